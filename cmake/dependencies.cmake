@@ -1,0 +1,21 @@
+# Every outside library, found once and named by an imported target.
+find_package(Threads REQUIRED)
+find_package(Boost 1.81.0 EXACT REQUIRED COMPONENTS json url)
+find_package(OpenSSL 3 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(opus REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(portaudio REQUIRED IMPORTED_TARGET portaudio-2.0)
+pkg_check_modules(webp REQUIRED IMPORTED_TARGET libwebp)
+# utf8proc's pkg-config file misreports its version (2.6.0 for 2.8.0): do not ask for one.
+pkg_check_modules(utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
+# Debian compiles stb into libstb: include its headers without the *_IMPLEMENTATION macros.
+pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
+
+if(KESTREL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(KESTREL_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

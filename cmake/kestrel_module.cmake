@@ -1,0 +1,39 @@
+# kestrel_module(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# Makes the static library kestrel_<name>, aliased kestrel::<name>, with src/ as its include root.
+# A dependency is listed under DEPS only when one of the module's headers needs it.
+function(kestrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(KESTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(kestrel_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(kestrel_${name} STATIC ${ARG_SOURCES})
+  add_library(kestrel::${name} ALIAS kestrel_${name})
+  target_include_directories(kestrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_features(kestrel_${name} PUBLIC cxx_std_20)
+  target_link_libraries(kestrel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  kestrel_warnings(kestrel_${name})
+endfunction()
+
+# kestrel_test(<name> <sources...> [DEPS <targets...>])
+# One GoogleTest program per module, its cases registered with CTest.
+function(kestrel_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(test_${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  kestrel_warnings(test_${name})
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "KESTREL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# kestrel_bench(<name> <sources...> [DEPS <targets...>])
+function(kestrel_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  kestrel_warnings(bench_${name})
+endfunction()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+// A failure, told as a chain of short context messages, outermost first.
+//
+//   Error("connection refused").context("send").context("load messages")
+//
+// has the outer text "load messages" and the chain "load messages: send: connection refused".
+// Chains are a handful of messages long, so the outermost sits at the front.
+class Error {
+ public:
+  explicit Error(std::string message) { messages_.push_back(std::move(message)); }
+
+  // Wraps the error in one more, outer, message.
+  Error& context(std::string outer) & {
+    messages_.insert(messages_.begin(), std::move(outer));
+    return *this;
+  }
+  Error&& context(std::string outer) && { return std::move(context(std::move(outer))); }
+
+  // The outermost message: what a status notice or a task's event shows.
+  const std::string& outer() const { return messages_.front(); }
+
+  // Every message, outermost first, joined by ": ": what the fatal error line shows.
+  std::string chain() const;
+
+  const std::vector<std::string>& messages() const { return messages_; }
+
+  // The same failure reduced to its outermost message, as a task reports it.
+  Error outer_only() const { return Error(outer()); }
+
+  friend bool operator==(const Error&, const Error&) = default;
+
+ private:
+  std::vector<std::string> messages_;  // never empty
+};
+
+}  // namespace kestrel

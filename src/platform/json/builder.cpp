@@ -157,6 +157,7 @@ bool Builder::container_begin(bool object) {
       return true;
     case Kind::list:
       if (object) break;
+      t.type->reset(t.dest);  // a member's default elements are replaced, not extended
       stack_.push_back(Frame{Mode::list, t.type, t.dest});
       return true;
     case Kind::raw:
@@ -250,6 +251,7 @@ bool Builder::begin_string() {
     case Kind::string:
       string_sink_ = StringSink::field;
       string_dest_ = static_cast<std::string*>(t.dest);
+      string_dest_->clear();  // a member's default text is replaced, not extended
       return true;
     case Kind::raw:
       string_sink_ = StringSink::raw;

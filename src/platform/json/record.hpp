@@ -45,7 +45,7 @@ struct Type {
   const Type* inner = nullptr;           // optional, list: the contained type
   const RecordType* record = nullptr;    // record: its fields
   void* (*emplace)(void*) = nullptr;     // optional: engage, list: append; returns the new value
-  void (*reset)(void*) = nullptr;        // optional: disengage
+  void (*reset)(void*) = nullptr;        // optional: disengage; list: clear
   const void* (*get)(const void*, std::size_t) = nullptr;  // optional: value or null; list: element
   std::size_t (*size)(const void*) = nullptr;               // list: length
 };
@@ -105,6 +105,10 @@ const void* get_optional(const void* p, std::size_t) {
 template <class T>
 void* emplace_back(void* p) {
   return &static_cast<std::vector<T>*>(p)->emplace_back();
+}
+template <class T>
+void clear_list(void* p) {
+  static_cast<std::vector<T>*>(p)->clear();
 }
 template <class T>
 const void* list_element(const void* p, std::size_t i) {
@@ -191,7 +195,7 @@ struct TypeOf<std::vector<T>> {
                               &TypeOf<T>::value,
                               nullptr,
                               &detail::emplace_back<T>,
-                              nullptr,
+                              &detail::clear_list<T>,
                               &detail::list_element<T>,
                               &detail::list_size<T>};
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <boost/asio/io_context.hpp>
@@ -145,6 +147,31 @@ TEST(RestTransport, AnUnreachableServiceIsASendingError) {
   ASSERT_FALSE(user);
   EXPECT_EQ(user.error().outer(), "error sending request for url (" + base + "/users/@me)");
 }
+
+#if KESTREL_ENDPOINT_OVERRIDES
+// The way end-to-end runs reach the fake: the base from KESTREL_API_BASE, the throwaway
+// authority trusted through SSL_CERT_FILE, verification on as everywhere.
+TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
+  boost::asio::io_context io;
+  FakeService fake;
+  fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
+  const std::string ca_file = ::testing::TempDir() + "kestrel_rest_ca.pem";
+  {
+    std::ofstream out(ca_file);
+    out << fake.ca_pem();
+  }
+  ::setenv("KESTREL_API_BASE", (fake.origin() + "/api/v10").c_str(), 1);
+  ::setenv("SSL_CERT_FILE", ca_file.c_str(), 1);
+  auto rest = Rest::create("t");
+  ::unsetenv("KESTREL_API_BASE");
+  ::unsetenv("SSL_CERT_FILE");
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->base_url(), fake.origin() + "/api/v10");
+  auto user = run_until_done(io, rest->me());
+  EXPECT_TRUE(user) << user.error().chain();
+  std::remove(ca_file.c_str());
+}
+#endif
 
 TEST(ApiBase, ReadsTheOverrideOnlyWhenBuiltWithIt) {
   ::unsetenv("KESTREL_API_BASE");

@@ -5,6 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "async/run_until_done.hpp"
@@ -132,6 +138,28 @@ TEST_F(RestOperations, A429IsRetriedOverTheWire) {
   auto user = run_until_done(io, rest_with("t").me());
   ASSERT_TRUE(user) << user.error().chain();
   EXPECT_EQ(fake.requests().size(), 2u);
+}
+
+// Clones used at once from several worker threads: all succeed, and the four permits bound the
+// session to four connections (a small reply comes whole with its headers, so its connection is
+// back in the pool before the permit is).
+TEST_F(RestOperations, ClonesOnWorkerThreadsShareFourPermits) {
+  Reply slow = Reply::json(200, user_json);
+  slow.delay = std::chrono::milliseconds(20);
+  fake.route("GET", "/api/v10/users/@me", slow);
+  const auto rest = rest_with("t");
+  std::atomic<int> succeeded = 0;
+  for (int i = 0; i < 16; ++i) {
+    boost::asio::co_spawn(io, [](Rest r, std::atomic<int>& ok) -> awaitable<void> {
+      if (auto user = co_await r.me()) ++ok;
+    }(rest.clone(), succeeded), boost::asio::detached);
+  }
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) workers.emplace_back([this] { io.run(); });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(succeeded.load(), 16);
+  EXPECT_EQ(fake.requests().size(), 16u);
+  EXPECT_LE(fake.connections_accepted(), 4u);
 }
 
 TEST(RestTransport, AnUnreachableServiceIsASendingError) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/image/image.hpp"
+
+namespace kestrel::image::samples {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgba {
+  std::uint8_t r, g, b, a = 255;
+};
+
+constexpr Rgba clear{0, 0, 0, 0};
+
+// A picture of `width` × `height` blocks, each `block` pixels square, coloured row by row.
+Image blocks(std::uint32_t width, std::uint32_t height, std::uint32_t block,
+             std::initializer_list<Rgba> colours);
+Image solid(std::uint32_t width, std::uint32_t height, Rgba colour);
+Rgba pixel_at(const Image& picture, std::uint32_t x, std::uint32_t y);
+
+// Files in each format, written by the real encoders (GIF by a minimal one of the tests').
+Bytes png_file(const Image& picture);
+Bytes jpeg_file(const Image& picture);
+Bytes bmp_file(const Image& picture);
+Bytes webp_file(const Image& picture);
+// Every frame the same size, each pixel one of at most four colours.
+Bytes gif_file(const std::vector<Image>& frames);
+
+// Headers declaring a size, with no pixel data behind them.
+Bytes png_header(std::uint32_t width, std::uint32_t height);
+Bytes jpeg_header(std::uint16_t width, std::uint16_t height);
+Bytes gif_header(std::uint16_t width, std::uint16_t height);
+Bytes bmp_header(std::int32_t width, std::int32_t height);
+Bytes webp_lossless_header(std::uint32_t width, std::uint32_t height);
+
+}  // namespace kestrel::image::samples

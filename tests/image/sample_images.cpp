@@ -99,6 +99,18 @@ Image solid(std::uint32_t width, std::uint32_t height, Rgba colour) {
   return out;
 }
 
+Image side_by_side(const Image& left, const Image& right) {
+  assert(left.height == right.height);
+  Image out{left.width + right.width, left.height, {}};
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    for (const Image* part : {&left, &right}) {
+      const auto row = part->rgba.begin() + std::ptrdiff_t(std::size_t(y) * part->width * 4);
+      out.rgba.insert(out.rgba.end(), row, row + std::ptrdiff_t(part->width) * 4);
+    }
+  }
+  return out;
+}
+
 Rgba pixel_at(const Image& picture, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = picture.rgba.data() + (std::size_t(y) * picture.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};

@@ -20,6 +20,8 @@ constexpr Rgba clear{0, 0, 0, 0};
 Image blocks(std::uint32_t width, std::uint32_t height, std::uint32_t block,
              std::initializer_list<Rgba> colours);
 Image solid(std::uint32_t width, std::uint32_t height, Rgba colour);
+// `left` and `right`, of one height, next to each other.
+Image side_by_side(const Image& left, const Image& right);
 Rgba pixel_at(const Image& picture, std::uint32_t x, std::uint32_t y);
 
 // Files in each format, written by the real encoders (GIF by a minimal one of the tests').

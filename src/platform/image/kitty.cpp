@@ -65,13 +65,16 @@ Result<KittyPicture> encode_kitty(const Image& picture, CellRect target, std::ui
   const std::uint32_t height = std::uint32_t(fit.rows) * cell_height_px;
   const Image canvas = place_top_left(*scaled, width, height);
 
+  const std::string data = base64(canvas.rgba);
   KittyPicture out{{target.x, target.y, fit.columns, fit.rows}, id, {}};
-  out.sequence = fmt::format("{}7{}[{};{}H", esc, esc, target.y + 1, target.x + 1);
+  // Room for the data and, per chunk, its command and wrapping (escapes are not in base64).
+  out.sequence.reserve(data.size() + (data.size() / kitty_chunk_size + 1) * 32 + 128);
+  out.sequence += fmt::format("{}7{}[{};{}H", esc, esc, target.y + 1, target.x + 1);
   // a=T sends and shows at once; q=2 keeps the terminal from answering into our input;
   // C=1 leaves the cursor where it is.
   const std::string keys = fmt::format("a=T,f=32,s={},v={},i={},c={},r={},C=1,q=2", width, height,
                                        id, fit.columns, fit.rows);
-  append_chunked(out.sequence, keys, base64(canvas.rgba), wrap_for_tmux);
+  append_chunked(out.sequence, keys, data, wrap_for_tmux);
   out.sequence += fmt::format("{}8", esc);
   return out;
 }

@@ -49,6 +49,13 @@ std::size_t largest_allocation_while(const Bytes& file) {
   return largest_request;
 }
 
+// A small valid header, then a chunk that claims almost a gigabyte and holds a few bytes.
+Bytes png_with_a_huge_chunk() {
+  Bytes out = png_header(16, 16);
+  out.insert(out.end(), {0x3f, 0xff, 0xff, 0xf0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 1, 2, 3, 4});
+  return out;
+}
+
 TEST(DecodeAllocation, TheWatchSeesTheDecodersMemory) {
   EXPECT_GE(largest_allocation_while(png_file(solid(1000, 1000, {1, 2, 3}))), 1000u * 1000u * 4u);
 }
@@ -74,6 +81,24 @@ TEST(DecodeAllocation, OversizedHeadersAreRefusedBeforeAnyLargeAllocation) {
     auto decoded = decode(c.header);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().chain(), "image too large");
+  }
+}
+
+TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeAreRefusedEarly) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"a chunk larger than the file", png_with_a_huge_chunk()},
+      // 16 × 16 pixels whose compressed data inflates to 16 MiB.
+      {"an inflation bomb", png_with_pixel_data(16, 16, 8, 6, false, Bytes(16 << 20, 0))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(largest_allocation_while(c.file), 1u << 20);
+    auto decoded = decode(c.file);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,40 @@ TEST(Decode, TheBytesChooseTheFormat) {
   }
 }
 
+TEST(Decode, PngLayoutsOtherThanTheWritersDecode) {
+  // Depths, colour types and interlacing change the size of the pixel data, which the checks
+  // before decoding must compute exactly as the format does.
+  const struct {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint8_t depth, colour;
+    std::uint32_t bits_per_pixel;
+    bool interlaced;
+  } cases[] = {
+      {"interlaced RGBA", 13, 11, 8, 6, 32, true},
+      {"interlaced 16-bit grey", 5, 3, 16, 0, 16, true},
+      {"interlaced single pixel", 1, 1, 8, 2, 24, true},
+      {"1-bit grey", 9, 2, 1, 0, 1, false},
+      {"16-bit RGBA", 3, 4, 16, 6, 64, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = png_with_pixel_data(
+        c.width, c.height, c.depth, c.colour, c.interlaced,
+        solid_scanlines(c.width, c.height, c.bits_per_pixel, 0xff, c.interlaced));
+    auto decoded = decode(file);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(*decoded, solid(c.width, c.height, white));
+  }
+}
+
+TEST(Decode, PixelDataLargerThanItsHeaderIsRefused) {
+  // 16 × 16 RGBA inflates to 1040 bytes; these inflate to 4 MiB.
+  auto decoded = decode(png_with_pixel_data(16, 16, 8, 6, false, Bytes(4 << 20, 0)));
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
+}
+
 TEST(Decode, TruncatedPixelDataFails) {
   const Bytes whole = png_file(solid(40, 40, red));
   for (const std::size_t keep : {whole.size() / 2, whole.size() - 13}) {
@@ -133,6 +168,39 @@ TEST(Decode, DeclaredSizesPastTheLimitsAreRefused) {
       EXPECT_EQ(decoded.error().chain(), "image too large");
     } else {
       EXPECT_THAT(decoded.error().outer(), StartsWith("corrupt "));
+    }
+  }
+}
+
+TEST(Decode, DamagedFilesGiveAnErrorOrAWholePicture) {
+  Image pattern = blocks(4, 4, 4, {red, green, blue, white, white, blue, green, red,  //
+                                   red, red, blue, blue, green, white, green, white});
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"PNG", png_file(pattern)}, {"JPEG", jpeg_file(pattern)}, {"BMP", bmp_file(pattern)},
+      {"WebP", webp_file(pattern)}, {"GIF", gif_file({pattern})},
+  };
+  std::mt19937 random(7);  // fixed, so a failure can be replayed
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 300; ++round) {
+      Bytes damaged = c.file;
+      const int flips = 1 + int(random() % 8);
+      for (int i = 0; i < flips; ++i) {
+        // The first bytes stay, so the damage reaches the pixel data (sizes in headers have
+        // tests of their own, and a large one only makes a run slow).
+        damaged[32 + random() % (damaged.size() - 32)] = std::uint8_t(random());
+      }
+      if (round % 3 == 0) damaged.resize(32 + random() % (damaged.size() - 32));
+      auto decoded = decode(damaged);
+      if (!decoded) {
+        EXPECT_FALSE(decoded.error().outer().empty());
+        continue;
+      }
+      EXPECT_EQ(decoded->rgba.size(), std::size_t(decoded->width) * decoded->height * 4);
+      EXPECT_LE(std::uint64_t(decoded->width) * decoded->height, max_pixels);
     }
   }
 }

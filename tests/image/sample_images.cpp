@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+
+// Exported by Debian's libstb, though its header declares it only for the implementation.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
 
 namespace kestrel::image::samples {
 namespace {
@@ -181,15 +185,66 @@ Bytes gif_file(const std::vector<Image>& frames) {
   return out;
 }
 
-Bytes png_header(std::uint32_t width, std::uint32_t height) {
-  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  put_be(out, 13, 4);
+namespace {
+
+void put_png_chunk(Bytes& out, std::string_view type, const Bytes& data) {
+  put_be(out, std::uint32_t(data.size()), 4);
   const std::size_t chunk = out.size();
-  put_text(out, "IHDR");
-  put_be(out, width, 4);
-  put_be(out, height, 4);
-  out.insert(out.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  put_text(out, type);
+  out.insert(out.end(), data.begin(), data.end());
   put_be(out, crc32(out.data() + chunk, out.size() - chunk), 4);
+}
+
+Bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour,
+                bool interlaced) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes header;
+  put_be(header, width, 4);
+  put_be(header, height, 4);
+  header.insert(header.end(), {depth, colour, 0, 0, std::uint8_t(interlaced ? 1 : 0)});
+  put_png_chunk(out, "IHDR", header);
+  return out;
+}
+
+}  // namespace
+
+Bytes png_header(std::uint32_t width, std::uint32_t height) { return png_start(width, height, 8, 6, false); }
+
+Bytes png_with_pixel_data(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                          std::uint8_t colour, bool interlaced, const Bytes& inflated) {
+  Bytes out = png_start(width, height, depth, colour, interlaced);
+  int length = 0;
+  Bytes raw = inflated;
+  unsigned char* compressed = stbi_zlib_compress(raw.data(), int(raw.size()), &length, 8);
+  put_png_chunk(out, "IDAT", Bytes(compressed, compressed + length));
+  std::free(compressed);
+  put_png_chunk(out, "IEND", {});
+  return out;
+}
+
+Bytes solid_scanlines(std::uint32_t width, std::uint32_t height, std::uint32_t bits_per_pixel,
+                      std::uint8_t fill, bool interlaced) {
+  Bytes out;
+  auto rows = [&](std::uint32_t w, std::uint32_t h) {
+    if (w == 0) return;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      out.push_back(0);
+      out.insert(out.end(), (w * bits_per_pixel + 7) / 8, fill);
+    }
+  };
+  if (!interlaced) {
+    rows(width, height);
+    return out;
+  }
+  // Adam7: each pass starts at (x0, y0) and takes every dx-th column of every dy-th row.
+  const std::uint32_t x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
+  const std::uint32_t dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+  for (int pass = 0; pass < 7; ++pass) {
+    std::uint32_t w = 0, h = 0;
+    for (std::uint32_t x = x0[pass]; x < width; x += dx[pass]) ++w;
+    for (std::uint32_t y = y0[pass]; y < height; y += dy[pass]) ++h;
+    rows(w, h);
+  }
   return out;
 }
 

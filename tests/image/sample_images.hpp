@@ -32,6 +32,14 @@ Bytes webp_file(const Image& picture);
 // Every frame the same size, each pixel one of at most four colours.
 Bytes gif_file(const std::vector<Image>& frames);
 
+// A PNG with the given header fields whose compressed pixel data inflates to `inflated`.
+Bytes png_with_pixel_data(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                          std::uint8_t colour, bool interlaced, const Bytes& inflated);
+// Pixel data for a PNG of one colour: every row "no filter" followed by `fill` bytes, for
+// each of the seven passes when interlaced.
+Bytes solid_scanlines(std::uint32_t width, std::uint32_t height, std::uint32_t bits_per_pixel,
+                      std::uint8_t fill, bool interlaced);
+
 // Headers declaring a size, with no pixel data behind them.
 Bytes png_header(std::uint32_t width, std::uint32_t height);
 Bytes jpeg_header(std::uint16_t width, std::uint16_t height);

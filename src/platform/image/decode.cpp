@@ -10,8 +10,14 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/image/decode_checks.hpp"
+#include "platform/image/png_checks.hpp"
+
 namespace kestrel::image {
 namespace {
+
+using detail::check_size;
+using detail::too_large;
 
 enum class Format { Png, Jpeg, Gif, Bmp, Webp, Unknown };
 
@@ -45,16 +51,7 @@ const char* name_of(Format format) {
   return "unknown";
 }
 
-Error too_large() { return Error("image too large"); }
-
-Error corrupt(Format format, std::string reason) {
-  return Error(std::move(reason)).context(std::string("corrupt ") + name_of(format) + " image");
-}
-
-Status check_size(std::uint64_t width, std::uint64_t height) {
-  if (width > max_side_px || height > max_side_px || width * height > max_pixels) return too_large();
-  return {};
-}
+Error corrupt(Format format, std::string reason) { return detail::corrupt(name_of(format), std::move(reason)); }
 
 Image copy_pixels(const std::uint8_t* pixels, int width, int height) {
   Image out{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
@@ -67,21 +64,9 @@ std::string stb_reason() {
   return reason && *reason ? reason : "unknown failure";
 }
 
-std::uint32_t big_endian(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// stb refuses a PNG header past its own, far looser, size rule without telling why (the reason
-// it leaves is that of the last format it tried), so a PNG's declared size is read here.
-Status check_png_header(std::span<const std::uint8_t> bytes) {
-  using namespace std::string_view_literals;
-  if (!starts_with(bytes, "IHDR"sv, 12) || bytes.size() < 24) return {};
-  return check_size(big_endian(bytes.data() + 16), big_endian(bytes.data() + 20));
-}
-
 Result<Image> decode_with_stb(std::span<const std::uint8_t> bytes, Format format) {
   if (format == Format::Png) {
-    if (auto size = check_png_header(bytes); !size) return size.error();
+    if (auto checked = detail::check_png(bytes); !checked) return checked.error();
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());

@@ -84,6 +84,14 @@ TEST(DecodeAllocation, OversizedHeadersAreRefusedBeforeAnyLargeAllocation) {
   }
 }
 
+TEST(DecodeAllocation, ABitmapHeaderWithoutItsRowsIsRefusedEarly) {
+  // Within the limits, so only the missing rows give it away.
+  EXPECT_LT(largest_allocation_while(bmp_header(8000, 8000)), 1u << 20);
+  auto decoded = decode(bmp_header(8000, 8000));
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().outer(), "corrupt BMP image");
+}
+
 TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeAreRefusedEarly) {
   const struct {
     const char* name;

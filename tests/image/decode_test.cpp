@@ -133,13 +133,23 @@ TEST(Decode, PixelDataLargerThanItsHeaderIsRefused) {
 }
 
 TEST(Decode, TruncatedPixelDataFails) {
-  const Bytes whole = png_file(solid(40, 40, red));
-  for (const std::size_t keep : {whole.size() / 2, whole.size() - 13}) {
-    SCOPED_TRACE(keep);
-    auto decoded = decode(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(keep)));
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
-    EXPECT_GT(decoded.error().messages().size(), 1u) << "the decoder's reason is kept inside";
+  const struct {
+    const char* name;
+    Bytes whole;
+    std::string outer;
+  } cases[] = {
+      {"PNG", png_file(solid(40, 40, red)), "corrupt PNG image"},
+      // stb would read the missing rows as black and call it a picture.
+      {"BMP", bmp_file(solid(40, 40, red)), "corrupt BMP image"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t keep : {c.whole.size() / 2, c.whole.size() - 13}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " cut to " << keep);
+      auto decoded = decode(Bytes(c.whole.begin(), c.whole.begin() + std::ptrdiff_t(keep)));
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().outer(), c.outer);
+      EXPECT_GT(decoded.error().messages().size(), 1u) << "the decoder's reason is kept inside";
+    }
   }
 }
 

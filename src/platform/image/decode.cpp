@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/image/bmp_checks.hpp"
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/png_checks.hpp"
 
@@ -67,6 +68,9 @@ std::string stb_reason() {
 Result<Image> decode_with_stb(std::span<const std::uint8_t> bytes, Format format) {
   if (format == Format::Png) {
     if (auto checked = detail::check_png(bytes); !checked) return checked.error();
+  }
+  if (format == Format::Bmp) {
+    if (auto checked = detail::check_bmp(bytes); !checked) return checked.error();
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());

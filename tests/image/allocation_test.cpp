@@ -73,6 +73,7 @@ TEST(DecodeAllocation, OversizedHeadersAreRefusedBeforeAnyLargeAllocation) {
       {"GIF 60000 x 60000", gif_header(60000, 60000)},
       {"GIF 12000 x 12000", gif_header(12000, 12000)},
       {"BMP 15000 x 15000", bmp_header(15000, 15000)},
+      {"animated WebP 60000 x 60000", webp_animation_header(60000, 60000)},
       {"WebP 16384 x 16384", webp_lossless_header(16384, 16384)},
   };
   for (const auto& c : cases) {

@@ -65,10 +65,14 @@ TEST(Decode, JpegDecodesCloseToItsColours) {
   EXPECT_EQ(left.a, 255);
 }
 
-TEST(Decode, GifGivesItsFirstFrame) {
-  auto decoded = decode(gif_file({solid(4, 3, green), solid(4, 3, red)}));
-  ASSERT_TRUE(decoded) << decoded.error().chain();
-  EXPECT_EQ(*decoded, solid(4, 3, green));
+TEST(Decode, AnimationsGiveTheirFirstFrame) {
+  const std::vector<Image> frames{solid(4, 3, green), solid(4, 3, red)};
+  for (const auto& [name, file] : {std::pair{"GIF", gif_file(frames)}, std::pair{"WebP", animated_webp_file(frames)}}) {
+    SCOPED_TRACE(name);
+    auto decoded = decode(file);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(*decoded, frames.front());
+  }
 }
 
 TEST(Decode, TheBytesChooseTheFormat) {
@@ -164,6 +168,7 @@ TEST(Decode, DeclaredSizesPastTheLimitsAreRefused) {
       {"GIF 60000 x 60000", gif_header(60000, 60000), true},
       {"BMP 60000 x 60000", bmp_header(60000, 60000), true},
       {"BMP 60000 x 60000 top down", bmp_header(60000, -60000), true},
+      {"animated WebP 60000 x 60000", webp_animation_header(60000, 60000), true},
       {"WebP 16384 x 16384", webp_lossless_header(16384, 16384), true},
       {"one side past 16384", png_header(16385, 1), true},
       {"just over 64 megapixels", png_header(8193, 8192), true},

@@ -2,6 +2,7 @@
 
 #include <stb/stb_image_write.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 #include <webp/types.h>
 
 #include <algorithm>
@@ -150,6 +151,35 @@ Bytes webp_file(const Image& picture) {
   return out;
 }
 
+Bytes animated_webp_file(const std::vector<Image>& frames) {
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(int(frames.front().width), int(frames.front().height), &options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = 1;
+  int timestamp = 0;
+  for (const Image& frame : frames) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = int(frame.width);
+    picture.height = int(frame.height);
+    WebPPictureImportRGBA(&picture, frame.rgba.data(), int(frame.width) * 4);
+    WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  WebPAnimEncoderAssemble(encoder, &data);
+  Bytes out(data.bytes, data.bytes + data.size);
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return out;
+}
+
 Bytes gif_file(const std::vector<Image>& frames) {
   std::vector<Rgba> palette;
   for (const Image& frame : frames) {
@@ -292,6 +322,18 @@ Bytes webp_lossless_header(std::uint32_t width, std::uint32_t height) {
   out.push_back(0x2f);
   put_le(out, (width - 1) | ((height - 1) << 14), 4);  // alpha hint and version bits zero
   out.push_back(0);  // pad to an even chunk size
+  return out;
+}
+
+Bytes webp_animation_header(std::uint32_t width, std::uint32_t height) {
+  Bytes out;
+  put_text(out, "RIFF");
+  put_le(out, 4 + 8 + 10, 4);
+  put_text(out, "WEBPVP8X");
+  put_le(out, 10, 4);
+  out.insert(out.end(), {0x02, 0, 0, 0});  // the animation flag
+  put_le(out, width - 1, 3);
+  put_le(out, height - 1, 3);
   return out;
 }
 

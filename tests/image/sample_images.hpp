@@ -29,6 +29,7 @@ Bytes png_file(const Image& picture);
 Bytes jpeg_file(const Image& picture);
 Bytes bmp_file(const Image& picture);
 Bytes webp_file(const Image& picture);
+Bytes animated_webp_file(const std::vector<Image>& frames);  // lossless, 100 ms a frame
 // Every frame the same size, each pixel one of at most four colours.
 Bytes gif_file(const std::vector<Image>& frames);
 
@@ -46,5 +47,6 @@ Bytes jpeg_header(std::uint16_t width, std::uint16_t height);
 Bytes gif_header(std::uint16_t width, std::uint16_t height);
 Bytes bmp_header(std::int32_t width, std::int32_t height);
 Bytes webp_lossless_header(std::uint32_t width, std::uint32_t height);
+Bytes webp_animation_header(std::uint32_t width, std::uint32_t height);  // the canvas
 
 }  // namespace kestrel::image::samples

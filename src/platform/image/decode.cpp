@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/types.h>
 
 #include <algorithm>
@@ -87,13 +88,37 @@ Result<Image> decode_with_stb(std::span<const std::uint8_t> bytes, Format format
   return copy_pixels(pixels.get(), width, height);
 }
 
+Result<Image> first_animation_frame(std::span<const std::uint8_t> bytes) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return corrupt(Format::Webp, "decoder version mismatch");
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  const WebPData data{bytes.data(), bytes.size()};
+  std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
+                                                                      WebPAnimDecoderDelete);
+  WebPAnimInfo info;
+  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return corrupt(Format::Webp, "bad animation");
+  std::uint8_t* frame = nullptr;  // owned by the decoder
+  int timestamp = 0;
+  if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
+    return corrupt(Format::Webp, "bad animation frame");
+  }
+  return copy_pixels(frame, int(info.canvas_width), int(info.canvas_height));
+}
+
+// An animated picture gives its first frame, as a GIF does.
 Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
-  int width = 0, height = 0;
-  if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
     return corrupt(Format::Webp, "bad header");
   }
-  if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
+  // For an animation these are the canvas's, which the demuxer allocates.
+  if (auto size = check_size(std::uint64_t(features.width), std::uint64_t(features.height)); !size) {
+    return size.error();
+  }
+  if (features.has_animation) return first_animation_frame(bytes);
 
+  int width = 0, height = 0;
   std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
       WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height), WebPFree);
   if (!pixels) return corrupt(Format::Webp, "bad image data");

@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <stb/stb_image_write.h>
+
 #include <cstdint>
+#include <vector>
 
 #include "platform/image/decode.hpp"
 #include "platform/image/half_block.hpp"
@@ -42,6 +45,23 @@ void KittyInlinePicture(benchmark::State& state) {
   }
 }
 BENCHMARK(KittyInlinePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Decoding happens once per picture, on the drawing thread; a PNG is inflated twice (once to
+// check its size, once to decode).
+void DecodePng(benchmark::State& state) {
+  std::vector<std::uint8_t> file;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+      },
+      &file, int(photo().width), int(photo().height), 4, photo().rgba.data(), int(photo().width) * 4);
+  for (auto _ : state) {
+    auto picture = decode(file);
+    benchmark::DoNotOptimize(picture);
+  }
+}
+BENCHMARK(DecodePng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrel::image

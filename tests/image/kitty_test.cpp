@@ -114,6 +114,7 @@ TEST(Kitty, PassthroughWrapsEachCommandAndDoublesItsEscapes) {
 TEST(Kitty, DeletingFreesThePictureQuietly) {
   EXPECT_EQ(kitty_delete(3000000000u, false), "\x1b_Ga=d,d=I,i=3000000000,q=2\x1b\\");
   EXPECT_EQ(kitty_delete(5, true), "\x1bPtmux;\x1b\x1b_Ga=d,d=I,i=5,q=2\x1b\x1b\\\x1b\\");
+  EXPECT_EQ(kitty_delete_all(false), "\x1b_Ga=d,d=A,q=2\x1b\\");
 }
 
 TEST(Kitty, NothingIsSentForAnEmptyTarget) {

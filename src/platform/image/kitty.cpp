@@ -83,4 +83,6 @@ std::string kitty_delete(std::uint32_t id, bool wrap_for_tmux) {
   return graphics_command(fmt::format("a=d,d=I,i={},q=2", id), "", wrap_for_tmux);
 }
 
+std::string kitty_delete_all(bool wrap_for_tmux) { return graphics_command("a=d,d=A,q=2", "", wrap_for_tmux); }
+
 }  // namespace kestrel::image

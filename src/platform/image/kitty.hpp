@@ -32,6 +32,10 @@ Result<KittyPicture> encode_kitty(const Image& picture, CellRect target, std::ui
 // Removes image `id` and every placement of it, freeing the terminal's copy.
 std::string kitty_delete(std::uint32_t id, bool wrap_for_tmux);
 
+// Removes every picture on the screen and frees them: one command to clear the previous
+// frame's pictures without remembering their ids.
+std::string kitty_delete_all(bool wrap_for_tmux);
+
 // `sequence` inside a tmux passthrough command: each ESC doubled, between "ESC P tmux;" and "ESC \".
 std::string tmux_passthrough(std::string_view sequence);
 

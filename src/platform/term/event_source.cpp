@@ -50,7 +50,8 @@ struct EventSource::Shared {
   std::deque<NextEvent> queue;
   bool ended = false;
   std::optional<NextEvent> end;  // repeated for every step after the end
-  std::vector<std::shared_ptr<asio::steady_timer>> waiters;
+  // Held weakly: a waiter whose coroutine is gone (its io_context destroyed) is skipped.
+  std::vector<std::weak_ptr<asio::steady_timer>> waiters;
 
   int input = -1;
   int wake_read = -1, wake_write = -1;
@@ -61,7 +62,7 @@ struct EventSource::Shared {
   std::thread reader;
 
   void push(std::vector<TermEvent>& events, std::optional<NextEvent> finish = std::nullopt) {
-    std::vector<std::shared_ptr<asio::steady_timer>> to_wake;
+    std::vector<std::weak_ptr<asio::steady_timer>> to_wake;
     {
       std::lock_guard lock(mutex);
       for (TermEvent& e : events) queue.emplace_back(std::optional<TermEvent>(std::move(e)));
@@ -74,7 +75,10 @@ struct EventSource::Shared {
     }
     events.clear();
     // Timers are not thread-safe: each is cancelled on its own executor.
-    for (auto& timer : to_wake) asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+    for (auto& waiter : to_wake)
+      if (auto timer = waiter.lock()) asio::post(timer->get_executor(), [waiter] {
+          if (auto t = waiter.lock()) t->cancel();
+        });
   }
 
   void read_loop();
@@ -107,7 +111,7 @@ void EventSource::Shared::read_loop() {
         push(events);
       }
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       const ssize_t got = ::read(input, buf, sizeof buf);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got < 0) {
@@ -184,7 +188,7 @@ asio::awaitable<void> EventSource::ready() {
   }
   co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
   std::lock_guard lock(shared_->mutex);
-  std::erase(shared_->waiters, timer);
+  std::erase_if(shared_->waiters, [&](const auto& w) { return w.expired() || w.lock() == timer; });
 }
 
 asio::awaitable<NextEvent> EventSource::next() {

@@ -57,45 +57,35 @@ void BM_DrawFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFullFrame);
 
-void BM_DiffEveryCellChanged(benchmark::State& state) {
-  Buffer a(Rect{0, 0, width, height}), b(Rect{0, 0, width, height});
-  paint(a, 0);
-  paint(b, 1);
+// Times one frame update from `prev` to `next` and reports the bytes it writes.
+void measure_diff(benchmark::State& state, const Buffer& prev, const Buffer& next, bool repaint) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string out = frame_update(a, {}, b, {}, false);
+    const std::string out = frame_update(prev, {}, next, {}, repaint);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes_written"] = static_cast<double>(bytes);
 }
+
+Buffer painted(int seed) {
+  Buffer buf(Rect{0, 0, width, height});
+  paint(buf, seed);
+  return buf;
+}
+
+void BM_DiffEveryCellChanged(benchmark::State& state) { measure_diff(state, painted(0), painted(1), false); }
 BENCHMARK(BM_DiffEveryCellChanged);
 
 void BM_DiffFullRepaint(benchmark::State& state) {
-  Buffer prev(Rect{0, 0, width, height}), next(Rect{0, 0, width, height});
-  paint(next, 0);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string out = frame_update(prev, {}, next, {}, true);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["bytes_written"] = static_cast<double>(bytes);
+  measure_diff(state, Buffer(Rect{0, 0, width, height}), painted(0), true);
 }
 BENCHMARK(BM_DiffFullRepaint);
 
 void BM_DiffOneCellChanged(benchmark::State& state) {
-  Buffer a(Rect{0, 0, width, height});
-  paint(a, 0);
-  Buffer b = a;
-  b.set_string(100, 30, "#", fg(palette[3]), 1);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string out = frame_update(a, {}, b, {}, false);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["bytes_written"] = static_cast<double>(bytes);
+  Buffer changed = painted(0);
+  changed.set_string(100, 30, "#", fg(palette[3]), 1);
+  measure_diff(state, painted(0), changed, false);
 }
 BENCHMARK(BM_DiffOneCellChanged);
 

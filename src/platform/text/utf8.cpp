@@ -72,4 +72,12 @@ std::size_t byte_offset_of_scalar(std::string_view s, std::size_t n) {
   return pos;
 }
 
+void drop_last_scalar(std::string& s) {
+  if (s.empty()) return;
+  std::size_t start = s.size() - 1;
+  while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  const Decoded d = decode(s, start);
+  s.erase(d.valid && start + d.length == s.size() ? start : s.size() - 1);
+}
+
 }  // namespace kestrel::text

@@ -39,4 +39,8 @@ std::size_t scalar_count(std::string_view s);
 // The byte offset after the first `n` scalar values (or s.size() when there are fewer).
 std::size_t byte_offset_of_scalar(std::string_view s, std::size_t n);
 
+// Removes the last scalar value (what Backspace removes from typed text); an invalid last
+// byte goes on its own. Does nothing to an empty text.
+void drop_last_scalar(std::string& s);
+
 }  // namespace kestrel::text

@@ -42,10 +42,7 @@ std::string Identity::armored_pubkey() const {
   return pubkey_block(fingerprint(public_), base64_encode(public_));
 }
 
-Result<SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t> peer) const {
-  if (peer.size() != crypto_scalarmult_BYTES) {
-    return Error("public key must be 32 bytes");
-  }
+Result<SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t, 32> peer) const {
   ensure_sodium();
   SecretKey shared;
   // libsodium refuses (returns -1) when the result is all zeros.

@@ -35,9 +35,9 @@ class Identity {
   std::string armored_pubkey() const;
 
   // SHA-256 of the X25519 shared secret with `peer`: the cipher key of a sealed message.
-  // Fails for a peer key that is not 32 bytes or that gives the all-zero shared secret (a
-  // low-order point, whose "shared" secret anyone can compute).
-  Result<SecretKey> cipher_key_with(std::span<const std::uint8_t> peer) const;
+  // Fails for a peer key that gives the all-zero shared secret: a low-order point, whose
+  // "shared" secret anyone can compute.
+  Result<SecretKey> cipher_key_with(std::span<const std::uint8_t, 32> peer) const;
 
  private:
   Identity() = default;

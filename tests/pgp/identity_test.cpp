@@ -49,8 +49,6 @@ TEST(Identity, CipherKeyIsSymmetricAndRefusesBadPeers) {
   ASSERT_TRUE(ba);
   EXPECT_TRUE(std::equal(ab->data(), ab->data() + SecretKey::size, ba->data()));
 
-  const std::array<std::uint8_t, 31> short_key{};
-  EXPECT_FALSE(alice.cipher_key_with(short_key));
   // The identity point and the order-8 point both give the all-zero shared secret.
   const std::array<std::uint8_t, 32> zero{};
   auto low_order = from_hex<32>("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800");

@@ -22,19 +22,16 @@ void BM_UpdateFinder(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFinder)->Unit(benchmark::kMillisecond);
 
-// The sidebar's channel view, rebuilt several times per key press and draw.
+// The sidebar's channel view, rebuilt several times per key press and draw: a large server
+// (row 1) and the direct-message list (row 0).
 void BM_VisibleChannels(benchmark::State& state) {
   App app;
   bench::fill(app, {.servers = 1, .channels_per_server = 500, .direct_messages = 500});
-  for (auto _ : state) {
-    app.selected_guild = 1;
-    benchmark::DoNotOptimize(app.visible_channels());
-    app.selected_guild = 0;
-    benchmark::DoNotOptimize(app.visible_channels());
-  }
-  state.SetLabel("a 500-channel server and 500 DMs");
+  app.selected_guild = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(app.visible_channels());
+  state.SetLabel(state.range(0) == 0 ? "500 DMs" : "a 500-channel server");
 }
-BENCHMARK(BM_VisibleChannels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibleChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrel::app

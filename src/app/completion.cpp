@@ -62,9 +62,8 @@ void App::update_slash() {
     slash_popup.reset();
     return;
   }
-  const std::string command = text::to_lower(typed.substr(typed.find_first_not_of('/') == std::string_view::npos
-                                                              ? typed.size()
-                                                              : typed.find_first_not_of('/')));
+  const std::size_t name_start = std::min(typed.find_first_not_of('/'), typed.size());
+  const std::string command = text::to_lower(typed.substr(name_start));
   std::vector<SlashCommand> items;
   for (const SlashCommand& entry : slash_commands) {
     if (items.size() == popup_limit) break;

@@ -7,6 +7,7 @@
 #include "pgp/base64.hpp"
 #include "pgp/seal.hpp"
 #include "pgp/utf8.hpp"
+#include "types/message.hpp"
 
 namespace kestrel::pgp {
 namespace {
@@ -59,6 +60,11 @@ void absorb_pgp_text(PeerKeys& peer_keys, Decrypted& decrypted,
   if (auto plaintext = decrypt_body(*identity, *blob)) {
     decrypted[std::string(message_id)] = std::move(*plaintext);
   }
+}
+
+void absorb_pgp_from(PeerKeys& peer_keys, Decrypted& decrypted,
+                     const std::optional<Identity>& identity, const types::Message& message) {
+  absorb_pgp_text(peer_keys, decrypted, identity, message.author.id, message.id, message.content);
 }
 
 }  // namespace kestrel::pgp

@@ -66,7 +66,7 @@ Result<std::string> decrypt_body(const Identity& identity, std::span<const std::
     return Error(not_for_us);
   }
   if (auto valid = check_utf8(plaintext); !valid) {
-    sodium_memzero(plaintext.data(), plaintext.size());
+    wipe(plaintext);
     return Error(fmt::format("utf-8: {}", valid.error().outer()));
   }
   return plaintext;

@@ -2,7 +2,6 @@
 
 #include "app/app.hpp"
 #include "app/fuzzy_score.hpp"
-#include "platform/text/categories.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/case.hpp"
 #include "platform/text/white_space.hpp"

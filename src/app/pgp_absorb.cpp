@@ -1,0 +1,12 @@
+#include "app/pgp_absorb.hpp"
+
+#include "pgp/absorb.hpp"
+
+namespace kestrel::app {
+
+void absorb_pgp_from(App& app, const types::Message& message) {
+  pgp::absorb_pgp_text(app.peer_keys, app.decrypted, app.identity, message.author.id, message.id,
+                       message.content);
+}
+
+}  // namespace kestrel::app

@@ -39,15 +39,16 @@ void sort_by_rank_then_position(ChannelRefs& channels) {
 // a cycle) goes at the end. A channel whose parent is missing from the list is left out.
 class ServerChannelOrder {
  public:
-  explicit ServerChannelOrder(const std::vector<Channel>& list) {
-    by_id_.reserve(list.size());
-    for (const Channel& channel : list) by_id_.try_emplace(channel.id, &channel);
+  explicit ServerChannelOrder(const std::vector<Channel>& list)
+      : base_(list.data()), emitted_(list.size(), false) {
+    ids_.reserve(list.size());
+    for (const Channel& channel : list) ids_.insert(channel.id);
     for (const Channel& channel : list) {
       if (is_category(channel)) {
         categories_.push_back(&channel);
       } else if (!channel.parent_id) {
         top_.push_back(&channel);
-      } else if (by_id_.contains(*channel.parent_id)) {
+      } else if (ids_.contains(*channel.parent_id)) {
         children_[*channel.parent_id].push_back(&channel);
       }
     }
@@ -59,7 +60,7 @@ class ServerChannelOrder {
   ChannelRefs take() && {
     for (const Channel* channel : top_) emit_with_descendants(channel);
     for (const Channel* category : categories_) {
-      if (!emitted_.insert(category).second) continue;
+      if (!mark_emitted(category)) continue;
       out_.push_back(category);
       for (const Channel* child : children_of(*category)) emit_with_descendants(child);
     }
@@ -68,6 +69,15 @@ class ServerChannelOrder {
   }
 
  private:
+  std::size_t index_of(const Channel* channel) const { return static_cast<std::size_t>(channel - base_); }
+
+  // False when the channel was already placed.
+  bool mark_emitted(const Channel* channel) {
+    if (emitted_[index_of(channel)]) return false;
+    emitted_[index_of(channel)] = true;
+    return true;
+  }
+
   const ChannelRefs& children_of(const Channel& parent) const {
     static const ChannelRefs none;
     const auto found = children_.find(parent.id);
@@ -80,9 +90,8 @@ class ServerChannelOrder {
     while (!stack.empty()) {
       const Channel* channel = stack.back();
       stack.pop_back();
-      if (!emitted_.insert(channel).second) continue;
+      if (!mark_emitted(channel)) continue;
       out_.push_back(channel);
-      if (is_category(*channel)) continue;  // a category's children follow its header only
       const ChannelRefs& kids = children_of(*channel);
       stack.insert(stack.end(), kids.rbegin(), kids.rend());
     }
@@ -92,7 +101,7 @@ class ServerChannelOrder {
     ChannelRefs rest;
     for (const auto& [parent, kids] : children_) {
       for (const Channel* kid : kids) {
-        if (!emitted_.contains(kid)) rest.push_back(kid);
+        if (!emitted_[index_of(kid)]) rest.push_back(kid);
       }
     }
     // The map of children has no order: restore the stored order before sorting.
@@ -101,21 +110,25 @@ class ServerChannelOrder {
     for (const Channel* channel : rest) emit_with_descendants(channel);
   }
 
-  std::unordered_map<std::string_view, const Channel*> by_id_;
+  std::unordered_set<std::string_view> ids_;
   ChannelRefs categories_;
   ChannelRefs top_;
   std::unordered_map<std::string_view, ChannelRefs> children_;
-  std::unordered_set<const Channel*> emitted_;
+  const Channel* base_;
+  std::vector<bool> emitted_;  // by place in the stored list
   ChannelRefs out_;
 };
 
+// Newest first; equally new direct messages keep their stored order.
 ChannelRefs dm_order(const std::vector<Channel>& dms) {
+  std::vector<std::pair<MessageIdAge, const Channel*>> aged;
+  aged.reserve(dms.size());
+  for (const Channel& channel : dms) aged.emplace_back(MessageIdAge(channel.last_message_id), &channel);
+  std::stable_sort(aged.begin(), aged.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   ChannelRefs out;
-  out.reserve(dms.size());
-  for (const Channel& channel : dms) out.push_back(&channel);
-  std::stable_sort(out.begin(), out.end(), [](const Channel* a, const Channel* b) {
-    return newer_message_id(a->last_message_id, b->last_message_id);
-  });
+  out.reserve(aged.size());
+  for (const auto& [age, channel] : aged) out.push_back(channel);
   return out;
 }
 

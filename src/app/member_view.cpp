@@ -55,8 +55,9 @@ std::vector<User> App::visible_members() const {
 
   std::array<std::vector<Member>, 4> groups;
   for (User& user : candidates) {
+    std::vector<Member>& group = groups[presence_group(presences, user)];
     std::string sort_name = text::to_lower(user.display_name());
-    groups[presence_group(presences, user)].push_back({std::move(sort_name), std::move(user)});
+    group.push_back({std::move(sort_name), std::move(user)});
   }
   std::vector<User> out;
   out.reserve(candidates.size());

@@ -5,8 +5,7 @@
 namespace kestrel::app {
 
 void absorb_pgp_from(App& app, const types::Message& message) {
-  pgp::absorb_pgp_text(app.peer_keys, app.decrypted, app.identity, message.author.id, message.id,
-                       message.content);
+  pgp::absorb_pgp_from(app.peer_keys, app.decrypted, app.identity, message);
 }
 
 }  // namespace kestrel::app

@@ -23,4 +23,6 @@ SecretKey::~SecretKey() { wipe(); }
 
 void SecretKey::wipe() { sodium_memzero(bytes_.data(), size); }
 
+void wipe(std::string& text) { sodium_memzero(text.data(), text.size()); }
+
 }  // namespace kestrel::pgp

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kestrel::pgp {
 
@@ -28,5 +29,8 @@ class SecretKey {
  private:
   std::array<std::uint8_t, size> bytes_{};
 };
+
+// Overwrites the text's bytes with zeros: for plaintext that holds secrets.
+void wipe(std::string& text);
 
 }  // namespace kestrel::pgp

@@ -7,6 +7,7 @@
 #include "pgp/absorb.hpp"
 #include "pgp/base64.hpp"
 #include "pgp/seal.hpp"
+#include "types/message.hpp"
 
 namespace kestrel::pgp {
 namespace {
@@ -30,7 +31,12 @@ struct Account {
   std::optional<Identity> identity;
 
   void read(const std::string& content, const std::string& author = "42", const std::string& id = "m1") {
-    absorb_pgp_text(peer_keys, decrypted, identity, author, id, content);
+    types::Message message;
+    message.id = id;
+    message.channel_id = "c1";
+    message.author.id = author;
+    message.content = content;
+    absorb_pgp_from(peer_keys, decrypted, identity, message);
   }
 };
 

@@ -43,9 +43,9 @@ void Buffer::set_style(Rect area, const Style& style) {
 void Buffer::blank_wide_around(int x, int y) {
   Cell& c = cell(x, y);
   if (c.continuation()) {
-    if (x > area_.left()) cell(x - 1, y).symbol = " ";
+    if (x > area_.left()) cell(x - 1, y).symbol.assign(1, ' ');
   } else if (x + 1 < area_.right() && cell(x + 1, y).continuation()) {
-    cell(x + 1, y).symbol = " ";
+    cell(x + 1, y).symbol.assign(1, ' ');
   }
 }
 
@@ -80,25 +80,26 @@ int Buffer::set_string(int x, int y, std::string_view raw, const Style& style, i
       continue;
     }
     if (x + w > limit) break;
-    if (x < area_.left()) {  // starts left of the buffer: skip what is outside
-      x += w;
-      continue;
-    }
-    blank_wide_around(x, y);
-    if (w == 2) blank_wide_around(x + 1, y);
-    Cell& c = cell(x, y);
-    c.symbol.assign(g.text);
-    c.set_style(style);
-    if (w == 2) {
-      Cell& rest = cell(x + 1, y);
-      rest.symbol.clear();
-      rest.fg = c.fg;
-      rest.bg = c.bg;
-      rest.modifiers = c.modifiers;
-    }
+    set_cluster(x, y, g.text, w, style);
     x += w;
   }
   return x;
+}
+
+void Buffer::set_cluster(int x, int y, std::string_view cluster, int width, const Style& style) {
+  if (x < area_.left() || x + width > area_.right() || y < area_.top() || y >= area_.bottom()) return;
+  blank_wide_around(x, y);
+  if (width == 2) blank_wide_around(x + 1, y);
+  Cell& c = cell(x, y);
+  c.symbol.assign(cluster);
+  c.set_style(style);
+  if (width == 2) {
+    Cell& rest = cell(x + 1, y);
+    rest.symbol.clear();
+    rest.fg = c.fg;
+    rest.bg = c.bg;
+    rest.modifiers = c.modifiers;
+  }
 }
 
 int Buffer::set_span(int x, int y, const Span& span, int max_width, const Style& base) {

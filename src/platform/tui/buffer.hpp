@@ -44,6 +44,10 @@ class Buffer {
   int set_span(int x, int y, const Span& span, int max_width, const Style& base = {});
   int set_line(int x, int y, const Line& line, int max_width, const Style& base = {});
 
+  // One grapheme cluster, already terminal-safe, of a width of 1 or 2 measured by the caller
+  // (widgets that measured text while laying it out). Clipped like `set_string`.
+  void set_cluster(int x, int y, std::string_view cluster, int width, const Style& style);
+
   // Lays `style` over every cell of the area, keeping the symbols.
   void set_style(Rect area, const Style& style);
   // One cell: a narrow symbol (one grapheme of width 1, already terminal-safe) and its style.

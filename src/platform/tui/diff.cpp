@@ -2,17 +2,33 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
 
 namespace kestrel::tui {
 namespace {
+
+void append_number(std::string& out, unsigned v) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out += digits[--n];
+}
 
 void append_color(std::string& out, const Color& c, bool background) {
   switch (c.kind) {
     case Color::Kind::Reset: out += background ? "49" : "39"; return;
     case Color::Kind::White: out += background ? "107" : "97"; return;
     case Color::Kind::Black: out += background ? "40" : "30"; return;
-    case Color::Kind::Rgb: fmt::format_to(std::back_inserter(out), "{};2;{};{};{}", background ? 48 : 38, c.r, c.g, c.b); return;
+    case Color::Kind::Rgb:
+      out += background ? "48;2;" : "38;2;";
+      append_number(out, c.r);
+      out += ';';
+      append_number(out, c.g);
+      out += ';';
+      append_number(out, c.b);
+      return;
   }
 }
 
@@ -47,7 +63,21 @@ struct Pen {
   }
 };
 
-void move_to(std::string& out, int x, int y) { fmt::format_to(std::back_inserter(out), "\x1b[{};{}H", y + 1, x + 1); }
+void move_to(std::string& out, int x, int y) {
+  out += "\x1b[";
+  append_number(out, static_cast<unsigned>(y + 1));
+  out += ';';
+  append_number(out, static_cast<unsigned>(x + 1));
+  out += 'H';
+}
+
+// Cell equality with the cheap parts first; most symbols are one byte.
+bool same(const Cell& a, const Cell& b) {
+  if (a.fg != b.fg || a.bg != b.bg || a.modifiers != b.modifiers) return false;
+  const std::size_t n = a.symbol.size();
+  if (n != b.symbol.size()) return false;
+  return n == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol;
+}
 
 bool inside_any(const std::vector<Rect>& rects, int x, int y) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(x, y); });
@@ -70,7 +100,7 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       const Cell& cell = next.cells()[i];
       if (cell.continuation()) continue;  // drawn by the wide cell to its left
       const bool forced = !force.empty() && force[i];
-      if (!forced && cell == prev.cells()[i]) continue;
+      if (!forced && same(cell, prev.cells()[i])) continue;
       if (!skip.empty() && inside_any(skip, x, y)) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
       pen.change_to(cell, out);
@@ -86,6 +116,7 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
 std::string frame_update(const Buffer& prev, const std::vector<Picture>& prev_pictures, const Buffer& next,
                          const std::vector<Picture>& next_pictures, bool repaint) {
   std::string out;
+  out.reserve(repaint ? next.cells().size() * 4 : 256);
   std::vector<bool> force;
   for (const Picture& p : prev_pictures) {
     if (!repaint && kept(p, next_pictures)) continue;

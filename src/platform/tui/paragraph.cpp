@@ -1,6 +1,7 @@
 #include "platform/tui/paragraph.hpp"
 
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,24 @@ int width_of(const Row& row) {
   return w;
 }
 
-// The graphemes of one line, terminal-safe, each with its layered style. `storage` keeps the
-// cleaned copies that the pieces point into.
-Row pieces_of(const Line& line, const Style& base, std::deque<std::string>& storage) {
+// The graphemes of one line, terminal-safe, each with its layered style, as far as they pass
+// `limit` columns (an unwrapped line is cut there anyway). `storage` keeps the cleaned copies
+// that the pieces point into.
+Row pieces_of(const Line& line, const Style& base, int limit, std::deque<std::string>& storage) {
   Row row;
+  row.reserve(64);
+  int width = 0;
   const Style line_style = base.patched(line.style);
   for (const Span& span : line.spans) {
+    if (width > limit) break;
     std::string_view s = span.content;
     if (!text::is_terminal_safe(s)) s = storage.emplace_back(text::terminal_safe(s));
     const Style style = line_style.patched(span.style);
     for (text::Grapheme g : text::graphemes(s)) {
-      const bool blank = text::is_white_space(text::decode(g.text, 0).scalar);
+      const bool blank = g.text.size() == 1 ? g.text[0] == ' ' : text::is_white_space(text::decode(g.text, 0).scalar);
       row.push_back({g.text, text::grapheme_width(g.text), style, blank});
+      width += row.back().width;
+      if (width > limit) break;
     }
   }
   return row;
@@ -109,12 +116,14 @@ class Wrapper {
   int used_ = 0;
 };
 
+// Lays out the text until `rows` visual lines are known (all of them when rows is npos).
 std::vector<VisualLine> lay_out(const Text& text, const Style& base, Alignment alignment, bool wrap, int width,
-                                std::deque<std::string>& storage) {
+                                std::size_t rows, std::deque<std::string>& storage) {
   std::vector<VisualLine> out;
   for (const Line& line : text.lines) {
+    if (out.size() >= rows) break;
     const Alignment a = line.alignment.value_or(alignment);
-    Row row = pieces_of(line, base, storage);
+    Row row = pieces_of(line, base, wrap ? std::numeric_limits<int>::max() : width, storage);
     if (!wrap) {
       out.push_back({std::move(row), a});
       continue;
@@ -134,8 +143,13 @@ void draw_line(const VisualLine& line, Rect area, int y, Buffer& buf) {
     if (line.alignment == Alignment::Right) x += area.width - w;
   }
   for (const Piece& p : line.pieces) {
-    if (p.width > 0 && x + p.width > area.right()) break;
-    x = buf.set_string(x, y, p.symbol, p.style, area.right() - x);
+    if (p.width == 0) {  // a mark with nothing before it on the line
+      buf.set_string(x, y, p.symbol, p.style, area.right() - x);
+      continue;
+    }
+    if (x + p.width > area.right()) break;
+    buf.set_cluster(x, y, p.symbol, p.width, p.style);
+    x += p.width;
   }
 }
 
@@ -146,7 +160,8 @@ void Paragraph::render(Rect area, Buffer& buf) const {
   if (r.empty()) return;
   buf.set_style(r, style_);
   std::deque<std::string> storage;
-  const std::vector<VisualLine> lines = lay_out(text_, style_, alignment_, wrap_, area.width, storage);
+  const std::size_t needed = static_cast<std::size_t>(std::max(scroll_, 0)) + static_cast<std::size_t>(area.height);
+  const std::vector<VisualLine> lines = lay_out(text_, style_, alignment_, wrap_, area.width, needed, storage);
   for (int row = 0; row < area.height; ++row) {
     const std::size_t i = static_cast<std::size_t>(row) + static_cast<std::size_t>(std::max(scroll_, 0));
     if (i >= lines.size()) break;
@@ -156,7 +171,7 @@ void Paragraph::render(Rect area, Buffer& buf) const {
 
 int Paragraph::line_count(int width) const {
   std::deque<std::string> storage;
-  return static_cast<int>(lay_out(text_, style_, alignment_, wrap_, width, storage).size());
+  return static_cast<int>(lay_out(text_, style_, alignment_, wrap_, width, std::string_view::npos, storage).size());
 }
 
 }  // namespace kestrel::tui

@@ -1,0 +1,95 @@
+// The display rules of the records.
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/json/write.hpp"
+#include "types/attachment.hpp"
+#include "types/channel.hpp"
+#include "types/message.hpp"
+#include "types/presence.hpp"
+
+namespace kestrel::types {
+
+std::string Channel::display_name() const {
+  if (name) return *name;
+  if (!recipients) return "unknown";
+  std::string joined;
+  bool first = true;
+  for (const User& user : *recipients) {
+    if (!std::exchange(first, false)) joined += ", ";
+    joined += user.display_name();
+  }
+  return joined;
+}
+
+// The extensions are ASCII, and the only non-ASCII letter whose full lower-case form is ASCII is
+// the Kelvin sign (to "k", in no extension), so lowering the name's ASCII letters decides exactly
+// as lowering it by the full Unicode rules would; every extension is at least four bytes, so a
+// shorter name never matches.
+bool Attachment::is_image() const {
+  if (content_type) return content_type->starts_with("image/");
+  static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg",
+                                                                 ".gif", ".webp", ".bmp"};
+  for (std::string_view ext : extensions) {
+    if (filename.size() < ext.size()) continue;
+    const std::string_view tail = std::string_view(filename).substr(filename.size() - ext.size());
+    bool same = true;
+    for (std::size_t i = 0; same && i < ext.size(); ++i) {
+      const char c = tail[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == ext[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> Message::system_text() const {
+  const std::string& who = author.display_name();
+  switch (type) {
+    case 0:
+    case 19:
+    case 20:
+      return std::nullopt;
+    case 1: return fmt::format("{} added someone to the group", who);
+    case 2: return fmt::format("{} removed someone from the group", who);
+    case 3: return fmt::format("{} started a call", who);
+    case 4: return fmt::format("{} renamed the channel", who);
+    case 5: return fmt::format("{} changed the channel icon", who);
+    case 6: return fmt::format("{} pinned a message", who);
+    case 7: return fmt::format("{} joined the server", who);
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      return fmt::format("{} just boosted the server", who);
+    case 12: return fmt::format("{} followed an announcement channel", who);
+    case 18: return fmt::format("{} started a thread", who);
+    case 21: return "started thread";
+    case 22: return "(invite reminder)";
+    case 24: return "auto-moderation action";
+    default: return fmt::format("(system message · type {})", type);
+  }
+}
+
+std::optional<std::string> Message::nonce_str() const {
+  if (!nonce) return std::nullopt;
+  switch (nonce->kind()) {
+    case boost::json::kind::string: return std::string(nonce->get_string());
+    case boost::json::kind::int64: return fmt::format("{}", nonce->get_int64());
+    case boost::json::kind::uint64: return fmt::format("{}", nonce->get_uint64());
+    case boost::json::kind::double_: return json::format_double(nonce->get_double());
+    default: return std::nullopt;
+  }
+}
+
+Presence Presence::from_str(std::string_view status) {
+  if (status == "online") return Online;
+  if (status == "idle") return Idle;
+  if (status == "dnd") return Dnd;
+  return Offline;
+}
+
+}  // namespace kestrel::types

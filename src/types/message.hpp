@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+#include "platform/json/record.hpp"
+#include "types/attachment.hpp"
+#include "types/user.hpp"
+
+namespace kestrel::types {
+
+// One chat message.
+struct Message {
+  std::string id;  // a local copy being sent carries its nonce here
+  std::string channel_id;
+  User author;
+  std::string content;    // absent in JSON: empty
+  std::string timestamp;  // RFC 3339, kept as text; messages are ordered by it as text
+  std::optional<boost::json::value> nonce;  // whatever JSON the service echoed; see nonce_str()
+  std::uint8_t type = 0;                    // absent in JSON: 0; see system_text()
+  std::vector<Attachment> attachments;      // absent in JSON: none
+  bool pending = false;  // local: a send or edit of this copy awaits its answer; never in JSON
+  bool failed = false;   // local: the send or edit of this copy failed; never in JSON
+
+  // None for an ordinary message; for a system message the line shown in its place.
+  std::optional<std::string> system_text() const;
+
+  // The nonce as text: a string as is, an integer in decimal, another number in its shortest
+  // exact form; none when absent or a boolean, array or object.
+  std::optional<std::string> nonce_str() const;
+
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+constexpr auto json_record(const Message*) {
+  return json::record("Message", json::field<&Message::id>("id"),
+                      json::field<&Message::channel_id>("channel_id"),
+                      json::field<&Message::author>("author"),
+                      json::defaulted_field<&Message::content>("content"),
+                      json::field<&Message::timestamp>("timestamp"),
+                      json::field<&Message::nonce>("nonce"),
+                      json::defaulted_field<&Message::type>("type"),
+                      json::defaulted_field<&Message::attachments>("attachments"));
+}
+
+}  // namespace kestrel::types

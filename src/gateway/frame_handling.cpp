@@ -4,20 +4,15 @@
 #include <string>
 #include <utility>
 
-#include <boost/json/parse.hpp>
-
-#include "types/message.hpp"
+#include "platform/json/read.hpp"
 #include "types/presence.hpp"
-#include "types/user.hpp"
+#include "types/read.hpp"
 
 namespace kestrel::gateway {
 namespace {
 
 namespace bj = boost::json;
 using Events = std::vector<GatewayEvent>;
-
-// A user account's READY nests deeper than the parser's default limit of 32.
-constexpr std::size_t max_frame_depth = 128;
 
 const bj::value* member(const bj::value* value, std::string_view key) {
   if (value == nullptr) return nullptr;
@@ -46,7 +41,7 @@ const bj::value* object_member(const bj::value* value, std::string_view key) {
 }
 
 void push_user(const bj::value& user, Events& out) {
-  if (auto read = types::read_user(user)) out.push_back({GatewayEvent::User{std::move(*read)}});
+  if (auto read = types::user_from(user)) out.push_back({GatewayEvent::User{std::move(*read)}});
 }
 
 // A presence as READY lists them and PRESENCE_UPDATE sends one: "user"."id" and "status".
@@ -56,7 +51,7 @@ void push_presence(const bj::value& presence, Events& out) {
   const auto* status = member(&presence, "status");
   const auto status_text = status && status->is_string() ? std::string_view(status->get_string())
                                                          : std::string_view("offline");
-  out.push_back({GatewayEvent::Presence{std::move(user_id), types::presence_from_str(status_text)}});
+  out.push_back({GatewayEvent::Presence{std::move(user_id), types::Presence::from_str(status_text)}});
 }
 
 void push_voice_state(const bj::value& state, Events& out) {
@@ -65,7 +60,7 @@ void push_voice_state(const bj::value& state, Events& out) {
              std::make_move_iterator(events.end()));
 }
 
-void ready(bj::value d, Events& out) {
+void ready(const bj::value& d, Events& out) {
   out.push_back({GatewayEvent::Ready{text(member(&d, "session_id")),
                                      text(member(member(&d, "user"), "id"))}});
   if (const auto* presences = array(member(&d, "presences"))) {
@@ -73,7 +68,7 @@ void ready(bj::value d, Events& out) {
   }
 }
 
-void guild_create(bj::value d, Events& out) {
+void guild_create(const bj::value& d, Events& out) {
   const auto guild_id = text(member(&d, "id"));
   if (const auto* states = array(member(&d, "voice_states"))) {
     for (const auto& state : *states) {
@@ -91,30 +86,30 @@ void guild_create(bj::value d, Events& out) {
   }
 }
 
-void message_create(bj::value d, Events& out) {
-  if (auto message = types::read_message(std::move(d))) {
+void message_create(const bj::value& d, Events& out) {
+  if (auto message = types::message_from(d)) {
     out.push_back({GatewayEvent::MessageCreate{std::move(*message)}});
   }
 }
 
-void message_update(bj::value d, Events& out) {
-  if (auto message = types::read_message(std::move(d))) {
+void message_update(const bj::value& d, Events& out) {
+  if (auto message = types::message_from(d)) {
     out.push_back({GatewayEvent::MessageUpdate{std::move(*message)}});
   }
 }
 
-void message_delete(bj::value d, Events& out) {
+void message_delete(const bj::value& d, Events& out) {
   auto channel_id = text(member(&d, "channel_id"));
   auto message_id = text(member(&d, "id"));
   if (channel_id.empty() || message_id.empty()) return;
   out.push_back({GatewayEvent::MessageDelete{std::move(channel_id), std::move(message_id)}});
 }
 
-void presence_update(bj::value d, Events& out) { push_presence(d, out); }
+void presence_update(const bj::value& d, Events& out) { push_presence(d, out); }
 
-void voice_state_update(bj::value d, Events& out) { push_voice_state(d, out); }
+void voice_state_update(const bj::value& d, Events& out) { push_voice_state(d, out); }
 
-void voice_server_update(bj::value d, Events& out) {
+void voice_server_update(const bj::value& d, Events& out) {
   // A call in a direct message has no server: its channel stands in.
   auto server_id = optional_text(member(&d, "guild_id"));
   if (!server_id) server_id = optional_text(member(&d, "channel_id"));
@@ -126,7 +121,7 @@ void voice_server_update(bj::value d, Events& out) {
 }
 
 template <class CallEvent>
-void call(bj::value d, Events& out) {
+void call(const bj::value& d, Events& out) {
   auto channel_id = text(member(&d, "channel_id"));
   if (const auto* states = array(member(&d, "voice_states"))) {
     for (const auto& state : *states) {
@@ -148,12 +143,12 @@ void call(bj::value d, Events& out) {
   out.push_back({CallEvent{std::move(channel_id), std::move(ringing)}});
 }
 
-void call_delete(bj::value d, Events& out) {
+void call_delete(const bj::value& d, Events& out) {
   auto channel_id = text(member(&d, "channel_id"));
   if (!channel_id.empty()) out.push_back({GatewayEvent::CallDelete{std::move(channel_id)}});
 }
 
-using Handler = void (*)(bj::value d, Events& out);
+using Handler = void (*)(const bj::value& d, Events& out);
 struct Dispatch {
   std::string_view name;
   Handler handle;
@@ -175,14 +170,7 @@ constexpr std::array dispatch_table{
 
 }  // namespace
 
-Result<bj::value> parse_frame(std::string_view text) {
-  bj::parse_options options;
-  options.max_depth = max_frame_depth;
-  boost::system::error_code ec;
-  auto value = bj::parse(text, ec, {}, options);
-  if (ec) return Error(ec.message());
-  return value;
-}
+Result<bj::value> parse_frame(std::string_view text) { return json::parse(text); }
 
 std::chrono::milliseconds heartbeat_period(const bj::value& hello) {
   const auto* interval = member(member(&hello, "d"), "heartbeat_interval");
@@ -218,9 +206,9 @@ FrameOutcome handle_frame(std::string_view text, FrameState& state) {
     case 0: {
       const auto* name = frame->if_contains("t");
       if (name == nullptr || !name->is_string() || name->get_string().empty()) break;
-      bj::value d;
-      if (auto* payload = frame->if_contains("d")) d = std::move(*payload);
-      outcome.events = dispatch_events(name->get_string(), std::move(d));
+      static const bj::value absent;
+      const auto* d = frame->if_contains("d");
+      outcome.events = dispatch_events(name->get_string(), d ? *d : absent);
       break;
     }
     case 1:
@@ -236,11 +224,11 @@ FrameOutcome handle_frame(std::string_view text, FrameState& state) {
   return outcome;
 }
 
-std::vector<GatewayEvent> dispatch_events(std::string_view name, bj::value d) {
+std::vector<GatewayEvent> dispatch_events(std::string_view name, const bj::value& d) {
   Events out;
   for (const auto& dispatch : dispatch_table) {
     if (dispatch.name == name) {
-      dispatch.handle(std::move(d), out);
+      dispatch.handle(d, out);
       break;
     }
   }

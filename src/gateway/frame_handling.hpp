@@ -45,7 +45,7 @@ std::chrono::milliseconds heartbeat_period(const boost::json::value& hello);
 FrameOutcome handle_frame(std::string_view text, FrameState& state);
 
 // The events of one dispatch (op 0) named `name` with payload `d`.
-std::vector<GatewayEvent> dispatch_events(std::string_view name, boost::json::value d);
+std::vector<GatewayEvent> dispatch_events(std::string_view name, const boost::json::value& d);
 
 // The events of one voice state: the user it carries, when that reads, then the state itself.
 std::vector<GatewayEvent> voice_state_events(const boost::json::value& state);

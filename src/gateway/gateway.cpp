@@ -102,9 +102,10 @@ async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& tic
 
 // Runs on a strand of its own, so that stopping the heartbeat timer from here is safe.
 async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
-                                          CommandReceiver commands, std::string host) {
+                                          CommandReceiver commands, Endpoint endpoint) {
   auto ex = co_await asio::this_coro::executor;
-  auto connected = co_await net::ws_connect(ex, std::move(host), gateway_target);
+  auto connected = co_await net::ws_connect(ex, std::move(endpoint.host), gateway_target,
+                                            net::WsOptions{std::move(endpoint.tls)});
   if (!connected) co_return std::move(connected).error();
   auto& [reader, writer] = *connected;
 
@@ -133,10 +134,10 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
 }
 
 async::awaitable<Status> guarded(std::string token, EventSender events, CommandReceiver commands,
-                                 std::string host) {
+                                 Endpoint endpoint) {
   try {
     co_return co_await connect_and_loop(std::move(token), std::move(events), std::move(commands),
-                                        std::move(host));
+                                        std::move(endpoint));
   } catch (const std::exception& e) {
     co_return Error(e.what());
   }
@@ -145,10 +146,10 @@ async::awaitable<Status> guarded(std::string token, EventSender events, CommandR
 }  // namespace
 
 async::awaitable<Status> run_inner(std::string token, EventSender events, CommandReceiver commands,
-                                   std::string host) {
+                                   Endpoint endpoint) {
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
   co_return co_await asio::co_spawn(
-      strand, guarded(std::move(token), std::move(events), std::move(commands), std::move(host)),
+      strand, guarded(std::move(token), std::move(events), std::move(commands), std::move(endpoint)),
       async::use_awaitable);
 }
 
@@ -157,8 +158,8 @@ void emit_voice_state(const boost::json::value& state, const EventSender& events
 }
 
 async::awaitable<void> run(std::string token, EventSender events, CommandReceiver commands,
-                           std::string host) {
-  auto ended = co_await run_inner(std::move(token), events, std::move(commands), std::move(host));
+                           Endpoint endpoint) {
+  auto ended = co_await run_inner(std::move(token), events, std::move(commands), std::move(endpoint));
   if (!ended) events.send({GatewayEvent::Failed{ended.error().outer()}});
 }
 

@@ -15,7 +15,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "platform/async/timeout.hpp"
+#include "platform/net/peer_name.hpp"
 
 namespace kestrel::net {
 namespace {
@@ -60,11 +60,13 @@ using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 // The live connection, shared by the read pump and the writer; every operation on it runs on
 // its strand, which gives one reader and one writer at a time.
 struct Connection {
-  Connection(asio::strand<asio::any_io_executor> strand, std::shared_ptr<asio::ssl::context> tls)
-      : strand(std::move(strand)), tls(std::move(tls)), ws(this->strand, *this->tls) {}
+  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls)
+      : strand(std::move(strand)),
+        tls(std::move(tls)),
+        ws(this->strand, *static_cast<asio::ssl::context*>(this->tls.native())) {}
 
   asio::strand<asio::any_io_executor> strand;
-  std::shared_ptr<asio::ssl::context> tls;  // outlives the stream that refers to it
+  TlsContext tls;  // outlives the stream that refers to it
   Stream ws;
 };
 
@@ -110,17 +112,11 @@ asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsI
   }
 }
 
-bool is_ip_address(const std::string& name) {
-  boost::system::error_code ec;
-  (void)asio::ip::make_address(name, ec);
-  return !ec;
-}
-
 asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_io_executor> strand,
                                                          std::string host, std::string target,
                                                          WsOptions options) {
   const auto [name, port] = split_host(host);
-  auto tls = client_tls_context();
+  auto tls = options.tls ? Result<TlsContext>(*options.tls) : TlsContext::system_roots();
   if (!tls) co_return std::move(tls).error();
   auto c = std::make_shared<Connection>(strand, std::move(*tls));
 
@@ -136,11 +132,7 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (connect_ec) co_return failure("connect", connect_ec);
 
   auto& tls_layer = c->ws.next_layer();
-  if (auto prepared = prepare_client_tls(tls_layer.native_handle(), name); !prepared) {
-    co_return std::move(prepared).error();
-  }
-  tls_layer.set_verify_mode(asio::ssl::verify_peer);
-  tls_layer.set_verify_callback(asio::ssl::host_name_verification(name));
+  set_peer_name(tls_layer.native_handle(), name);
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
   if (tls_ec) co_return failure("TLS handshake", tls_ec);

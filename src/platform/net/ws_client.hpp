@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/error/result.hpp"
+#include "platform/net/tls_context.hpp"
 
 namespace kestrel::net {
 
@@ -39,6 +41,7 @@ struct WsConnection {
 };
 
 struct WsOptions {
+  std::optional<TlsContext> tls;  // none: the system roots
   // Messages up to this size are read whole; a large user account's first dispatch runs to
   // tens of megabytes.
   std::size_t read_limit = std::size_t{64} << 20;
@@ -46,7 +49,7 @@ struct WsOptions {
 
 // Opens wss://{host}{target}, where host is "name" or "name:port" (443 when left out), with
 // only the protocol's own headers in the opening handshake. The peer's certificate is verified
-// against the system roots for the host name. Connecting, the TLS handshake and the opening
+// for the host against the options' roots, as the HTTPS client does. Connecting, the TLS handshake and the opening
 // handshake each have 15 seconds; reading has no time limit.
 async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
                                                   std::string target, WsOptions options = {});

@@ -45,12 +45,6 @@ class Connection {
   Connection(net::WsWriter writer, EventSender events)
       : writer_(std::move(writer)), events_(std::move(events)) {}
 
-  async::awaitable<Status> identify(std::string_view token) { return writer_.write_text(identify_frame(token)); }
-
-  async::awaitable<Status> identify(std::string_view token) {
-    return writer_.write_text(identify_frame(token));
-  }
-
   async::awaitable<Status> identify(std::string_view token) {
     return writer_.write_text(identify_frame(token));
   }
@@ -60,7 +54,8 @@ class Connection {
   }
 
   async::awaitable<Status> command(const GatewayCommand& command) {
-    return writer_.write_text(voice_state_frame(std::get<GatewayCommand::UpdateVoiceState>(command.kind)));
+    const auto& update = std::get<GatewayCommand::UpdateVoiceState>(command.kind);
+    return writer_.write_text(voice_state_frame(update));
   }
 
   async::awaitable<Status> received(const net::WsMessage& message) {
@@ -69,7 +64,9 @@ class Connection {
     if (outcome.heartbeat_now) {
       if (auto sent = co_await heartbeat(); !sent) co_return sent;
     }
-    if (outcome.reconnect_op) co_return Error(fmt::format("reconnect requested (op {})", *outcome.reconnect_op));
+    if (outcome.reconnect_op) {
+      co_return Error(fmt::format("reconnect requested (op {})", *outcome.reconnect_op));
+    }
     co_return Status{};
   }
 

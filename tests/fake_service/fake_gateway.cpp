@@ -20,7 +20,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <fmt/format.h>
 
-#include "fake_service/tls.hpp"
+#include "fake_service/test_pki.hpp"
 
 namespace kestrel::fake {
 namespace {
@@ -52,13 +52,21 @@ struct Session {
   bool writing = false;
 };
 
+asio::ssl::context server_context(const TestPki& pki) {
+  asio::ssl::context context(asio::ssl::context::tls_server);
+  context.use_certificate_chain(asio::buffer(pki.server_cert_pem));
+  context.use_private_key(asio::buffer(pki.server_key_pem), asio::ssl::context::pem);
+  return context;
+}
+
 }  // namespace
 
 struct FakeGateway::Impl {
   explicit Impl(std::string hello_frame)
-      : tls(server_tls_context()), acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}),
+      : pki(make_test_pki({"localhost"}, {"127.0.0.1"})), tls(server_context(pki)), acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}),
         port(acceptor.local_endpoint().port()), hello(std::move(hello_frame)) {}
 
+  TestPki pki;
   asio::ssl::context tls;
   asio::io_context io;
   tcp::acceptor acceptor;
@@ -170,8 +178,10 @@ std::string FakeGateway::hello_with_interval(long long interval_ms) {
 }
 
 std::string FakeGateway::host() const {
-  return fmt::format("{}:{}", tls_host_name(), impl_->port);
+  return fmt::format("127.0.0.1:{}", impl_->port);
 }
+
+const std::string& FakeGateway::ca_pem() const { return impl_->pki.ca_pem; }
 
 void FakeGateway::send(std::string frame, bool binary) { impl_->queue(Send{std::move(frame), binary}); }
 void FakeGateway::close(unsigned short code) { impl_->queue(Close{code}); }

@@ -30,8 +30,9 @@ class FakeGateway {
 
   static std::string hello_with_interval(long long interval_ms);
 
-  // "host:port" to give the client.
+  // "127.0.0.1:port" to give the client, and the authority to trust for it.
   std::string host() const;
+  const std::string& ca_pem() const;
 
   // Sends a frame on the newest connection, after everything sent before it.
   void send(std::string frame, bool binary = false);

@@ -28,10 +28,17 @@ using ::testing::Not;
 
 constexpr const char* token = "secret-token.abc";
 
+Endpoint endpoint_of(const FakeGateway& gateway) {
+  return {gateway.host(), net::TlsContext::with_roots(gateway.ca_pem()).value()};
+}
+
 // One client connection on a thread of its own, as the session's Gateway task runs it.
 class Client {
  public:
-  explicit Client(const std::string& host, bool as_task = false) {
+  explicit Client(const FakeGateway& gateway, bool as_task = false)
+      : Client(endpoint_of(gateway), as_task) {}
+
+  Client(Endpoint endpoint, bool as_task) {
     auto [event_tx, event_rx] = async::make_queue<GatewayEvent>();
     auto [command_tx, command_rx] = async::make_queue<GatewayCommand>();
     events_.emplace(std::move(event_rx));
@@ -40,14 +47,15 @@ class Client {
     if (as_task) {
       boost::asio::co_spawn(
           io_,
-          [](std::string host, EventSender tx, CommandReceiver rx) -> async::awaitable<Status> {
-            co_await run(token, std::move(tx), std::move(rx), std::move(host));
+          [](Endpoint to, EventSender tx, CommandReceiver rx) -> async::awaitable<Status> {
+            co_await run(token, std::move(tx), std::move(rx), std::move(to));
             co_return Status{};
-          }(host, std::move(event_tx), std::move(command_rx)),
+          }(std::move(endpoint), std::move(event_tx), std::move(command_rx)),
           done);
     } else {
-      boost::asio::co_spawn(io_, run_inner(token, std::move(event_tx), std::move(command_rx), host),
-                            done);
+      boost::asio::co_spawn(
+          io_, run_inner(token, std::move(event_tx), std::move(command_rx), std::move(endpoint)),
+          done);
     }
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -104,7 +112,7 @@ void expect_near(std::chrono::milliseconds actual, std::chrono::milliseconds exp
 
 TEST(GatewayLoopback, IdentifiesWithExactBytesOverABareHandshake) {
   FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway.host());
+  Client client(gateway);
   ASSERT_TRUE(gateway.wait_for_frames(1));
   EXPECT_EQ(gateway.frames()[0].text, identify_frame(token));
   EXPECT_FALSE(gateway.frames()[0].binary);
@@ -118,7 +126,7 @@ TEST(GatewayLoopback, IdentifiesWithExactBytesOverABareHandshake) {
 
 TEST(GatewayLoopback, HeartbeatsFollowOnePeriodAfterIdentifyWithTheLastSequence) {
   FakeGateway gateway(FakeGateway::hello_with_interval(300));
-  Client client(gateway.host());
+  Client client(gateway);
   ASSERT_TRUE(gateway.wait_for_frames(2));
   gateway.send(R"({"op":0,"s":42,"t":"SOMETHING_ELSE","d":{}})");
   gateway.send(R"({"op":11,"s":null})");
@@ -136,7 +144,7 @@ TEST(GatewayLoopback, HeartbeatsFollowOnePeriodAfterIdentifyWithTheLastSequence)
 
 TEST(GatewayLoopback, Op1AddsOneHeartbeatWithoutMovingTheRhythm) {
   FakeGateway gateway(FakeGateway::hello_with_interval(800));
-  Client client(gateway.host());
+  Client client(gateway);
   ASSERT_TRUE(gateway.wait_for_frames(1));
   std::this_thread::sleep_for(300ms);
   gateway.send(R"({"op":1,"d":null})");
@@ -150,7 +158,7 @@ TEST(GatewayLoopback, Op1AddsOneHeartbeatWithoutMovingTheRhythm) {
 
 TEST(GatewayLoopback, VoiceStateCommandsGoOutInOrderWithSortedKeys) {
   FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway.host());
+  Client client(gateway);
   client.command({"g1", "c1", true, false});  // before the loop runs: waits in the queue
   ASSERT_TRUE(gateway.wait_for_frames(2));
   client.command({std::nullopt, std::nullopt, false, false});
@@ -166,7 +174,7 @@ TEST(GatewayLoopback, VoiceStateCommandsGoOutInOrderWithSortedKeys) {
 
 TEST(GatewayLoopback, DispatchesArriveAsEventsAndJunkIsIgnored) {
   FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway.host());
+  Client client(gateway);
   ASSERT_TRUE(gateway.wait_for_frames(1));
   gateway.send(R"({"op":0,"s":1,"t":"READY","d":{"session_id":"s1","user":{"id":"me"},)"
                R"("presences":[{"user":{"id":"u1"},"status":"dnd"}]}})");
@@ -181,7 +189,7 @@ TEST(GatewayLoopback, DispatchesArriveAsEventsAndJunkIsIgnored) {
 
 TEST(GatewayLoopback, ACloseFrameEndsWithGatewayClosedAfterOneConnection) {
   FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway.host(), /*as_task=*/true);
+  Client client(gateway, /*as_task=*/true);
   ASSERT_TRUE(gateway.wait_for_frames(1));
   gateway.close(4000);
   EXPECT_THAT(client.events(1), ElementsAre("Failed gateway closed"));
@@ -191,7 +199,7 @@ TEST(GatewayLoopback, ACloseFrameEndsWithGatewayClosedAfterOneConnection) {
 
 TEST(GatewayLoopback, ClosingTheCommandQueueEndsWithoutFailure) {
   FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway.host(), /*as_task=*/true);
+  Client client(gateway, /*as_task=*/true);
   ASSERT_TRUE(gateway.wait_for_frames(1));
   gateway.send(R"({"op":0,"t":"CALL_DELETE","d":{"channel_id":"c1"}})");
   EXPECT_THAT(client.events(1), ElementsAre("CallDelete c1"));
@@ -221,8 +229,10 @@ TEST(GatewayLoopback, EveryOtherEndIsAnErrorThatNeverHoldsTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeGateway gateway(c.hello);
-    Client client(gateway.host());
-    if (!c.hello.empty() && c.hello.front() == '{') ASSERT_TRUE(gateway.wait_for_frames(1));
+    Client client(gateway);
+    if (!c.hello.empty() && c.hello.front() == '{') {
+      ASSERT_TRUE(gateway.wait_for_frames(1));  // the identify
+    }
     while (gateway.connections() == 0) std::this_thread::sleep_for(2ms);
     for (const auto& step : c.then) {
       if (step == "<close>") {
@@ -236,7 +246,9 @@ TEST(GatewayLoopback, EveryOtherEndIsAnErrorThatNeverHoldsTheToken) {
     auto ended = client.ended();
     ASSERT_TRUE(ended);
     ASSERT_FALSE(*ended);
-    if (*c.outer != '\0') EXPECT_EQ(ended->error().outer(), c.outer);
+    if (*c.outer != '\0') {
+      EXPECT_EQ(ended->error().outer(), c.outer);
+    }
     EXPECT_THAT(ended->error().chain(), Not(HasSubstr(token)));
     EXPECT_NE(ended->error().outer(), "gateway closed");
     EXPECT_EQ(gateway.connections(), 1u);
@@ -244,16 +256,27 @@ TEST(GatewayLoopback, EveryOtherEndIsAnErrorThatNeverHoldsTheToken) {
 }
 
 TEST(GatewayLoopback, ARefusedConnectionFailsOnce) {
-  std::string host;
+  std::optional<Endpoint> endpoint;
   {
     FakeGateway gone("");
-    host = gone.host();
+    endpoint = endpoint_of(gone);
   }
-  Client client(host, /*as_task=*/true);
+  Client client(std::move(*endpoint), /*as_task=*/true);
   const auto events = client.events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_THAT(events[0], HasSubstr("Failed "));
   EXPECT_THAT(events[0], Not(HasSubstr(token)));
+}
+
+TEST(GatewayLoopback, AnUntrustedCertificateFailsBeforeAnythingIsSent) {
+  FakeGateway gateway(FakeGateway::hello_with_interval(45000));
+  Client client(Endpoint{gateway.host(), net::TlsContext::system_roots().value()}, false);
+  auto ended = client.ended();
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(*ended);
+  EXPECT_THAT(ended->error().outer(), HasSubstr("TLS handshake"));
+  EXPECT_EQ(gateway.connections(), 0u);
+  EXPECT_TRUE(gateway.frames().empty());
 }
 
 }  // namespace

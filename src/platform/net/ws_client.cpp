@@ -53,8 +53,6 @@ Error failure(const char* step, const boost::system::error_code& ec) {
   return Error(std::string(step) + ": " + ec.message());
 }
 
-}  // namespace
-
 using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 // The live connection, shared by the read pump and the writer; every operation on it runs on

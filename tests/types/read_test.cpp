@@ -1,0 +1,239 @@
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include "json/read_both.hpp"
+#include "platform/json/write.hpp"
+#include "types/read.hpp"
+
+namespace kestrel::types {
+namespace {
+
+using testing::both_read;
+using testing::both_refuse;
+using testing::read_both;
+
+constexpr const char* author = R"("author":{"id":"3","username":"ann"})";
+
+std::string message_with(const std::string& extra) {
+  return std::string(R"({"id":"1","channel_id":"2",)") + author + R"(,"timestamp":"2024-01-01T00:00:00+00:00")" +
+         extra + "}";
+}
+
+TEST(ReadMessage, DefaultsAndRefusals) {
+  const auto plain = read_both<Message>(message_with(""));
+  ASSERT_TRUE(both_read(plain));
+  EXPECT_EQ(plain.text->content, "");
+  EXPECT_EQ(plain.text->type, 0);
+  EXPECT_TRUE(plain.text->attachments.empty());
+  EXPECT_FALSE(plain.text->nonce);
+  EXPECT_FALSE(plain.text->pending);
+  EXPECT_FALSE(plain.text->failed);
+
+  struct Case {
+    const char* name;
+    const char* extra;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"content null", R"(,"content":null)", "invalid type: null, expected a string"},
+      {"type 300", R"(,"type":300)", "invalid value: integer `300`, expected u8"},
+      {"type -1", R"(,"type":-1)", "invalid value: integer `-1`, expected u8"},
+      {"attachments null", R"(,"attachments":null)", "invalid type: null, expected a sequence"},
+      {"attachment without url", R"(,"attachments":[{"id":"9","filename":"a.png"}])",
+       "missing field `url`"},
+      {"local marks are not keys", R"(,"pending":"yes","failed":1,"type":"0")",
+       "invalid type: string \"0\", expected u8"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(both_refuse(read_both<Message>(message_with(c.extra)), c.message));
+  }
+}
+
+TEST(ReadMessage, NonceIsKeptAsTheJsonThatCame) {
+  struct Case {
+    const char* extra;
+    std::optional<boost::json::value> nonce;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {R"(,"nonce":null)", std::nullopt},
+      {R"(,"nonce":"0a1b")", boost::json::value("0a1b")},
+      {R"(,"nonce":1234567890123)", boost::json::value(1234567890123)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    const auto both = read_both<Message>(message_with(c.extra));
+    ASSERT_TRUE(both_read(both));
+    EXPECT_EQ(both.text->nonce, c.nonce);
+  }
+}
+
+TEST(ReadMessage, SkipsUnknownKeysWithLargeValues) {
+  const auto both = read_both<Message>(message_with(
+      R"(,"embeds":[{"fields":[{"name":"id","value":"x"}],"thumbnail":{"url":"u"}}],)"
+      R"("flags":4,"mentions":[],"referenced_message":{"id":"0","author":null},"content":"hi")"));
+  ASSERT_TRUE(both_read(both));
+  EXPECT_EQ(both.text->content, "hi");
+  EXPECT_EQ(both.text->id, "1");
+}
+
+TEST(ReadMessages, OneBadMessageFailsTheList) {
+  const std::string good = message_with("");
+  const std::string no_timestamp = std::string(R"({"id":"5","channel_id":"2",)") + author + "}";
+  EXPECT_TRUE(both_refuse(read_both<std::vector<Message>>("[" + good + "," + no_timestamp + "," +
+                                                          good + "]"),
+                          "missing field `timestamp`"));
+  const auto r = read_messages("[" + good + "," + no_timestamp + "]");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().chain().starts_with("missing field `timestamp` at line 1 column "));
+  ASSERT_TRUE(read_messages("[" + good + "," + good + "]"));
+  EXPECT_EQ(read_messages("[" + good + "," + good + "]")->size(), 2u);
+}
+
+TEST(ReadUser, KeysArrayFormAndIds) {
+  const auto nulled = read_both<User>(R"({"id":"1","username":"bob","global_name":null})");
+  ASSERT_TRUE(both_read(nulled));
+  EXPECT_FALSE(nulled.text->global_name);
+
+  const auto pair = read_both<User>(R"(["1","bob"])");
+  ASSERT_TRUE(both_read(pair));
+  EXPECT_EQ(*pair.text, (User{"1", "bob", std::nullopt, std::nullopt}));
+
+  EXPECT_TRUE(both_refuse(read_both<User>(R"({"id":1,"username":"bob"})"),
+                          "invalid type: integer `1`, expected a string"));
+  EXPECT_TRUE(both_refuse(read_both<User>(R"(["1"])"),
+                          "invalid length 1, expected struct User with 4 elements"));
+  EXPECT_TRUE(both_refuse(read_both<User>(R"(["1","b","c","d","e"])"),
+                          "invalid length 5, expected struct User with 4 elements"));
+  EXPECT_TRUE(both_refuse(read_both<User>(R"(true)"),
+                          "invalid type: boolean `true`, expected struct User"));
+
+  const auto repeated = read_both<User>(R"({"id":"1","id":"2","username":"bob"})");
+  EXPECT_FALSE(repeated.text);
+  ASSERT_TRUE(repeated.value);
+  EXPECT_EQ(repeated.value->id, "2");
+}
+
+TEST(ReadChannel, PresenceOfItsKeys) {
+  EXPECT_TRUE(both_refuse(read_both<Channel>(R"({"id":"1"})"), "missing field `type`"));
+  const auto both = read_both<Channel>(R"({"id":"1","type":0,"position":-3,"recipients":null})");
+  ASSERT_TRUE(both_read(both));
+  EXPECT_EQ(both.text->position, -3);
+  EXPECT_FALSE(both.text->recipients);
+
+  const auto empty = read_both<Channel>(R"({"id":"1","type":1,"recipients":[]})");
+  ASSERT_TRUE(both_read(empty));
+  ASSERT_TRUE(empty.text->recipients);
+  EXPECT_TRUE(empty.text->recipients->empty());
+
+  // Positionally the name comes before the type and may be null, but not be left out.
+  const auto positional = read_both<Channel>(R"(["1",null,3])");
+  ASSERT_TRUE(both_read(positional));
+  EXPECT_EQ(positional.text->type, 3);
+  EXPECT_TRUE(both_refuse(read_both<Channel>(R"(["1",null])"),
+                          "invalid length 2, expected struct Channel with 8 elements"));
+}
+
+TEST(ReadRecords, RequiredLeadingElementsOfTheArrayForm) {
+  struct Case {
+    const char* name;
+    const char* just_enough;
+    const char* one_short;
+    const char* positional;
+  };
+  const Case cases[] = {
+      {"Message", R"(["1","2",["3","a"],"","t"])", R"(["1","2",["3","a"],""])",
+       "struct Message with 8 elements"},
+      {"Attachment", R"(["1","f","u"])", R"(["1","f"])", "struct Attachment with 8 elements"},
+      {"Guild", R"(["1","g"])", R"(["1"])", "struct Guild with 2 elements"},
+      {"MutualGuild", R"(["1"])", R"([])", "struct MutualGuild with 2 elements"},
+      {"UserProfile", R"([["1","a"]])", R"([])", "struct UserProfile with 4 elements"},
+  };
+  auto check = [](const auto& tag, const Case& c) {
+    using T = std::decay_t<decltype(tag)>;
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(both_read(read_both<T>(c.just_enough)));
+    EXPECT_TRUE(both_refuse(read_both<T>(c.one_short),
+                            std::string("invalid length ") +
+                                std::to_string(boost::json::parse(c.one_short).as_array().size()) +
+                                ", expected " + c.positional));
+  };
+  check(Message{}, cases[0]);
+  check(Attachment{}, cases[1]);
+  check(Guild{}, cases[2]);
+  check(MutualGuild{}, cases[3]);
+  check(UserProfile{}, cases[4]);
+
+  // Records without a required field read from any shorter array.
+  EXPECT_TRUE(both_read(read_both<GuildInfo>("[]")));
+  EXPECT_TRUE(both_read(read_both<UserProfileBody>(R"(["bio"])")));
+  EXPECT_TRUE(both_refuse(read_both<GuildInfo>("[1,2,3]"),
+                          "invalid length 3, expected struct GuildInfo with 2 elements"));
+  // Message content must then be a string: its default applies only when left out.
+  EXPECT_TRUE(both_refuse(read_both<Message>(R"(["1","2",["3","a"],null,"t"])"),
+                          "invalid type: null, expected a string"));
+}
+
+TEST(ReadProfile, DefaultedBodyAndGuilds) {
+  const auto bare = read_user_profile(R"({"user":{"id":"1","username":"a"}})");
+  ASSERT_TRUE(bare) << bare.error().chain();
+  EXPECT_EQ(bare->user_profile, UserProfileBody{});
+  EXPECT_TRUE(bare->mutual_guilds.empty());
+
+  const auto full = read_user_profile(R"({"user":{"id":"1","username":"a"},"premium_since":null,
+      "user_profile":{"bio":"hi","accent_color":16711680,"pronouns":null},
+      "mutual_guilds":[{"id":"7","nick":"n"},{"id":"8"}]})");
+  ASSERT_TRUE(full) << full.error().chain();
+  EXPECT_EQ(full->user_profile.accent_color, 16711680u);
+  EXPECT_EQ(full->mutual_guilds, (std::vector<MutualGuild>{{"7", "n"}, {"8", std::nullopt}}));
+
+  EXPECT_TRUE(both_refuse(
+      read_both<UserProfile>(R"({"user":{"id":"1","username":"a"},"user_profile":null})"),
+      "invalid type: null, expected struct UserProfileBody"));
+  EXPECT_TRUE(both_refuse(
+      read_both<UserProfile>(R"({"user":{"id":"1","username":"a"},"mutual_guilds":null})"),
+      "invalid type: null, expected a sequence"));
+}
+
+TEST(ReadGuilds, ListsAndCounts) {
+  const auto info = read_guild_info("{}");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(*info, GuildInfo{});
+  const auto guilds = read_guilds(R"([{"id":"1","name":"a","icon":null},["2","b"]])");
+  ASSERT_TRUE(guilds) << guilds.error().chain();
+  EXPECT_EQ(*guilds, (std::vector<Guild>{{"1", "a"}, {"2", "b"}}));
+  const auto not_a_list = read_guilds(R"({"id":"1","name":"a"})");
+  ASSERT_FALSE(not_a_list);
+  EXPECT_EQ(not_a_list.error().chain(),
+            "invalid type: map, expected a sequence at line 1 column 1");
+}
+
+TEST(ReadValue, NamedReadersFromParsedValues) {
+  const auto v = json::parse(message_with(R"(,"attachments":[{"id":"9","filename":"f","url":"u"}])"));
+  ASSERT_TRUE(v);
+  const auto m = message_from(*v);
+  ASSERT_TRUE(m) << m.error().chain();
+  EXPECT_EQ(m->author.username, "ann");
+  ASSERT_EQ(m->attachments.size(), 1u);
+  EXPECT_EQ(m->attachments[0], *attachment_from(v->at("attachments").at(0)));
+  EXPECT_EQ(m->author, *user_from(v->at("author")));
+  EXPECT_FALSE(channel_from(*v));  // a message lacks "type"
+  EXPECT_TRUE(messages_from(boost::json::array{*v, *v}));
+  EXPECT_FALSE(guild_from(boost::json::value("x")));
+}
+
+TEST(Records, CopiesAreDeep) {
+  Channel dm;
+  dm.id = "1";
+  dm.recipients = std::vector<User>{{"2", "bob", std::nullopt, std::nullopt}};
+  Channel copy = dm;
+  copy.recipients->front().username = "eve";
+  EXPECT_EQ(dm.recipients->front().username, "bob");
+}
+
+}  // namespace
+}  // namespace kestrel::types

@@ -3,7 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "platform/json/write.hpp"
-#include "rest/user_agent.hpp"
+#include "rest/rest.hpp"
 
 namespace kestrel::gateway {
 namespace {

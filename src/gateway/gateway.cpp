@@ -101,8 +101,12 @@ async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& tic
 async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
                                           CommandReceiver commands, Endpoint endpoint) {
   auto ex = co_await asio::this_coro::executor;
-  auto connected = co_await net::ws_connect(ex, std::move(endpoint.host), gateway_target,
-                                            net::WsOptions{std::move(endpoint.tls)});
+  // Named rather than built inside the co_await: g++ 12 destroys some temporaries of a co_await
+  // expression twice.
+  net::WsOptions options{std::move(endpoint.tls)};
+  std::string target = gateway_target;
+  auto connected = co_await net::ws_connect(ex, std::move(endpoint.host), std::move(target),
+                                            std::move(options));
   if (!connected) co_return std::move(connected).error();
   auto& [reader, writer] = *connected;
 

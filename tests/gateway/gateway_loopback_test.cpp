@@ -42,13 +42,15 @@ class Client {
     auto [event_tx, event_rx] = async::make_queue<GatewayEvent>();
     auto [command_tx, command_rx] = async::make_queue<GatewayCommand>();
     events_.emplace(std::move(event_rx));
+    ended_future_ = ended_.get_future();
     commands_.emplace(std::move(command_tx));
     auto done = [this](std::exception_ptr, Status status) { ended_.set_value(std::move(status)); };
     if (as_task) {
       boost::asio::co_spawn(
           io_,
           [](Endpoint to, EventSender tx, CommandReceiver rx) -> async::awaitable<Status> {
-            co_await run(token, std::move(tx), std::move(rx), std::move(to));
+            std::string account_token = token;
+            co_await run(std::move(account_token), std::move(tx), std::move(rx), std::move(to));
             co_return Status{};
           }(std::move(endpoint), std::move(event_tx), std::move(command_rx)),
           done);
@@ -71,10 +73,15 @@ class Client {
   // The outcome of the connection, or none while it still runs after `limit`.
   std::optional<Status> ended(std::chrono::milliseconds limit = 10s) {
     if (outcome_) return outcome_;
-    auto future = ended_.get_future();
-    if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
-    outcome_ = future.get();
+    if (ended_future_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    outcome_ = ended_future_.get();
     return outcome_;
+  }
+
+  // Every event received so far, without waiting for more.
+  std::vector<std::string> events_now() {
+    while (auto event = events_->try_recv()) seen_.push_back(describe(*event));
+    return seen_;
   }
 
   // The events received so far, once `count` have arrived or 10 s have passed.
@@ -95,6 +102,7 @@ class Client {
   std::optional<async::Receiver<GatewayEvent>> events_;
   std::optional<async::Sender<GatewayCommand>> commands_;
   std::promise<Status> ended_;
+  std::future<Status> ended_future_;
   std::optional<Status> outcome_;
   std::vector<std::string> seen_;
   std::thread thread_;
@@ -207,7 +215,7 @@ TEST(GatewayLoopback, ClosingTheCommandQueueEndsWithoutFailure) {
   auto ended = client.ended();
   ASSERT_TRUE(ended);
   EXPECT_TRUE(*ended);
-  EXPECT_THAT(client.events(2), ElementsAre("CallDelete c1"));  // no Failed follows
+  EXPECT_THAT(client.events_now(), ElementsAre("CallDelete c1"));  // no Failed follows
 }
 
 TEST(GatewayLoopback, EveryOtherEndIsAnErrorThatNeverHoldsTheToken) {

@@ -75,7 +75,8 @@ struct Connection {
 struct WsWriter::Shared {
   std::shared_ptr<Connection> connection;
   ~Shared() {
-    asio::post(connection->strand, [c = std::move(connection)] {
+    auto strand = connection->strand;
+    asio::post(strand, [c = std::move(connection)] {
       boost::system::error_code ignored;
       beast::get_lowest_layer(c->ws).socket().close(ignored);
     });

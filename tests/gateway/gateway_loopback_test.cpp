@@ -233,6 +233,10 @@ TEST(GatewayLoopback, EveryOtherEndIsAnErrorThatNeverHoldsTheToken) {
       {"closed before the hello", "", {"<close>"}, "no hello"},
       {"a hello that is not JSON", "hello?", {}, ""},
       {"a dropped connection", FakeGateway::hello_with_interval(45000), {"<drop>"}, ""},
+      // The WebSocket layer fails the connection on a text frame that is not UTF-8, as the
+      // protocol requires; only binary frames get the lenient treatment.
+      {"a text frame that is not UTF-8", FakeGateway::hello_with_interval(45000),
+       {"{\"op\":0,\"t\":\"X\",\"d\":\"\xff\"}"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,10 +94,12 @@ Semaphore::Semaphore(std::size_t permits) : state_(std::make_shared<detail::Sema
 
 awaitable<Permit> Semaphore::acquire() {
   auto state = state_;
+  // A plain pointer in the initiation: see Waiter::wait on g++ 12 and captures in co_await.
+  detail::SemaphoreState* raw = state.get();
   co_await boost::asio::async_initiate<decltype(use_awaitable), void(boost::system::error_code)>(
-      [state](auto handler) {
+      [raw](auto handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
-        state->start(detail::ParkedHandler(std::move(handler)), slot);
+        raw->start(detail::ParkedHandler(std::move(handler)), slot);
       },
       use_awaitable);
   co_return Permit(std::move(state));

@@ -33,7 +33,10 @@ bool Waiter::notified() const {
 }
 
 awaitable<void> Waiter::wait() {
-  auto self = shared_from_this();
+  // The frame keeps the waiter alive; the initiation captures a plain pointer because g++ 12
+  // destroys a lambda with non-trivial captures twice when it sits in a co_await expression.
+  const auto keep_alive = shared_from_this();
+  Waiter* self = keep_alive.get();
   co_await boost::asio::async_initiate<decltype(use_awaitable), void(boost::system::error_code)>(
       [self](auto handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);

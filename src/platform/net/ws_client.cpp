@@ -15,7 +15,6 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "platform/net/peer_name.hpp"
 
 namespace kestrel::net {
 namespace {
@@ -131,7 +130,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (connect_ec) co_return failure("connect", connect_ec);
 
   auto& tls_layer = c->ws.next_layer();
-  set_peer_name(tls_layer.native_handle(), name);
+  boost::system::error_code not_ip;
+  (void)asio::ip::make_address(name, not_ip);
+  set_peer_name(tls_layer.native_handle(), name, !not_ip);
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
   if (tls_ec) co_return failure("TLS handshake", tls_ec);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "platform/json/read.hpp"
 #include "types/read.hpp"
 
 namespace {
@@ -55,5 +56,18 @@ void BM_Read5MBOfMessages(benchmark::State& state) {
   read_messages(state, text);
 }
 BENCHMARK(BM_Read5MBOfMessages);
+
+// A Gateway message event: parsed once into a value, then read as a record.
+void BM_MessageFromParsedValue(benchmark::State& state) {
+  static const std::string text = message_json(1);
+  for (auto _ : state) {
+    auto value = kestrel::json::parse(text);
+    auto message = kestrel::types::message_from(*value);
+    if (!message) state.SkipWithError(message.error().chain().c_str());
+    benchmark::DoNotOptimize(message);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MessageFromParsedValue);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/json/write.hpp"
+#include "platform/text/case.hpp"
 #include "types/attachment.hpp"
 #include "types/channel.hpp"
 #include "types/message.hpp"
@@ -25,23 +26,13 @@ std::string Channel::display_name() const {
   return joined;
 }
 
-// The extensions are ASCII, and the only non-ASCII letter whose full lower-case form is ASCII is
-// the Kelvin sign (to "k", in no extension), so lowering the name's ASCII letters decides exactly
-// as lowering it by the full Unicode rules would; every extension is at least four bytes, so a
-// shorter name never matches.
 bool Attachment::is_image() const {
   if (content_type) return content_type->starts_with("image/");
   static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg",
                                                                  ".gif", ".webp", ".bmp"};
+  const std::string lowered = text::to_lower(filename);
   for (std::string_view ext : extensions) {
-    if (filename.size() < ext.size()) continue;
-    const std::string_view tail = std::string_view(filename).substr(filename.size() - ext.size());
-    bool same = true;
-    for (std::size_t i = 0; same && i < ext.size(); ++i) {
-      const char c = tail[i];
-      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == ext[i];
-    }
-    if (same) return true;
+    if (lowered.ends_with(ext)) return true;
   }
   return false;
 }

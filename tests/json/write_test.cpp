@@ -35,6 +35,12 @@ TEST(WriteSorted, WritesNumbersAndEscapes) {
             R"("text":"quote \" backslash \\ newline \n tab \t bell \u0007 é"})");
 }
 
+TEST(WriteSorted, InvalidUtf8BecomesReplacementCharactersSoTheOutputReadsBack) {
+  const std::string text = write_sorted(boost::json::value("a\xff b\xc3 \xe2\x82\xac"));
+  EXPECT_EQ(text, "\"a\xef\xbf\xbd b\xef\xbf\xbd \xe2\x82\xac\"");
+  EXPECT_TRUE(parse(text));
+}
+
 TEST(FormatDouble, ShortestTextThatReadsBack) {
   struct Case {
     double v;

@@ -74,6 +74,7 @@ TEST(AttachmentIsImage, ContentTypeDecidesElseTheLoweredExtension) {
       {std::nullopt, "\xc3\x89t\xc3\xa9.PNG", true},  // Été.PNG
       {std::nullopt, "x.P\xc3\x91G", false},          // the Ñ lowers to ñ, not n
       {std::nullopt, "x.\xe2\x84\xaaPG", false},      // the Kelvin sign lowers to k
+      {std::nullopt, "x.G\xc4\xb0" "F", false},       // İ lowers to i and a combining dot
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename);

@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,48 @@ TEST(ReadMessages, OneBadMessageFailsTheList) {
   EXPECT_TRUE(r.error().chain().starts_with("missing field `timestamp` at line 1 column "));
   ASSERT_TRUE(read_messages("[" + good + "," + good + "]"));
   EXPECT_EQ(read_messages("[" + good + "," + good + "]")->size(), 2u);
+}
+
+// Damaged replies: whatever the text path decides, the value path decides the same for the
+// value parsed from that text, with the same message (repeated keys aside, which only text sees).
+TEST(ReadMessages, BothPathsAgreeOnDamagedReplies) {
+  const std::string reply =
+      "[" + message_with(R"(,"nonce":[1,{"a":2}],"type":7,"content":"h\u00e9llo",)"
+                         R"("attachments":[{"id":"9","filename":"f.png","url":"u","size":12}],)"
+                         R"("embeds":[{"x":[1,2.5,{"y":null}]}])") +
+      R"(,["1","2",["3","a"],"","t",null,0,[]]])";
+  const std::string alphabet = "[]{}\",:0123456789.-eE nulltruefalse\\u\xff\xc3";
+  std::mt19937 rng(7);
+  int compared = 0;
+  for (int i = 0; i < 5000; ++i) {
+    std::string text = reply;
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0 && !text.empty(); --edits) {
+      const std::size_t pos = rng() % text.size();
+      const char c = alphabet[rng() % alphabet.size()];
+      switch (rng() % 3) {
+        case 0: text[pos] = c; break;
+        case 1: text.erase(pos, 1 + rng() % 3); break;
+        default: text.insert(pos, 1, c);
+      }
+    }
+    SCOPED_TRACE(text);
+    const auto from_text = read_messages(text);
+    const auto parsed = json::parse(text);
+    if (!parsed) {
+      ASSERT_FALSE(from_text);
+      continue;
+    }
+    const auto from_value = messages_from(*parsed);
+    if (!from_text && from_text.error().chain().starts_with("duplicate field")) continue;
+    ++compared;
+    ASSERT_EQ(bool(from_text), bool(from_value));
+    if (from_text) {
+      ASSERT_EQ(*from_text, *from_value);
+    } else {
+      ASSERT_TRUE(from_text.error().chain().starts_with(from_value.error().chain() + " at line "));
+    }
+  }
+  EXPECT_GT(compared, 500);  // the damage must leave enough parseable texts to compare
 }
 
 TEST(ReadUser, KeysArrayFormAndIds) {

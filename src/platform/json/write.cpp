@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/utf8.hpp"
+
 namespace kestrel::json {
 namespace {
 
@@ -130,6 +132,18 @@ void append_string(std::string& out, std::string_view s) {
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const text::Decoded d = text::decode(s, i);
+      if (d.valid) {
+        i += d.length - 1;
+        continue;
+      }
+      // Invalid bytes would make the output unreadable, to our readers too.
+      out.append(s.data() + run, i - run);
+      run = i + 1;
+      text::append_utf8(out, text::replacement_character);
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + run, i - run);
     run = i + 1;

@@ -25,7 +25,7 @@ std::string write(const T& value) {
 }
 
 // Appends `s` as a JSON string: quotes, backslash escapes for '"', '\\' and control
-// characters; other bytes pass unchanged.
+// characters, U+FFFD for each byte that is not part of valid UTF-8; other text unchanged.
 void append_string(std::string& out, std::string_view s);
 
 // The shortest decimal text that reads back as the same double, with ".0" added when it would

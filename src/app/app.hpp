@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/completion_state.hpp"
+#include "app/forms.hpp"
+#include "app/image_entry.hpp"
+#include "app/job.hpp"
+#include "app/mode.hpp"
+#include "app/opsec_entry.hpp"
+#include "app/profile_view.hpp"
+#include "app/settings.hpp"
+#include "app/text_maps.hpp"
+#include "app/voice_modal.hpp"
+#include "pgp/identity.hpp"
+#include "pgp/key_maps.hpp"
+#include "types/channel.hpp"
+#include "types/guild.hpp"
+#include "types/message.hpp"
+#include "types/presence.hpp"
+#include "types/user.hpp"
+
+namespace kestrel::app {
+
+// The key that stands for the direct-message list wherever a server id is expected.
+inline constexpr std::string_view dms_key = "__dms__";
+
+// The whole state of one account session, read and written on the main thread only. Key
+// handling changes interface state directly, the dispatcher makes each action's immediate
+// change, event application brings background results in, drawing only reads.
+//
+// Conventions every writer keeps: `users` changes only through `remember_user`, `unread` only
+// through `bump_unread` and `mark_read`; `me`, once set, never changes and is also in `users`;
+// `selected_guild` and `selected_channel` may point past their lists between two draws, and
+// every query below tolerates that. The popups are independent: several may be open at once.
+struct App {
+  std::optional<types::User> me;
+  std::vector<types::Guild> guilds;        // server-list order; row i + 1 is entry i
+  std::vector<types::Channel> dm_channels;  // as received or added; the view sorts them
+  TextMap<std::vector<types::Channel>> channels_by_guild;
+  TextMap<std::vector<types::Message>> messages_by_channel;  // older pages in front
+  TextSet loaded_guilds;
+  TextSet loaded_channels;
+  TextMap<types::User> users;  // every user seen, latest record per id
+  TextMap<types::Presence> presences;
+  TextSet loading_older;
+  TextMap<std::uint32_t> unread;  // no entry: nothing unread
+  TextMap<std::uint32_t> member_counts;
+
+  std::optional<ProfileView> profile;
+  std::optional<FinderState> finder;
+  std::optional<EditingMessage> editing;
+  std::optional<ReplyTo> pending_delete;  // waiting for the confirmation
+  std::optional<ReplyTo> reply_to;
+  std::optional<JoinModal> join_modal;
+  std::optional<LeaveConfirm> leave_confirm;
+  std::optional<CloseChannelConfirm> close_confirm;
+  std::optional<CreateChannelModal> create_channel;
+  std::optional<SlashPopup> slash_popup;
+  std::optional<ForumModal> forum_modal;
+  std::optional<VoiceModal> voice_modal;
+  TextMap<std::vector<VoiceParticipant>> voice_participants;  // a user is in one list at most
+  std::optional<ImageViewer> image_viewer;
+  TextMap<ImageEntry> images;  // by attachment address; entries are never removed
+  std::optional<UserPicker> user_picker;
+  std::deque<OpsecEntry> opsec_queue;  // oldest first
+  TextMap<Job> jobs;
+  std::optional<std::string> foreground_job;  // the job whose progress popup is shown
+
+  std::optional<pgp::Identity> identity;  // made on first use; its secret is wiped on release
+  pgp::PeerKeys peer_keys;
+  TextSet pgp_channels;  // channels whose outgoing messages are sealed
+  pgp::Decrypted decrypted;
+
+  std::string composer;
+  std::string command_line;
+  std::optional<Mention> mention;
+  TextSet loading_guild_channels;
+  TextSet loading_messages;
+  std::string status = "connecting…";
+  std::optional<std::size_t> selected_message;  // into current_messages_sorted()
+  std::optional<std::size_t> options_modal;     // the highlighted row while open
+  Settings settings;
+  std::size_t selected_guild = 0;    // 0: the direct-message list; i: guilds[i - 1]
+  std::size_t selected_channel = 0;  // into visible_channels()
+  std::size_t selected_member = 0;
+  std::size_t tick = 0;                // spinner frame counter
+  std::uint16_t message_scroll = 0;    // rows up from the newest message
+  std::uint16_t member_scroll = 0;
+  bool jobs_panel_open = false;
+  bool pending_g = false;  // a first "g" was typed in normal mode
+  bool loading_guilds = false;
+  bool loading_dms = false;
+  bool sending = false;
+  bool help_open = false;
+  bool should_quit = false;
+  Mode mode = Mode::Normal;
+  Pane focus = Pane::Servers;
+
+  // Views. Each is computed afresh on every call; the pointers stay valid until the App is
+  // next changed.
+
+  // The channel list of the selected server, or the direct-message list, in sidebar order.
+  std::vector<const types::Channel*> visible_channels() const;
+  // Entry `selected_channel` of visible_channels(); null past its end.
+  const types::Channel* current_channel() const;
+  // "__dms__" for row 0, the selected server's id, or empty past the end of `guilds`.
+  std::string current_guild_id() const;
+  // The stored messages of the current channel; null when none are stored.
+  const std::vector<types::Message>* current_messages() const;
+  // current_messages() by timestamp text; equal timestamps keep their stored order.
+  std::vector<const types::Message*> current_messages_sorted() const;
+  // The people of the current channel, grouped by presence and sorted by name.
+  std::vector<types::User> visible_members() const;
+
+  // Selects the first entry of visible_channels() with this id; unchanged when none has it.
+  void reselect_channel(std::string_view channel_id);
+  void bump_unread(std::string_view channel_id);
+  void mark_read(std::string_view channel_id);
+  // Stores the record under its id, replacing the whole earlier record.
+  void remember_user(const types::User& user);
+
+  // Finder and completion.
+
+  void open_finder();
+  void close_finder();
+  // Recomputes the finder's results and clamps its selection; nothing when it is closed.
+  void update_finder();
+  // Opens, refills or closes the slash-command popup after the composer changed.
+  void update_slash();
+  // Opens, refills or closes the mention popup after the composer changed.
+  void update_mention();
+  // Known users matching a mention query: prefix matches first, then substring matches.
+  std::vector<const types::User*> match_users(std::string_view query) const;
+  // The user picker's candidates, best first; empty while it is closed.
+  std::vector<const types::User*> picker_results() const;
+};
+
+}  // namespace kestrel::app

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "types/channel.hpp"
+
+namespace kestrel::app {
+
+// The popup that edits an own message.
+struct EditingMessage {
+  std::string channel_id;
+  std::string message_id;
+  std::string text;  // the edit buffer, starting as the message's content
+};
+
+// A message picked for a reply or for deletion.
+struct ReplyTo {
+  std::string channel_id;
+  std::string message_id;
+  std::string author;   // the author's display name
+  std::string preview;  // the first 60 characters of the content
+};
+
+// The join-a-server popup.
+struct JoinModal {
+  std::string input;  // typed or pasted invite
+  std::optional<std::string> error;
+  bool submitting = false;  // the join request is in flight
+};
+
+// The leave-server confirmation.
+struct LeaveConfirm {
+  std::string guild_id;
+  std::string name;
+};
+
+// The close-direct-message or leave-group confirmation.
+struct CloseChannelConfirm {
+  std::string channel_id;
+  std::string name;  // the channel's display name
+  bool is_group = false;
+};
+
+// The new-channel popup.
+struct CreateChannelModal {
+  std::string guild_id;
+  std::string name;
+  std::optional<std::string> error;
+  bool submitting = false;
+  std::uint8_t kind = 0;  // the service's channel type: 0 text, 2 voice
+};
+
+// The thread list of a forum or media channel.
+struct ForumModal {
+  std::string channel_id;
+  std::string name;
+  std::vector<types::Channel> threads;
+  std::optional<std::string> error;
+  std::size_t selected = 0;
+  bool loading = false;  // the thread list request is in flight
+};
+
+// The image viewer over the image attachments of one message.
+struct ImageViewer {
+  std::vector<std::string> urls;
+  std::size_t index = 0;
+};
+
+}  // namespace kestrel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/alternative_of.hpp"
+#include "platform/image/image.hpp"
+
+namespace kestrel::app {
+
+// The state of one attachment address in the image store. Ready and Failed are final.
+struct ImageEntry {
+  struct Loading {
+    friend bool operator==(Loading, Loading) = default;
+  };
+  struct Failed {
+    std::string error;
+    friend bool operator==(const Failed&, const Failed&) = default;
+  };
+  struct Ready {
+    image::Image image;
+    friend bool operator==(const Ready&, const Ready&) = default;
+  };
+  using Kind = std::variant<Loading, Failed, Ready>;
+  ImageEntry() = default;
+  template <alternative_of<Kind> P>
+  ImageEntry(P&& payload) : kind(std::forward<P>(payload)) {}
+  Kind kind;
+  friend bool operator==(const ImageEntry&, const ImageEntry&) = default;
+};
+
+}  // namespace kestrel::app

@@ -1,0 +1,31 @@
+#include "pgp/base64.hpp"
+
+#include <sodium.h>
+
+#include "pgp/sodium.hpp"
+
+namespace kestrel::pgp {
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  ensure_sodium();
+  constexpr int variant = sodium_base64_VARIANT_ORIGINAL;
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
+  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), variant);
+  text.pop_back();  // the terminating NUL the encoder writes
+  return text;
+}
+
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  ensure_sodium();
+  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  // No characters to ignore and no end pointer: the decoder then refuses anything left over.
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return Error("invalid Base64");
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+}  // namespace kestrel::pgp

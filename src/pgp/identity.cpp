@@ -1,0 +1,57 @@
+#include "pgp/identity.hpp"
+
+#include <sodium.h>
+
+#include <cstring>
+
+#include "pgp/armor.hpp"
+#include "pgp/base64.hpp"
+#include "pgp/sodium.hpp"
+
+namespace kestrel::pgp {
+namespace {
+
+// First 8 bytes of SHA-256 of the public key, in lowercase hexadecimal.
+std::string fingerprint(const PublicKey& key) {
+  std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256(digest.data(), key.data(), key.size());
+  std::array<char, 8 * 2 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), digest.data(), 8);
+  return std::string(hex.data(), 8 * 2);
+}
+
+}  // namespace
+
+Identity Identity::generate() {
+  ensure_sodium();
+  Identity identity;
+  randombytes_buf(identity.secret_.data(), SecretKey::size);
+  crypto_scalarmult_base(identity.public_.data(), identity.secret_.data());
+  return identity;
+}
+
+Identity Identity::from_secret(std::span<const std::uint8_t, 32> secret) {
+  ensure_sodium();
+  Identity identity;
+  std::memcpy(identity.secret_.data(), secret.data(), SecretKey::size);
+  crypto_scalarmult_base(identity.public_.data(), identity.secret_.data());
+  return identity;
+}
+
+std::string Identity::armored_pubkey() const {
+  return pubkey_block(fingerprint(public_), base64_encode(public_));
+}
+
+Result<SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t, 32> peer) const {
+  ensure_sodium();
+  SecretKey shared;
+  // libsodium refuses (returns -1) when the result is all zeros.
+  if (crypto_scalarmult(shared.data(), secret_.data(), peer.data()) != 0) {
+    return Error("low-order public key");
+  }
+  SecretKey key;
+  crypto_hash_sha256(key.data(), shared.data(), SecretKey::size);
+  return key;
+}
+
+}  // namespace kestrel::pgp

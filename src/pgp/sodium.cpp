@@ -1,0 +1,16 @@
+#include "pgp/sodium.hpp"
+
+#include <sodium.h>
+
+#include <cstdlib>
+
+namespace kestrel::pgp {
+
+void ensure_sodium() {
+  // sodium_init fails only when the system has no usable random source; going on would draw
+  // predictable keys, so that is fatal.
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) std::abort();
+}
+
+}  // namespace kestrel::pgp

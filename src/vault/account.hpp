@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace kestrel::vault {
+
+// One saved account. The fields are also the JSON keys inside the sealed vault, in this order.
+struct Account {
+  std::string label;     // shown in the account picker and the session switcher
+  std::string user_id;   // the service's id of the account's user; keys its live session
+  std::string username;  // as verified when the account was added
+  std::string token;     // the access token; on disk only inside the sealed vault
+
+  Account clone() const { return *this; }
+
+  friend bool operator==(const Account&, const Account&) = default;
+};
+
+}  // namespace kestrel::vault

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pgp/absorb.hpp"
+#include "pgp/base64.hpp"
+#include "pgp/seal.hpp"
+#include "types/message.hpp"
+
+namespace kestrel::pgp {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::size_t count, std::uint8_t value) {
+  return std::vector<std::uint8_t>(count, value);
+}
+
+std::string pubkey_text(const std::string& body, const std::string& begin_rest = " 0011223344556677-----") {
+  return "-----BEGIN KT-PGP PUBKEY" + begin_rest + "\n" + body + "\n-----END KT-PGP PUBKEY-----";
+}
+
+std::string sealed_text(const std::vector<std::uint8_t>& blob) {
+  return "-----BEGIN KT-PGP MSG-----\n" + base64_encode(blob) + "\n-----END KT-PGP MSG-----";
+}
+
+// One account's end-to-end state, reading messages as event application does.
+struct Account {
+  PeerKeys peer_keys;
+  Decrypted decrypted;
+  std::optional<Identity> identity;
+
+  void read(const std::string& content, const std::string& author = "42", const std::string& id = "m1") {
+    types::Message message;
+    message.id = id;
+    message.channel_id = "c1";
+    message.author.id = author;
+    message.content = content;
+    absorb_pgp_from(peer_keys, decrypted, identity, message);
+  }
+};
+
+TEST(AbsorbKeys, OwnArmouredKeyRoundTrips) {
+  Account me;
+  me.identity = Identity::generate();
+  me.read(me.identity->armored_pubkey(), "me");
+  ASSERT_EQ(me.peer_keys.size(), 1u);
+  const auto& stored = me.peer_keys.at("me");
+  EXPECT_EQ(stored, std::vector<std::uint8_t>(me.identity->public_key().begin(), me.identity->public_key().end()));
+}
+
+TEST(AbsorbKeys, WhichKeyStays) {
+  const auto one = base64_encode(bytes(32, 1));
+  const auto two = base64_encode(bytes(32, 2));
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<std::uint8_t> stored;  // the fill byte of the key left for the author
+  } cases[] = {
+      {"second of two wins", pubkey_text(one) + "\n" + pubkey_text(two), 2},
+      {"31 bytes skipped, later block read", pubkey_text(base64_encode(bytes(31, 9))) + pubkey_text(two), 2},
+      {"33 bytes skipped, later block read", pubkey_text(two) + pubkey_text(base64_encode(bytes(33, 9))), 2},
+      {"bad Base64 skipped, later block read", pubkey_text("not base64!") + pubkey_text(one), 1},
+      {"body broken over lines skipped", pubkey_text(one.substr(0, 20) + "\n" + one.substr(20)), std::nullopt},
+      {"single-line block ends the scan",
+       "-----BEGIN KT-PGP PUBKEY " + one + "-----END KT-PGP PUBKEY-----\n" + pubkey_text(two), std::nullopt},
+      {"fingerprint not read", pubkey_text(one, "-----"), 1},
+      {"missing end marker", "-----BEGIN KT-PGP PUBKEY x-----\n" + one, std::nullopt},
+      {"markers are case-sensitive", "-----begin kt-pgp pubkey x-----\n" + one + "\n-----end kt-pgp pubkey-----",
+       std::nullopt},
+      {"text around the blocks ignored", "hello " + pubkey_text(one) + " and bye", 1},
+      {"carriage returns tolerated",
+       "-----BEGIN KT-PGP PUBKEY ab-----\r\n" + one + "\r\n-----END KT-PGP PUBKEY-----", 1},
+      {"Unicode blanks trimmed", pubkey_text("\xc2\xa0" + one + "\xe3\x80\x80"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Account account;
+    account.read(c.content);
+    if (c.stored) {
+      ASSERT_EQ(account.peer_keys.count("42"), 1u);
+      EXPECT_EQ(account.peer_keys.at("42"), bytes(32, *c.stored));
+    } else {
+      EXPECT_TRUE(account.peer_keys.empty());
+    }
+    EXPECT_TRUE(account.decrypted.empty());
+  }
+}
+
+TEST(AbsorbKeys, NewerMessageReplacesTheAuthorsKeyAndKeepsOthers) {
+  Account account;
+  account.read(pubkey_text(base64_encode(bytes(32, 1))), "a");
+  account.read(pubkey_text(base64_encode(bytes(32, 2))), "b");
+  account.read(pubkey_text(base64_encode(bytes(32, 3))), "a");
+  account.read("no blocks here", "a");
+  EXPECT_EQ(account.peer_keys.at("a"), bytes(32, 3));
+  EXPECT_EQ(account.peer_keys.at("b"), bytes(32, 2));
+}
+
+TEST(AbsorbMessage, OpensForTheRecipientAndNotForTheSender) {
+  Account sender;
+  Account recipient;
+  sender.identity = Identity::generate();
+  recipient.identity = Identity::generate();
+  const auto block = encrypt(recipient.identity->public_key(), "over here").value();
+
+  recipient.read("see: " + block + " (sealed)", "sender", "m7");
+  sender.read(block, "sender", "m7");
+  EXPECT_EQ(recipient.decrypted, (Decrypted{{"m7", "over here"}}));
+  EXPECT_TRUE(sender.decrypted.empty());
+
+  recipient.read(block, "sender", "m7");  // a second opening stores the same text again
+  EXPECT_EQ(recipient.decrypted, (Decrypted{{"m7", "over here"}}));
+}
+
+TEST(AbsorbMessage, WhatIsStored) {
+  Account account;
+  account.identity = Identity::generate();
+  const auto& key = account.identity->public_key();
+  const auto other = Identity::generate();
+  const auto for_us = encrypt(key, "first").value();
+  const auto for_other = encrypt(other.public_key(), "not ours").value();
+  // encrypt seals any bytes, so a peer can send a plaintext that is not UTF-8.
+  const auto not_utf8 = encrypt(key, "\xff").value();
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<std::string> stored;
+  } cases[] = {
+      {"sealed to us", for_us, "first"},
+      {"60-byte blob opens to empty text", encrypt(key, "").value(), ""},
+      {"59-byte blob", sealed_text(bytes(59, 5)), std::nullopt},
+      {"sealed to another key", for_other, std::nullopt},
+      {"not UTF-8", not_utf8, std::nullopt},
+      {"only the first block is tried", for_other + "\n" + for_us, std::nullopt},
+      {"bad Base64", "-----BEGIN KT-PGP MSG-----\n!!!!\n-----END KT-PGP MSG-----", std::nullopt},
+      {"single line", "-----BEGIN KT-PGP MSG----- x -----END KT-PGP MSG-----\n" + for_us, std::nullopt},
+      {"no end marker", "-----BEGIN KT-PGP MSG-----\nAAAA", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    account.decrypted.clear();
+    account.read(c.content, "42", "m1");
+    if (c.stored) {
+      EXPECT_EQ(account.decrypted, (Decrypted{{"m1", *c.stored}}));
+    } else {
+      EXPECT_TRUE(account.decrypted.empty());
+    }
+  }
+}
+
+TEST(AbsorbMessage, WithoutIdentityNothingIsOpenedButKeysAreStillRead) {
+  Account account;
+  const auto later = Identity::generate();
+  const auto content = pubkey_text(base64_encode(bytes(32, 4))) + "\n" + encrypt(later.public_key(), "hi").value();
+  account.read(content);
+  EXPECT_EQ(account.peer_keys.at("42"), bytes(32, 4));
+  EXPECT_TRUE(account.decrypted.empty());
+}
+
+}  // namespace
+}  // namespace kestrel::pgp

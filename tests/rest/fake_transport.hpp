@@ -71,4 +71,22 @@ inline ::testing::AssertionResult waits_are(const std::vector<Duration>& actual,
   return failure;
 }
 
+inline constexpr const char* base = "https://api.test/api/v10";
+
+inline Rest make_rest(ScriptedTransport& transport, FakeTime& time, std::string token = "tok") {
+  auto rest = Rest::create(std::move(token), {base, std::nullopt, transport.transport(), time.sleeper(), time.clock()});
+  EXPECT_TRUE(rest);
+  return *rest;
+}
+
+inline awaitable<Result<net::Response>> get(Rest rest, std::string path, int* builds = nullptr) {
+  RequestBuilder build = [rest, path, builds]() -> Result<net::Request> {
+    if (builds) ++*builds;
+    auto url = rest.url(path);
+    if (!url) return url.error();
+    return net::Request::get(*url);
+  };
+  co_return co_await rest.send(std::move(build));
+}
+
 }  // namespace kestrel::rest::testing

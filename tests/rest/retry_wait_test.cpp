@@ -4,12 +4,18 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
+
+#include "async/run_until_done.hpp"
 #include "fake_transport.hpp"
 #include "rest/retry_wait.hpp"
 
 namespace kestrel::rest {
 namespace {
 
+using kestrel::testing::run_until_done;
+
+// Each case: one 429, then 200. The wait slept between them, or none when the 429 is final.
 TEST(RetryWait, FollowsHeaderThenBodyThenOneSecond) {
   struct Case {
     const char* name;
@@ -44,12 +50,14 @@ TEST(RetryWait, FollowsHeaderThenBodyThenOneSecond) {
     SCOPED_TRACE(c.name);
     net::Headers headers;
     if (c.retry_after) headers.push_back({"Retry-After", *c.retry_after});
-    const auto reply = net::Response::with_body(429, headers, "https://x.test/", "");
-    const auto wait = retry_wait(reply, c.body);
-    ASSERT_EQ(wait.has_value(), c.wait.has_value());
-    if (c.wait) {
-      EXPECT_NEAR(std::chrono::duration<double>(*wait).count(), *c.wait, 1e-6);
-    }
+    boost::asio::io_context io;
+    testing::ScriptedTransport transport{{{429, headers, c.body}, {200, {}, "{}"}}, {}};
+    testing::FakeTime time;
+    auto reply = run_until_done(io, testing::get(testing::make_rest(transport, time), "/x"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), c.wait ? 200u : 429u);
+    EXPECT_EQ(transport.sent.size(), c.wait ? 2u : 1u);
+    EXPECT_TRUE(testing::waits_are(time.slept, c.wait ? std::vector<double>{*c.wait} : std::vector<double>{}));
   }
 }
 

@@ -20,25 +20,10 @@ using testing::Canned;
 using testing::Duration;
 using testing::FakeTime;
 using testing::ScriptedTransport;
+using testing::base;
+using testing::get;
+using testing::make_rest;
 using testing::waits_are;
-
-constexpr const char* base = "https://api.test/api/v10";
-
-Rest make_rest(ScriptedTransport& transport, FakeTime& time, std::string token = "tok") {
-  auto rest = Rest::create(std::move(token), {base, std::nullopt, transport.transport(), time.sleeper(), time.clock()});
-  EXPECT_TRUE(rest);
-  return *rest;
-}
-
-awaitable<Result<net::Response>> get(Rest rest, std::string path, int* builds = nullptr) {
-  RequestBuilder build = [rest, path, builds]() -> Result<net::Request> {
-    if (builds) ++*builds;
-    auto url = rest.url(path);
-    if (!url) return url.error();
-    return net::Request::get(*url);
-  };
-  co_return co_await rest.send(std::move(build));
-}
 
 const Canned too_many{429, {}, "{}"};
 const Canned ok{200, {}, "{}"};

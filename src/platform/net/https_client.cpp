@@ -16,8 +16,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include <fmt/format.h>
 
 #include "platform/net/url.hpp"
 
@@ -80,18 +79,6 @@ Result<http::request<http::string_body>> build_request(const Request& request, c
   return out;
 }
 
-void set_peer_name(beast::ssl_stream<beast::tcp_stream>& stream, const HttpsTarget& target) {
-  SSL* ssl = stream.native_handle();
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-  if (target.host_is_ip) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl, target.host.c_str());
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), target.host.size());
-  }
-}
-
 // Runs on the connection's strand, as every operation on a connection does.
 awaitable<error_code> connect(Connection& c, const HttpsTarget& target, Clock::duration limit) {
   tcp::resolver resolver(c.stream.get_executor());
@@ -103,7 +90,7 @@ awaitable<error_code> connect(Connection& c, const HttpsTarget& target, Clock::d
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
   if (connect_error) co_return connect_error;
-  set_peer_name(c.stream, target);
+  set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip);
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
   co_return handshake_error;
@@ -236,8 +223,11 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   auto http_request = build_request(request, *target, state->options.user_agent);
   if (!http_request) co_return std::move(http_request).error();
   const auto& timeouts = state->options.timeouts;
-  const std::string key = target->host + ":" + std::to_string(target->port);
   const auto ex = co_await asio::this_coro::executor;
+  // Connections are bound to the event loop that opened them, so each loop has its own pool:
+  // a worker's request must not wait on the main thread's loop, nor the other way round.
+  const auto* loop = &asio::query(ex, asio::execution::context);
+  const std::string key = fmt::format("{}:{}@{}", target->host, target->port, static_cast<const void*>(loop));
 
   auto c = state->take(key);
   bool reused = c != nullptr;

@@ -3,6 +3,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 namespace kestrel::net {
 
@@ -42,5 +43,17 @@ Result<TlsContext> TlsContext::with_roots(std::string_view pem) {
 }
 
 void* TlsContext::native() const { return &impl_->context; }
+
+void set_peer_name(void* connection, const std::string& host, bool host_is_ip) {
+  SSL* ssl = static_cast<SSL*>(connection);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  if (host_is_ip) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());  // no SNI for addresses
+  } else {
+    SSL_set_tlsext_host_name(ssl, host.c_str());
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+  }
+}
 
 }  // namespace kestrel::net

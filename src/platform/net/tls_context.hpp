@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/error/result.hpp"
@@ -25,5 +26,10 @@ class TlsContext {
   explicit TlsContext(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
   std::shared_ptr<Impl> impl_;
 };
+
+// Asks the connection (an OpenSSL SSL*) to send SNI for a host name and to verify that the
+// peer's certificate names the host (a DNS name, or an IP address for an address literal).
+// For the TLS code of this module: the HTTPS client and the WebSocket client.
+void set_peer_name(void* ssl, const std::string& host, bool host_is_ip);
 
 }  // namespace kestrel::net

@@ -60,6 +60,17 @@ std::string sanitize_utf8(std::string_view s) {
   return out;
 }
 
+std::u32string to_scalars(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const Decoded d = decode(s, pos);
+    out.push_back(d.scalar);
+    pos += d.length == 0 ? 1 : d.length;
+  }
+  return out;
+}
+
 std::size_t scalar_count(std::string_view s) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < s.size(); ++count) pos += decode(s, pos).length;

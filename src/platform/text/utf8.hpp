@@ -32,6 +32,9 @@ bool is_valid_utf8(std::string_view s);
 // The same text with every invalid byte replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
 
+// The text as scalar values; an invalid byte reads as U+FFFD.
+std::u32string to_scalars(std::string_view s);
+
 // Counts Unicode scalar values: what limits and cuts of user text count. An invalid byte counts
 // as one, as it will be shown as one U+FFFD.
 std::size_t scalar_count(std::string_view s);

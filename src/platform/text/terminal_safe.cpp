@@ -29,6 +29,11 @@ std::string terminal_safe(std::string_view s) {
 
 bool is_terminal_safe(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++pos;
+      continue;
+    }
     const Decoded d = decode(s, pos);
     if (!d.valid || is_control(d.scalar)) return false;
     pos += d.length;

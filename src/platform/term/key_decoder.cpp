@@ -1,0 +1,463 @@
+#include "platform/term/key_decoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "platform/text/terminal_safe.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace kestrel::term {
+namespace {
+
+constexpr char esc = '\x1b';
+constexpr std::size_t max_csi_length = 64;
+constexpr std::size_t max_string_length = 1 << 16;  // OSC, DCS, APC: replies are short
+constexpr std::size_t max_paste_length = 1 << 22;
+constexpr std::string_view paste_end = "\x1b[201~";
+
+// What a recognizer makes of the bytes at the front: a complete item of `length` bytes (with
+// an event or swallowed), not its kind of sequence, or a prefix that needs more bytes.
+struct Recognized {
+  enum class Outcome { Complete, NotMine, NeedMore };
+  Outcome outcome;
+  std::size_t length = 0;
+  std::optional<TermEvent> event;
+};
+
+Recognized complete(std::size_t length, std::optional<TermEvent> event = std::nullopt) {
+  return {Recognized::Outcome::Complete, length, std::move(event)};
+}
+Recognized need_more() { return {Recognized::Outcome::NeedMore, 0, std::nullopt}; }
+Recognized not_mine() { return {Recognized::Outcome::NotMine, 0, std::nullopt}; }
+
+KeyEvent key(KeyCode code, Modifiers m = Modifiers::None) { return KeyEvent{code, 0, m, KeyKind::Press}; }
+
+// A character key; an upper-case ASCII letter carries Shift, as a shifted letter does.
+KeyEvent char_key(char32_t c, Modifiers m = Modifiers::None) {
+  if (c >= U'A' && c <= U'Z') m = m | Modifiers::Shift;
+  return KeyEvent{KeyCode::Char, c, m, KeyKind::Press};
+}
+
+// --- parameters of CSI sequences: fields split by ';', sub-fields by ':' ---
+
+struct Params {
+  std::vector<std::array<int, 3>> fields;  // missing values are -1
+
+  int get(std::size_t field, std::size_t sub = 0, int fallback = -1) const {
+    if (field >= fields.size() || fields[field][sub] < 0) return fallback;
+    return fields[field][sub];
+  }
+};
+
+std::optional<Params> parse_params(std::string_view s) {
+  Params p;
+  if (s.empty()) return p;
+  std::size_t field_start = 0;
+  while (true) {
+    const std::size_t semi = std::min(s.find(';', field_start), s.size());
+    std::array<int, 3> values{-1, -1, -1};
+    std::size_t sub = 0, start = field_start;
+    while (start <= semi) {
+      const std::size_t colon = std::min(s.find(':', start), semi);
+      if (sub < values.size() && colon > start) {
+        int v = 0;
+        const auto [ptr, ec] = std::from_chars(s.data() + start, s.data() + colon, v);
+        if (ec != std::errc() || ptr != s.data() + colon) return std::nullopt;
+        values[sub] = v;
+      }
+      ++sub;
+      start = colon + 1;
+    }
+    p.fields.push_back(values);
+    if (semi >= s.size()) break;
+    field_start = semi + 1;
+  }
+  return p;
+}
+
+// xterm's modifier parameter: 1 + Shift 1, Alt 2, Control 4 (higher bits: Super, Hyper, Meta,
+// the lock keys, which no key here uses).
+Modifiers modifiers_of(int param) {
+  if (param < 1) return Modifiers::None;
+  const int bits = param - 1;
+  Modifiers m = Modifiers::None;
+  if (bits & 1) m = m | Modifiers::Shift;
+  if (bits & 2) m = m | Modifiers::Alt;
+  if (bits & 4) m = m | Modifiers::Control;
+  return m;
+}
+
+KeyKind kind_of(int param) {
+  if (param == 2) return KeyKind::Repeat;
+  if (param == 3) return KeyKind::Release;
+  return KeyKind::Press;
+}
+
+KeyEvent with(KeyEvent k, const Params& p, std::size_t field = 1) {
+  k.modifiers = k.modifiers | modifiers_of(p.get(field, 0, 1));
+  k.kind = kind_of(p.get(field, 1, 1));
+  return k;
+}
+
+std::optional<KeyCode> tilde_key(int n) {
+  switch (n) {
+    case 1: case 7: return KeyCode::Home;
+    case 2: return KeyCode::Insert;
+    case 3: return KeyCode::Delete;
+    case 4: case 8: return KeyCode::End;
+    case 5: return KeyCode::PageUp;
+    case 6: return KeyCode::PageDown;
+    case 11: return KeyCode::F1;
+    case 12: return KeyCode::F2;
+    case 13: return KeyCode::F3;
+    case 14: return KeyCode::F4;
+    case 15: return KeyCode::F5;
+    case 17: return KeyCode::F6;
+    case 18: return KeyCode::F7;
+    case 19: return KeyCode::F8;
+    case 20: return KeyCode::F9;
+    case 21: return KeyCode::F10;
+    case 23: return KeyCode::F11;
+    case 24: return KeyCode::F12;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<KeyCode> letter_key(char final) {
+  switch (final) {
+    case 'A': return KeyCode::Up;
+    case 'B': return KeyCode::Down;
+    case 'C': return KeyCode::Right;
+    case 'D': return KeyCode::Left;
+    case 'H': return KeyCode::Home;
+    case 'F': return KeyCode::End;
+    case 'P': return KeyCode::F1;
+    case 'Q': return KeyCode::F2;
+    case 'R': return KeyCode::F3;
+    case 'S': return KeyCode::F4;
+    default: return std::nullopt;
+  }
+}
+
+// The kitty keyboard protocol's key numbers outside plain characters: the keypad, which
+// reports in the Unicode private-use area.
+std::optional<KeyEvent> kitty_functional(int code) {
+  if (code >= 57399 && code <= 57408) return char_key(static_cast<char32_t>(U'0' + (code - 57399)));
+  switch (code) {
+    case 57409: return char_key(U'.');
+    case 57410: return char_key(U'/');
+    case 57411: return char_key(U'*');
+    case 57412: return char_key(U'-');
+    case 57413: return char_key(U'+');
+    case 57414: return key(KeyCode::Enter);
+    case 57415: return char_key(U'=');
+    case 57417: return key(KeyCode::Left);
+    case 57418: return key(KeyCode::Right);
+    case 57419: return key(KeyCode::Up);
+    case 57420: return key(KeyCode::Down);
+    case 57421: return key(KeyCode::PageUp);
+    case 57422: return key(KeyCode::PageDown);
+    case 57423: return key(KeyCode::Home);
+    case 57424: return key(KeyCode::End);
+    case 57425: return key(KeyCode::Insert);
+    case 57426: return key(KeyCode::Delete);
+    default: return std::nullopt;  // modifier keys, media keys, F13 and above: not used
+  }
+}
+
+// CSI code[:shifted[:base]] ; modifiers[:kind] [; text] u
+std::optional<TermEvent> kitty_key(const Params& p) {
+  const int code = p.get(0, 0, -1);
+  const Modifiers m = modifiers_of(p.get(1, 0, 1));
+  std::optional<KeyEvent> k;
+  switch (code) {
+    case 9: k = key(has(m, Modifiers::Shift) ? KeyCode::BackTab : KeyCode::Tab); break;
+    case 13: k = key(KeyCode::Enter); break;
+    case 27: k = key(KeyCode::Esc); break;
+    case 8: case 127: k = key(KeyCode::Backspace); break;
+    default:
+      if (code >= 57344 && code <= 63743) {
+        k = kitty_functional(code);
+      } else if (code >= 32 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
+                 !text::is_control(static_cast<char32_t>(code))) {
+        char32_t c = static_cast<char32_t>(code);
+        const int shifted = p.get(0, 1, -1);
+        if (has(m, Modifiers::Shift) && shifted >= 32 && shifted <= 0x10FFFF) c = static_cast<char32_t>(shifted);
+        else if (has(m, Modifiers::Shift) && c >= U'a' && c <= U'z') c -= 32;
+        k = char_key(c);
+      }
+  }
+  if (!k) return std::nullopt;
+  return with(*k, p);
+}
+
+// SGR mouse: CSI < button ; column ; row (M press or motion | m release); columns from 1.
+std::optional<TermEvent> sgr_mouse(const Params& p, char final) {
+  const int b = p.get(0), x = p.get(1), y = p.get(2);
+  if (b < 0 || x < 1 || y < 1) return std::nullopt;
+  MouseEvent m;
+  m.column = x - 1;
+  m.row = y - 1;
+  if (b & 4) m.modifiers = m.modifiers | Modifiers::Shift;
+  if (b & 8) m.modifiers = m.modifiers | Modifiers::Alt;
+  if (b & 16) m.modifiers = m.modifiers | Modifiers::Control;
+  const int low = b & 3;
+  const MouseEvent::Button buttons[] = {MouseEvent::Button::Left, MouseEvent::Button::Middle, MouseEvent::Button::Right,
+                                        MouseEvent::Button::None};
+  if (b & 64) {
+    const MouseEvent::Kind wheel[] = {MouseEvent::Kind::ScrollUp, MouseEvent::Kind::ScrollDown,
+                                      MouseEvent::Kind::ScrollLeft, MouseEvent::Kind::ScrollRight};
+    m.kind = wheel[low];
+  } else if (b & 32) {
+    m.button = buttons[low];
+    m.kind = low == 3 ? MouseEvent::Kind::Moved : MouseEvent::Kind::Drag;
+  } else {
+    m.button = buttons[low];
+    m.kind = final == 'm' || low == 3 ? MouseEvent::Kind::Up : MouseEvent::Kind::Down;
+  }
+  return m;
+}
+
+struct Csi {
+  std::string_view params;
+  std::string_view intermediates;
+  char final;
+};
+
+std::optional<TermEvent> dispatch_csi(const Csi& c, bool& paste_starts) {
+  if (!c.intermediates.empty()) return std::nullopt;  // replies such as DECRPM
+  if (!c.params.empty() && c.params.front() == '<') {
+    const auto p = parse_params(c.params.substr(1));
+    if (p && (c.final == 'M' || c.final == 'm')) return sgr_mouse(*p, c.final);
+    return std::nullopt;
+  }
+  if (!c.params.empty() && (c.params.front() < '0' || c.params.front() > ';')) return std::nullopt;  // ? > = replies
+  const auto p = parse_params(c.params);
+  if (!p) return std::nullopt;
+  if (c.final == 'u') return kitty_key(*p);
+  if (c.final == 'Z') return with(key(KeyCode::BackTab, Modifiers::Shift), *p);
+  if ((c.final == 'I' || c.final == 'O') && c.params.empty()) return FocusEvent{c.final == 'I'};
+  if (c.final == '~') {
+    const int n = p->get(0, 0, -1);
+    if (n == 200) {
+      paste_starts = true;
+      return std::nullopt;
+    }
+    if (n == 27) {  // xterm's modifyOtherKeys form: CSI 27 ; modifiers ; code ~
+      Params as_kitty;
+      as_kitty.fields = {{p->get(2, 0, -1), -1, -1}, {p->get(1, 0, 1), -1, -1}};
+      return kitty_key(as_kitty);
+    }
+    if (const auto code = tilde_key(n)) return with(key(*code), *p);
+    return std::nullopt;
+  }
+  if (const auto code = letter_key(c.final)) return with(key(*code), *p);
+  return std::nullopt;
+}
+
+// X10 mouse: CSI M followed by three bytes, each value + 32.
+std::optional<TermEvent> x10_mouse(std::string_view s) {
+  const int b = static_cast<unsigned char>(s[3]) - 32;
+  Params p;
+  p.fields = {{b, -1, -1}, {static_cast<unsigned char>(s[4]) - 32, -1, -1}, {static_cast<unsigned char>(s[5]) - 32, -1, -1}};
+  return sgr_mouse(p, 'M');
+}
+
+Recognized recognize_csi(std::string_view s, bool& paste_starts) {
+  if (s.size() < 3) return need_more();
+  if (s[2] == 'M') {
+    if (s.size() < 6) return need_more();
+    return complete(6, x10_mouse(s));
+  }
+  std::size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  const std::size_t params_end = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+  if (i >= s.size()) return i > max_csi_length ? complete(i) : need_more();
+  const char final = s[i];
+  if (final < 0x40 || final > 0x7E) return complete(i);  // broken: drop it up to the odd byte
+  const Csi csi{s.substr(2, params_end - 2), s.substr(params_end, i - params_end), final};
+  return complete(i + 1, dispatch_csi(csi, paste_starts));
+}
+
+Recognized recognize_ss3(std::string_view s) {
+  if (s.size() < 3) return need_more();
+  if (const auto code = letter_key(s[2])) return complete(3, key(*code));
+  if (s[2] == 'M') return complete(3, key(KeyCode::Enter));
+  return complete(3);
+}
+
+// OSC ends with BEL or ST (ESC \); DCS, APC, PM and SOS with ST.
+Recognized recognize_string(std::string_view s, bool& discard) {
+  const bool osc = s[1] == ']';
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    if (osc && s[i] == '\a') return complete(i + 1);
+    if (s[i] == esc) {
+      if (i + 1 >= s.size()) return need_more();
+      if (s[i + 1] == '\\') return complete(i + 2);
+      return complete(i);  // cut short by a new sequence, which is decoded on its own
+    }
+  }
+  if (s.size() > max_string_length) {
+    discard = true;
+    return complete(s.size());
+  }
+  return need_more();
+}
+
+Recognized recognize_control(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b >= 0x20 && b != 0x7F) return not_mine();
+  switch (b) {
+    case 0x00: return complete(1, char_key(U' ', Modifiers::Control));
+    case 0x08: case 0x7F: return complete(1, key(KeyCode::Backspace));
+    case 0x09: return complete(1, key(KeyCode::Tab));
+    case 0x0D: return complete(1, key(KeyCode::Enter));
+    case 0x1B: return not_mine();
+    case 0x1C: return complete(1, char_key(U'\\', Modifiers::Control));
+    case 0x1D: return complete(1, char_key(U']', Modifiers::Control));
+    case 0x1E: return complete(1, char_key(U'^', Modifiers::Control));
+    case 0x1F: return complete(1, char_key(U'_', Modifiers::Control));
+    default:  // 0x01-0x1A: Ctrl+letter; 0x0A is Ctrl+J, never Enter
+      return complete(1, char_key(static_cast<char32_t>(U'a' + (b - 1)), Modifiers::Control));
+  }
+}
+
+std::size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+Recognized recognize_char(std::string_view s) {
+  const std::size_t n = utf8_length(static_cast<unsigned char>(s[0]));
+  if (n == 0) return complete(1);  // not a lead byte: swallowed
+  if (s.size() < n) {
+    // Wait only for a prefix that can still become valid.
+    for (std::size_t i = 1; i < s.size(); ++i)
+      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return complete(1);
+    return need_more();
+  }
+  const text::Decoded d = text::decode(s, 0);
+  if (!d.valid) return complete(1);
+  if (text::is_control(d.scalar)) return complete(d.length);  // C1 controls are never typed
+  return complete(d.length, char_key(d.scalar));
+}
+
+Recognized recognize_plain(std::string_view s) {
+  Recognized r = recognize_control(s);
+  if (r.outcome != Recognized::Outcome::NotMine) return r;
+  return recognize_char(s);
+}
+
+Recognized recognize_escape(std::string_view s, bool& paste_starts, bool& discard) {
+  if (s[0] != esc) return not_mine();
+  if (s.size() < 2) return need_more();
+  switch (s[1]) {
+    case '[': return recognize_csi(s, paste_starts);
+    case 'O': return recognize_ss3(s);
+    case ']': case 'P': case '_': case '^': case 'X': return recognize_string(s, discard);
+    case esc: return complete(1, key(KeyCode::Esc));  // the second ESC starts afresh
+    default: break;
+  }
+  // ESC before a key is that key with Alt.
+  Recognized r = recognize_plain(s.substr(1));
+  if (r.outcome != Recognized::Outcome::Complete) return r;
+  if (r.event) {
+    auto& k = std::get<KeyEvent>(*r.event);
+    k.modifiers = k.modifiers | Modifiers::Alt;
+  }
+  r.length += 1;
+  return r;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<TermEvent>& out) {
+  pending_.append(bytes);
+  decode_pending(out);
+}
+
+std::vector<TermEvent> KeyDecoder::feed(std::string_view bytes) {
+  std::vector<TermEvent> out;
+  feed(bytes, out);
+  return out;
+}
+
+std::vector<TermEvent> KeyDecoder::flush_pending() {
+  std::vector<TermEvent> out;
+  flush_pending(out);
+  return out;
+}
+
+bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
+  const std::string_view rest = std::string_view(pending_).substr(pos_);
+  const std::size_t end = rest.find(paste_end);
+  const std::size_t take = end != std::string_view::npos ? end : rest.size() - std::min(rest.size(), paste_end.size() - 1);
+  if (paste_.size() < max_paste_length) paste_.append(rest.substr(0, std::min(take, max_paste_length - paste_.size())));
+  pos_ += take;
+  if (end == std::string_view::npos) return false;
+  pos_ += paste_end.size();
+  in_paste_ = false;
+  out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
+  paste_.clear();
+  return true;
+}
+
+bool KeyDecoder::continue_discarding() {
+  const std::string_view rest = std::string_view(pending_).substr(pos_);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\a' || (rest[i] == esc && i + 1 < rest.size() && rest[i + 1] == '\\')) {
+      pos_ += i + (rest[i] == esc ? 2 : 1);
+      discarding_string_ = false;
+      return true;
+    }
+  }
+  // Keep a trailing ESC: it may begin the terminator.
+  pos_ += rest.empty() || rest.back() != esc ? rest.size() : rest.size() - 1;
+  return false;
+}
+
+void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
+  while (pos_ < pending_.size()) {
+    if (in_paste_ && !continue_paste(out)) break;
+    if (discarding_string_ && !continue_discarding()) break;
+    if (pos_ >= pending_.size()) break;
+    const std::string_view rest = std::string_view(pending_).substr(pos_);
+    bool paste_starts = false;
+    Recognized r = recognize_escape(rest, paste_starts, discarding_string_);
+    if (r.outcome == Recognized::Outcome::NotMine) r = recognize_plain(rest);
+    if (r.outcome == Recognized::Outcome::NeedMore) break;
+    pos_ += r.length;
+    if (r.event) out.push_back(std::move(*r.event));
+    if (paste_starts) in_paste_ = true;
+  }
+  pending_.erase(0, pos_);
+  pos_ = 0;
+}
+
+void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
+  if (in_paste_) {
+    paste_.append(pending_.substr(0, max_paste_length - std::min(max_paste_length, paste_.size())));
+    out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
+    paste_.clear();
+    pending_.clear();
+    in_paste_ = false;
+    return;
+  }
+  discarding_string_ = false;
+  const std::string held = std::move(pending_);
+  pending_.clear();
+  if (held == "\x1b") {
+    out.push_back(key(KeyCode::Esc));
+  } else if (held.size() == 2 && held[0] == esc && (held[1] == '[' || held[1] == 'O')) {
+    // Alt with '[' or 'O' looks like the start of a sequence until nothing follows.
+    out.push_back(char_key(static_cast<char32_t>(held[1]), Modifiers::Alt));
+  }
+  // Anything else held is an unfinished sequence or character: dropped, never typed.
+}
+
+}  // namespace kestrel::term

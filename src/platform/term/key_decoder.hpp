@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/term/events.hpp"
+
+namespace kestrel::term {
+
+// Turns the bytes a terminal sends into events. It has no terminal and no clock: it holds an
+// unfinished sequence until more bytes come, and `flush_pending()`, called by its owner once
+// the escape time-out has passed without more input, settles what is held (a lone ESC is the
+// Esc key). So the same bytes give the same events however the reads split them.
+//
+// Understood: UTF-8 characters; C0 control keys; ESC as Alt prefix; CSI and SS3 cursor and
+// function keys with modifiers; the kitty keyboard protocol's CSI u (and xterm's
+// CSI 27;m;k~); SGR and X10 mouse reports; focus reports; bracketed paste. Every other
+// sequence (OSC, DCS, APC, PM, SOS, unknown CSI, replies to queries) is swallowed whole and
+// never typed as characters; so are invalid bytes.
+class KeyDecoder {
+ public:
+  void feed(std::string_view bytes, std::vector<TermEvent>& out);
+  void flush_pending(std::vector<TermEvent>& out);
+  bool has_pending() const { return !pending_.empty() || in_paste_ || discarding_string_; }
+
+  // Conveniences for tests and simple callers.
+  std::vector<TermEvent> feed(std::string_view bytes);
+  std::vector<TermEvent> flush_pending();
+
+ private:
+  void decode_pending(std::vector<TermEvent>& out);
+  bool continue_paste(std::vector<TermEvent>& out);
+  bool continue_discarding();
+
+  std::string pending_;
+  std::size_t pos_ = 0;  // start of what is not decoded yet in pending_
+  bool in_paste_ = false;
+  std::string paste_;
+  bool discarding_string_ = false;  // inside an over-long OSC/DCS/APC, until its terminator
+};
+
+}  // namespace kestrel::term

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tui/rect.hpp"
+#include "platform/tui/style.hpp"
+#include "platform/tui/styled_text.hpp"
+
+namespace kestrel::tui {
+
+// One screen cell: one grapheme cluster and how it looks. A wide cluster sits in its left cell;
+// the cell to its right is its continuation, holding an empty symbol.
+struct Cell {
+  std::string symbol = " ";
+  Color fg;
+  Color bg;
+  Modifier modifiers = Modifier::None;
+
+  bool continuation() const { return symbol.empty(); }
+  void set_style(const Style& style);
+  Style style() const;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The cells of a frame. Coordinates are absolute (the buffer's area may start anywhere);
+// every write is clipped to the area, so widgets can be handed any rectangle.
+class Buffer {
+ public:
+  explicit Buffer(Rect area = {});
+
+  Rect area() const { return area_; }
+  const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
+  std::span<const Cell> cells() const { return cells_; }
+
+  // Writes a text from (x, y), at most `max_width` columns and never past the buffer's right
+  // edge; a wide cluster that would not fit whole is left out, and so is the rest. Control
+  // characters and invalid UTF-8 are replaced first. A cluster of zero width joins the cell
+  // before it. Returns the column after the last cell written.
+  int set_string(int x, int y, std::string_view text, const Style& style, int max_width);
+  int set_span(int x, int y, const Span& span, int max_width, const Style& base = {});
+  int set_line(int x, int y, const Line& line, int max_width, const Style& base = {});
+
+  // One grapheme cluster, already terminal-safe, of a width of 1 or 2 measured by the caller
+  // (widgets that measured text while laying it out). Clipped like `set_string`.
+  void set_cluster(int x, int y, std::string_view cluster, int width, const Style& style);
+
+  // Lays `style` over every cell of the area, keeping the symbols.
+  void set_style(Rect area, const Style& style);
+  // One cell: a narrow symbol (one grapheme of width 1, already terminal-safe) and its style.
+  void set_symbol(int x, int y, std::string_view symbol, const Style& style);
+  // Blank cells in the terminal's default colours.
+  void reset(Rect area);
+  void reset() { reset(area_); }
+  void resize(Rect area);
+
+  friend bool operator==(const Buffer&, const Buffer&) = default;
+
+ private:
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>((y - area_.y) * area_.width + (x - area_.x));
+  }
+  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+  void blank_wide_around(int x, int y);
+  void join_previous(int x, int y, std::string_view mark);
+
+  Rect area_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace kestrel::tui

@@ -1,0 +1,147 @@
+#include "platform/tui/diff.hpp"
+
+#include <algorithm>
+
+
+namespace kestrel::tui {
+namespace {
+
+void append_number(std::string& out, unsigned v) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out += digits[--n];
+}
+
+void append_color(std::string& out, const Color& c, bool background) {
+  switch (c.kind) {
+    case Color::Kind::Reset: out += background ? "49" : "39"; return;
+    case Color::Kind::White: out += background ? "107" : "97"; return;
+    case Color::Kind::Black: out += background ? "40" : "30"; return;
+    case Color::Kind::Rgb:
+      out += background ? "48;2;" : "38;2;";
+      append_number(out, c.r);
+      out += ';';
+      append_number(out, c.g);
+      out += ';';
+      append_number(out, c.b);
+      return;
+  }
+}
+
+// What the terminal is known to draw with; the writer sends only differences.
+struct Pen {
+  Color fg, bg;
+  Modifier modifiers = Modifier::None;
+
+  void change_to(const Cell& cell, std::string& out) {
+    if (cell.fg == fg && cell.bg == bg && cell.modifiers == modifiers) return;
+    std::string params;
+    auto separate = [&] {
+      if (!params.empty()) params += ';';
+    };
+    // Attributes can only be turned off one by one on some terminals; a reset is understood
+    // everywhere, after which the colours are set again.
+    if (without(modifiers, cell.modifiers) != Modifier::None) {
+      params += '0';
+      *this = Pen{};
+    }
+    const Modifier turn_on = without(cell.modifiers, modifiers);
+    if (has(turn_on, Modifier::Bold)) separate(), params += '1';
+    if (has(turn_on, Modifier::Italic)) separate(), params += '3';
+    if (cell.fg != fg) separate(), append_color(params, cell.fg, false);
+    if (cell.bg != bg) separate(), append_color(params, cell.bg, true);
+    out += "\x1b[";
+    out += params;
+    out += 'm';
+    fg = cell.fg;
+    bg = cell.bg;
+    modifiers = cell.modifiers;
+  }
+};
+
+void move_to(std::string& out, int x, int y) {
+  out += "\x1b[";
+  append_number(out, static_cast<unsigned>(y + 1));
+  out += ';';
+  append_number(out, static_cast<unsigned>(x + 1));
+  out += 'H';
+}
+
+// Cell equality with the cheap parts first; most symbols are one byte.
+bool same(const Cell& a, const Cell& b) {
+  if (a.fg != b.fg || a.bg != b.bg || a.modifiers != b.modifiers) return false;
+  const std::size_t n = a.symbol.size();
+  if (n != b.symbol.size()) return false;
+  return n == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol;
+}
+
+bool inside_any(const std::vector<Rect>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(x, y); });
+}
+
+bool kept(const Picture& p, const std::vector<Picture>& others) {
+  return std::find(others.begin(), others.end(), p) != others.end();
+}
+
+}  // namespace
+
+void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<bool>& force,
+                      const std::vector<Rect>& skip, std::string& out) {
+  const Rect area = next.area();
+  Pen pen;
+  int cursor_x = -1, cursor_y = -1;
+  std::size_t i = 0;
+  for (int y = area.top(); y < area.bottom(); ++y) {
+    for (int x = area.left(); x < area.right(); ++x, ++i) {
+      const Cell& cell = next.cells()[i];
+      if (cell.continuation()) continue;  // drawn by the wide cell to its left
+      const bool forced = !force.empty() && force[i];
+      if (!forced && same(cell, prev.cells()[i])) continue;
+      if (!skip.empty() && inside_any(skip, x, y)) continue;
+      if (x != cursor_x || y != cursor_y) move_to(out, x, y);
+      pen.change_to(cell, out);
+      out += cell.symbol;
+      const bool wide = x + 1 < area.right() && next.cells()[i + 1].continuation();
+      cursor_x = x + (wide ? 2 : 1);
+      cursor_y = y;
+    }
+  }
+  if (pen.fg != Color{} || pen.bg != Color{} || pen.modifiers != Modifier::None) out += "\x1b[0m";
+}
+
+std::string frame_update(const Buffer& prev, const std::vector<Picture>& prev_pictures, const Buffer& next,
+                         const std::vector<Picture>& next_pictures, bool repaint) {
+  std::string out;
+  out.reserve(repaint ? next.cells().size() * 4 : 256);
+  std::vector<bool> force;
+  for (const Picture& p : prev_pictures) {
+    if (!repaint && kept(p, next_pictures)) continue;
+    out += p.erase;
+    if (repaint) continue;
+    if (force.empty()) force.assign(next.cells().size(), false);
+    const Rect r = p.area.intersection(next.area());
+    for (int y = r.top(); y < r.bottom(); ++y)
+      for (int x = r.left(); x < r.right(); ++x)
+        force[static_cast<std::size_t>((y - next.area().y) * next.area().width + (x - next.area().x))] = true;
+  }
+  std::vector<Rect> skip;
+  for (const Picture& p : next_pictures) skip.push_back(p.area);
+  if (repaint) {
+    out += "\x1b[0m\x1b[2J";
+    write_cells_diff(Buffer(next.area()), next, force, skip, out);
+  } else {
+    write_cells_diff(prev, next, force, skip, out);
+  }
+  for (const Picture& p : next_pictures) {
+    if (!repaint && kept(p, prev_pictures)) continue;
+    move_to(out, p.area.x, p.area.y);
+    out += p.place;
+  }
+  return out;
+}
+
+}  // namespace kestrel::tui

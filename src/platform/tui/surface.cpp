@@ -1,0 +1,63 @@
+#include "platform/tui/surface.hpp"
+
+#include <cstdio>
+
+#include "platform/tui/diff.hpp"
+
+namespace kestrel::tui {
+
+Result<std::unique_ptr<Surface>> Surface::create(Backend& backend) {
+  auto size = backend.size();
+  if (!size) return std::move(size).error().context("create the drawing surface");
+  return std::unique_ptr<Surface>(new Surface(backend, *size));
+}
+
+Surface::Surface(Backend& backend, Size size)
+    : backend_(&backend), shown_(Rect{0, 0, size.width, size.height}), next_(shown_.area()) {}
+
+Surface::~Surface() {
+  if (!cursor_hidden_) return;
+  const Status shown = backend_->show_cursor();
+  if (!shown) std::fprintf(stderr, "Failed to show the cursor: %s\n", shown.error().chain().c_str());
+}
+
+Status Surface::hide_cursor() {
+  auto s = backend_->hide_cursor();
+  if (s) cursor_hidden_ = true;
+  return s;
+}
+
+Status Surface::show_cursor() {
+  auto s = backend_->show_cursor();
+  if (s) cursor_hidden_ = false;
+  return s;
+}
+
+Result<Frame> Surface::begin_frame() {
+  auto size = backend_->size();
+  if (!size) return std::move(size).error().context("draw");
+  const Rect area{0, 0, size->width, size->height};
+  if (area != shown_.area()) {
+    shown_.resize(area);
+    repaint_ = true;
+  }
+  next_.resize(area);
+  next_pictures_.clear();
+  return Frame(next_, next_pictures_);
+}
+
+Status Surface::present() {
+  const std::string update = frame_update(shown_, shown_pictures_, next_, next_pictures_, repaint_);
+  if (!update.empty()) {
+    if (auto written = backend_->write(update); !written) {
+      repaint_ = true;  // what the terminal shows is no longer known
+      return std::move(written).context("draw");
+    }
+  }
+  repaint_ = false;
+  std::swap(shown_, next_);
+  std::swap(shown_pictures_, next_pictures_);
+  return {};
+}
+
+}  // namespace kestrel::tui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tui/buffer.hpp"
+
+namespace kestrel::test {
+
+// A small model of a terminal screen that understands what the diff writer sends (cursor
+// moves, clear screen, SGR colours and attributes, text with wide clusters) and records raw
+// APC sequences (pictures) as they arrive. Feeding it the output of frames and comparing it
+// with the last buffer checks the writer end to end. Anything else it does not understand
+// fails the `understood()` check instead of being guessed at.
+class ScreenModel {
+ public:
+  ScreenModel(int width, int height);
+
+  void feed(std::string_view bytes);
+
+  const tui::Buffer& screen() const { return screen_; }
+  const std::vector<std::string>& raw_sequences() const { return raw_; }
+  bool understood() const { return unknown_.empty(); }
+  const std::string& unknown() const { return unknown_; }
+
+ private:
+  void csi(std::string_view params, char final);
+  void sgr(std::string_view params);
+  void put(std::string_view cluster);
+
+  tui::Buffer screen_;
+  tui::Cell pen_;
+  int x_ = 0, y_ = 0;
+  std::vector<std::string> raw_;
+  std::string unknown_;
+};
+
+}  // namespace kestrel::test

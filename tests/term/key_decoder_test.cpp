@@ -1,0 +1,144 @@
+#include "platform/term/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrel::term {
+namespace {
+
+std::vector<std::string> described(const std::vector<TermEvent>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(describe(e));
+  return out;
+}
+
+// Feeds the pieces in order, then lets the escape time-out pass.
+std::vector<std::string> decode(const std::vector<std::string_view>& pieces) {
+  KeyDecoder d;
+  std::vector<TermEvent> events;
+  for (auto p : pieces) d.feed(p, events);
+  d.flush_pending(events);
+  EXPECT_FALSE(d.has_pending());
+  return described(events);
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<std::string> events;
+};
+
+const Case cases[] = {
+    // characters
+    {"a", {"a"}}, {"A", {"Shift+A"}}, {"é日😀", {"é", "日", "😀"}}, {" ", {"Space"}},
+    // C0 control keys
+    {"\x01", {"Ctrl+a"}}, {"\x03", {"Ctrl+c"}}, {"\x13", {"Ctrl+s"}}, {"\x09", {"Tab"}}, {"\x0d", {"Enter"}},
+    {"\x0a", {"Ctrl+j"}}, {"\x7f", {"Backspace"}}, {"\x08", {"Backspace"}}, {std::string(1, '\0'), {"Ctrl+Space"}},
+    {"\x1c", {"Ctrl+\\"}},
+    // Esc and Alt
+    {"\x1b", {"Esc"}}, {"\x1b\x1b", {"Esc", "Esc"}}, {"\x1b" "a", {"Alt+a"}}, {"\x1b" "1", {"Alt+1"}},
+    {"\x1b\x7f", {"Alt+Backspace"}}, {"\x1b\x03", {"Ctrl+Alt+c"}}, {"\x1b\x0d", {"Alt+Enter"}}, {"\x1bé", {"Alt+é"}},
+    {"\x1b[", {"Alt+["}}, {"\x1bO", {"Alt+Shift+O"}},
+    // cursor and function keys, with modifiers
+    {"\x1b[A", {"Up"}}, {"\x1b[B", {"Down"}}, {"\x1b[C", {"Right"}}, {"\x1b[D", {"Left"}}, {"\x1b[H", {"Home"}},
+    {"\x1b[F", {"End"}}, {"\x1bOA", {"Up"}}, {"\x1bOH", {"Home"}}, {"\x1bOP", {"F1"}}, {"\x1bOS", {"F4"}},
+    {"\x1bOM", {"Enter"}}, {"\x1b[1;5A", {"Ctrl+Up"}}, {"\x1b[1;2D", {"Shift+Left"}}, {"\x1b[1;3C", {"Alt+Right"}},
+    {"\x1b[1;6B", {"Ctrl+Shift+Down"}}, {"\x1b[1;2P", {"Shift+F1"}}, {"\x1b[2~", {"Insert"}}, {"\x1b[3~", {"Delete"}},
+    {"\x1b[3;5~", {"Ctrl+Delete"}}, {"\x1b[5~", {"PageUp"}}, {"\x1b[6~", {"PageDown"}}, {"\x1b[1~", {"Home"}},
+    {"\x1b[4~", {"End"}}, {"\x1b[7~", {"Home"}}, {"\x1b[8~", {"End"}}, {"\x1b[11~", {"F1"}}, {"\x1b[15~", {"F5"}},
+    {"\x1b[17~", {"F6"}}, {"\x1b[21~", {"F10"}}, {"\x1b[23~", {"F11"}}, {"\x1b[24;5~", {"Ctrl+F12"}},
+    {"\x1b[Z", {"Shift+BackTab"}},
+    // the kitty keyboard protocol
+    {"\x1b[9;5u", {"Ctrl+Tab"}}, {"\x1b[9;6u", {"Ctrl+Shift+BackTab"}}, {"\x1b[49;3u", {"Alt+1"}},
+    {"\x1b[99;5u", {"Ctrl+c"}}, {"\x1b[106;5u", {"Ctrl+j"}}, {"\x1b[27u", {"Esc"}}, {"\x1b[13;2u", {"Shift+Enter"}},
+    {"\x1b[127;5u", {"Ctrl+Backspace"}}, {"\x1b[97;1:2u", {"a repeat"}}, {"\x1b[97;1:3u", {"a release"}},
+    {"\x1b[97;2u", {"Shift+A"}}, {"\x1b[49:33;2u", {"Shift+!"}}, {"\x1b[99;6u", {"Ctrl+Shift+C"}},
+    {"\x1b[1;1:3A", {"Up release"}}, {"\x1b[3;1:2~", {"Delete repeat"}}, {"\x1b[57399u", {"0"}},
+    {"\x1b[57414u", {"Enter"}}, {"\x1b[57441;2u", {}}, {"\x1b[1u", {}}, {"\x1b[55296u", {}},
+    // xterm's modifyOtherKeys form (tmux's extended keys)
+    {"\x1b[27;5;9~", {"Ctrl+Tab"}}, {"\x1b[27;3;49~", {"Alt+1"}},
+    // mouse reports, focus
+    {"\x1b[<0;3;4M", {"mouse down left 2,3"}}, {"\x1b[<0;3;4m", {"mouse up left 2,3"}},
+    {"\x1b[<2;1;1M", {"mouse down right 0,0"}}, {"\x1b[<32;5;6M", {"mouse drag left 4,5"}},
+    {"\x1b[<35;1;1M", {"mouse moved none 0,0"}}, {"\x1b[<64;9;9M", {"mouse scroll up none 8,8"}},
+    {"\x1b[<65;9;9M", {"mouse scroll down none 8,8"}}, {"\x1b[<16;2;2M", {"mouse down Ctrl+left 1,1"}},
+    {"\x1b[M !!", {"mouse down left 0,0"}}, {"\x1b[M#\"\"", {"mouse up none 1,1"}}, {"\x1b[<0;0;0M", {}},
+    {"\x1b[I", {"focus gained"}}, {"\x1b[O", {"focus lost"}},
+    // bracketed paste (if a terminal sends it anyway): one event, sequences inside are text
+    {"\x1b[200~hi \x1b[A\x1b[201~x", {"paste \"hi \uFFFD[A\"", "x"}}, {"\x1b[200~\xff\x1b[201~", {"paste \"\uFFFD\""}},
+    {"\x1b[200~unfinished", {"paste \"unfinished\""}},
+    // swallowed whole: OSC, DCS, APC, replies, unknown sequences
+    {"\x1b]52;c;aGk=\x07x", {"x"}}, {"\x1b]0;title\x1b\\x", {"x"}}, {"\x1bP+q544e\x1b\\x", {"x"}},
+    {"\x1b_Gi=1;OK\x1b\\x", {"x"}}, {"\x1b^pm\x1b\\x", {"x"}}, {"\x1b[?1u", {}}, {"\x1b[?62;22c", {}},
+    {"\x1b[>1;10;0c", {}}, {"\x1b[?1049;2$y", {}}, {"\x1b[99X", {}}, {"\x1bOx", {}}, {"\x1b[1;5", {}},
+    {"\x1b]0;cut short\x1b[A", {"Up"}}, {"\x1b]unfinished", {}}, {"\x1b[1\x03", {"Ctrl+c"}},
+    // invalid bytes are never typed
+    {"\xff", {}}, {"\xc3(", {"("}}, {"\xe4\xb8", {}}, {"\xc2\x9b", {}}, {"\xed\xa0\x80z", {"z"}},
+    // several in one read
+    {"ab\x1b[Ac\x1b", {"a", "b", "Up", "c", "Esc"}},
+};
+
+TEST(KeyDecoder, BytesToEvents) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode({c.bytes}), c.events);
+  }
+}
+
+TEST(KeyDecoder, AnySplitGivesTheSameEvents) {
+  for (const auto& c : cases) {
+    const std::string_view s = c.bytes;
+    for (std::size_t cut = 1; cut < s.size(); ++cut) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " cut at " + std::to_string(cut));
+      EXPECT_EQ(decode({s.substr(0, cut), s.substr(cut)}), c.events);
+    }
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < s.size(); ++i) bytes.push_back(s.substr(i, 1));
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + " byte by byte");
+    EXPECT_EQ(decode(bytes), c.events);
+  }
+}
+
+TEST(KeyDecoder, ALoneEscWaitsForTheTimeOut) {
+  KeyDecoder d;
+  EXPECT_TRUE(d.feed("\x1b").empty());
+  EXPECT_TRUE(d.has_pending());
+  EXPECT_EQ(described(d.flush_pending()), (std::vector<std::string>{"Esc"}));
+  EXPECT_EQ(described(d.feed("a")), (std::vector<std::string>{"a"}));
+  // Without the time-out in between, the same bytes are Alt+a.
+  EXPECT_TRUE(d.feed("\x1b").empty());
+  EXPECT_EQ(described(d.feed("a")), (std::vector<std::string>{"Alt+a"}));
+  EXPECT_TRUE(d.flush_pending().empty());
+}
+
+TEST(KeyDecoder, AnOverlongStringSequenceIsSwallowedToItsEnd) {
+  const std::string osc = "\x1b]52;c;" + std::string(200000, 'A') + "\x07";
+  KeyDecoder d;
+  std::vector<TermEvent> events;
+  for (std::size_t i = 0; i < osc.size(); i += 4096) d.feed(std::string_view(osc).substr(i, 4096), events);
+  d.feed("x", events);
+  EXPECT_EQ(described(events), (std::vector<std::string>{"x"}));
+}
+
+TEST(KeyDecoder, HostileBytesNeverCrashOrHang) {
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1103515245 + 12345;
+    const char pool[] = "\x1b[O];<?~uM0123456789:\x07\\\x7f\xc3\xe4\xff" "aZ";
+    noise += pool[(state >> 16) % (sizeof pool - 1)];
+  }
+  KeyDecoder d;
+  std::vector<TermEvent> events;
+  for (std::size_t i = 0; i < noise.size(); i += 777) d.feed(std::string_view(noise).substr(i, 777), events);
+  d.flush_pending(events);
+  EXPECT_FALSE(d.has_pending());
+  for (const auto& e : events)
+    if (const auto* k = std::get_if<KeyEvent>(&e); k && k->code == KeyCode::Char) {
+      EXPECT_GE(k->ch, U' ');
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::term

@@ -1,0 +1,152 @@
+#include "platform/tui/diff.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/tui/block.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "platform/tui/surface.hpp"
+#include "support/buffer_view.hpp"
+#include "support/test_backend.hpp"
+
+namespace kestrel::tui {
+namespace {
+
+const Color accent = Color::hex(0x5865F2);
+const Color pane = Color::hex(0x2B2D31);
+
+// A small screen with borders, colours and wide characters: `n` changes one word.
+void paint_screen(Frame& f, int n) {
+  const Block block = Block::bordered().title(Line(" kestrel ", fg(Color::white()).bold())).style(bg(pane));
+  block.render(f.area(), f.buffer());
+  const std::string word = n % 2 ? "日本" : "abcd";
+  Paragraph(Text{Line({Span("hello ", fg(accent)), Span(word, Style{}.italic())}), Line("😀 x")})
+      .render(block.inner(f.area()), f.buffer());
+}
+
+std::unique_ptr<Surface> surface_over(test::TestBackend& backend) {
+  auto s = Surface::create(backend);
+  EXPECT_TRUE(s);
+  return std::move(s).value();
+}
+
+TEST(Diff, AnUnchangedFrameWritesNothing) {
+  test::TestBackend backend(20, 4);
+  auto surface = surface_over(backend);
+  ASSERT_TRUE(surface->draw([](Frame& f) { paint_screen(f, 0); }));
+  ASSERT_EQ(backend.writes().size(), 1u);
+  ASSERT_TRUE(surface->draw([](Frame& f) { paint_screen(f, 0); }));
+  EXPECT_EQ(backend.writes().size(), 1u);
+}
+
+TEST(Diff, OneChangedCellWritesOnlyThatCell) {
+  test::TestBackend backend(20, 4);
+  auto surface = surface_over(backend);
+  ASSERT_TRUE(surface->draw([](Frame& f) { f.buffer().set_string(0, 0, "abc", {}, 3); }));
+  ASSERT_TRUE(surface->draw([](Frame& f) { f.buffer().set_string(0, 0, "axc", {}, 3); }));
+  EXPECT_EQ(backend.last_write(), "\x1b[1;2Hx");
+  EXPECT_EQ(backend.last_write().size(), 7u);
+  ASSERT_TRUE(surface->draw([](Frame& f) { f.buffer().set_string(0, 0, "axc", fg(accent).bold(), 3); }));
+  // Three styled cells in a row: one cursor move, one attribute change, one reset at the end.
+  EXPECT_EQ(backend.last_write(), "\x1b[1;1H\x1b[1;38;2;88;101;242maxc\x1b[0m");
+}
+
+TEST(Diff, TurningAnAttributeOffResetsAndSetsTheColoursAgain) {
+  Buffer prev(Rect{0, 0, 2, 1}), next(Rect{0, 0, 2, 1});
+  next.set_string(0, 0, "a", fg(accent).bold(), 1);
+  next.set_string(1, 0, "b", fg(accent), 1);
+  std::string out;
+  write_cells_diff(prev, next, {}, {}, out);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[1;38;2;88;101;242ma\x1b[0;38;2;88;101;242mb\x1b[0m");
+}
+
+TEST(Diff, ASizeChangeRepaintsEverything) {
+  test::TestBackend backend(20, 4);
+  auto surface = surface_over(backend);
+  ASSERT_TRUE(surface->draw([](Frame& f) { paint_screen(f, 0); }));
+  const std::size_t first = backend.last_write().size();
+  backend.resize(22, 5);
+  ASSERT_TRUE(surface->draw([](Frame& f) { paint_screen(f, 0); }));
+  EXPECT_EQ(backend.last_write().rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_GT(backend.last_write().size(), first);
+  EXPECT_TRUE(backend.model().understood()) << backend.model().unknown();
+  EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
+}
+
+// Whatever sequence of frames is drawn, a terminal fed the output shows the last frame.
+TEST(Diff, TheScreenFollowsEveryFrame) {
+  test::TestBackend backend(24, 6);
+  auto surface = surface_over(backend);
+  std::mt19937 rng(7);
+  const char* words[] = {"a", "日本", "😀", "e\u0301", "wide語", "  ", "x y"};
+  const Style styles[] = {{}, fg(accent), bg(pane).bold(), Style{}.italic(), fg(Color::white()).background(Color::black())};
+  for (int frame = 0; frame < 200; ++frame) {
+    ASSERT_TRUE(surface->draw([&](Frame& f) {
+      for (int k = 0; k < 12; ++k) {
+        const int x = static_cast<int>(rng() % 24), y = static_cast<int>(rng() % 6);
+        f.buffer().set_string(x, y, words[rng() % 7], styles[rng() % 5], static_cast<int>(rng() % 6));
+      }
+      if (frame % 5 == 0) {
+        const Rect popup{static_cast<int>(rng() % 20), static_cast<int>(rng() % 4), 5, 2};
+        Clear{}.render(popup, f.buffer());
+        Block::bordered().border_style(fg(accent)).render(popup, f.buffer());
+      }
+    }));
+    ASSERT_TRUE(backend.model().understood()) << backend.model().unknown();
+    ASSERT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown())) << "frame " << frame;
+    // A continuation cell shows its wide neighbour's look, so only its symbol counts.
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 24; ++x)
+        if (!surface->shown().at(x, y).continuation()) {
+          ASSERT_EQ(test::look_at(backend.model().screen(), x, y), test::look_at(surface->shown(), x, y))
+              << "frame " << frame << " cell " << x << "," << y;
+        }
+  }
+}
+
+Picture picture(Rect area, std::string id) {
+  return {area, "\x1b_Ga=p,i=" + id + "\x1b\\", "\x1b_Ga=d,i=" + id + "\x1b\\"};
+}
+
+TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
+  test::TestBackend backend(10, 3);
+  auto surface = surface_over(backend);
+  const Picture cat = picture({2, 1, 3, 2}, "1");
+  auto fill = [](Frame& f, char c) {
+    for (int y = 0; y < 3; ++y) f.buffer().set_string(0, y, std::string(10, c), {}, 10);
+  };
+  ASSERT_TRUE(surface->draw([&](Frame& f) {
+    fill(f, 'a');
+    f.add_picture(cat);
+  }));
+  // The cells under the picture were never written; the picture was placed at its corner.
+  const std::string& first = backend.last_write();
+  EXPECT_NE(first.find("\x1b[2;6Haaaaa"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - cat.place.size() - 6), "\x1b[2;3H" + cat.place);
+
+  // Kept as it was: the picture is neither erased nor placed again; text under it is not written.
+  ASSERT_TRUE(surface->draw([&](Frame& f) {
+    fill(f, 'a');
+    f.buffer().set_string(3, 1, "b", {}, 1);
+    f.add_picture(cat);
+  }));
+  EXPECT_EQ(backend.writes().size(), 1u);
+
+  // Moved: the old one is erased before anything else, the freed cells are written, the new
+  // one placed.
+  const Picture moved = picture({6, 0, 2, 1}, "1");
+  ASSERT_TRUE(surface->draw([&](Frame& f) {
+    fill(f, 'a');
+    f.add_picture(moved);
+  }));
+  const std::string& update = backend.last_write();
+  EXPECT_EQ(update.rfind(cat.erase, 0), 0u);
+  EXPECT_NE(update.find("\x1b[2;3Haaa"), std::string::npos);
+  EXPECT_NE(update.find("\x1b[3;3Haaa"), std::string::npos);
+  EXPECT_EQ(update.substr(update.size() - moved.place.size() - 6), "\x1b[1;7H" + moved.place);
+  EXPECT_EQ(backend.model().raw_sequences().size(), 3u);
+}
+
+}  // namespace
+}  // namespace kestrel::tui

@@ -33,5 +33,34 @@ void BM_VisibleChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibleChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One keystroke after an at sign, and one in the user picker, with 5,000 known users.
+void BM_UpdateMention(benchmark::State& state) {
+  App app;
+  bench::fill(app, {.users = 5000});
+  const char* const composers[] = {"hi @", "hi @m", "hi @me", "hi @member_4", "hi @zz"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    app.composer = composers[i++ % std::size(composers)];
+    app.update_mention();
+    benchmark::DoNotOptimize(app.mention);
+  }
+  state.SetLabel("5000 users");
+}
+BENCHMARK(BM_UpdateMention)->Unit(benchmark::kMillisecond);
+
+void BM_PickerResults(benchmark::State& state) {
+  App app;
+  bench::fill(app, {.users = 5000});
+  app.user_picker.emplace();
+  const char* const queries[] = {"", "m", "mem", "num 4", "zz"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    app.user_picker->query = queries[i++ % std::size(queries)];
+    benchmark::DoNotOptimize(app.picker_results());
+  }
+  state.SetLabel("5000 users");
+}
+BENCHMARK(BM_PickerResults)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kestrel::app

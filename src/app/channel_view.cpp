@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/app.hpp"
 #include "app/channel_kind.hpp"
@@ -40,14 +41,14 @@ class ServerChannelOrder {
  public:
   explicit ServerChannelOrder(const std::vector<Channel>& list)
       : base_(list.data()), emitted_(list.size(), false) {
-    by_id_.reserve(list.size());
-    for (const Channel& channel : list) by_id_.try_emplace(channel.id, &channel);
+    ids_.reserve(list.size());
+    for (const Channel& channel : list) ids_.insert(channel.id);
     for (const Channel& channel : list) {
       if (is_category(channel)) {
         categories_.push_back(&channel);
       } else if (!channel.parent_id) {
         top_.push_back(&channel);
-      } else if (by_id_.contains(*channel.parent_id)) {
+      } else if (ids_.contains(*channel.parent_id)) {
         children_[*channel.parent_id].push_back(&channel);
       }
     }
@@ -91,7 +92,6 @@ class ServerChannelOrder {
       stack.pop_back();
       if (!mark_emitted(channel)) continue;
       out_.push_back(channel);
-      if (is_category(*channel)) continue;  // a category's children follow its header only
       const ChannelRefs& kids = children_of(*channel);
       stack.insert(stack.end(), kids.rbegin(), kids.rend());
     }
@@ -110,7 +110,7 @@ class ServerChannelOrder {
     for (const Channel* channel : rest) emit_with_descendants(channel);
   }
 
-  std::unordered_map<std::string_view, const Channel*> by_id_;
+  std::unordered_set<std::string_view> ids_;
   ChannelRefs categories_;
   ChannelRefs top_;
   std::unordered_map<std::string_view, ChannelRefs> children_;

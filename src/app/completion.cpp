@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/fuzzy_score.hpp"
-#include "app/scalars.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/text/case.hpp"
 #include "platform/text/white_space.hpp"
 
@@ -39,7 +39,7 @@ std::optional<std::size_t> mention_start(std::string_view composer) {
 }
 
 bool contains_white_space(std::string_view text) {
-  const std::u32string scalars = to_scalars(text);
+  const std::u32string scalars = text::to_scalars(text);
   return std::any_of(scalars.begin(), scalars.end(), text::is_white_space);
 }
 

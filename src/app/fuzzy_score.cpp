@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/scalars.hpp"
+#include "platform/text/categories.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/text/case.hpp"
 
 namespace kestrel::app {
@@ -52,7 +53,7 @@ std::optional<std::int32_t> score_lowered(std::basic_string_view<Char> needle,
 }  // namespace
 
 FuzzyMatcher::FuzzyMatcher(std::string_view needle)
-    : needle_(to_scalars(text::to_lower(needle))) {
+    : needle_(text::to_scalars(text::to_lower(needle))) {
   ascii_ = std::all_of(needle_.begin(), needle_.end(), [](char32_t c) { return c < 0x80; });
   if (ascii_) ascii_needle_.assign(needle_.begin(), needle_.end());
 }
@@ -63,9 +64,9 @@ std::optional<std::int32_t> FuzzyMatcher::score(std::string_view haystack) const
   if (ascii_ && is_ascii(haystack)) {
     return score_lowered<char>(ascii_needle_, haystack, ascii_lower, ascii_alnum);
   }
-  const std::u32string lowered = to_scalars(text::to_lower(haystack));
+  const std::u32string lowered = text::to_scalars(text::to_lower(haystack));
   return score_lowered<char32_t>(needle_, lowered, [](char32_t c) { return c; },
-                                 is_alphanumeric);
+                                 text::is_alphanumeric);
 }
 
 std::optional<std::int32_t> fuzzy_score(std::string_view needle, std::string_view haystack) {

@@ -1,23 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "app/alternative_of.hpp"
+#include "platform/image/image.hpp"
 
 namespace kestrel::app {
-
-// A decoded picture: `height` rows of `width` pixels, four bytes each (red, green, blue,
-// alpha), rows top to bottom without padding. The image layer produces it; drawing reads it.
-struct DecodedImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
-  friend bool operator==(const DecodedImage&, const DecodedImage&) = default;
-};
 
 // The state of one attachment address in the image store. Ready and Failed are final.
 struct ImageEntry {
@@ -29,7 +19,7 @@ struct ImageEntry {
     friend bool operator==(const Failed&, const Failed&) = default;
   };
   struct Ready {
-    DecodedImage image;
+    image::Image image;
     friend bool operator==(const Ready&, const Ready&) = default;
   };
   using Kind = std::variant<Loading, Failed, Ready>;

@@ -6,7 +6,7 @@
 #include "pgp/armor.hpp"
 #include "pgp/base64.hpp"
 #include "pgp/seal.hpp"
-#include "pgp/utf8.hpp"
+#include "platform/text/white_space.hpp"
 #include "types/message.hpp"
 
 namespace kestrel::pgp {
@@ -21,23 +21,23 @@ struct Block {
   std::size_t after;  // where the text goes on after the end marker
 };
 
-std::optional<Block> find_block(std::string_view text, std::size_t from, std::string_view begin,
+std::optional<Block> find_block(std::string_view content, std::size_t from, std::string_view begin,
                                 std::string_view end) {
-  const auto start = text.find(begin, from);
+  const auto start = content.find(begin, from);
   if (start == npos) return std::nullopt;
-  const auto stop = text.find(end, start);
+  const auto stop = content.find(end, start);
   if (stop == npos) return std::nullopt;
-  const auto line_feed = text.find('\n', start);
+  const auto line_feed = content.find('\n', start);
   if (line_feed == npos || line_feed > stop) return std::nullopt;
-  return Block{trim_white_space(text.substr(line_feed + 1, stop - line_feed - 1)), stop + end.size()};
+  return Block{text::trim(content.substr(line_feed + 1, stop - line_feed - 1)), stop + end.size()};
 }
 
-// The keys of the text's public-key blocks in the order found. A block that does not give 32
+// The keys of the content's public-key blocks in the order found. A block that does not give 32
 // bytes is skipped; a block without a line break ends the scan.
-std::vector<std::vector<std::uint8_t>> public_keys_in(std::string_view text) {
+std::vector<std::vector<std::uint8_t>> public_keys_in(std::string_view content) {
   std::vector<std::vector<std::uint8_t>> keys;
   std::size_t from = 0;
-  while (auto block = find_block(text, from, pubkey_begin, pubkey_end)) {
+  while (auto block = find_block(content, from, pubkey_begin, pubkey_end)) {
     if (auto key = base64_decode(block->body); key && key->size() == 32) keys.push_back(std::move(*key));
     from = block->after;
   }

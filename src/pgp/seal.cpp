@@ -9,7 +9,7 @@
 #include "pgp/armor.hpp"
 #include "pgp/base64.hpp"
 #include "pgp/sodium.hpp"
-#include "pgp/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::pgp {
 namespace {
@@ -65,7 +65,7 @@ Result<std::string> decrypt_body(const Identity& identity, std::span<const std::
           sealed.data(), sealed.size(), nullptr, 0, blob.data() + nonce_offset, key->data()) != 0) {
     return Error(not_for_us);
   }
-  if (auto valid = check_utf8(plaintext); !valid) {
+  if (auto valid = text::validate_utf8(plaintext); !valid) {
     wipe(plaintext);
     return Error(fmt::format("utf-8: {}", valid.error().outer()));
   }

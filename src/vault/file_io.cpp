@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "pgp/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::vault {
 namespace {
@@ -75,7 +75,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
   const auto context = "read " + path.string();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_error(errno).context(context);
-  std::string text;
+  std::string content;
   char chunk[4096];
   for (;;) {
     const auto got = ::read(fd, chunk, sizeof chunk);
@@ -86,11 +86,11 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
       return system_error(code).context(context);
     }
     if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
+    content.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  if (!pgp::check_utf8(text)) return Error("stream did not contain valid UTF-8").context(context);
-  return text;
+  if (!text::is_valid_utf8(content)) return Error("stream did not contain valid UTF-8").context(context);
+  return content;
 }
 
 Status make_private_folders(const std::filesystem::path& folder) {

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string_view>
 
-#include "pgp/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::vault {
 namespace {
 
 std::optional<std::string_view> unicode_variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !pgp::check_utf8(value)) return std::nullopt;
+  if (value == nullptr || !text::is_valid_utf8(value)) return std::nullopt;
   return std::string_view(value);
 }
 

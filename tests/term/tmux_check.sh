@@ -26,7 +26,8 @@ wait_for() {  # wait_for TEXT: until the pane shows it (5 s at most)
 
 tm new-session -d -s check -x 80 -y 24 "sh"
 tm set-option -t check remain-on-exit on >/dev/null
-tm send-keys -t check "stty -a > $work/before; $demo; echo status=\$?; stty -a > $work/after; echo finished" Enter
+# The quotes split the markers, so the echoed command line itself never matches them.
+tm send-keys -t check "stty -a > $work/before; $demo 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
 wait_for "kestrel demo"
 tm send-keys -t check "x"
 wait_for "key: x"
@@ -47,7 +48,7 @@ after_exit=$(tm capture-pane -p -t check)
 fail=0
 echo "$screen" | grep -qF "┌ kestrel demo ───" || { echo "no titled box" >&2; fail=1; }
 echo "$styled" | grep -qF "38;2;88;101;242" || { echo "no accent colour on the border" >&2; fail=1; }
-echo "$after_exit" | grep -qF "status=0" || { echo "demo did not end with status 0" >&2; fail=1; }
+echo "$after_exit" | grep -qF "status=0" || { echo "demo did not end with status 0:" >&2; cat "$work/stderr" >&2; fail=1; }
 echo "$after_exit" | grep -qF "kestrel demo" && { echo "the alternate screen was not left" >&2; fail=1; }
 if ! diff "$work/before" "$work/after" >&2; then
   echo "terminal settings differ after the run" >&2

@@ -36,7 +36,9 @@ const WidthCase width_cases[] = {
     {"hangul jamo compose into one wide syllable", "\u1100\u1161", 2, 1},
     {"leading combining mark has no width", "\u0301", 0, 1},
     {"invalid byte shows as one replacement", "a\xFF" "b", 3, 3},
-    {"CR LF is one cluster", "\r\n", 0, 1},
+    {"CR LF is one cluster, drawn as two replacements", "\r\n", 2, 1},
+    {"a tab is drawn as one blank", "a\tb", 3, 3},
+    {"an escape is drawn as a replacement", "\x1b[m", 3, 3},
     {"mixed", "a日😀b", 6, 4},
 };
 

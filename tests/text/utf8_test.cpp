@@ -50,6 +50,25 @@ TEST(Utf8, ByteOffsetOfScalar) {
   EXPECT_EQ(byte_offset_of_scalar(s, 99), s.size());
 }
 
+TEST(Utf8, DropLastScalar) {
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"", ""}, {"ab", "a"}, {"aé", "a"}, {"a€", "a"}, {"a😀", "a"},
+      {"e\u0301", "e"},          // a combining mark is a scalar of its own
+      {"a\xFF", "a"},            // an invalid byte goes alone
+      {"a\xE2\x82", "a\xE2"},  // so does each byte of a cut sequence
+      {"\x80\x80\x80\x80", "\x80\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    std::string s = c.before;
+    drop_last_scalar(s);
+    EXPECT_EQ(s, c.after);
+  }
+}
+
 TEST(Utf8, EncodingRoundTripsAndRefusesNonScalars) {
   for (char32_t c : {U'A', U'\u00E9', U'\u4E00', U'\U0001F600', U'\U0010FFFF'}) {
     const std::string s = to_utf8(c);

@@ -146,6 +146,11 @@ TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
   EXPECT_NE(update.find("\x1b[3;3Haaa"), std::string::npos);
   EXPECT_EQ(update.substr(update.size() - moved.place.size() - 6), "\x1b[1;7H" + moved.place);
   EXPECT_EQ(backend.model().raw_sequences().size(), 3u);
+
+  // A size change clears the screen: every picture is erased and placed again.
+  backend.resize(12, 4);
+  ASSERT_TRUE(surface->draw([&](Frame& f) { f.add_picture(moved); }));
+  EXPECT_EQ(backend.last_write(), moved.erase + "\x1b[0m\x1b[2J\x1b[1;7H" + moved.place);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ using NextEvent = Result<std::optional<TermEvent>>;
 class EventSource {
  public:
   struct Options {
-    std::chrono::milliseconds escape_timeout{25};
+    // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
+    std::chrono::milliseconds escape_timeout{50};
     // Report window size changes, measured on this descriptor (-1: none).
     int size_fd = 1;
   };

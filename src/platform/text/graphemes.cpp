@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::text {
@@ -56,6 +57,7 @@ int grapheme_width(std::string_view cluster) {
 }
 
 std::size_t display_width(std::string_view s) {
+  if (!is_terminal_safe(s)) return display_width(terminal_safe(s));
   std::size_t width = 0;
   for (std::size_t pos = 0; pos < s.size();) {
     // ASCII printable text is the common case and is one column per byte.

@@ -15,7 +15,8 @@ std::size_t next_grapheme_end(std::string_view s, std::size_t pos);
 // that starts with a combining mark takes 0, as does a control character.
 int grapheme_width(std::string_view cluster);
 
-// Terminal columns taken by the text: the sum of its clusters' widths.
+// Terminal columns the text takes once drawn: the sum of its clusters' widths, with control
+// characters and invalid bytes counted as what a cell shows in their place (terminal_safe).
 std::size_t display_width(std::string_view s);
 
 struct Grapheme {

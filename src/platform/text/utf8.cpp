@@ -60,6 +60,17 @@ std::string sanitize_utf8(std::string_view s) {
   return out;
 }
 
+std::u32string to_scalars(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const Decoded d = decode(s, pos);
+    out.push_back(d.scalar);
+    pos += d.length == 0 ? 1 : d.length;
+  }
+  return out;
+}
+
 std::size_t scalar_count(std::string_view s) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < s.size(); ++count) pos += decode(s, pos).length;
@@ -70,6 +81,14 @@ std::size_t byte_offset_of_scalar(std::string_view s, std::size_t n) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos += decode(s, pos).length;
   return pos;
+}
+
+void drop_last_scalar(std::string& s) {
+  if (s.empty()) return;
+  std::size_t start = s.size() - 1;
+  while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  const Decoded d = decode(s, start);
+  s.erase(d.valid && start + d.length == s.size() ? start : s.size() - 1);
 }
 
 }  // namespace kestrel::text

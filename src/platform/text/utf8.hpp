@@ -32,11 +32,18 @@ bool is_valid_utf8(std::string_view s);
 // The same text with every invalid byte replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
 
+// The text as scalar values; an invalid byte reads as U+FFFD.
+std::u32string to_scalars(std::string_view s);
+
 // Counts Unicode scalar values: what limits and cuts of user text count. An invalid byte counts
 // as one, as it will be shown as one U+FFFD.
 std::size_t scalar_count(std::string_view s);
 
 // The byte offset after the first `n` scalar values (or s.size() when there are fewer).
 std::size_t byte_offset_of_scalar(std::string_view s, std::size_t n);
+
+// Removes the last scalar value (what Backspace removes from typed text); an invalid last
+// byte goes on its own. Does nothing to an empty text.
+void drop_last_scalar(std::string& s);
 
 }  // namespace kestrel::text

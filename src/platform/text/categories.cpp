@@ -1,21 +1,8 @@
-#include "app/scalars.hpp"
+#include "platform/text/categories.hpp"
 
 #include <utf8proc.h>
 
-#include "platform/text/utf8.hpp"
-
-namespace kestrel::app {
-
-std::u32string to_scalars(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const text::Decoded d = text::decode(text, pos);
-    out.push_back(d.scalar);
-    pos += d.length == 0 ? 1 : d.length;
-  }
-  return out;
-}
+namespace kestrel::text {
 
 bool is_alphanumeric(char32_t c) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
@@ -31,4 +18,4 @@ bool is_alphanumeric(char32_t c) {
   }
 }
 
-}  // namespace kestrel::app
+}  // namespace kestrel::text

@@ -1,0 +1,138 @@
+#include "platform/image/decode.hpp"
+
+#include <stb/stb_image.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/types.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/image/bmp_checks.hpp"
+#include "platform/image/decode_checks.hpp"
+#include "platform/image/png_checks.hpp"
+
+namespace kestrel::image {
+namespace {
+
+using detail::check_size;
+using detail::too_large;
+
+enum class Format { Png, Jpeg, Gif, Bmp, Webp, Unknown };
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
+  return bytes.size() >= at + magic.size() &&
+         std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// The format comes from the bytes, never from a file name or a content type. stb_image would
+// also guess at TGA, which has no signature and so accepts almost anything: checking the
+// signature first keeps it to the five formats named here.
+Format sniff(std::span<const std::uint8_t> bytes) {
+  using namespace std::string_view_literals;
+  if (starts_with(bytes, "\x89PNG\r\n\x1a\n"sv)) return Format::Png;
+  if (starts_with(bytes, "\xff\xd8\xff"sv)) return Format::Jpeg;
+  if (starts_with(bytes, "GIF87a"sv) || starts_with(bytes, "GIF89a"sv)) return Format::Gif;
+  if (starts_with(bytes, "BM"sv)) return Format::Bmp;
+  if (starts_with(bytes, "RIFF"sv) && starts_with(bytes, "WEBP"sv, 8)) return Format::Webp;
+  return Format::Unknown;
+}
+
+const char* name_of(Format format) {
+  switch (format) {
+    case Format::Png: return "PNG";
+    case Format::Jpeg: return "JPEG";
+    case Format::Gif: return "GIF";
+    case Format::Bmp: return "BMP";
+    case Format::Webp: return "WebP";
+    case Format::Unknown: break;
+  }
+  return "unknown";
+}
+
+Error corrupt(Format format, std::string reason) { return detail::corrupt(name_of(format), std::move(reason)); }
+
+Image copy_pixels(const std::uint8_t* pixels, int width, int height) {
+  Image out{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+  out.rgba.assign(pixels, pixels + std::size_t(width) * std::size_t(height) * 4);
+  return out;
+}
+
+std::string stb_reason() {
+  const char* reason = stbi_failure_reason();
+  return reason && *reason ? reason : "unknown failure";
+}
+
+Result<Image> decode_with_stb(std::span<const std::uint8_t> bytes, Format format) {
+  if (format == Format::Png) {
+    if (auto checked = detail::check_png(bytes); !checked) return checked.error();
+  }
+  if (format == Format::Bmp) {
+    if (auto checked = detail::check_bmp(bytes); !checked) return checked.error();
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+    return corrupt(format, stb_reason());
+  }
+  if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
+
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels) return corrupt(format, stb_reason());
+  if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
+  return copy_pixels(pixels.get(), width, height);
+}
+
+Result<Image> first_animation_frame(std::span<const std::uint8_t> bytes) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return corrupt(Format::Webp, "decoder version mismatch");
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  const WebPData data{bytes.data(), bytes.size()};
+  std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
+                                                                      WebPAnimDecoderDelete);
+  WebPAnimInfo info;
+  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return corrupt(Format::Webp, "bad animation");
+  std::uint8_t* frame = nullptr;  // owned by the decoder
+  int timestamp = 0;
+  if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
+    return corrupt(Format::Webp, "bad animation frame");
+  }
+  return copy_pixels(frame, int(info.canvas_width), int(info.canvas_height));
+}
+
+// An animated picture gives its first frame, as a GIF does.
+Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+    return corrupt(Format::Webp, "bad header");
+  }
+  // For an animation these are the canvas's, which the demuxer allocates.
+  if (auto size = check_size(std::uint64_t(features.width), std::uint64_t(features.height)); !size) {
+    return size.error();
+  }
+  if (features.has_animation) return first_animation_frame(bytes);
+
+  int width = 0, height = 0;
+  std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
+      WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height), WebPFree);
+  if (!pixels) return corrupt(Format::Webp, "bad image data");
+  return copy_pixels(pixels.get(), width, height);
+}
+
+}  // namespace
+
+Result<Image> decode(std::span<const std::uint8_t> bytes) {
+  const Format format = sniff(bytes);
+  if (format == Format::Unknown) return Error("unsupported image format");
+  if (bytes.size() > std::size_t(INT_MAX)) return too_large();  // stb counts bytes in an int
+  if (format == Format::Webp) return decode_webp(bytes);
+  return decode_with_stb(bytes, format);
+}
+
+}  // namespace kestrel::image

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/error/result.hpp"
+#include "platform/image/image.hpp"
+
+namespace kestrel::image {
+
+// Pictures larger than this are refused from their header alone, before any pixel memory is
+// taken: a few hostile bytes must not make the drawing thread allocate gigabytes.
+constexpr std::uint32_t max_side_px = 16384;
+constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;  // 8192 × 8192
+
+// Decodes PNG, JPEG, GIF (its first frame), BMP or WebP, recognised by the leading bytes alone.
+// Errors read well after "decode: ": "image too large", "unsupported image format",
+// "corrupt PNG image" (with the decoder's reason as inner message) and the like.
+Result<Image> decode(std::span<const std::uint8_t> bytes);
+
+}  // namespace kestrel::image

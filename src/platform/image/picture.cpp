@@ -1,0 +1,20 @@
+#include "platform/image/picture.hpp"
+
+#include "platform/image/picture_id.hpp"
+
+namespace kestrel::image {
+
+Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol,
+                               const ProcessHost& host) {
+  const bool in_tmux = prepare_tmux_passthrough(host);
+  if (protocol == Protocol::Kitty) {
+    auto kitty = encode_kitty(picture, target, fresh_picture_id(), in_tmux);
+    if (!kitty) return std::move(kitty).error();
+    return Picture{std::move(*kitty)};
+  }
+  auto half_block = encode_half_block(picture, target);
+  if (!half_block) return std::move(half_block).error();
+  return Picture{std::move(*half_block)};
+}
+
+}  // namespace kestrel::image

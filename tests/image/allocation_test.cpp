@@ -1,0 +1,115 @@
+// Proves that oversized pictures are refused before the decoder takes memory for them, by
+// watching every malloc of the process (the decoder libraries' included). A program of its own:
+// replacing malloc does not mix with the sanitizers' allocator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "image/sample_images.hpp"
+#include "platform/image/decode.hpp"
+
+namespace {
+std::atomic<std::size_t> largest_request{0};
+
+void note(std::size_t size) {
+  std::size_t seen = largest_request.load(std::memory_order_relaxed);
+  while (size > seen && !largest_request.compare_exchange_weak(seen, size)) {
+  }
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+void* malloc(std::size_t size) {
+  note(size);
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  note(count * size);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* old, std::size_t size) {
+  note(size);
+  return __libc_realloc(old, size);
+}
+}
+
+namespace kestrel::image {
+namespace {
+
+using namespace samples;
+
+std::size_t largest_allocation_while(const Bytes& file) {
+  largest_request = 0;
+  (void)decode(file);
+  return largest_request;
+}
+
+// A small valid header, then a chunk that claims almost a gigabyte and holds a few bytes.
+Bytes png_with_a_huge_chunk() {
+  Bytes out = png_header(16, 16);
+  out.insert(out.end(), {0x3f, 0xff, 0xff, 0xf0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 1, 2, 3, 4});
+  return out;
+}
+
+TEST(DecodeAllocation, TheWatchSeesTheDecodersMemory) {
+  EXPECT_GE(largest_allocation_while(png_file(solid(1000, 1000, {1, 2, 3}))), 1000u * 1000u * 4u);
+}
+
+TEST(DecodeAllocation, OversizedHeadersAreRefusedBeforeAnyLargeAllocation) {
+  // Sizes the decoders themselves would accept and allocate for, and stb's own refusals.
+  const struct {
+    const char* name;
+    Bytes header;
+  } cases[] = {
+      {"PNG 60000 x 60000", png_header(60000, 60000)},
+      {"PNG 16000 x 16000", png_header(16000, 16000)},
+      {"JPEG 60000 x 60000", jpeg_header(60000, 60000)},
+      {"JPEG 16000 x 16000", jpeg_header(16000, 16000)},
+      {"GIF 60000 x 60000", gif_header(60000, 60000)},
+      {"GIF 12000 x 12000", gif_header(12000, 12000)},
+      {"BMP 15000 x 15000", bmp_header(15000, 15000)},
+      {"animated WebP 60000 x 60000", webp_animation_header(60000, 60000)},
+      {"WebP 16384 x 16384", webp_lossless_header(16384, 16384)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(largest_allocation_while(c.header), 1u << 20);
+    auto decoded = decode(c.header);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().chain(), "image too large");
+  }
+}
+
+TEST(DecodeAllocation, ABitmapHeaderWithoutItsRowsIsRefusedEarly) {
+  // Within the limits, so only the missing rows give it away.
+  EXPECT_LT(largest_allocation_while(bmp_header(8000, 8000)), 1u << 20);
+  auto decoded = decode(bmp_header(8000, 8000));
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().outer(), "corrupt BMP image");
+}
+
+TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeAreRefusedEarly) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"a chunk larger than the file", png_with_a_huge_chunk()},
+      // 16 × 16 pixels whose compressed data inflates to 16 MiB.
+      {"an inflation bomb", png_with_pixel_data(16, 16, 8, 6, false, Bytes(16 << 20, 0))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(largest_allocation_while(c.file), 1u << 20);
+    auto decoded = decode(c.file);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::image

@@ -1,0 +1,224 @@
+#include "platform/image/decode.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "image/sample_images.hpp"
+
+namespace kestrel::image {
+namespace {
+
+using namespace samples;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::string_view_literals;
+
+constexpr Rgba red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Four colours, so every lossless format (GIF included) must give it back exactly.
+Image four_colours() { return blocks(3, 2, 1, {red, green, blue, white, blue, red}); }
+
+TEST(Decode, LosslessFormatsGiveThePicturesBack) {
+  const Image original = four_colours();
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"PNG", png_file(original)},
+      {"BMP", bmp_file(original)},
+      {"WebP", webp_file(original)},
+      {"GIF", gif_file({original})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decode(c.file);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(*decoded, original);
+  }
+}
+
+TEST(Decode, PngKeepsTransparency) {
+  const Image original = blocks(2, 1, 1, {red, Rgba{0, 0, 255, 0}});
+  auto decoded = decode(png_file(original));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(pixel_at(*decoded, 1, 0).a, 0);
+  EXPECT_EQ(pixel_at(*decoded, 0, 0).a, 255);
+}
+
+TEST(Decode, JpegDecodesCloseToItsColours) {
+  auto decoded = decode(jpeg_file(blocks(2, 1, 16, {red, blue})));
+  ASSERT_TRUE(decoded) << decoded.error().chain();
+  ASSERT_EQ(decoded->width, 32u);
+  ASSERT_EQ(decoded->height, 16u);
+  const Rgba left = pixel_at(*decoded, 4, 8), right = pixel_at(*decoded, 28, 8);
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.b, 60);
+  EXPECT_GT(right.b, 200);
+  EXPECT_LT(right.r, 60);
+  EXPECT_EQ(left.a, 255);
+}
+
+TEST(Decode, AnimationsGiveTheirFirstFrame) {
+  const std::vector<Image> frames{solid(4, 3, green), solid(4, 3, red)};
+  for (const auto& [name, file] : {std::pair{"GIF", gif_file(frames)}, std::pair{"WebP", animated_webp_file(frames)}}) {
+    SCOPED_TRACE(name);
+    auto decoded = decode(file);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(*decoded, frames.front());
+  }
+}
+
+TEST(Decode, TheBytesChooseTheFormat) {
+  // A PNG file with a WebP-like start or a "BM" start is judged by its real signature only.
+  Bytes not_png = png_file(four_colours());
+  not_png[1] = 'Q';
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string outer;
+  } cases[] = {
+      {"html", bytes_of("<!DOCTYPE html><html><body>Not found</body></html>"), "unsupported image format"},
+      {"empty", {}, "unsupported image format"},
+      {"damaged signature", not_png, "unsupported image format"},
+      {"svg", bytes_of("<svg xmlns='http://www.w3.org/2000/svg'/>"), "unsupported image format"},
+      {"only a signature", bytes_of("\x89PNG\r\n\x1a\n"), "corrupt PNG image"},
+      {"text after BM", bytes_of("BM is not a bitmap"), "corrupt BMP image"},
+      {"RIFF WAVE", bytes_of("RIFF\x24\0\0\0WAVEfmt "sv), "unsupported image format"},
+      {"RIFF WEBP with garbage", bytes_of("RIFF\x0c\0\0\0WEBPVP8X\0\0\0\0"sv), "corrupt WebP image"},
+      {"GIF signature only", bytes_of("GIF89a"), "corrupt GIF image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decode(c.bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().outer(), c.outer) << decoded.error().chain();
+  }
+}
+
+TEST(Decode, PngLayoutsOtherThanTheWritersDecode) {
+  // Depths, colour types and interlacing change the size of the pixel data, which the checks
+  // before decoding must compute exactly as the format does.
+  const struct {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint8_t depth, colour;
+    std::uint32_t bits_per_pixel;
+    bool interlaced;
+  } cases[] = {
+      {"interlaced RGBA", 13, 11, 8, 6, 32, true},
+      {"interlaced 16-bit grey", 5, 3, 16, 0, 16, true},
+      {"interlaced single pixel", 1, 1, 8, 2, 24, true},
+      {"1-bit grey", 9, 2, 1, 0, 1, false},
+      {"16-bit RGBA", 3, 4, 16, 6, 64, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = png_with_pixel_data(
+        c.width, c.height, c.depth, c.colour, c.interlaced,
+        solid_scanlines(c.width, c.height, c.bits_per_pixel, 0xff, c.interlaced));
+    auto decoded = decode(file);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(*decoded, solid(c.width, c.height, white));
+  }
+}
+
+TEST(Decode, PixelDataLargerThanItsHeaderIsRefused) {
+  // 16 × 16 RGBA inflates to 1040 bytes; these inflate to 4 MiB.
+  auto decoded = decode(png_with_pixel_data(16, 16, 8, 6, false, Bytes(4 << 20, 0)));
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
+}
+
+TEST(Decode, TruncatedPixelDataFails) {
+  const struct {
+    const char* name;
+    Bytes whole;
+    std::string outer;
+  } cases[] = {
+      {"PNG", png_file(solid(40, 40, red)), "corrupt PNG image"},
+      // stb would read the missing rows as black and call it a picture.
+      {"BMP", bmp_file(solid(40, 40, red)), "corrupt BMP image"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t keep : {c.whole.size() / 2, c.whole.size() - 13}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " cut to " << keep);
+      auto decoded = decode(Bytes(c.whole.begin(), c.whole.begin() + std::ptrdiff_t(keep)));
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().outer(), c.outer);
+      EXPECT_GT(decoded.error().messages().size(), 1u) << "the decoder's reason is kept inside";
+    }
+  }
+}
+
+TEST(Decode, DeclaredSizesPastTheLimitsAreRefused) {
+  const struct {
+    const char* name;
+    Bytes header;
+    bool refused;
+  } cases[] = {
+      {"PNG 60000 x 60000", png_header(60000, 60000), true},
+      {"JPEG 60000 x 60000", jpeg_header(60000, 60000), true},
+      {"GIF 60000 x 60000", gif_header(60000, 60000), true},
+      {"BMP 60000 x 60000", bmp_header(60000, 60000), true},
+      {"BMP 60000 x 60000 top down", bmp_header(60000, -60000), true},
+      {"animated WebP 60000 x 60000", webp_animation_header(60000, 60000), true},
+      {"WebP 16384 x 16384", webp_lossless_header(16384, 16384), true},
+      {"one side past 16384", png_header(16385, 1), true},
+      {"just over 64 megapixels", png_header(8193, 8192), true},
+      {"exactly 64 megapixels", png_header(16384, 4096), false},
+      {"16384 on a side", gif_header(16384, 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decode(c.header);
+    ASSERT_FALSE(decoded) << "a header alone never decodes";
+    if (c.refused) {
+      EXPECT_EQ(decoded.error().chain(), "image too large");
+    } else {
+      EXPECT_THAT(decoded.error().outer(), StartsWith("corrupt "));
+    }
+  }
+}
+
+TEST(Decode, DamagedFilesGiveAnErrorOrAWholePicture) {
+  Image pattern = blocks(4, 4, 4, {red, green, blue, white, white, blue, green, red,  //
+                                   red, red, blue, blue, green, white, green, white});
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"PNG", png_file(pattern)}, {"JPEG", jpeg_file(pattern)}, {"BMP", bmp_file(pattern)},
+      {"WebP", webp_file(pattern)}, {"GIF", gif_file({pattern})},
+  };
+  std::mt19937 random(7);  // fixed, so a failure can be replayed
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 300; ++round) {
+      Bytes damaged = c.file;
+      const int flips = 1 + int(random() % 8);
+      for (int i = 0; i < flips; ++i) {
+        // The first bytes stay, so the damage reaches the pixel data (sizes in headers have
+        // tests of their own, and a large one only makes a run slow).
+        damaged[32 + random() % (damaged.size() - 32)] = std::uint8_t(random());
+      }
+      if (round % 3 == 0) damaged.resize(32 + random() % (damaged.size() - 32));
+      auto decoded = decode(damaged);
+      if (!decoded) {
+        EXPECT_FALSE(decoded.error().outer().empty());
+        continue;
+      }
+      EXPECT_EQ(decoded->rgba.size(), std::size_t(decoded->width) * decoded->height * 4);
+      EXPECT_LE(std::uint64_t(decoded->width) * decoded->height, max_pixels);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::image

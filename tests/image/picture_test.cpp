@@ -1,0 +1,155 @@
+#include "platform/image/picture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/image/picture_id.hpp"
+#include "image/sample_images.hpp"
+
+namespace kestrel::image {
+namespace {
+
+using namespace samples;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr Rgba red{255, 0, 0};
+
+// An environment to read and a process start that only counts.
+struct FakeHost {
+  std::map<std::string, std::string> env;
+  std::vector<std::vector<std::string>> runs;
+
+  ProcessHost host() {
+    return {[this](const char* name) -> std::optional<std::string> {
+              auto it = env.find(name);
+              if (it == env.end()) return std::nullopt;
+              return it->second;
+            },
+            [this](const std::vector<std::string>& argv) { runs.push_back(argv); }};
+  }
+};
+
+const std::vector<std::string> tmux_command{"tmux", "set", "-p", "allow-passthrough", "on"};
+
+TEST(Picture, TheTmuxTestRunsTheCommandOncePerPictureAndWrapsKitty) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    bool in_tmux;
+  } cases[] = {
+      {"tmux's own TERM", {{"TERM", "tmux-256color"}}, true},
+      {"bare tmux TERM", {{"TERM", "tmux"}}, true},
+      {"TERM_PROGRAM", {{"TERM", "xterm-kitty"}, {"TERM_PROGRAM", "tmux"}}, true},
+      {"screen", {{"TERM", "screen-256color"}}, false},
+      {"tmux later in TERM", {{"TERM", "xterm-tmux"}}, false},
+      {"TERM_PROGRAM not exactly tmux", {{"TERM_PROGRAM", "tmux2"}}, false},
+      {"TERM_PROGRAM upper case", {{"TERM_PROGRAM", "TMUX"}}, false},
+      {"nothing set", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost fake{c.env, {}};
+    const ProcessHost host = fake.host();
+    auto kitty = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::Kitty, host);
+    auto half_block = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::HalfBlock, host);
+    auto empty = encode_picture(solid(25, 30, red), {0, 0, 0, 0}, Protocol::HalfBlock, host);
+    ASSERT_TRUE(kitty && half_block && empty);
+    EXPECT_EQ(inside_tmux(host), c.in_tmux);
+    EXPECT_EQ(fake.runs, std::vector(c.in_tmux ? 3 : 0, tmux_command));
+    const std::string& sequence = std::get<KittyPicture>(*kitty).sequence;
+    EXPECT_EQ(sequence.find("\x1bPtmux;") != std::string::npos, c.in_tmux);
+    EXPECT_EQ(std::get<HalfBlockPicture>(*half_block).cells.size(), 6u);
+  }
+}
+
+TEST(Picture, EveryKittyPictureGetsAFreshId) {
+  FakeHost fake;
+  const ProcessHost host = fake.host();
+  std::set<std::uint32_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    auto picture = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::Kitty, host);
+    ASSERT_TRUE(picture);
+    const auto& kitty = std::get<KittyPicture>(*picture);
+    EXPECT_NE(kitty.id, 0u);
+    EXPECT_THAT(kitty.sequence, HasSubstr(",i=" + std::to_string(kitty.id) + ","));
+    ids.insert(kitty.id);
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  for (int i = 0; i < 10000; ++i) ids.insert(fresh_picture_id());
+  EXPECT_FALSE(ids.contains(0u));
+  EXPECT_GT(ids.size(), 9990u);  // a 32-bit space: a handful of repeats at most
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::filesystem::path fresh_directory(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() /
+             (std::string("kestrel-image-") + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(Picture, AMissingTmuxStillDraws) {
+  ScopedEnv env;
+  env.set("TERM", "tmux-256color");
+  env.set("PATH", fresh_directory("empty-path").string());
+  auto picture = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::HalfBlock);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::get<HalfBlockPicture>(*picture).cells.size(), 6u);
+  auto kitty = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::Kitty);
+  ASSERT_TRUE(kitty);
+  EXPECT_THAT(std::get<KittyPicture>(*kitty).sequence, HasSubstr("\x1bPtmux;"));
+}
+
+TEST(Picture, TheChildIsWaitedForAndKeepsOffOurOutput) {
+  const auto dir = fresh_directory("spawn");
+  const auto marker = dir / "done";
+  const auto captured = dir / "stdout";
+
+  // Our standard output goes to a file while the child runs; the child's must go nowhere.
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ASSERT_GE(saved, 0);
+  FILE* sink = std::fopen(captured.c_str(), "w");
+  ASSERT_NE(sink, nullptr);
+  ::dup2(::fileno(sink), 1);
+  run_quietly_and_wait({"sh", "-c", "echo leaked; echo leaked >&2; sleep 0.2; : > \"$0\"", marker.string()});
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::fclose(sink);
+
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "returned before the child ended";
+  EXPECT_EQ(std::filesystem::file_size(captured), 0u);
+  run_quietly_and_wait({"/nonexistent/program"});  // fails to start: nothing to report
+  run_quietly_and_wait({});
+}
+
+}  // namespace
+}  // namespace kestrel::image

@@ -1,0 +1,40 @@
+#include "input/create_channel_keys.hpp"
+
+#include <string>
+
+#include "input/typed_text.hpp"
+#include "platform/text/white_space.hpp"
+
+namespace kestrel::input {
+namespace {
+
+constexpr std::uint8_t text_kind = 0;
+constexpr std::uint8_t voice_kind = 2;
+
+}  // namespace
+
+app::Action handle_create_channel(app::App& app, term::KeyCode code, char32_t ch) {
+  app::CreateChannelModal& form = *app.create_channel;
+  if (code == term::KeyCode::Esc) {
+    app.create_channel.reset();
+    return {};
+  }
+  if (form.submitting) return {};
+  if (edit_typed_text(form.name, code, ch)) {
+    form.error.reset();
+  } else if (code == term::KeyCode::Tab) {
+    form.kind = form.kind == text_kind ? voice_kind : text_kind;
+  } else if (code == term::KeyCode::Enter) {
+    const std::string_view name = text::trim(form.name);
+    if (name.empty()) {
+      form.error = "name can't be empty";
+      return {};
+    }
+    form.submitting = true;
+    form.error.reset();
+    return app::Action::CreateChannel{form.guild_id, std::string(name), form.kind};
+  }
+  return {};
+}
+
+}  // namespace kestrel::input

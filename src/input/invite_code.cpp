@@ -5,15 +5,14 @@
 namespace kestrel::input {
 
 std::string_view extract_invite_code(std::string_view text) {
-  std::string_view s = text::trim(text);
-  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-  // Slashes are dropped before the query is cut, so ".../?x" leaves an empty code.
-  if (const auto q = s.find('?'); q != std::string_view::npos) s = s.substr(0, q);
-  if (const auto h = s.find('#'); h != std::string_view::npos) s = s.substr(0, h);
-  if (const auto slash = s.rfind('/'); slash != std::string_view::npos) s = s.substr(slash + 1);
-  return s;
+  std::string_view rest = text::trim(text);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  rest = rest.substr(0, rest.find('?'));
+  rest = rest.substr(0, rest.find('#'));
+  const std::size_t slash = rest.rfind('/');
+  return slash == std::string_view::npos ? rest : rest.substr(slash + 1);
 }
 
-bool is_sendable_invite_code(std::string_view code) { return !code.empty() && code != "." && code != ".."; }
+bool is_unusable_invite_code(std::string_view code) { return code.empty() || code == "." || code == ".."; }
 
 }  // namespace kestrel::input

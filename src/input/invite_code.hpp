@@ -4,12 +4,11 @@
 
 namespace kestrel::input {
 
-// The invite code in a pasted invite link or bare code: trimmed, trailing slashes dropped,
-// query and fragment cut, then the part after the last "/". A slice of `text`, maybe empty.
+// The invite code in a pasted invite link or bare code: a slice of `text`, possibly empty. Trailing
+// slashes go before the query and fragment are cut, so a link ending in "/?x" gives "".
 std::string_view extract_invite_code(std::string_view text);
 
-// False for a code that is empty or would name a path step ("." or "..") once put in the
-// request's path: such a code is never sent.
-bool is_sendable_invite_code(std::string_view code);
+// A code that must not be sent: it is empty, or it would walk the request's path (".", "..").
+bool is_unusable_invite_code(std::string_view code);
 
 }  // namespace kestrel::input

@@ -1,26 +1,26 @@
-#include "input/join_popup_keys.hpp"
+#include "input/join.hpp"
 
 #include <string>
 
 #include "input/invite_code.hpp"
-#include "input/typed_text.hpp"
+#include "input/text_field_keys.hpp"
 
 namespace kestrel::input {
 
-app::Action handle_join(app::App& app, term::KeyCode code, char32_t ch) {
+app::Action handle_join(app::App& app, const term::KeyEvent& key) {
   app::JoinModal& join = *app.join_modal;
-  if (code == term::KeyCode::Esc) {
+  if (key.code == term::KeyCode::Esc) {
     app.join_modal.reset();
     return {};
   }
   if (join.submitting) return {};
-  if (edit_typed_text(join.input, code, ch)) {
+  if (edit_text_field(join.input, key)) {
     join.error.reset();
     return {};
   }
-  if (code != term::KeyCode::Enter) return {};
+  if (key.code != term::KeyCode::Enter) return {};
   const std::string_view invite = extract_invite_code(join.input);
-  if (!is_sendable_invite_code(invite)) {
+  if (is_unusable_invite_code(invite)) {
     join.error = "paste a discord invite link or code";
     return {};
   }

@@ -6,8 +6,7 @@
 
 namespace kestrel::input {
 
-// Keys of the user picker: filter by typing, Space to pick or unpick, Enter to create the
-// group or add the picked users to it.
+// The keys of the user picker, while it is open and nothing above it takes the key.
 app::Action handle_user_picker(app::App& app, const term::KeyEvent& key);
 
 }  // namespace kestrel::input

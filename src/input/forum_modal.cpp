@@ -1,4 +1,4 @@
-#include "input/forum_popup_keys.hpp"
+#include "input/forum_modal.hpp"
 
 #include <algorithm>
 
@@ -26,10 +26,12 @@ app::Action open_thread(app::App& app) {
 
 }  // namespace
 
-app::Action handle_forum_modal(app::App& app, term::KeyCode code, char32_t ch) {
+app::Action handle_forum_modal(app::App& app, const term::KeyEvent& key) {
+  const term::KeyCode code = key.code;
+  const char32_t ch = code == term::KeyCode::Char ? key.ch : 0;
   app::ForumModal& forum = *app.forum_modal;
-  const bool up = code == term::KeyCode::Up || (code == term::KeyCode::Char && ch == U'k');
-  const bool down = code == term::KeyCode::Down || (code == term::KeyCode::Char && ch == U'j');
+  const bool up = code == term::KeyCode::Up || ch == U'k';
+  const bool down = code == term::KeyCode::Down || ch == U'j';
   if (up) {
     if (forum.selected > 0) --forum.selected;
   } else if (down) {

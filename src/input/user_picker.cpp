@@ -1,9 +1,9 @@
-#include "input/user_picker_keys.hpp"
+#include "input/user_picker.hpp"
 
 #include <string>
 #include <vector>
 
-#include "platform/text/utf8.hpp"
+#include "input/text_input.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -53,10 +53,10 @@ app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
   } else if (key.code == KeyCode::Down || (is_char && ctrl && key.ch == U'n')) {
     if (picker.selected + 1 < app.picker_results().size()) ++picker.selected;
   } else if (is_char && !ctrl) {
-    text::append_utf8(picker.query, key.ch);
+    append_char(picker.query, key.ch);
     query_changed(picker);
   } else if (key.code == KeyCode::Backspace) {
-    text::drop_last_scalar(picker.query);
+    remove_last_char(picker.query);
     query_changed(picker);
   } else if (key.code == KeyCode::Enter) {
     return submit(picker);

@@ -6,7 +6,7 @@
 
 namespace kestrel::input {
 
-// Keys of the forum thread list: move, open the highlighted thread, close.
-app::Action handle_forum_modal(app::App& app, term::KeyCode code, char32_t ch);
+// The keys of the join popup, while it is open and nothing above it takes the key.
+app::Action handle_join(app::App& app, const term::KeyEvent& key);
 
 }  // namespace kestrel::input

@@ -8,9 +8,8 @@
 
 namespace kestrel::input {
 
-// Keys of the options popup: move between the rows, change the highlighted option, close.
-// The options take effect at once; nothing is returned for them to do.
-app::Action handle_options_modal(app::App& app, term::KeyCode code, char32_t ch);
+// The keys of the options popup, while it is open and nothing above it takes the key.
+app::Action handle_options(app::App& app, const term::KeyEvent& key);
 
 // What Enter, Space, h or l do on row `row`: flip or cycle that option; row 5 closes the popup.
 void activate_option(app::App& app, std::size_t row);

@@ -1,8 +1,8 @@
-#include "input/profile_popup_keys.hpp"
+#include "input/profile.hpp"
 
 #include <cstdint>
 
-#include "input/typed_text.hpp"
+#include "input/text_field_keys.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -31,8 +31,9 @@ app::Action press(app::ProfileView& view, std::uint8_t button) {
   }
 }
 
-app::Action edit_note(app::ProfileView& view, term::KeyCode code, char32_t ch) {
-  if (edit_typed_text(view.note_input, code, ch)) return {};
+app::Action edit_note(app::ProfileView& view, const term::KeyEvent& key) {
+  const term::KeyCode code = key.code;
+  if (edit_text_field(view.note_input, key)) return {};
   if (code == term::KeyCode::Enter) {
     view.editing_note = false;
     return app::Action::SetNote{view.user_id, view.note_input};
@@ -46,11 +47,12 @@ app::Action edit_note(app::ProfileView& view, term::KeyCode code, char32_t ch) {
 
 }  // namespace
 
-app::Action handle_profile(app::App& app, term::KeyCode code, char32_t ch) {
+app::Action handle_profile(app::App& app, const term::KeyEvent& key) {
   app::ProfileView& view = *app.profile;
-  if (view.editing_note) return edit_note(view, code, ch);
+  if (view.editing_note) return edit_note(view, key);
+  const term::KeyCode code = key.code;
   using term::KeyCode;
-  const char32_t c = code == KeyCode::Char ? ch : 0;
+  const char32_t c = code == KeyCode::Char ? key.ch : 0;
   if (code == KeyCode::Left || code == KeyCode::Up || code == KeyCode::BackTab || c == U'h' || c == U'k') {
     view.button = static_cast<std::uint8_t>((view.button + button_count - 1) % button_count);
     return {};

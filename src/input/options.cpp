@@ -1,4 +1,4 @@
-#include "input/options_popup_keys.hpp"
+#include "input/options.hpp"
 
 #include <cstdint>
 
@@ -40,7 +40,9 @@ void activate_option(app::App& app, std::size_t row) {
   }
 }
 
-app::Action handle_options_modal(app::App& app, term::KeyCode code, char32_t ch) {
+app::Action handle_options(app::App& app, const term::KeyEvent& key) {
+  const term::KeyCode code = key.code;
+  const char32_t ch = key.ch;
   std::size_t& row = *app.options_modal;
   using term::KeyCode;
   if (code == KeyCode::Up || is_char(code, ch, U'k')) {

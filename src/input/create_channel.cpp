@@ -1,8 +1,8 @@
-#include "input/create_channel_keys.hpp"
+#include "input/create_channel.hpp"
 
 #include <string>
 
-#include "input/typed_text.hpp"
+#include "input/text_field_keys.hpp"
 #include "platform/text/white_space.hpp"
 
 namespace kestrel::input {
@@ -13,18 +13,18 @@ constexpr std::uint8_t voice_kind = 2;
 
 }  // namespace
 
-app::Action handle_create_channel(app::App& app, term::KeyCode code, char32_t ch) {
+app::Action handle_create_channel(app::App& app, const term::KeyEvent& key) {
   app::CreateChannelModal& form = *app.create_channel;
-  if (code == term::KeyCode::Esc) {
+  if (key.code == term::KeyCode::Esc) {
     app.create_channel.reset();
     return {};
   }
   if (form.submitting) return {};
-  if (edit_typed_text(form.name, code, ch)) {
+  if (edit_text_field(form.name, key)) {
     form.error.reset();
-  } else if (code == term::KeyCode::Tab) {
+  } else if (key.code == term::KeyCode::Tab) {
     form.kind = form.kind == text_kind ? voice_kind : text_kind;
-  } else if (code == term::KeyCode::Enter) {
+  } else if (key.code == term::KeyCode::Enter) {
     const std::string_view name = text::trim(form.name);
     if (name.empty()) {
       form.error = "name can't be empty";

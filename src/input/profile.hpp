@@ -6,7 +6,7 @@
 
 namespace kestrel::input {
 
-// Keys of the join popup: typing the invite, Enter to ask to join, Esc to close.
-app::Action handle_join(app::App& app, term::KeyCode code, char32_t ch);
+// The keys of the profile popup, while it is open and nothing above it takes the key.
+app::Action handle_profile(app::App& app, const term::KeyEvent& key);
 
 }  // namespace kestrel::input

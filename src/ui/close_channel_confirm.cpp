@@ -1,5 +1,6 @@
 #include "ui/close_channel_confirm.hpp"
 
+#include "ui/clear_confirm.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_parts.hpp"
 
@@ -14,7 +15,7 @@ void draw_close_channel_confirm(const app::App& app, tui::Rect screen, tui::Buff
                           tui::fg(palette::muted)),
                 tui::Span(close.name, tui::fg(palette::white).bold())},
       tui::Line{},
-      confirm_buttons(close.is_group ? " leave   " : " close   "),
+      question_buttons(close.is_group ? " leave   " : " close   "),
   };
   draw_lines(lines, inner, buf);
 }

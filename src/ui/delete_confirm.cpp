@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/clear_confirm.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_parts.hpp"
 
@@ -16,7 +17,7 @@ void draw_delete_confirm(const app::App& app, tui::Rect screen, tui::Buffer& buf
       tui::Line{},
       tui::Line(tui::Span(fmt::format("\"{}\"", target.preview), tui::fg(palette::muted))),
       tui::Line{},
-      confirm_buttons(" delete   "),
+      question_buttons(" delete   "),
   };
   draw_lines(lines, inner, buf);
 }

@@ -1,5 +1,6 @@
 #include "ui/leave_confirm.hpp"
 
+#include "ui/clear_confirm.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_parts.hpp"
 
@@ -11,7 +12,7 @@ void draw_leave_confirm(const app::App& app, tui::Rect screen, tui::Buffer& buf)
       tui::Line{tui::Span("you'll leave ", tui::fg(palette::muted)),
                 tui::Span(app.leave_confirm->name, tui::fg(palette::white).bold())},
       tui::Line{},
-      confirm_buttons(" leave   "),
+      question_buttons(" leave   "),
   };
   draw_lines(lines, inner, buf);
 }

@@ -49,13 +49,6 @@ void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf,
   if (!inner.empty()) buf.set_line(inner.x, inner.y, content, inner.width);
 }
 
-tui::Line confirm_buttons(std::string_view action_word) {
-  return tui::Line{tui::Span(" y ", tui::fg(palette::white).background(palette::red).bold()),
-                   tui::Span(action_word, tui::fg(palette::muted)),
-                   tui::Span(" n ", tui::fg(palette::white).background(palette::button_bg).bold()),
-                   tui::Span(" cancel", tui::fg(palette::muted))};
-}
-
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf) {
   for (int row = 0; row < area.height && row < static_cast<int>(lines.size()); ++row) {
     buf.set_line(area.x, area.y + row, lines[static_cast<std::size_t>(row)], area.width);

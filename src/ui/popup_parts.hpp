@@ -11,8 +11,7 @@
 #include "platform/tui/style.hpp"
 #include "platform/tui/styled_text.hpp"
 
-// Pieces every centred popup is built from: its frame, its hint row, its text fields, its
-// and buttons.
+// Pieces every centred popup is built from: its frame, its hint row and its text fields.
 namespace kestrel::ui {
 
 // Clears `box`, draws its plain border in bold `border` over the pane background with `title`
@@ -32,9 +31,6 @@ tui::Line busy_line(std::size_t tick, std::string_view label);
 // A 3-row text field: plain accent borders on the composer background, an optional title, and
 // `content` on its middle row.
 void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf, const tui::Line* title = nullptr);
-
-// " y " and the action word, " n " and " cancel": the button line of the confirmations.
-tui::Line confirm_buttons(std::string_view action_word);
 
 // One line per row of `area`, from its top, cut at its right edge and bottom.
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf);

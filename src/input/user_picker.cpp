@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "input/text_input.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -53,10 +53,10 @@ app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
   } else if (key.code == KeyCode::Down || (is_char && ctrl && key.ch == U'n')) {
     if (picker.selected + 1 < app.picker_results().size()) ++picker.selected;
   } else if (is_char && !ctrl) {
-    append_char(picker.query, key.ch);
+    text::append_utf8(picker.query, key.ch);
     query_changed(picker);
   } else if (key.code == KeyCode::Backspace) {
-    remove_last_char(picker.query);
+    text::drop_last_scalar(picker.query);
     query_changed(picker);
   } else if (key.code == KeyCode::Enter) {
     return submit(picker);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "input/text_input.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 
 namespace kestrel::input {
@@ -47,9 +47,9 @@ app::Action chat_key(app::VoiceModal& modal, const term::KeyEvent& key) {
   using term::KeyCode;
   switch (key.code) {
     case KeyCode::Char:
-      if (!key.is(term::Modifiers::Control)) append_char(modal.chat_input, key.ch);
+      if (!key.is(term::Modifiers::Control)) text::append_utf8(modal.chat_input, key.ch);
       return {};
-    case KeyCode::Backspace: remove_last_char(modal.chat_input); return {};
+    case KeyCode::Backspace: text::drop_last_scalar(modal.chat_input); return {};
     case KeyCode::Enter: {
       std::string line = std::move(modal.chat_input);
       modal.chat_input.clear();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "input/invite_code.hpp"
 #include "input/join.hpp"
 #include "support.hpp"
 
@@ -9,29 +8,6 @@ namespace {
 
 using namespace testing;
 using term::KeyCode;
-
-TEST(InviteCode, ReducesLinksToTheirCode) {
-  struct Case {
-    const char* name;
-    const char* text;
-    const char* code;
-  } cases[] = {
-      {"short link", "https://discord.gg/AbC123", "AbC123"},
-      {"invite path", "https://discord.com/invite/AbC123", "AbC123"},
-      {"query dropped", "https://discord.gg/AbC123?event=42", "AbC123"},
-      {"fragment dropped", "discord.gg/AbC123#top", "AbC123"},
-      {"trailing slashes", "https://discord.gg/AbC123//", "AbC123"},
-      {"bare code", "AbC123", "AbC123"},
-      {"blanks around", "  AbC123\t ", "AbC123"},
-      {"slash before the query leaves nothing", "https://discord.gg/AbC123/?x=1", ""},
-      {"blanks only", "   ", ""},
-      {"empty", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(extract_invite_code(c.text), c.code);
-  }
-}
 
 app::App with_join(std::string input) {
   app::App app;

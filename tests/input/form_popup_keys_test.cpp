@@ -2,6 +2,7 @@
 
 #include "input/close_channel_confirm.hpp"
 #include "input/create_channel.hpp"
+#include "input/handle_key.hpp"
 #include "input/leave_confirm.hpp"
 #include "input/options.hpp"
 #include "support.hpp"
@@ -34,6 +35,17 @@ TEST(QuestionKeys, YesLeavesOrClosesAnyOtherKeyCancels) {
       EXPECT_EQ(std::get<app::Action::CloseChannel>(close.kind).channel_id, "d1");
     }
   }
+}
+
+TEST(QuestionKeys, TheDeleteQuestionIgnoresWhatTheOthersTakeAsNo) {
+  app::App app;
+  app.pending_delete = app::ReplyTo{"c1", "m1", "bob", "hi"};
+  EXPECT_TRUE(handle_key(app, ch(U'j')).is<app::Action::Noop>());
+  EXPECT_TRUE(app.pending_delete) << "j leaves the delete question open";
+  app.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};
+  app.pending_delete.reset();
+  EXPECT_TRUE(handle_key(app, ch(U'j')).is<app::Action::Noop>());
+  EXPECT_FALSE(app.leave_confirm) << "j cancels the leave question";
 }
 
 app::App with_form() {

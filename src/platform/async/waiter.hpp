@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "platform/async/awaitable.hpp"
+
+namespace kestrel::async {
+
+namespace detail {
+
+// A parked completion handler with the executor its coroutine runs on. Completion is always
+// posted there: Asio 1.26's type-erased handler cannot be posted by itself.
+class ParkedHandler {
+ public:
+  template <class Handler>
+  explicit ParkedHandler(Handler&& handler)
+      : executor_(boost::asio::get_associated_executor(handler)), handler_(std::forward<Handler>(handler)) {}
+
+  void complete(boost::system::error_code ec) &&;
+
+ private:
+  executor executor_;
+  boost::asio::any_completion_handler<void(boost::system::error_code)> handler_;
+};
+
+}  // namespace detail
+
+// A one-time wake-up for one waiting coroutine, the building block of the queue, the select and
+// the one-shot. `notify` may come from any thread, before or after `wait` begins; a wake-up that
+// comes first is kept, so none is lost. Always held by shared_ptr.
+class Waiter : public std::enable_shared_from_this<Waiter> {
+ public:
+  static std::shared_ptr<Waiter> make() { return std::shared_ptr<Waiter>(new Waiter()); }
+
+  void notify();
+  bool notified() const;
+
+  // Completes once notified. Cancelling it throws operation_aborted and takes nothing from any
+  // source, which is why a cancelled receive never loses an element.
+  awaitable<void> wait();
+
+ private:
+  Waiter() = default;
+  void start(detail::ParkedHandler handler, boost::asio::cancellation_slot slot);
+  void cancel();
+
+  mutable std::mutex mutex_;
+  bool notified_ = false;
+  std::optional<detail::ParkedHandler> handler_;
+};
+
+}  // namespace kestrel::async

@@ -1,0 +1,275 @@
+// The one file that instantiates Beast's HTTP and TLS coroutines for the client: keep it so,
+// since each such file costs tens of seconds and about a gigabyte to compile.
+#include "platform/net/https_client.hpp"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <fmt/format.h>
+
+#include "platform/net/url.hpp"
+
+namespace kestrel::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t max_idle_per_host = 8;
+constexpr std::uint32_t header_limit = 64 * 1024;
+
+using Parser = http::response_parser<http::string_body>;
+
+struct Connection {
+  Connection(const asio::any_io_executor& ex, asio::ssl::context& tls) : stream(asio::make_strand(ex), tls) {}
+
+  beast::ssl_stream<beast::tcp_stream> stream;
+  beast::flat_buffer buffer;
+  Clock::time_point idle_since;
+};
+
+Error sending_error(const std::string& url, std::string detail) {
+  return Error(std::move(detail)).context("error sending request for url (" + url + ")");
+}
+
+bool valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || c == ':') return false;
+  }
+  return true;
+}
+
+Result<http::request<http::string_body>> build_request(const Request& request, const HttpsTarget& target,
+                                                       const std::string& user_agent) {
+  const auto verb = http::string_to_verb(request.method);
+  if (verb == http::verb::unknown) return Error("invalid method").context("builder error");
+  http::request<http::string_body> out{verb, target.target, 11};
+  out.set(http::field::host, target.authority);
+  out.set(http::field::user_agent, user_agent);
+  out.set(http::field::accept, "*/*");
+  for (const auto& h : request.headers) {
+    if (!valid_header_name(h.name)) return Error("invalid header name").context("builder error");
+    if (has_control_character(h.value)) return Error("invalid header value").context("builder error");
+    out.insert(h.name, h.value);
+  }
+  if (request.json_body) {
+    out.set(http::field::content_type, "application/json");
+    out.body() = *request.json_body;
+  }
+  out.prepare_payload();
+  return out;
+}
+
+// Runs on the connection's strand, as every operation on a connection does.
+awaitable<error_code> connect(Connection& c, const HttpsTarget& target, Clock::duration limit) {
+  tcp::resolver resolver(c.stream.get_executor());
+  auto [resolve_error, endpoints] =
+      co_await resolver.async_resolve(target.host, std::to_string(target.port), tuple_awaitable);
+  if (resolve_error) co_return resolve_error;
+  auto& layer = beast::get_lowest_layer(c.stream);
+  layer.expires_after(limit);  // one deadline for the TCP connect and the TLS handshake
+  auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
+  (void)endpoint;
+  if (connect_error) co_return connect_error;
+  set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip);
+  auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
+  layer.expires_never();
+  co_return handshake_error;
+}
+
+struct Exchange {
+  error_code error;
+  bool response_began = false;
+};
+
+awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
+                                          Parser& parser, Clock::duration limit) {
+  auto& layer = beast::get_lowest_layer(c.stream);
+  layer.expires_after(limit);
+  auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
+  (void)written;
+  if (write_error) co_return Exchange{write_error, false};
+  auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, parser, tuple_awaitable);
+  (void)read;
+  layer.expires_never();
+  co_return Exchange{read_error, parser.got_some() || c.buffer.size() > 0};
+}
+
+awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit) {
+  auto& layer = beast::get_lowest_layer(c.stream);
+  while (!parser.is_done()) {
+    layer.expires_after(idle_limit);  // a deadline on silence, not on the whole body
+    auto [error, read] = co_await http::async_read_some(c.stream, c.buffer, parser, tuple_awaitable);
+    (void)read;
+    if (error) co_return error;
+  }
+  layer.expires_never();
+  co_return error_code{};
+}
+
+}  // namespace
+
+struct HttpsClient::State {
+  State(ClientOptions o, TlsContext t) : options(std::move(o)), tls(std::move(t)) {}
+
+  ClientOptions options;
+  TlsContext tls;
+  mutable std::mutex mutex;
+  std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
+
+  asio::ssl::context& ssl() const { return *static_cast<asio::ssl::context*>(tls.native()); }
+
+  std::unique_ptr<Connection> take(const std::string& key) {
+    std::lock_guard lock(mutex);
+    auto it = idle.find(key);
+    if (it == idle.end()) return nullptr;
+    auto& list = it->second;
+    while (!list.empty()) {
+      auto c = std::move(list.back());
+      list.pop_back();
+      if (Clock::now() - c->idle_since < options.idle_keep) return c;
+    }
+    return nullptr;
+  }
+
+  void give_back(const std::string& key, std::unique_ptr<Connection> c) {
+    c->idle_since = Clock::now();
+    std::lock_guard lock(mutex);
+    auto& list = idle[key];
+    if (list.size() < max_idle_per_host) list.push_back(std::move(c));
+  }
+};
+
+namespace {
+
+// The body of a response still on its connection; the connection goes back to the pool once the
+// body has been read whole, or is closed when the body is dropped unread.
+class ConnectionBody final : public BodySource {
+ public:
+  ConnectionBody(std::shared_ptr<HttpsClient::State> state, std::string key, std::unique_ptr<Connection> c,
+                 std::unique_ptr<Parser> parser)
+      : state_(std::move(state)), key_(std::move(key)), connection_(std::move(c)), parser_(std::move(parser)) {}
+
+  awaitable<Result<std::string>> read_all() override {
+    auto c = std::move(connection_);
+    auto parser = std::move(parser_);
+    auto error = co_await asio::co_spawn(c->stream.get_executor(),
+                                         read_body(*c, *parser, state_->options.timeouts.body_idle),
+                                         asio::use_awaitable);
+    if (error) co_return Error(error.message()).context("error decoding response body");
+    if (parser->get().keep_alive()) state_->give_back(key_, std::move(c));
+    co_return std::move(parser->get().body());
+  }
+
+ private:
+  std::shared_ptr<HttpsClient::State> state_;
+  std::string key_;
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<Parser> parser_;
+};
+
+Headers copy_headers(const http::response_header<>& header) {
+  Headers out;
+  for (const auto& field : header) out.push_back({std::string(field.name_string()), std::string(field.value())});
+  return out;
+}
+
+std::unique_ptr<Parser> make_parser(std::size_t body_limit) {
+  auto parser = std::make_unique<Parser>();
+  parser->header_limit(header_limit);
+  parser->body_limit(body_limit);
+  return parser;
+}
+
+}  // namespace
+
+Result<HttpsClient> HttpsClient::create(ClientOptions options) {
+  std::optional<TlsContext> tls = options.tls;
+  if (!tls) {
+    auto roots = TlsContext::system_roots();
+    if (!roots) return std::move(roots).error();
+    tls = std::move(*roots);
+  }
+  if (has_control_character(options.user_agent)) return Error("invalid user agent").context("builder error");
+  auto state = std::make_shared<State>(std::move(options), std::move(*tls));
+  return HttpsClient(std::move(state));
+}
+
+awaitable<Result<Response>> HttpsClient::get(std::string url) { return send(Request::get(std::move(url))); }
+
+awaitable<Result<Response>> HttpsClient::send(Request request) {
+  auto state = state_;
+  auto target = parse_https_url(request.url);
+  if (!target) co_return std::move(target).error();
+  auto http_request = build_request(request, *target, state->options.user_agent);
+  if (!http_request) co_return std::move(http_request).error();
+  const auto& timeouts = state->options.timeouts;
+  const auto ex = co_await asio::this_coro::executor;
+  // Connections are bound to the event loop that opened them, so each loop has its own pool:
+  // a worker's request must not wait on the main thread's loop, nor the other way round.
+  const auto* loop = &asio::query(ex, asio::execution::context);
+  const std::string key = fmt::format("{}:{}@{}", target->host, target->port, static_cast<const void*>(loop));
+
+  auto c = state->take(key);
+  bool reused = c != nullptr;
+  for (;;) {
+    if (!c) {
+      c = std::make_unique<Connection>(ex, state->ssl());
+      auto error = co_await asio::co_spawn(c->stream.get_executor(), connect(*c, *target, timeouts.connect),
+                                           asio::use_awaitable);
+      if (error) co_return sending_error(request.url, error.message());
+    }
+    auto parser = make_parser(state->options.body_limit);
+    auto exchange = co_await asio::co_spawn(
+        c->stream.get_executor(), write_and_read_header(*c, *http_request, *parser, timeouts.headers),
+        asio::use_awaitable);
+    if (exchange.error) {
+      // A pooled connection the server has since closed fails before any byte of a response
+      // arrives; that is no answer to this request, so it goes once more on a fresh connection.
+      const bool stale = reused && !exchange.response_began && exchange.error != beast::error::timeout;
+      if (stale) {
+        c.reset();
+        reused = false;
+        continue;
+      }
+      co_return sending_error(request.url, exchange.error.message());
+    }
+    const auto& header = parser->get();
+    Headers headers = copy_headers(header.base());
+    const unsigned status = header.result_int();
+    if (parser->is_done()) {
+      if (header.keep_alive()) state->give_back(key, std::move(c));
+      co_return Response::with_body(status, std::move(headers), request.url, std::move(parser->get().body()));
+    }
+    co_return Response(status, std::move(headers), request.url,
+                       std::make_unique<ConnectionBody>(state, key, std::move(c), std::move(parser)));
+  }
+}
+
+std::size_t HttpsClient::idle_connections() const {
+  std::lock_guard lock(state_->mutex);
+  std::size_t n = 0;
+  for (const auto& [key, list] : state_->idle) n += list.size();
+  return n;
+}
+
+}  // namespace kestrel::net

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/http.hpp"
+#include "platform/net/tls_context.hpp"
+
+namespace kestrel::net {
+
+struct Timeouts {
+  std::chrono::steady_clock::duration connect = std::chrono::seconds(15);  // TCP and TLS handshake
+  std::chrono::steady_clock::duration headers = std::chrono::seconds(30);  // request written to headers read
+  std::chrono::steady_clock::duration body_idle = std::chrono::seconds(30);  // silence while reading a body
+};
+
+struct ClientOptions {
+  std::string user_agent;
+  std::optional<TlsContext> tls;  // none: the system roots
+  Timeouts timeouts;
+  std::size_t body_limit = std::size_t{64} << 20;
+  std::chrono::steady_clock::duration idle_keep = std::chrono::seconds(90);  // pooled connections older are dropped
+};
+
+// An HTTPS/1.1 client with a keep-alive connection pool per host. Copies share the pool, so make
+// one client per set of requests that should reuse connections. Every request carries the
+// user agent; redirects are returned, never followed. Safe to use from several threads.
+//
+// Failures: an invalid URL or header value fails with outer message "builder error" before
+// anything is sent; a connection, TLS or transfer failure (time-outs included) with
+// "error sending request for url (URL)". A pooled connection that the server had closed is
+// replaced once, transparently.
+class HttpsClient {
+ public:
+  static Result<HttpsClient> create(ClientOptions options);
+
+  // Sends the request and waits for the status line and headers; read the body with text().
+  awaitable<Result<Response>> send(Request request);
+  // A plain GET, as for downloading a file from any host.
+  awaitable<Result<Response>> get(std::string url);
+
+  // Connections currently waiting in the pool, all hosts together.
+  std::size_t idle_connections() const;
+
+  struct State;
+
+ private:
+  explicit HttpsClient(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kestrel::net

@@ -1,0 +1,59 @@
+#include "platform/net/tls_context.hpp"
+
+#include <boost/asio/ssl/context.hpp>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+namespace kestrel::net {
+
+struct TlsContext::Impl {
+  boost::asio::ssl::context context{boost::asio::ssl::context::tls_client};
+};
+
+namespace {
+
+Result<std::shared_ptr<TlsContext::Impl>> base_context() {
+  auto impl = std::make_shared<TlsContext::Impl>();
+  if (SSL_CTX_set_min_proto_version(impl->context.native_handle(), TLS1_2_VERSION) != 1) {
+    return Error("cannot require TLS 1.2").context("builder error");
+  }
+  impl->context.set_verify_mode(boost::asio::ssl::verify_peer);
+  return impl;
+}
+
+}  // namespace
+
+Result<TlsContext> TlsContext::system_roots() {
+  auto impl = base_context();
+  if (!impl) return std::move(impl).error();
+  boost::system::error_code ec;
+  (*impl)->context.set_default_verify_paths(ec);
+  if (ec) return Error(ec.message()).context("builder error");
+  return TlsContext(std::move(*impl));
+}
+
+Result<TlsContext> TlsContext::with_roots(std::string_view pem) {
+  auto impl = base_context();
+  if (!impl) return std::move(impl).error();
+  boost::system::error_code ec;
+  (*impl)->context.add_certificate_authority(boost::asio::buffer(pem.data(), pem.size()), ec);
+  if (ec) return Error(ec.message()).context("builder error");
+  return TlsContext(std::move(*impl));
+}
+
+void* TlsContext::native() const { return &impl_->context; }
+
+void set_peer_name(void* connection, const std::string& host, bool host_is_ip) {
+  SSL* ssl = static_cast<SSL*>(connection);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  if (host_is_ip) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());  // no SNI for addresses
+  } else {
+    SSL_set_tlsext_host_name(ssl, host.c_str());
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+  }
+}
+
+}  // namespace kestrel::net

@@ -1,0 +1,189 @@
+#include "rest/rest.hpp"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/async/interval.hpp"
+#include "platform/async/semaphore.hpp"
+#include "platform/net/https_client.hpp"
+#include "platform/net/url.hpp"
+#include "rest/retry_wait.hpp"
+#include "types/read.hpp"
+
+namespace kestrel::rest {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+constexpr std::size_t request_permits = 4;
+constexpr int max_retries = 5;
+
+struct Rest::Shared {
+  std::string base_url;
+  Transport transport;
+  Sleeper sleep;
+  Clock now;
+  async::Semaphore inflight{request_permits};
+  // The global gate. A plain mutex: it is held for one read, compare and store, never across
+  // a wait, so no coroutine ever blocks on it for long.
+  std::mutex gate_mutex;
+  std::optional<Instant> global_until;
+
+  // Sleeps while the gate holds an instant in the future; clears an instant that has passed.
+  awaitable<void> pass_gate() {
+    for (;;) {
+      std::optional<std::chrono::steady_clock::duration> pause;
+      const Instant at = now();
+      {
+        std::lock_guard lock(gate_mutex);
+        if (global_until && *global_until > at) {
+          pause = *global_until - at;
+        } else {
+          global_until.reset();
+        }
+      }
+      if (!pause) co_return;
+      co_await sleep(*pause);
+    }
+  }
+
+  // The gate only ever moves forward.
+  void push_gate(Instant until) {
+    std::lock_guard lock(gate_mutex);
+    if (!global_until || *global_until < until) global_until = until;
+  }
+};
+
+namespace {
+
+awaitable<Result<net::Response>> send_over(net::HttpsClient client, net::Request request) {
+  co_return co_await client.send(std::move(request));
+}
+
+// Reading covers receiving too: both failures carry the operation's context.
+template <class T>
+awaitable<Result<T>> read_reply(net::Response& reply, Result<T> (*read)(std::string_view), const std::string& context) {
+  auto text = co_await reply.text();
+  if (!text) co_return std::move(text).error().context(context);
+  auto value = read(*text);
+  if (!value) co_return std::move(value).error().context("error decoding response body").context(context);
+  co_return std::move(*value);
+}
+
+Result<net::Request> get_request(const Result<std::string>& url) {
+  if (!url) return url.error();
+  return net::Request::get(*url);
+}
+
+}  // namespace
+
+Result<Rest> Rest::create(std::string token, Seams seams) {
+  auto shared = std::make_shared<Shared>();
+  shared->base_url = seams.base_url ? *seams.base_url : api_base();
+  if (seams.transport) {
+    shared->transport = std::move(seams.transport);
+  } else {
+    auto client = net::HttpsClient::create({std::string(USER_AGENT), seams.tls, {}});
+    if (!client) return std::move(client).error();
+    shared->transport = [client = *client](net::Request request) { return send_over(client, std::move(request)); };
+  }
+  shared->sleep = seams.sleep ? std::move(seams.sleep) : Sleeper(async::sleep_for);
+  shared->now = seams.now ? std::move(seams.now) : Clock([] { return std::chrono::steady_clock::now(); });
+  return Rest(std::move(shared), std::move(token));
+}
+
+net::Request Rest::auth(net::Request request) const {
+  std::erase_if(request.headers, [](const net::Header& h) { return net::find_header({h}, "authorization").has_value(); });
+  request.headers.push_back({"Authorization", token_});
+  return request;
+}
+
+awaitable<Result<net::Response>> Rest::send(RequestBuilder build) const {
+  const auto shared = shared_;
+  auto permit = co_await shared->inflight.acquire();
+  co_await shared->pass_gate();
+  for (int retries = 0;; ++retries) {
+    auto request = build();
+    if (!request) co_return std::move(request).error();
+    // A control character would split the header; nothing of such a request may leave.
+    if (net::has_control_character(token_)) co_return Error("invalid header value").context("builder error");
+    net::Request authorized = auth(std::move(*request));
+    auto reply = co_await shared->transport(std::move(authorized));
+    if (!reply || reply->status() != 429 || retries == max_retries) co_return reply;
+
+    const bool global = is_global_limit(*reply);
+    auto body = co_await reply->text();  // a body that cannot be read counts as empty
+    const auto wait = retry_wait(*reply, body ? std::string_view(*body) : std::string_view());
+    if (!wait) co_return reply;  // no sane wait: this 429 is the final reply
+    if (global) shared->push_gate(shared->now() + *wait);
+    co_await shared->sleep(*wait);
+  }
+}
+
+Result<std::string> Rest::url(std::string_view path_template, std::initializer_list<std::string_view> values) const {
+  std::string out = shared_->base_url;
+  const auto* value = values.begin();
+  bool in_query = false;
+  for (std::size_t i = 0; i < path_template.size(); ++i) {
+    if (path_template.compare(i, 2, "{}") == 0 && value != values.end()) {
+      if (in_query) {
+        out += net::query_value(*value);
+      } else {
+        auto segment = net::path_segment(*value);
+        if (!segment) return std::move(segment).error();
+        out += *segment;
+      }
+      ++value;
+      ++i;
+      continue;
+    }
+    if (path_template[i] == '?') in_query = true;
+    out += path_template[i];
+  }
+  return out;
+}
+
+const std::string& Rest::base_url() const { return shared_->base_url; }
+
+template <class T>
+awaitable<Result<T>> Rest::get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const {
+  RequestBuilder build = [url] { return get_request(url); };
+  auto reply = co_await send(std::move(build));
+  if (!reply) co_return std::move(reply).error();
+  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  co_return co_await read_reply(*reply, read, context);
+}
+
+awaitable<Result<types::User>> Rest::me() const {
+  return get_json(url("/users/@me"), &types::read_user, "parse me");
+}
+
+awaitable<Result<std::vector<types::Guild>>> Rest::guilds() const {
+  return get_json(url("/users/@me/guilds"), &types::read_guilds, "parse guilds");
+}
+
+awaitable<Result<std::vector<types::Channel>>> Rest::dms() const {
+  return get_json(url("/users/@me/channels"), &types::read_channels, "parse dms");
+}
+
+awaitable<Result<std::vector<types::Channel>>> Rest::guild_channels(std::string guild_id) const {
+  return get_json(url("/guilds/{}/channels", {guild_id}), &types::read_channels, "parse channels");
+}
+
+awaitable<Result<std::vector<types::Message>>> Rest::messages(std::string channel_id, std::uint32_t limit) const {
+  const auto count = std::to_string(limit);
+  return get_json(url("/channels/{}/messages?limit={}", {channel_id, count}), &types::read_messages,
+                  "parse messages");
+}
+
+awaitable<Result<void>> Rest::delete_message(std::string channel_id, std::string message_id) const {
+  const auto target = url("/channels/{}/messages/{}", {channel_id, message_id});
+  RequestBuilder build = [target]() -> Result<net::Request> {
+    if (!target) return target.error();
+    return net::Request::del(*target);
+  };
+  auto reply = co_await send(std::move(build));
+  if (!reply) co_return std::move(reply).error();
+  co_return error_for_status(*reply);
+}
+
+}  // namespace kestrel::rest

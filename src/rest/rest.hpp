@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/async/awaitable.hpp"
+#include "platform/error/result.hpp"
+#include "platform/net/http.hpp"
+#include "platform/net/tls_context.hpp"
+#include "rest/endpoints.hpp"
+#include "rest/status.hpp"
+#include "types/channel.hpp"
+#include "types/guild.hpp"
+#include "types/message.hpp"
+#include "types/user.hpp"
+
+namespace kestrel::rest {
+
+using async::awaitable;
+
+// The user agent of every request, and the browser the Gateway client reports.
+inline constexpr std::string_view USER_AGENT =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+
+// How a request reaches the service: the HTTPS client, or a fake in tests.
+using Transport = std::function<awaitable<Result<net::Response>>(net::Request)>;
+using Sleeper = std::function<awaitable<void>(std::chrono::steady_clock::duration)>;
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// What tests put in place of the real thing; each left empty keeps the default.
+struct Seams {
+  std::optional<std::string> base_url;  // default: api_base()
+  std::optional<net::TlsContext> tls;   // default: the system roots
+  Transport transport;                  // default: an HTTPS client made for this Rest
+  Sleeper sleep;                        // default: a timer on the calling coroutine's executor
+  Clock now;                            // default: the steady clock
+};
+
+// Makes a fresh request for one attempt. It may fail (a value that cannot be a path segment):
+// the request then ends with that error, and nothing is sent.
+//
+// With g++ 12, put the builder in a named variable before the co_await:
+//   RequestBuilder build = [url] { ... };
+//   auto reply = co_await rest.send(std::move(build));
+// A lambda converted to a temporary std::function inside the co_await expression is destroyed
+// twice by that compiler (a double free).
+using RequestBuilder = std::function<Result<net::Request>()>;
+
+// The REST client of one account session. A copy is a clone: it has its own copy of the token
+// and shares the HTTP client, the four request permits and the global rate-limit gate with
+// every other clone of the same `create`. Safe to use from many threads at once.
+class Rest {
+ public:
+  // Builds the HTTP client (with USER_AGENT), four permits and an empty gate. Sends nothing;
+  // fails only when the client cannot be built ("builder error").
+  static Result<Rest> create(std::string token, Seams seams = {});
+
+  Rest clone() const { return *this; }
+
+  // The request with `Authorization` set to the token exactly as stored.
+  net::Request auth(net::Request request) const;
+
+  // The request runner: takes a permit (first come, first served), waits out the global gate,
+  // then attempts: a 429 is repeated after the wait it asks for, at most five times; any other
+  // reply, or the sixth 429, is returned whatever its status, with its body unread and the
+  // permit given back. A transport failure is returned at once, never repeated. A token with a
+  // control character fails every request with "builder error" before anything is sent.
+  awaitable<Result<net::Response>> send(RequestBuilder build) const;
+
+  // base URL + the path template, each "{}" replaced by the next value: percent-encoded as one
+  // path segment before the '?', as a query value after it. "", "." and ".." segments fail with
+  // "builder error".
+  Result<std::string> url(std::string_view path_template, std::initializer_list<std::string_view> values = {}) const;
+  const std::string& base_url() const;
+
+  // The operations the session engine itself uses. A status from 400 to 599 gives the status
+  // error; a body that cannot be read gives the context named in each.
+  awaitable<Result<types::User>> me() const;                                    // "parse me"
+  awaitable<Result<std::vector<types::Guild>>> guilds() const;                  // "parse guilds"
+  awaitable<Result<std::vector<types::Channel>>> dms() const;                   // "parse dms"
+  awaitable<Result<std::vector<types::Channel>>> guild_channels(std::string guild_id) const;  // "parse channels"
+  awaitable<Result<std::vector<types::Message>>> messages(std::string channel_id, std::uint32_t limit) const;  // "parse messages"
+  awaitable<Result<void>> delete_message(std::string channel_id, std::string message_id) const;
+
+  struct Shared;
+
+ private:
+  Rest(std::shared_ptr<Shared> shared, std::string token) : shared_(std::move(shared)), token_(std::move(token)) {}
+
+  template <class T>
+  awaitable<Result<T>> get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const;
+
+  std::shared_ptr<Shared> shared_;
+  std::string token_;
+};
+
+}  // namespace kestrel::rest

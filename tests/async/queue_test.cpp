@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "async/run_until_done.hpp"
+#include "platform/async/oneshot.hpp"
+#include "platform/async/queue.hpp"
+
+namespace kestrel::async {
+namespace {
+
+using testing::run_until_done;
+
+TEST(Queue, DeliversInOrderThenClosesWhenTheLastSenderGoes) {
+  boost::asio::io_context io;
+  auto [tx, rx] = make_queue<std::string>();
+  {
+    Sender<std::string> second = tx;
+    EXPECT_TRUE(tx.send("a"));
+    EXPECT_TRUE(second.send("b"));
+  }
+  EXPECT_TRUE(tx.send("c"));
+  { auto gone = std::move(tx); }
+  auto got = run_until_done(io, [](Receiver<std::string>& rx) -> awaitable<std::vector<std::string>> {
+    std::vector<std::string> out;
+    while (auto v = co_await rx.recv()) out.push_back(*v);
+    co_return out;
+  }(rx));
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(rx.closed());
+}
+
+TEST(Queue, SendToAGoneReceiverIsDropped) {
+  auto [tx, rx] = make_queue<int>();
+  EXPECT_TRUE(tx.send(1));
+  { auto gone = std::move(rx); }
+  EXPECT_FALSE(tx.receiver_alive());
+  EXPECT_FALSE(tx.send(2));
+}
+
+TEST(Queue, ManyThreadsSendWhileTheReceiverWaits) {
+  boost::asio::io_context io;
+  auto [tx, rx] = make_queue<int>();
+  constexpr int per_thread = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([tx = tx, t] {
+      for (int i = 0; i < per_thread; ++i) tx.send(t * per_thread + i);
+    });
+  }
+  { auto gone = std::move(tx); }
+  auto got = run_until_done(io, [](Receiver<int>& rx) -> awaitable<std::vector<int>> {
+    std::vector<int> out;
+    while (auto v = co_await rx.recv()) out.push_back(*v);
+    co_return out;
+  }(rx));
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(got.size(), 4u * per_thread);
+  // Each sender's values arrive in its own order.
+  std::vector<int> last(4, -1);
+  for (int v : got) {
+    EXPECT_GT(v, last[v / per_thread]);
+    last[v / per_thread] = v;
+  }
+}
+
+TEST(Oneshot, GivesTheValueOnceOrClosesWhenDroppedUnsent) {
+  boost::asio::io_context io;
+  auto [tx, rx] = make_oneshot<int>();
+  EXPECT_TRUE(tx.send(7));
+  EXPECT_FALSE(tx.send(8));
+  EXPECT_EQ(run_until_done(io, rx.recv()), std::optional<int>(7));
+  EXPECT_EQ(run_until_done(io, rx.recv()), std::nullopt);
+
+  auto [stop_tx, stop_rx] = make_oneshot<std::monostate>();
+  stop_tx.close();
+  EXPECT_EQ(run_until_done(io, stop_rx.recv()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrel::async

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "async/run_until_done.hpp"
+#include "platform/async/semaphore.hpp"
+#include "platform/async/timeout.hpp"
+
+namespace kestrel::async {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs whatever is ready; an io_context that ran out of work stays stopped until restarted.
+void run_ready(boost::asio::io_context& io) {
+  io.restart();
+  io.poll();
+}
+
+awaitable<void> take_and_record(Semaphore sem, std::string name, std::vector<std::string>& log,
+                                std::vector<Permit>& held) {
+  auto permit = co_await sem.acquire();
+  log.push_back(name);
+  held.push_back(std::move(permit));
+}
+
+TEST(Semaphore, ServesWaitersInTheOrderTheyBeganToWait) {
+  boost::asio::io_context io;
+  Semaphore sem(1);
+  std::vector<std::string> log;
+  std::vector<Permit> held;
+  for (const char* name : {"first", "second", "third", "fourth"}) {
+    boost::asio::co_spawn(io, take_and_record(sem, name, log, held), boost::asio::detached);
+    run_ready(io);  // let it start waiting before the next one
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"first"});
+  EXPECT_EQ(sem.waiting(), 3u);
+
+  // A permit released while others wait goes to the first of them, even against try_acquire.
+  held.front().release();
+  EXPECT_FALSE(sem.try_acquire().has_value());
+  run_ready(io);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  for (int i = 0; i < 2; ++i) {
+    held.clear();
+    run_ready(io);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  held.clear();
+  EXPECT_EQ(sem.available(), 1u);
+}
+
+TEST(Semaphore, ACancelledWaiterLeavesTheLineWithoutAPermit) {
+  boost::asio::io_context io;
+  Semaphore sem(1);
+  auto first = sem.try_acquire();
+  ASSERT_TRUE(first);
+  bool timed_out = !testing::run_until_done(io, [](Semaphore s) -> awaitable<bool> {
+    auto p = co_await with_timeout(s.acquire(), 1ms);
+    co_return p.has_value();
+  }(sem));
+  EXPECT_TRUE(timed_out);
+  EXPECT_EQ(sem.waiting(), 0u);
+  first->release();
+  EXPECT_EQ(sem.available(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrel::async

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "async/run_until_done.hpp"
+#include "platform/async/interval.hpp"
+#include "platform/async/timeout.hpp"
+
+namespace kestrel::async {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::run_until_done;
+
+awaitable<int> value_after(Clock::duration delay, int value) {
+  co_await sleep_for(delay);
+  co_return value;
+}
+
+awaitable<int> failure_after(Clock::duration delay) {
+  co_await sleep_for(delay);
+  throw std::runtime_error("early failure");
+}
+
+TEST(WithTimeout, GivesTheValueOrNothingAndKeepsAnEarlyFailure) {
+  boost::asio::io_context io;
+  EXPECT_EQ(run_until_done(io, with_timeout(value_after(1ms, 5), 10s)), std::optional<int>(5));
+  EXPECT_EQ(run_until_done(io, with_timeout(value_after(10s, 5), 5ms)), std::nullopt);
+  // The failure must come back as itself, not as the time-out it would become with `||`.
+  EXPECT_THROW(run_until_done(io, with_timeout(failure_after(1ms), 10s)), std::runtime_error);
+  EXPECT_FALSE(run_until_done(io, with_timeout(sleep_for(10s), 1ms)));
+  EXPECT_TRUE(run_until_done(io, with_timeout(sleep_for(1ms), 10s)));
+}
+
+// A late tick keeps the grid: the ticks missed while the thread was busy come at once, and the
+// next one falls on the original schedule.
+TEST(Interval, CatchesUpAfterALateTick) {
+  boost::asio::io_context io;
+  constexpr auto period = 40ms;
+  auto times = run_until_done(io, [](Clock::duration period) -> awaitable<std::vector<Clock::time_point>> {
+    Interval interval(co_await boost::asio::this_coro::executor, period);
+    std::vector<Clock::time_point> at;
+    co_await interval.tick();
+    at.push_back(Clock::now());
+    std::this_thread::sleep_for(period * 3 + period / 2);  // ticks 1, 2 and 3 are missed
+    for (int i = 0; i < 4; ++i) {
+      co_await interval.tick();
+      at.push_back(Clock::now());
+    }
+    co_return at;
+  }(period));
+  const auto start = times[0];
+  EXPECT_LT(times[3] - times[1], period / 2) << "missed ticks come in a burst";
+  EXPECT_GE(times[4] - start, period * 4);
+}
+
+}  // namespace
+}  // namespace kestrel::async

@@ -1,0 +1,125 @@
+// The fake service as a program, for end-to-end runs of the real binary:
+//
+//   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
+//
+// It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
+// when asked, appends each request as one JSON line to the requests file, and runs until
+// SIGINT or SIGTERM. The routes file is JSON:
+//
+//   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
+//                "replies": [{"status": 429, "headers": {"retry-after": "0.2"}, "json": {"retry_after": 0.2}},
+//                            {"status": 200, "json": {"id": "1", "username": "me"}}]}]}
+//
+// Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
+// content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <boost/json.hpp>
+
+#include "fake_service/fake_service.hpp"
+
+namespace {
+
+using kestrel::fake::FakeService;
+using kestrel::fake::Reply;
+namespace json = boost::json;
+
+struct Args {
+  unsigned port = 0;
+  std::string port_file, ca_out, routes, requests_out;
+};
+
+Args parse_args(int argc, char** argv) {
+  Args args;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i], value = argv[i + 1];
+    if (flag == "--port") args.port = static_cast<unsigned>(std::stoul(value));
+    else if (flag == "--port-file") args.port_file = value;
+    else if (flag == "--ca-out") args.ca_out = value;
+    else if (flag == "--routes") args.routes = value;
+    else if (flag == "--requests-out") args.requests_out = value;
+    else throw std::runtime_error("unknown flag " + flag);
+  }
+  return args;
+}
+
+Reply reply_from(const json::object& o) {
+  Reply r;
+  if (auto* v = o.if_contains("status")) r.status = static_cast<unsigned>(v->to_number<std::int64_t>());
+  if (auto* v = o.if_contains("headers")) {
+    for (const auto& [name, value] : v->as_object()) r.headers.emplace_back(std::string(name), std::string(value.as_string()));
+  }
+  if (auto* v = o.if_contains("body")) r.body = std::string(v->as_string());
+  if (auto* v = o.if_contains("json")) {
+    r.body = json::serialize(*v);
+    r.headers.emplace_back("content-type", "application/json");
+  }
+  if (auto* v = o.if_contains("delay_ms")) r.delay = std::chrono::milliseconds(v->to_number<std::int64_t>());
+  if (auto* v = o.if_contains("chunked")) r.chunked = v->as_bool();
+  if (auto* v = o.if_contains("stall_body")) r.stall_body = v->as_bool();
+  if (auto* v = o.if_contains("close_after")) r.close_after = v->as_bool();
+  return r;
+}
+
+void load_routes(FakeService& service, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto config = json::parse(text.str()).as_object();
+  for (const auto& route : config.at("routes").as_array()) {
+    const auto& r = route.as_object();
+    std::vector<Reply> replies;
+    for (const auto& reply : r.at("replies").as_array()) replies.push_back(reply_from(reply.as_object()));
+    service.route(std::string(r.at("method").as_string()), std::string(r.at("target").as_string()), std::move(replies));
+  }
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Args args = parse_args(argc, argv);
+    FakeService::Options options;
+    options.port = static_cast<std::uint16_t>(args.port);
+    FakeService service(options);
+    if (!args.routes.empty()) load_routes(service, args.routes);
+    if (!args.requests_out.empty()) {
+      auto log = std::make_shared<std::ofstream>(args.requests_out, std::ios::app);
+      service.on_request([log](const kestrel::fake::RecordedRequest& r) {
+        json::object headers;
+        for (const auto& [name, value] : r.headers) headers[name] = value;
+        *log << json::serialize(json::object{{"method", r.method}, {"target", r.target}, {"headers", headers},
+                                             {"body", r.body}, {"connection", r.connection}})
+             << std::endl;
+      });
+    }
+    if (!args.ca_out.empty()) write_file(args.ca_out, service.ca_pem());
+    if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
+    std::cout << "listening on " << service.origin() << std::endl;
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    int received = 0;
+    sigwait(&signals, &received);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "fake_service: " << e.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+
+#include "async/run_until_done.hpp"
+#include "fake_service/fake_service.hpp"
+#include "platform/net/https_client.hpp"
+
+namespace kestrel::net {
+namespace {
+
+using namespace std::chrono_literals;
+using fake::FakeService;
+using fake::Reply;
+using testing::run_until_done;
+
+constexpr const char* agent = "kestrel-test/1";
+
+HttpsClient client_trusting(const FakeService& fake, Timeouts timeouts = {}) {
+  auto tls = TlsContext::with_roots(fake.ca_pem());
+  EXPECT_TRUE(tls);
+  auto client = HttpsClient::create({agent, *tls, timeouts});
+  EXPECT_TRUE(client);
+  return *client;
+}
+
+// Sends the request and reads the whole body: status and text, or the failure's chain.
+awaitable<Result<std::pair<unsigned, std::string>>> fetch(HttpsClient client, Request request) {
+  auto response = co_await client.send(std::move(request));
+  if (!response) co_return std::move(response).error();
+  auto text = co_await response->text();
+  if (!text) co_return std::move(text).error();
+  co_return std::pair{response->status(), std::move(*text)};
+}
+
+class HttpsClientTest : public ::testing::Test {
+ protected:
+  boost::asio::io_context io;
+  FakeService fake;
+};
+
+TEST_F(HttpsClientTest, ThreeRequestsShareOneConnection) {
+  fake.route("GET", "/a", Reply::json(200, R"({"n":1})"));
+  auto client = client_trusting(fake);
+  for (int i = 0; i < 3; ++i) {
+    auto got = run_until_done(io, fetch(client, Request::get(fake.origin() + "/a?i=" + std::to_string(i))));
+    ASSERT_TRUE(got) << got.error().chain();
+    EXPECT_EQ(got->first, 200u);
+    EXPECT_EQ(got->second, R"({"n":1})");
+  }
+  EXPECT_EQ(fake.connections_accepted(), 1u);
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].target, "/a?i=2");
+  EXPECT_EQ(requests[2].connection, 1u);
+  EXPECT_EQ(requests[0].header("user-agent"), agent);
+  EXPECT_EQ(requests[0].header("host"), "127.0.0.1:" + std::to_string(fake.port()));
+  EXPECT_EQ(client.idle_connections(), 1u);
+}
+
+TEST_F(HttpsClientTest, ReadsAChunkedBodyAndSendsAJsonBody) {
+  Reply reply;
+  reply.chunked = true;
+  reply.body = std::string(10000, 'x') + "end";
+  fake.route("POST", "/chunked", reply);
+  Request request{"POST", fake.origin() + "/chunked", {{"X-Extra", "1"}}, R"({"a":1})"};
+  auto got = run_until_done(io, fetch(client_trusting(fake), request));
+  ASSERT_TRUE(got) << got.error().chain();
+  EXPECT_EQ(got->second, reply.body);
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"({"a":1})");
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].header("x-extra"), "1");
+}
+
+TEST_F(HttpsClientTest, ANameMatchingTheCertificateIsAccepted) {
+  fake.route("GET", "/", Reply{});
+  auto got = run_until_done(io, fetch(client_trusting(fake), Request::get(
+                                          "https://localhost:" + std::to_string(fake.port()) + "/")));
+  EXPECT_TRUE(got) << got.error().chain();
+}
+
+TEST(HttpsClientTls, RefusesAnotherNameAndAnUnknownAuthority) {
+  boost::asio::io_context io;
+  FakeService other_name(FakeService::Options{{"other.invalid"}, {}, 0});
+  auto got = run_until_done(io, fetch(client_trusting(other_name), Request::get(other_name.origin() + "/")));
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().outer(), "error sending request for url (" + other_name.origin() + "/)");
+  EXPECT_NE(got.error().chain().find("certificate verify failed"), std::string::npos) << got.error().chain();
+
+  FakeService fake;
+  auto system = HttpsClient::create({agent, std::nullopt, {}});
+  ASSERT_TRUE(system);
+  got = run_until_done(io, fetch(*system, Request::get(fake.origin() + "/")));
+  ASSERT_FALSE(got);
+  EXPECT_NE(got.error().chain().find("certificate verify failed"), std::string::npos) << got.error().chain();
+  EXPECT_TRUE(other_name.requests().empty());
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(HttpsClientTest, AHeaderValueWithCrLfSendsNothing) {
+  fake.route("GET", "/", Reply{});
+  auto client = client_trusting(fake);
+  auto bad = run_until_done(io, fetch(client, Request::get(fake.origin() + "/").header("Authorization", "t\r\nX: 1")));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().outer(), "builder error");
+  // A good request afterwards opens the first connection: the bad one opened none.
+  auto good = run_until_done(io, fetch(client, Request::get(fake.origin() + "/")));
+  ASSERT_TRUE(good) << good.error().chain();
+  EXPECT_EQ(fake.connections_accepted(), 1u);
+  EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+TEST_F(HttpsClientTest, EachTimeOutFires) {
+  Timeouts quick{200ms, 200ms, 200ms};
+  Reply slow_headers;
+  slow_headers.delay = 5s;
+  Reply stalled_body;
+  stalled_body.body = std::string(1000, 'b');
+  stalled_body.stall_body = true;
+  fake.route("GET", "/slow", slow_headers);
+  fake.route("GET", "/stall", stalled_body);
+  struct Case {
+    const char* name;
+    const char* path;
+    bool stall_handshake;
+    const char* outer;  // empty: the sending error for the URL
+  } cases[] = {
+      {"handshake", "/", true, ""},
+      {"headers", "/slow", false, ""},
+      {"body", "/stall", false, "error decoding response body"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.stall_handshakes(c.stall_handshake);
+    const auto url = fake.origin() + c.path;
+    const auto start = std::chrono::steady_clock::now();
+    auto got = run_until_done(io, fetch(client_trusting(fake, quick), Request::get(url)));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().outer(), *c.outer ? std::string(c.outer) : "error sending request for url (" + url + ")");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  }
+}
+
+TEST_F(HttpsClientTest, AStalePooledConnectionIsReplacedOnce) {
+  Reply closing;
+  closing.body = "first";
+  closing.close_after = true;  // closed by the server after the reply, without saying so
+  Reply normal;
+  normal.body = "second";
+  fake.route("GET", "/", std::vector<Reply>{closing, normal});
+  auto client = client_trusting(fake);
+  auto first = run_until_done(io, fetch(client, Request::get(fake.origin() + "/")));
+  ASSERT_TRUE(first) << first.error().chain();
+  EXPECT_EQ(client.idle_connections(), 1u);
+  std::this_thread::sleep_for(50ms);  // let the close reach this side
+  auto second = run_until_done(io, fetch(client, Request::get(fake.origin() + "/")));
+  ASSERT_TRUE(second) << second.error().chain();
+  EXPECT_EQ(second->second, "second");
+  EXPECT_EQ(fake.connections_accepted(), 2u);
+  EXPECT_EQ(fake.requests().size(), 2u);
+}
+
+TEST_F(HttpsClientTest, ABodylessReplyFreesItsConnectionAtOnce) {
+  fake.route("DELETE", "/m", Reply{204, {}, "", {}, false, false, false});
+  auto client = client_trusting(fake);
+  auto response = run_until_done(io, client.send(Request::del(fake.origin() + "/m")));
+  ASSERT_TRUE(response) << response.error().chain();
+  EXPECT_EQ(response->status(), 204u);
+  EXPECT_EQ(client.idle_connections(), 1u);
+  // Redirects come back as they are, not followed.
+  fake.route("GET", "/moved", Reply{302, {{"location", "https://example.invalid/"}}, "", {}, false, false, false});
+  auto moved = run_until_done(io, fetch(client, Request::get(fake.origin() + "/moved")));
+  ASSERT_TRUE(moved) << moved.error().chain();
+  EXPECT_EQ(moved->first, 302u);
+}
+
+}  // namespace
+}  // namespace kestrel::net

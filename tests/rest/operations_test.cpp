@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+
+#include "async/run_until_done.hpp"
+#include "fake_service/fake_service.hpp"
+#include "rest/rest.hpp"
+
+namespace kestrel::rest {
+namespace {
+
+using fake::FakeService;
+using fake::Reply;
+using kestrel::testing::run_until_done;
+
+// The six operations against the loopback fake, over real TLS.
+class RestOperations : public ::testing::Test {
+ protected:
+  Rest rest_with(std::string token) {
+    auto tls = net::TlsContext::with_roots(fake.ca_pem());
+    EXPECT_TRUE(tls);
+    auto rest = Rest::create(std::move(token), {base(), *tls, {}, {}, {}});
+    EXPECT_TRUE(rest);
+    return *rest;
+  }
+  std::string base() const { return fake.origin() + "/api/v10"; }
+
+  boost::asio::io_context io;
+  FakeService fake;
+};
+
+const char* user_json = R"({"id": "42", "username": "kes", "global_name": null})";
+
+TEST_F(RestOperations, MeSendsTheTokenAndUserAgentAndReadsTheUser) {
+  fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
+  auto user = run_until_done(io, rest_with("secret.token").me());
+  ASSERT_TRUE(user) << user.error().chain();
+  EXPECT_EQ(user->id, "42");
+  EXPECT_EQ(user->username, "kes");
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("authorization"), "secret.token");
+  EXPECT_EQ(requests[0].header("user-agent"), std::string(USER_AGENT));
+}
+
+TEST_F(RestOperations, MeFailures) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string outer;
+    const char* inner;  // part of the chain below
+  } cases[] = {
+      {"user lacking id", Reply::json(200, R"({"username": "kes"})"), "parse me", "error decoding response body"},
+      {"not JSON", Reply::json(200, "<html>"), "parse me", "error decoding response body"},
+      {"refused token", Reply::json(401, R"({"message": "401: Unauthorized"})"),
+       "HTTP status client error (401 Unauthorized) for url (" + base() + "/users/@me)", ""},
+      {"server error", Reply::json(502, ""), "HTTP status server error (502 Bad Gateway) for url (" + base() + "/users/@me)",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.route("GET", "/api/v10/users/@me", c.reply);
+    auto user = run_until_done(io, rest_with("t").me());
+    ASSERT_FALSE(user);
+    EXPECT_EQ(user.error().outer(), c.outer);
+    EXPECT_NE(user.error().chain().find(c.inner), std::string::npos) << user.error().chain();
+  }
+}
+
+TEST_F(RestOperations, ListsComeInTheServicesOrder) {
+  fake.route("GET", "/api/v10/users/@me/guilds", Reply::json(200, R"([{"id": "2", "name": "b"}, {"id": "1", "name": "a"}])"));
+  fake.route("GET", "/api/v10/users/@me/channels", Reply::json(200, R"([{"id": "7", "type": 1}])"));
+  fake.route("GET", "/api/v10/guilds/2/channels", Reply::json(200, R"([{"id": "8", "type": 0, "name": "general"}])"));
+  fake.route("GET", "/api/v10/channels/8/messages",
+             Reply::json(200, R"([{"id": "100", "channel_id": "8", "author": {"id": "42", "username": "kes"},
+                                   "content": "hi", "timestamp": "2024-01-01T00:00:00+00:00"}])"));
+  const auto rest = rest_with("t");
+  auto guilds = run_until_done(io, rest.guilds());
+  ASSERT_TRUE(guilds) << guilds.error().chain();
+  ASSERT_EQ(guilds->size(), 2u);
+  EXPECT_EQ((*guilds)[0].id, "2");
+  auto dms = run_until_done(io, rest.dms());
+  ASSERT_TRUE(dms) << dms.error().chain();
+  EXPECT_EQ(dms->at(0).id, "7");
+  auto channels = run_until_done(io, rest.guild_channels("2"));
+  ASSERT_TRUE(channels) << channels.error().chain();
+  EXPECT_EQ(channels->at(0).name, std::optional<std::string>("general"));
+  auto messages = run_until_done(io, rest.messages("8", 50));
+  ASSERT_TRUE(messages) << messages.error().chain();
+  EXPECT_EQ(messages->at(0).content, "hi");
+  EXPECT_EQ(fake.requests().back().target, "/api/v10/channels/8/messages?limit=50");
+  EXPECT_EQ(fake.connections_accepted(), 1u) << "clones and calls share the pooled connection";
+
+  fake.route("GET", "/api/v10/channels/8/messages", Reply::json(200, R"([{"id": "100"}])"));
+  messages = run_until_done(io, rest.messages("8", 50));
+  ASSERT_FALSE(messages);
+  EXPECT_EQ(messages.error().outer(), "parse messages");
+}
+
+TEST_F(RestOperations, DeleteMessage) {
+  fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false});
+  fake.route("DELETE", "/api/v10/channels/8/messages/404", Reply::json(404, R"({"message": "Unknown Message"})"));
+  const auto rest = rest_with("t");
+  auto deleted = run_until_done(io, rest.delete_message("8", "100"));
+  EXPECT_TRUE(deleted) << deleted.error().chain();
+  auto missing = run_until_done(io, rest.delete_message("8", "404"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().outer(),
+            "HTTP status client error (404 Not Found) for url (" + base() + "/channels/8/messages/404)");
+  EXPECT_EQ(fake.requests().front().method, "DELETE");
+}
+
+TEST_F(RestOperations, ATokenWithCrLfSendsZeroBytes) {
+  fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
+  auto user = run_until_done(io, rest_with("tok\r\nX-Injected: 1").me());
+  ASSERT_FALSE(user);
+  EXPECT_EQ(user.error().outer(), "builder error");
+  ASSERT_TRUE(run_until_done(io, rest_with("tok").me()));
+  EXPECT_EQ(fake.connections_accepted(), 1u) << "only the good token's request connected";
+  EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+TEST_F(RestOperations, A429IsRetriedOverTheWire) {
+  fake.route("GET", "/api/v10/users/@me",
+             std::vector<Reply>{Reply::json(429, R"({"retry_after": 0.01})").header("retry-after", "0.01"),
+                                Reply::json(200, user_json)});
+  auto user = run_until_done(io, rest_with("t").me());
+  ASSERT_TRUE(user) << user.error().chain();
+  EXPECT_EQ(fake.requests().size(), 2u);
+}
+
+TEST(RestTransport, AnUnreachableServiceIsASendingError) {
+  boost::asio::io_context io;
+  std::string base;
+  {
+    FakeService gone;  // a port that was just free and is closed again
+    base = gone.origin() + "/api/v10";
+  }
+  auto rest = Rest::create("t", {base, std::nullopt, {}, {}, {}});
+  ASSERT_TRUE(rest);
+  auto user = run_until_done(io, rest->me());
+  ASSERT_FALSE(user);
+  EXPECT_EQ(user.error().outer(), "error sending request for url (" + base + "/users/@me)");
+}
+
+TEST(ApiBase, ReadsTheOverrideOnlyWhenBuiltWithIt) {
+  ::unsetenv("KESTREL_API_BASE");
+  EXPECT_EQ(api_base(), API_BASE);
+  ::setenv("KESTREL_API_BASE", "https://127.0.0.1:8443/api/v10/", 1);
+#if KESTREL_ENDPOINT_OVERRIDES
+  EXPECT_EQ(api_base(), "https://127.0.0.1:8443/api/v10");
+#else
+  EXPECT_EQ(api_base(), API_BASE);
+#endif
+  ::setenv("KESTREL_API_BASE", "", 1);
+  EXPECT_EQ(api_base(), API_BASE);
+  ::unsetenv("KESTREL_API_BASE");
+}
+
+}  // namespace
+}  // namespace kestrel::rest

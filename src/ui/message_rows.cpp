@@ -1,5 +1,7 @@
 #include "ui/message_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/text/terminal_safe.hpp"
@@ -8,6 +10,7 @@
 #include "ui/glyphs.hpp"
 #include "ui/mentions.hpp"
 #include "ui/palette.hpp"
+#include "ui/plain_text.hpp"
 #include "ui/wrap.hpp"
 
 namespace kestrel::ui {
@@ -15,40 +18,56 @@ namespace {
 
 constexpr std::uint64_t bytes_per_kb = 1024;
 
+// Walks the messages once either to count their rows or to build them; both go through the
+// same steps, so a counted layout and the rows built from it always agree.
 class RowBuilder {
  public:
-  RowBuilder(const app::App& app, std::size_t wrap_width) : app_(app), wrap_width_(wrap_width) {}
+  RowBuilder(const app::App& app, std::size_t wrap_width, bool build)
+      : app_(app), wrap_width_(wrap_width), build_(build) {}
 
-  void add(const types::Message& message, bool selected) {
+  // The author a header would follow before `message`: the message before it, unless none or a
+  // system message.
+  void follow(const types::Message* previous) {
+    last_author_.reset();
+    if (previous != nullptr && !previous->system_text()) last_author_ = previous->author.id;
+  }
+
+  MessageExtent add(const types::Message& message, bool selected, std::vector<ImageSlot>* images = nullptr) {
     selected_ = selected;
-    const std::size_t first = out_.rows.size();
+    const std::size_t first = count_;
     if (const auto system = message.system_text()) {
       add_system(message, *system);
     } else {
       if (!last_author_ || *last_author_ != message.author.id) add_header(message);
       add_body(message);
     }
-    add_image_slots(message);
-    out_.extents.push_back({first, out_.rows.size()});
+    add_image_slots(message, images);
+    return {first, count_};
   }
 
-  MessageRows finish() && { return std::move(out_); }
+  std::vector<MessageRow>& rows() { return rows_; }
 
  private:
-  void push(tui::Line line) { out_.rows.push_back({std::move(line), selected_}); }
+  void push(tui::Line line) {
+    ++count_;
+    if (build_) rows_.push_back({std::move(line), selected_});
+  }
+  void skip() { ++count_; }
 
   void add_system(const types::Message& message, const std::string& text) {
+    last_author_.reset();
+    if (!build_) return skip();
     const tui::Style muted = tui::fg(palette::muted);
     push(tui::Line{tui::Span(fmt::format("{} ", system_message_icon(message.type)), muted),
                    tui::Span(text, tui::Style(muted).italic()),
                    tui::Span(fmt::format("  {}", message_time(message.timestamp)), muted)});
-    last_author_.reset();
   }
 
   void add_header(const types::Message& message) {
+    last_author_ = message.author.id;
+    if (!build_) return skip();
     push(tui::Line{tui::Span(message.author.display_name() + " ", tui::fg(palette::accent).bold()),
                    tui::Span(message_time(message.timestamp), tui::fg(palette::muted))});
-    last_author_ = message.author.id;
   }
 
   void add_body(const types::Message& message) {
@@ -66,11 +85,11 @@ class RowBuilder {
       rest.remove_prefix(nl + 1);
     }
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
+    if (!build_) return;
     if (message.pending) {
-      out_.rows.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)),
-                                               tui::fg(palette::muted));
+      rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
     } else if (message.failed) {
-      out_.rows.back().line.spans.emplace_back("  ✗ failed", tui::fg(palette::red).bold());
+      rows_.back().line.spans.emplace_back("  ✗ failed", tui::fg(palette::red).bold());
     }
   }
 
@@ -78,33 +97,62 @@ class RowBuilder {
   // becomes one blank, a control character a visible replacement).
   void add_wrapped(std::string_view piece, const tui::Style& style) {
     std::string safe;
-    if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
-    for (std::string& line : wrap_str(piece, wrap_width_)) push(tui::Line(tui::Span(std::move(line), style)));
+    if (!is_plain_ascii(piece) && !text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
+    for_each_wrapped_line(piece, wrap_width_, [&](std::string_view line) {
+      if (build_) push(tui::Line(tui::Span(line, style)));
+      else skip();
+    });
   }
 
-  void add_image_slots(const types::Message& message) {
+  void add_image_slots(const types::Message& message, std::vector<ImageSlot>* images) {
     if (!app_.settings.images_enabled) return;
     for (const types::Attachment& attachment : message.attachments) {
       if (!attachment.is_image()) continue;
-      out_.images.push_back({out_.rows.size(), &attachment});
-      for (std::size_t i = 0; i < image_rows; ++i) push(tui::Line());
+      if (images != nullptr) images->push_back({count_, &attachment});
+      for (std::size_t i = 0; i < image_rows; ++i) build_ ? push(tui::Line()) : skip();
     }
   }
 
   const app::App& app_;
   std::size_t wrap_width_;
-  MessageRows out_;
+  bool build_;
+  std::vector<MessageRow> rows_;
+  std::size_t count_ = 0;
   std::optional<std::string> last_author_;
   bool selected_ = false;
 };
 
 }  // namespace
 
-MessageRows message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
-                         std::size_t wrap_width, std::optional<std::size_t> selected) {
-  RowBuilder builder(app, wrap_width);
-  for (std::size_t i = 0; i < messages.size(); ++i) builder.add(*messages[i], selected == i);
-  return std::move(builder).finish();
+MessageLayout lay_out_messages(const app::App& app, const std::vector<const types::Message*>& messages,
+                               std::size_t wrap_width) {
+  MessageLayout layout;
+  layout.extents.reserve(messages.size());
+  RowBuilder counter(app, wrap_width, false);
+  for (const types::Message* message : messages) layout.extents.push_back(counter.add(*message, false, &layout.images));
+  layout.total = layout.extents.empty() ? 0 : layout.extents.back().end;
+  return layout;
+}
+
+std::vector<MessageRow> build_message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
+                                           const MessageLayout& layout, std::size_t wrap_width,
+                                           std::optional<std::size_t> selected, std::size_t from, std::size_t to) {
+  // The first message that reaches into the window; its header depends on the one before.
+  std::size_t i = 0;
+  while (i < layout.extents.size() && layout.extents[i].end <= from) ++i;
+  if (from >= to || i == layout.extents.size()) return {};
+  const std::size_t first_built = layout.extents[i].first;
+  RowBuilder builder(app, wrap_width, true);
+  builder.follow(i > 0 ? messages[i - 1] : nullptr);
+  for (; i < messages.size() && layout.extents[i].first < to; ++i) builder.add(*messages[i], selected == i);
+
+  std::vector<MessageRow>& built = builder.rows();
+  const std::size_t skip = std::min(from - first_built, built.size());
+  const std::size_t keep = std::min(to - from, built.size() - skip);
+  std::vector<MessageRow> out;
+  out.reserve(keep);
+  for (std::size_t r = skip; r < skip + keep; ++r) out.push_back(std::move(built[r]));
+  return out;
 }
 
 std::string message_time(std::string_view timestamp) {

@@ -34,18 +34,23 @@ struct ImageSlot {
   const types::Attachment* attachment = nullptr;
 };
 
-// Every row of the current channel's messages, oldest first: headers when the author changes,
-// system lines, wrapped text, attachment lines, send marks and reserved image rows.
-struct MessageRows {
-  std::vector<MessageRow> rows;
+// Where every message's rows lie, oldest first: headers when the author changes, system
+// lines, wrapped text, attachment lines, send marks and reserved image rows. Measuring wraps
+// every text but builds no row, so a frame builds only the rows it shows.
+struct MessageLayout {
   std::vector<MessageExtent> extents;  // one per message, in display order
   std::vector<ImageSlot> images;
+  std::size_t total = 0;  // rows of all messages
 };
 
-// Lays out `messages` (in display order) for text `wrap_width` columns wide; the message at
-// `selected` has its rows marked.
-MessageRows message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
-                         std::size_t wrap_width, std::optional<std::size_t> selected);
+// Measures `messages` (in display order) for text `wrap_width` columns wide.
+MessageLayout lay_out_messages(const app::App& app, const std::vector<const types::Message*>& messages,
+                               std::size_t wrap_width);
+
+// Rows [from, to) of that layout; the rows of the message at `selected` are marked.
+std::vector<MessageRow> build_message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
+                                           const MessageLayout& layout, std::size_t wrap_width,
+                                           std::optional<std::size_t> selected, std::size_t from, std::size_t to);
 
 // "HH:MM" in the timestamp's own offset; empty when it cannot be read.
 std::string message_time(std::string_view timestamp);

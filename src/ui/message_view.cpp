@@ -70,17 +70,18 @@ void draw_message_list(tui::Frame& frame, const app::App& app, tui::Rect area, t
   const bool focused = app.focus == app::Pane::Messages;
   const std::optional<std::size_t> selected =
       focused && app.selected_message && *app.selected_message < sorted.size() ? app.selected_message : std::nullopt;
-  const MessageRows laid_out =
-      message_rows(app, sorted, static_cast<std::size_t>(saturating(area.width - 4)), selected);
+  const auto wrap_width = static_cast<std::size_t>(saturating(area.width - 4));
+  const MessageLayout layout = lay_out_messages(app, sorted, wrap_width);
 
   SelectedRows selected_rows;
-  if (selected) selected_rows = {laid_out.extents[*selected].first, laid_out.extents[*selected].end};
-  const RowWindow window = message_window(laid_out.rows.size(), static_cast<std::size_t>(inner.height),
-                                          app.message_scroll, selected ? &selected_rows : nullptr);
-  for (std::size_t i = window.top; i < window.end; ++i)
-    draw_row(laid_out.rows[i], inner.y + static_cast<int>(i - window.top), inner, frame.buffer());
+  if (selected) selected_rows = {layout.extents[*selected].first, layout.extents[*selected].end};
+  const RowWindow window = message_window(layout.total, static_cast<std::size_t>(inner.height), app.message_scroll,
+                                          selected ? &selected_rows : nullptr);
+  const std::vector<MessageRow> rows =
+      build_message_rows(app, sorted, layout, wrap_width, selected, window.top, window.end);
+  for (std::size_t i = 0; i < rows.size(); ++i) draw_row(rows[i], inner.y + static_cast<int>(i), inner, frame.buffer());
 
-  for (const ImageSlot& slot : laid_out.images) {
+  for (const ImageSlot& slot : layout.images) {
     const std::size_t first = std::max(slot.first, window.top);
     const std::size_t end = std::min(slot.first + image_rows, window.end);
     if (first >= end) continue;

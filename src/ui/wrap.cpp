@@ -1,62 +1,31 @@
 #include "ui/wrap.hpp"
 
 #include "platform/text/graphemes.hpp"
+#include "ui/plain_text.hpp"
 
 namespace kestrel::ui {
-namespace {
+namespace detail {
 
-class Wrapper {
- public:
-  explicit Wrapper(std::size_t width) : width_(width) {}
+bool LineWrapper::fits_whole() const { return text_.size() <= width_ && is_plain_ascii(text_); }
 
-  void add_word(std::string_view word) {
-    const std::size_t w = text::display_width(word);
-    if (used_ + w <= width_) return append(word, w);
-    close_line();
-    if (w <= width_) return append(word, w);
-    for (text::Grapheme g : text::graphemes(word)) {
-      const auto gw = static_cast<std::size_t>(text::grapheme_width(g.text));
-      if (used_ + gw > width_ && !line_.empty()) close_line();
-      append(g.text, gw);
-    }
-  }
+std::size_t LineWrapper::width_of(std::size_t from, std::size_t to) const {
+  const std::string_view word = text_.substr(from, to - from);
+  return is_plain_ascii(word) ? word.size() : text::display_width(word);
+}
 
-  std::vector<std::string> finish() && {
-    close_line();
-    return std::move(lines_);
-  }
+std::size_t LineWrapper::grapheme_end(std::size_t pos, std::size_t to, std::size_t& width) const {
+  const std::string_view word = text_.substr(0, to);
+  const std::size_t end = text::next_grapheme_end(word, pos);
+  width = static_cast<std::size_t>(text::grapheme_width(word.substr(pos, end - pos)));
+  return end;
+}
 
- private:
-  void append(std::string_view piece, std::size_t w) {
-    line_ += piece;
-    used_ += w;
-  }
-
-  void close_line() {
-    if (line_.empty()) return;
-    lines_.push_back(std::move(line_));
-    line_.clear();
-    used_ = 0;
-  }
-
-  std::size_t width_;
-  std::vector<std::string> lines_;
-  std::string line_;
-  std::size_t used_ = 0;
-};
-
-}  // namespace
+}  // namespace detail
 
 std::vector<std::string> wrap_str(std::string_view text, std::size_t width) {
-  if (width == 0 || text.empty()) return {std::string(text)};
-  Wrapper wrapper(width);
-  while (!text.empty()) {
-    const std::size_t blank = text.find(' ');
-    const std::size_t end = blank == std::string_view::npos ? text.size() : blank + 1;
-    wrapper.add_word(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-  return std::move(wrapper).finish();
+  std::vector<std::string> lines;
+  for_each_wrapped_line(text, width, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
 }
 
 }  // namespace kestrel::ui

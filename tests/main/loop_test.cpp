@@ -179,7 +179,7 @@ TEST(QuickSwitch, TwoPressesSwitchAtTheFirstTickSixHundredMillisecondsAfterTheSe
   h.key(ctrl_tab);
   h.now = h.epoch + 100ms;
   h.key(ctrl_tab);
-  EXPECT_NE(screen_text(h).find("Ctrl+Tab — release to switch"), std::string::npos);
+  EXPECT_NE(screen_text(h).find("Ctrl+Tab"), std::string::npos);
   h.tick_at(100ms + 599ms);
   EXPECT_EQ(h.frames.back(), "A");
   EXPECT_EQ(h.started, std::vector<std::string>{"1"});
@@ -187,7 +187,7 @@ TEST(QuickSwitch, TwoPressesSwitchAtTheFirstTickSixHundredMillisecondsAfterTheSe
   EXPECT_EQ(h.frames.back(), "C");
   EXPECT_EQ(h.started, (std::vector<std::string>{"1", "3"}));
   EXPECT_TRUE(h.keys.empty()) << "quick-switch keys never reach key handling";
-  EXPECT_EQ(screen_text(h).find("Ctrl+Tab — release to switch"), std::string::npos);
+  EXPECT_EQ(screen_text(h).find("Ctrl+Tab"), std::string::npos);
 }
 
 TEST(QuickSwitch, EscCancelsAndNeverReachesKeyHandling) {

@@ -111,9 +111,13 @@ awaitable<Result<net::Response>> Rest::send(RequestBuilder build) const {
     if (!reply || reply->status() != 429 || retries == max_retries) co_return reply;
 
     const bool global = is_global_limit(*reply);
-    auto body = co_await reply->text();  // a body that cannot be read counts as empty
-    const auto wait = retry_wait(*reply, body ? std::string_view(*body) : std::string_view());
-    if (!wait) co_return reply;  // no sane wait: this 429 is the final reply
+    auto read = co_await reply->text();
+    std::string body = read ? std::move(*read) : std::string();  // unreadable counts as empty
+    const auto wait = retry_wait(*reply, body);
+    if (!wait) {
+      // No sane wait: this 429 is the final reply, handed on with the body it had.
+      co_return net::Response::with_body(reply->status(), reply->headers(), reply->url(), std::move(body));
+    }
     if (global) shared->push_gate(shared->now() + *wait);
     co_await shared->sleep(*wait);
   }

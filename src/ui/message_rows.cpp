@@ -10,7 +10,6 @@
 #include "ui/glyphs.hpp"
 #include "ui/mentions.hpp"
 #include "ui/palette.hpp"
-#include "ui/plain_text.hpp"
 #include "ui/wrap.hpp"
 
 namespace kestrel::ui {
@@ -97,7 +96,7 @@ class RowBuilder {
   // becomes one blank, a control character a visible replacement).
   void add_wrapped(std::string_view piece, const tui::Style& style) {
     std::string safe;
-    if (!is_plain_ascii(piece) && !text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
+    if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
     for_each_wrapped_line(piece, wrap_width_, [&](std::string_view line) {
       if (build_) push(tui::Line(tui::Span(line, style)));
       else skip();

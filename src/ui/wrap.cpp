@@ -1,16 +1,15 @@
 #include "ui/wrap.hpp"
 
 #include "platform/text/graphemes.hpp"
-#include "ui/plain_text.hpp"
 
 namespace kestrel::ui {
 namespace detail {
 
-bool LineWrapper::fits_whole() const { return text_.size() <= width_ && is_plain_ascii(text_); }
+// No cluster is wider than its bytes, so a text of at most `width` bytes fits on one line.
+bool LineWrapper::fits_whole() const { return text_.size() <= width_; }
 
 std::size_t LineWrapper::width_of(std::size_t from, std::size_t to) const {
-  const std::string_view word = text_.substr(from, to - from);
-  return is_plain_ascii(word) ? word.size() : text::display_width(word);
+  return text::display_width(text_.substr(from, to - from));
 }
 
 std::size_t LineWrapper::grapheme_end(std::size_t pos, std::size_t to, std::size_t& width) const {

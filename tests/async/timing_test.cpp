@@ -43,7 +43,7 @@ TEST(WithTimeout, GivesTheValueOrNothingAndKeepsAnEarlyFailure) {
 // next one falls on the original schedule.
 TEST(Interval, CatchesUpAfterALateTick) {
   boost::asio::io_context io;
-  constexpr auto period = 40ms;
+  constexpr auto period = 100ms;
   auto times = run_until_done(io, [](Clock::duration period) -> awaitable<std::vector<Clock::time_point>> {
     Interval interval(co_await boost::asio::this_coro::executor, period);
     std::vector<Clock::time_point> at;

@@ -37,8 +37,10 @@ struct Args {
 
 Args parse_args(int argc, char** argv) {
   Args args;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i], value = argv[i + 1];
+  for (int i = 1; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (i + 1 == argc) throw std::runtime_error(flag + " needs a value");
+    const std::string value = argv[i + 1];
     if (flag == "--port") args.port = static_cast<unsigned>(std::stoul(value));
     else if (flag == "--port-file") args.port_file = value;
     else if (flag == "--ca-out") args.ca_out = value;

@@ -62,17 +62,26 @@ TEST_F(HttpsClientTest, ThreeRequestsShareOneConnection) {
   EXPECT_EQ(client.idle_connections(), 1u);
 }
 
-TEST_F(HttpsClientTest, ReadsAChunkedBodyAndSendsAJsonBody) {
+TEST_F(HttpsClientTest, ReadsChunkedAndSizedBodiesAndSendsAJsonBody) {
   Reply reply;
   reply.chunked = true;
-  reply.body = std::string(10000, 'x') + "end";
+  reply.body = std::string(200000, 'x') + "end";  // many TLS records: read after the headers
   fake.route("POST", "/chunked", reply);
   Request request{"POST", fake.origin() + "/chunked", {{"X-Extra", "1"}}, R"({"a":1})"};
   auto got = run_until_done(io, fetch(client_trusting(fake), request));
   ASSERT_TRUE(got) << got.error().chain();
   EXPECT_EQ(got->second, reply.body);
+  // Content-Length framing, likewise read in a second step.
+  Reply sized;
+  sized.body = std::string(300000, 'y');
+  fake.route("GET", "/sized", sized);
+  auto client = client_trusting(fake);
+  auto big = run_until_done(io, fetch(client, Request::get(fake.origin() + "/sized")));
+  ASSERT_TRUE(big) << big.error().chain();
+  EXPECT_EQ(big->second, sized.body);
+  EXPECT_EQ(client.idle_connections(), 1u) << "a body read whole frees its connection";
   const auto requests = fake.requests();
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].body, R"({"a":1})");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("x-extra"), "1");

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "async/run_until_done.hpp"
@@ -132,6 +140,28 @@ TEST_F(RestOperations, A429IsRetriedOverTheWire) {
   EXPECT_EQ(fake.requests().size(), 2u);
 }
 
+// Clones used at once from several worker threads: all succeed, and the four permits bound the
+// session to four connections (a small reply comes whole with its headers, so its connection is
+// back in the pool before the permit is).
+TEST_F(RestOperations, ClonesOnWorkerThreadsShareFourPermits) {
+  Reply slow = Reply::json(200, user_json);
+  slow.delay = std::chrono::milliseconds(20);
+  fake.route("GET", "/api/v10/users/@me", slow);
+  const auto rest = rest_with("t");
+  std::atomic<int> succeeded = 0;
+  for (int i = 0; i < 16; ++i) {
+    boost::asio::co_spawn(io, [](Rest r, std::atomic<int>& ok) -> awaitable<void> {
+      if (auto user = co_await r.me()) ++ok;
+    }(rest.clone(), succeeded), boost::asio::detached);
+  }
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) workers.emplace_back([this] { io.run(); });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(succeeded.load(), 16);
+  EXPECT_EQ(fake.requests().size(), 16u);
+  EXPECT_LE(fake.connections_accepted(), 4u);
+}
+
 TEST(RestTransport, AnUnreachableServiceIsASendingError) {
   boost::asio::io_context io;
   std::string base;
@@ -145,6 +175,31 @@ TEST(RestTransport, AnUnreachableServiceIsASendingError) {
   ASSERT_FALSE(user);
   EXPECT_EQ(user.error().outer(), "error sending request for url (" + base + "/users/@me)");
 }
+
+#if KESTREL_ENDPOINT_OVERRIDES
+// The way end-to-end runs reach the fake: the base from KESTREL_API_BASE, the throwaway
+// authority trusted through SSL_CERT_FILE, verification on as everywhere.
+TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
+  boost::asio::io_context io;
+  FakeService fake;
+  fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
+  const std::string ca_file = ::testing::TempDir() + "kestrel_rest_ca.pem";
+  {
+    std::ofstream out(ca_file);
+    out << fake.ca_pem();
+  }
+  ::setenv("KESTREL_API_BASE", (fake.origin() + "/api/v10").c_str(), 1);
+  ::setenv("SSL_CERT_FILE", ca_file.c_str(), 1);
+  auto rest = Rest::create("t");
+  ::unsetenv("KESTREL_API_BASE");
+  ::unsetenv("SSL_CERT_FILE");
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->base_url(), fake.origin() + "/api/v10");
+  auto user = run_until_done(io, rest->me());
+  EXPECT_TRUE(user) << user.error().chain();
+  std::remove(ca_file.c_str());
+}
+#endif
 
 TEST(ApiBase, ReadsTheOverrideOnlyWhenBuiltWithIt) {
   ::unsetenv("KESTREL_API_BASE");

@@ -57,6 +57,19 @@ TEST(RestSend, RetriesA429AtMostFiveTimes) {
   }
 }
 
+TEST(RestSend, AFinal429KeepsItsBody) {
+  boost::asio::io_context io;
+  ScriptedTransport transport{{{429, {{"retry-after", "inf"}}, R"({"message": "slow down"})"}}, {}};
+  FakeTime time;
+  auto text = run_until_done(io, [](Rest rest) -> awaitable<Result<std::string>> {
+    auto reply = co_await get(rest, "/x");
+    if (!reply) co_return reply.error();
+    co_return co_await reply->text();
+  }(make_rest(transport, time)));
+  ASSERT_TRUE(text) << text.error().chain();
+  EXPECT_EQ(*text, R"({"message": "slow down"})");
+}
+
 TEST(RestSend, TheSixth429BecomesItsStatusError) {
   boost::asio::io_context io;
   ScriptedTransport transport{{too_many}, {}};

@@ -114,3 +114,40 @@ TEST(HelpOverlay, HasFiftyFiveLines) {
 
 }  // namespace
 }  // namespace kestrel::ui
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+
+TEST(Screen, AWholeFrameOfAServerChannel) {
+  app::App app = server_app({channel("general", 0, 0), channel("lounge", 2, 1)});
+  app.guilds[0].name = "Rust Club";
+  app.me = user("1", "ann", "Ann");
+  app.messages_by_channel["general"] = {message("m1", "general", user("1", "ann", "Ann"), "2024-05-01T09:15:00Z"),
+                                        message("m2", "general", user("2", "bob"), "2024-05-01T09:16:00Z")};
+  app.messages_by_channel["general"][0].content = "hi <@2>";
+  app.messages_by_channel["general"][1].content = "hello";
+  app.remember_user(user("2", "bob"));
+  app.presences["1"] = types::Presence::Online;
+  app.focus = app::Pane::Messages;
+  app.mode = app::Mode::Insert;
+  app.composer = "typing";
+  app.status = "messages loaded";
+  const tui::Buffer buf = paint(100, 10, [&](tui::Frame& f) { draw(f, app); });
+  test::expect_rows(buf, {
+      "┌ servers ───────────┐┌ Rust Club ───────────┐┌ # general ─────────────────┐┌ members · 2 ─────────┐",
+      "│   Direct Messages  ││  # general           ││  Ann 09:15                 ││ Online — 1           │",
+      "│   Rust Club        ││  ♪ lounge            ││  hi @bob                   ││  ● Ann               │",
+      "│                    ││                      ││  bob 09:16                 ││ Offline — 1          │",
+      "│                    ││                      ││  hello                     ││  ○ bob               │",
+      "│                    ││                      │└────────────────────────────┘│                      │",
+      "│                    ││                      │┌────────────────────────────┐│                      │",
+      "│                    ││                      ││typing▏                     ││                      │",
+      "└────────────────────┘└──────────────────────┘└────────────────────────────┘└──────────────────────┘",
+      " INSERT  messages  messages loaded    Enter send  @ mention  Esc normal                          Ann",
+  });
+}
+
+}  // namespace
+}  // namespace kestrel::ui

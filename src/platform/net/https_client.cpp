@@ -126,6 +126,24 @@ awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration i
   co_return error_code{};
 }
 
+// Parses the body bytes that came in with the headers, without waiting for more. A small reply
+// usually arrives whole, and its connection can then go back to the pool at once.
+error_code parse_buffered(Connection& c, Parser& parser) {
+  parser.eager(true);
+  while (!parser.is_done() && c.buffer.size() > 0) {
+    error_code error;
+    const auto used = parser.put(c.buffer.data(), error);
+    c.buffer.consume(used);
+    if (error == http::error::need_more) {
+      if (used == 0) break;
+      continue;
+    }
+    if (error) return error;
+    if (used == 0) break;
+  }
+  return {};
+}
+
 }  // namespace
 
 struct HttpsClient::State {
@@ -185,6 +203,17 @@ class ConnectionBody final : public BodySource {
   std::string key_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<Parser> parser_;
+};
+
+class FailedBody final : public BodySource {
+ public:
+  explicit FailedBody(std::string detail) : detail_(std::move(detail)) {}
+  awaitable<Result<std::string>> read_all() override {
+    co_return Error(detail_).context("error decoding response body");
+  }
+
+ private:
+  std::string detail_;
 };
 
 Headers copy_headers(const http::response_header<>& header) {
@@ -252,6 +281,10 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
         continue;
       }
       co_return sending_error(request.url, exchange.error.message());
+    }
+    if (auto error = parse_buffered(*c, *parser)) {
+      co_return Response(parser->get().result_int(), copy_headers(parser->get().base()), request.url,
+                         std::make_unique<FailedBody>(error.message()));
     }
     const auto& header = parser->get();
     Headers headers = copy_headers(header.base());

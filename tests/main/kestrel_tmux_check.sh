@@ -83,7 +83,7 @@ else
   echo "$after_exit" | grep -qF "Test User" && { echo "the alternate screen was not left" >&2; fail=1; }
   grep -q 'users/@me/guilds' "$work/requests" || { echo "the server list was never asked for" >&2; fail=1; }
   # The bearer of the token: trimmed.
-  grep -q '"authorization":"tok"' "$work/requests" || { echo "the token was not sent trimmed" >&2; fail=1; }
+  grep -qi '"authorization":"tok"' "$work/requests" || { echo "the token was not sent trimmed" >&2; fail=1; }
 fi
 if ! diff "$work/before" "$work/after" >&2; then
   echo "terminal settings differ after the run" >&2

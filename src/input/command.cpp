@@ -7,7 +7,6 @@
 #include "input/invite_code.hpp"
 #include "input/popup_openers.hpp"
 #include "input/slash.hpp"
-#include "input/text_input.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 
@@ -85,8 +84,8 @@ Action run_command(app::App& app, const std::string& typed) {
 
 Action handle_command(app::App& app, term::KeyCode code, char32_t ch) {
   switch (code) {
-    case term::KeyCode::Char: append_char(app.command_line, ch); return {};
-    case term::KeyCode::Backspace: remove_last_char(app.command_line); return {};
+    case term::KeyCode::Char: text::append_utf8(app.command_line, ch); return {};
+    case term::KeyCode::Backspace: text::drop_last_scalar(app.command_line); return {};
     case term::KeyCode::Esc:
       app.mode = app::Mode::Normal;
       app.command_line.clear();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "input/text_input.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -40,10 +40,10 @@ app::Action handle_finder(app::App& app, const term::KeyEvent& key) {
   } else if (key.code == KeyCode::Up || is_ctrl(key, U'p')) {
     if (finder.selected > 0) --finder.selected;
   } else if (key.code == KeyCode::Backspace) {
-    remove_last_char(finder.query);
+    text::drop_last_scalar(finder.query);
     app.update_finder();
   } else if (key.code == KeyCode::Char && !key.is(Modifiers::Control)) {
-    append_char(finder.query, key.ch);
+    text::append_utf8(finder.query, key.ch);
     app.update_finder();
   }
   return {};

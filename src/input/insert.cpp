@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "input/slash.hpp"
-#include "input/text_input.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/channel_types.hpp"
 
@@ -24,8 +24,8 @@ bool is_down(const term::KeyEvent& key) { return key.code == KeyCode::Down || is
 Action edit_key(app::App& app, const term::KeyEvent& key) {
   app::EditingMessage& editing = *app.editing;
   switch (key.code) {
-    case KeyCode::Backspace: remove_last_char(editing.text); return {};
-    case KeyCode::Char: append_char(editing.text, key.ch); return {};
+    case KeyCode::Backspace: text::drop_last_scalar(editing.text); return {};
+    case KeyCode::Char: text::append_utf8(editing.text, key.ch); return {};
     case KeyCode::Esc:
       app.editing.reset();
       app.mode = app::Mode::Normal;
@@ -103,8 +103,8 @@ Action send_composer(app::App& app) {
 
 Action composer_key(app::App& app, const term::KeyEvent& key) {
   switch (key.code) {
-    case KeyCode::Backspace: remove_last_char(app.composer); break;
-    case KeyCode::Char: append_char(app.composer, key.ch); break;
+    case KeyCode::Backspace: text::drop_last_scalar(app.composer); break;
+    case KeyCode::Char: text::append_utf8(app.composer, key.ch); break;
     case KeyCode::Esc:
       app.mode = app::Mode::Normal;
       app.mention.reset();

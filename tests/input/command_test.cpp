@@ -12,7 +12,7 @@ using term::KeyCode;
 // Types ":" and the line, then Enter, from normal mode on channel t1.
 app::Action run_line(app::App& app, std::string_view line) {
   handle_key(app, ch(':'));
-  for (char32_t c : app::to_scalars(line)) handle_key(app, ch(c));
+  for (char32_t c : text::to_scalars(line)) handle_key(app, ch(c));
   return handle_key(app, key(KeyCode::Enter));
 }
 

@@ -19,7 +19,7 @@ app::App writing_in_t1(std::string composer = {}) {
 
 std::string type(app::App& app, std::string_view text) {
   std::string last;
-  for (char32_t c : app::to_scalars(text)) last = describe(handle_key(app, ch(c)));
+  for (char32_t c : text::to_scalars(text)) last = describe(handle_key(app, ch(c)));
   return last;
 }
 

@@ -93,6 +93,7 @@ TEST(Slash, PgpCommands) {
   EXPECT_TRUE(app.pgp_channels.contains("t1"));
   EXPECT_EQ(app.status, "PGP enabled — sharing your pubkey…");
   EXPECT_EQ(app.mode, app::Mode::Normal);
+  EXPECT_EQ(describe(execute_slash(app, "pgp-init")), "SendMessage(t1," + block + ",-)") << "twice, one key";
 
   app.status = "kept";
   app.settings.pgp_mode = false;

@@ -5,7 +5,7 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "app/fixtures.hpp"
-#include "app/scalars.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/term/events.hpp"
 
 namespace kestrel::input::testing {

@@ -1,26 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "input/invite_code.hpp"
-#include "input/text_input.hpp"
 
 namespace kestrel::input {
 namespace {
 
-TEST(TextFields, BackspaceTakesWholeCharacters) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"ab", "a"}, {"aé", "a"}, {"aツ", "a"}, {"a😀", "a"},
-      {"a\x80\x80", "a\x80"},  // stray continuation bytes go one at a time
-      {"a\xE3\x83", "a\xE3"},  // a cut character too
-  };
-  for (const auto& [before, after] : cases) {
-    SCOPED_TRACE(before);
-    std::string field = before;
-    remove_last_char(field);
-    EXPECT_EQ(field, after);
-  }
-}
-
-TEST(TextFields, InviteCodes) {
+TEST(InviteCode, ReducesLinksToTheirCode) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"https://discord.gg/abc", "abc"},
       {"https://discord.com/invite/abc/", "abc"},

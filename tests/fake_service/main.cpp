@@ -1,12 +1,15 @@
 // The fake service as a program, for end-to-end runs of the real binary:
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
-//                [--gateway-host-file FILE]
+//                [--gateway-host-file FILE] [--board FILE]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
-// connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. The routes file is JSON:
+// connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
+// --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
+// each posted message over its Gateway; the board's routes win over the routes file's. The
+// routes file is JSON:
 //
 //   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
 //                "replies": [{"status": 429, "headers": {"retry-after": "0.2"}, "json": {"retry_after": 0.2}},
@@ -25,6 +28,7 @@
 
 #include <boost/json.hpp>
 
+#include "fake_service/board_file.hpp"
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
 
@@ -36,7 +40,7 @@ namespace json = boost::json;
 
 struct Args {
   unsigned port = 0;
-  std::string port_file, ca_out, routes, requests_out, gateway_host_file;
+  std::string port_file, ca_out, routes, requests_out, gateway_host_file, board;
 };
 
 Args parse_args(int argc, char** argv) {
@@ -51,6 +55,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--routes") args.routes = value;
     else if (flag == "--requests-out") args.requests_out = value;
     else if (flag == "--gateway-host-file") args.gateway_host_file = value;
+    else if (flag == "--board") args.board = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -120,6 +125,17 @@ int main(int argc, char** argv) {
       gateway = std::make_unique<kestrel::fake::FakeGateway>(kestrel::fake::FakeGateway::hello_with_interval(41250));
       authorities += gateway->ca_pem();
       write_file(args.gateway_host_file, gateway->host() + "\n");
+    }
+    std::unique_ptr<kestrel::fake::MessageBoard> board;
+    if (!args.board.empty()) {
+      std::ifstream in(args.board);
+      if (!in) throw std::runtime_error("cannot read " + args.board);
+      std::stringstream text;
+      text << in.rdbuf();
+      auto echo = [gw = gateway.get()](std::string frame) {
+        if (gw) gw->send(std::move(frame));
+      };
+      board = kestrel::fake::board_from_json(service, echo, text.str());
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

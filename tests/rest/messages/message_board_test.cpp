@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include "async/run_until_done.hpp"
+#include "fake_service/board_file.hpp"
 #include "fake_service/message_board.hpp"
 #include "rest/message_requests.hpp"
 
@@ -86,6 +87,31 @@ TEST_F(Board, EditsAndDeletesFindTheMessageOnce) {
   auto gone = run_until_done(io, rest::edit_message(*rest, "20", "1001", "x"));
   EXPECT_FALSE(gone);
   EXPECT_EQ(board.messages("20").size(), 2u);
+}
+
+TEST(BoardFile, DescribesServersChannelsAndTheOwnUser) {
+  boost::asio::io_context io;
+  FakeService service;
+  std::vector<std::string> frames;
+  const auto board = board_from_json(service, [&](std::string frame) { frames.push_back(std::move(frame)); },
+                                     R"({"me": {"id": "5", "username": "five"},
+                                         "guilds": {"2": [{"id": "20", "type": 0, "name": "general"}]},
+                                         "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hi"}]}})");
+  auto tls = net::TlsContext::with_roots(service.ca_pem());
+  ASSERT_TRUE(tls);
+  auto rest = rest::Rest::create("tok", {service.origin() + "/api/v10", *tls, {}, {}, {}});
+  ASSERT_TRUE(rest);
+  auto channels = run_until_done(io, rest->guild_channels("2"));
+  ASSERT_TRUE(channels) << channels.error().chain();
+  EXPECT_EQ(channels->at(0).name, std::optional<std::string>("general"));
+  auto latest = run_until_done(io, rest->messages("20", 50));
+  ASSERT_TRUE(latest) << latest.error().chain();
+  EXPECT_EQ(latest->at(0).author.username, "ann");
+  auto sent = run_until_done(io, rest::send_message(*rest, "20", "yo", "1", std::nullopt));
+  ASSERT_TRUE(sent) << sent.error().chain();
+  EXPECT_EQ(sent->author.id, "5");
+  EXPECT_EQ(frames.size(), 1u);
+  EXPECT_ANY_THROW(board_from_json(service, {}, R"({"channels": {"21": [{"content": "no author"}]}})"));
 }
 
 }  // namespace

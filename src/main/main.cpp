@@ -1,9 +1,3 @@
-#include <cstdio>
+#include "main/entry.hpp"
 
-#include "main/version.hpp"
-
-int main() {
-  std::fprintf(stderr, "kestrel %.*s\n", static_cast<int>(kestrel::main::version().size()),
-               kestrel::main::version().data());
-  return 0;
-}
+int main() { return kestrel::main::entry(); }

@@ -1,0 +1,271 @@
+#include "main/loop.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "main/auto_delete.hpp"
+#include "main/image_pass.hpp"
+#include "main/pass_rules.hpp"
+#include "main/switcher.hpp"
+#include "platform/async/interval.hpp"
+#include "platform/async/waiter.hpp"
+#include "platform/random/random.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace boost::asio::experimental::awaitable_operators;
+
+// What one pass takes: a step of the terminal's events or an element of the loop queue.
+using Input = std::variant<term::NextEvent, LoopEvent>;
+
+// The loop's state. Members are declared in the reverse of the order in which the end of the
+// loop releases them: the event stream first, then the accounts and sessions (a running call
+// ends), then the queue's receiving end and the loop's own sender, so the ticker and late tasks
+// find the queue closed.
+class AppLoop {
+ public:
+  AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
+          std::optional<std::string> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue)
+      : seams_(std::move(seams)),
+        master_password_(std::move(master_password)),
+        tx_(std::move(queue.first)),
+        rx_(std::move(queue.second)),
+        accounts_(std::move(accounts)),
+        active_(std::move(user_id)),
+        surface_(&surface) {}
+
+  async::awaitable<Status> run();
+
+ private:
+  async::awaitable<Status> start();
+  Status redraw();
+  async::awaitable<Input> next_input();
+  // Each returns a result once the loop is to end.
+  async::awaitable<std::optional<Status>> on_terminal(term::NextEvent step);
+  async::awaitable<void> on_key(const term::KeyEvent& key);
+  async::awaitable<void> on_loop_event(LoopEvent event);
+  void on_session_event(LoopEvent::Session event);
+  async::awaitable<void> on_tick();
+  void on_quick_switch_key(QuickDirection direction);
+  async::awaitable<void> commit_quick_switch();
+  async::awaitable<void> switch_to(std::size_t index);
+  void dispatch_image_pass(Session& session, const std::vector<std::string>& addresses);
+  Session& shown() { return sessions_.find(active_)->second; }
+  const app::App* live_app(std::string_view user_id) const {
+    const auto it = sessions_.find(user_id);
+    return it == sessions_.end() ? nullptr : &it->second.app;
+  }
+
+  LoopSeams seams_;
+  std::optional<std::string> master_password_;
+  LoopTx tx_;
+  LoopRx rx_;
+  std::map<std::string, Session, std::less<>> sessions_;
+  std::vector<vault::Account> accounts_;
+  std::string active_;
+  std::optional<std::size_t> switcher_;
+  std::optional<QuickSwitch> quick_switch_;
+  bool dirty_ = false;
+  tui::Surface* surface_;
+  std::unique_ptr<TermEvents> events_;
+};
+
+async::awaitable<Status> AppLoop::start() {
+  seams_.start_ticker(tx_);
+  const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const vault::Account& a) { return a.user_id == active_; });
+  if (account == accounts_.end()) co_return Error("no account with the user id to show first");
+  auto session = co_await seams_.start_session(account->clone(), tx_);
+  if (!session) co_return std::move(session).error();
+  sessions_.emplace(account->user_id, std::move(*session));
+  auto events = seams_.open_events();
+  if (!events) co_return std::move(events).error();
+  events_ = std::move(*events);
+  dirty_ = true;
+  co_return Status{};
+}
+
+async::awaitable<Status> AppLoop::run() {
+  if (auto started = co_await start(); !started) co_return started;
+  for (;;) {
+    if (dirty_)
+      if (auto drawn = redraw(); !drawn) co_return drawn;
+    if (shown().app.should_quit) co_return Status{};
+    dirty_ = false;
+    Input input = co_await next_input();
+    if (auto* step = std::get_if<term::NextEvent>(&input)) {
+      if (auto end = co_await on_terminal(std::move(*step))) co_return std::move(*end);
+    } else {
+      co_await on_loop_event(std::move(std::get<LoopEvent>(input)));
+    }
+  }
+}
+
+Status AppLoop::redraw() {
+  Session& session = shown();
+  clamp_selections(session.app);
+  const LiveApp live = [this](std::string_view id) { return live_app(id); };
+  return surface_->draw([&](tui::Frame& frame) {
+    seams_.draw(frame, session.app);
+    if (switcher_) draw_switcher(frame, accounts_, live, active_, *switcher_);
+    if (quick_switch_) draw_quick_switch(frame, accounts_, live, active_, quick_switch_->target);
+  });
+}
+
+async::awaitable<Input> AppLoop::next_input() {
+  for (;;) {
+    // A fresh random order each time, so a busy queue cannot starve the keys or the reverse.
+    const bool terminal_first = random::below(2) == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == terminal_first) {
+        if (auto step = events_->try_next()) co_return Input(std::move(*step));
+      } else if (auto event = rx_.try_recv()) {
+        co_return Input(std::move(*event));
+      }
+    }
+    auto waiter = async::Waiter::make();
+    if (!rx_.register_waiter(waiter)) co_await (events_->ready() || waiter->wait());
+    rx_.unregister_waiter(waiter.get());
+  }
+}
+
+async::awaitable<std::optional<Status>> AppLoop::on_terminal(term::NextEvent step) {
+  if (!step) co_return Status(std::move(step).error());
+  if (!*step) co_return Status{};  // the terminal's input has ended
+  const term::TermEvent& event = **step;
+  if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
+  if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press)
+    co_await on_key(*key);
+  co_return std::nullopt;
+}
+
+async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
+  dirty_ = true;
+  if (auto direction = quick_switch_key(key)) {
+    on_quick_switch_key(*direction);
+    co_return;
+  }
+  if (quick_switch_ && key.code == term::KeyCode::Enter) {
+    co_await commit_quick_switch();
+    co_return;
+  }
+  if (quick_switch_ && key.code == term::KeyCode::Esc) {
+    quick_switch_.reset();
+    co_return;
+  }
+  if (switcher_) {
+    const SwitcherStep step = handle_switcher_key(*switcher_, accounts_.size(), key);
+    if (std::holds_alternative<SwitcherStep::Close>(step.kind)) switcher_.reset();
+    // Adding an account comes with the add-account dialog; until then the keys only close.
+    if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) switcher_.reset();
+    if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
+      const std::size_t index = to->index;
+      co_await switch_to(index);
+      switcher_.reset();
+    }
+    co_return;
+  }
+  Session& session = shown();
+  app::Action action = seams_.handle_key(session.app, key);
+  if (std::holds_alternative<app::Action::SwitchSession>(action.kind)) {
+    switcher_ = position_of(accounts_, active_);
+    co_return;
+  }
+  seams_.dispatch(session, tx_, std::move(action));
+  dispatch_image_pass(session, pending_image_loads(session.app));
+}
+
+void AppLoop::dispatch_image_pass(Session& session, const std::vector<std::string>& addresses) {
+  for (const std::string& address : addresses) seams_.dispatch(session, tx_, app::Action::FetchImage{address});
+}
+
+async::awaitable<void> AppLoop::on_loop_event(LoopEvent event) {
+  if (auto* session = std::get_if<LoopEvent::Session>(&event.kind)) on_session_event(std::move(*session));
+  else co_await on_tick();
+}
+
+void AppLoop::on_session_event(LoopEvent::Session event) {
+  const auto found = sessions_.find(event.key);
+  if (found == sessions_.end()) return;
+  Session& session = found->second;
+  std::optional<app::Action> follow_up;
+  seams_.apply_event(session, follow_up, std::move(event.event));
+  const std::vector<std::string> images = pending_image_loads(session.app);
+  if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
+  dispatch_image_pass(session, images);
+  if (event.key == active_) dirty_ = true;
+}
+
+async::awaitable<void> AppLoop::on_tick() {
+  bool animating = switcher_.has_value() || quick_switch_.has_value();
+  for (const auto& [key, session] : sessions_) animating = animating || shows_loading(session.app);
+  if (animating) {
+    for (auto& [key, session] : sessions_) ++session.app.tick;
+    dirty_ = true;
+  }
+  for (auto& [key, session] : sessions_)
+    for (app::OpsecEntry& entry : take_due_auto_deletes(session.app, seams_.wall_now()))
+      seams_.start_auto_delete(session, std::move(entry), key, tx_);
+  if (quick_switch_ && seams_.now() - quick_switch_->pressed >= quick_switch_pause) co_await commit_quick_switch();
+}
+
+void AppLoop::on_quick_switch_key(QuickDirection direction) {
+  if (accounts_.size() < 2) return;
+  const std::size_t base = quick_switch_ ? quick_switch_->target : position_of(accounts_, active_);
+  quick_switch_ = QuickSwitch{step_target(base, accounts_.size(), direction), seams_.now()};
+}
+
+async::awaitable<void> AppLoop::commit_quick_switch() {
+  const std::size_t target = quick_switch_->target;
+  quick_switch_.reset();
+  co_await switch_to(target);
+}
+
+async::awaitable<void> AppLoop::switch_to(std::size_t index) {
+  dirty_ = true;
+  if (index >= accounts_.size()) co_return;
+  vault::Account account = accounts_[index].clone();
+  if (!sessions_.contains(account.user_id)) {
+    auto started = co_await seams_.start_session(account.clone(), tx_);
+    if (!started) {
+      shown().app.status = fmt::format("session: {}", started.error().outer());
+      co_return;
+    }
+    sessions_.emplace(account.user_id, std::move(*started));
+  }
+  active_ = account.user_id;
+}
+
+}  // namespace
+
+async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
+                                      std::string user_id, std::optional<std::string> master_password,
+                                      LoopSeams seams) {
+  AppLoop loop(surface, std::move(accounts), std::move(user_id), std::move(master_password), std::move(seams),
+               async::make_queue<LoopEvent>());
+  co_return co_await loop.run();
+}
+
+async::awaitable<void> ticker(LoopTx loop_tx) {
+  async::Interval interval(co_await boost::asio::this_coro::executor, tick_period);
+  for (;;) {
+    co_await interval.tick();
+    if (!loop_tx.receiver_alive() || !loop_tx.send(LoopEvent::Tick{})) co_return;
+  }
+}
+
+async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
+                                        std::string key, LoopTx loop_tx) {
+  Status deleted = co_await rest.delete_message(channel_id, message_id);
+  if (!deleted) deleted = Status(deleted.error().outer_only());
+  loop_tx.send(LoopEvent::Session{
+      std::move(key), AppEvent::MessageDeleted{std::move(deleted), std::move(channel_id), std::move(message_id)}});
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "app/opsec_entry.hpp"
+#include "main/loop_event.hpp"
+#include "main/session.hpp"
+#include "main/term_events.hpp"
+#include "platform/async/awaitable.hpp"
+#include "platform/error/result.hpp"
+#include "platform/term/events.hpp"
+#include "platform/tui/surface.hpp"
+#include "vault/account.hpp"
+
+namespace kestrel::main {
+
+// The ticker's beat: spinners advance and the timed auto-delete and quick switch are checked.
+inline constexpr std::chrono::milliseconds tick_period{90};
+
+// What the loop calls outside itself. `loop_seams` (run.hpp) gives the real ones; tests put in
+// counting or scripted stand-ins.
+struct LoopSeams {
+  std::function<async::awaitable<Result<Session>>(vault::Account, LoopTx)> start_session;
+  std::function<void(tui::Frame&, const app::App&)> draw;
+  std::function<app::Action(app::App&, const term::KeyEvent&)> handle_key;
+  std::function<void(Session&, LoopTx, app::Action)> dispatch;
+  std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
+  std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
+  std::function<void(LoopTx)> start_ticker;
+  // Starts the delete task of one due auto-delete entry of the session under `key`.
+  std::function<void(const Session&, app::OpsecEntry, std::string key, LoopTx)> start_auto_delete;
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<std::chrono::system_clock::time_point()> wall_now;
+};
+
+// The main loop over every live account session until the shown account quits, the terminal's
+// events end, or a fatal error. `accounts` holds the account whose user id is `user_id`; its
+// session is started first. `master_password`, when the accounts came from the vault, is what
+// the vault is saved with after an account is added.
+async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
+                                      std::string user_id, std::optional<std::string> master_password,
+                                      LoopSeams seams);
+
+// Sends a tick on `loop_tx` every `tick_period` (the first at once, late ones caught up) until
+// the loop's queue is gone.
+async::awaitable<void> ticker(LoopTx loop_tx);
+
+// Deletes one message of the timed auto-delete and reports the outcome to its session.
+async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
+                                        std::string key, LoopTx loop_tx);
+
+}  // namespace kestrel::main

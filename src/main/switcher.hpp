@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "app/app.hpp"
+#include "platform/term/events.hpp"
+#include "platform/tui/surface.hpp"
+#include "vault/account.hpp"
+
+namespace kestrel::main {
+
+// A pending quick switch: where it would land, and when its key was last pressed.
+struct QuickSwitch {
+  std::size_t target = 0;
+  std::chrono::steady_clock::time_point pressed;
+  friend bool operator==(const QuickSwitch&, const QuickSwitch&) = default;
+};
+
+// A quick switch is committed at the first tick this long after its last key press.
+inline constexpr std::chrono::milliseconds quick_switch_pause{600};
+
+// The account list's position of the first account with this user id; 0 when none has it.
+std::size_t position_of(std::span<const vault::Account> accounts, std::string_view user_id);
+
+// What a key press in the open switcher asks of the loop.
+struct SwitcherStep {
+  struct Stay {};                    // the selection may have moved
+  struct Close {};
+  struct SwitchTo { std::size_t index; };  // then close
+  struct AddAccount {};              // close first
+  using Kind = std::variant<Stay, Close, SwitchTo, AddAccount>;
+  Kind kind;
+};
+
+// The switcher's keys over `accounts` accounts, moving `selected`.
+SwitcherStep handle_switcher_key(std::size_t& selected, std::size_t accounts, const term::KeyEvent& key);
+
+// Ctrl+Tab (forward) and Ctrl+Shift+Tab (backward); other keys are none.
+enum class QuickDirection { Forward, Backward };
+std::optional<QuickDirection> quick_switch_key(const term::KeyEvent& key);
+
+// The next target from `base` in `direction`, wrapping around `accounts` (at least 2).
+std::size_t step_target(std::size_t base, std::size_t accounts, QuickDirection direction);
+
+// The App of an account's live session, or null while it has none.
+using LiveApp = std::function<const app::App*(std::string_view user_id)>;
+
+// The switcher box over the main screen: the accounts with their markers, unread badges and the
+// shown account's tag, row `selected` highlighted.
+void draw_switcher(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
+                   std::string_view active, std::size_t selected);
+
+// The quick-switch strip near the top: one item per account, the target highlighted.
+void draw_quick_switch(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
+                       std::string_view active, std::size_t target);
+
+}  // namespace kestrel::main

@@ -1,0 +1,107 @@
+#!/bin/sh
+# Runs the real program in a detached tmux pane against the standalone fake service.
+#   refused: the token is refused (401); the main screen never comes, standard error has one
+#            "error: " line naming the 401, the exit status is 1 and stty -a is unchanged.
+#   good:    the program runs, quits on Ctrl-c and gives the terminal back (status 0).
+#   blank:   DISCORD_TOKEN holds only blanks: one "error: " line asking for the token, status 1,
+#            nothing sent, stty -a unchanged (the start-up dialogs are not built yet).
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank [--show]
+set -eu
+kestrel=$1
+fake=$2
+case_name=$3
+show=${4:-}
+work=$(mktemp -d)
+socket="kestrel-main-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() {  # wait_for TEXT: until the pane shows it (10 s at most)
+  i=0
+  while ! tm capture-pane -p -t check | grep -qF -- "$1"; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then
+      echo "pane never showed: $1" >&2
+      tm capture-pane -p -t check >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+if [ "$case_name" = refused ]; then
+  cat > "$work/routes.json" <<'JSON'
+{"routes": [{"method": "GET", "target": "/api/v10/users/@me",
+             "replies": [{"status": 401, "json": {"message": "401: Unauthorized", "code": 0}}]}]}
+JSON
+else
+  cat > "$work/routes.json" <<'JSON'
+{"routes": [
+  {"method": "GET", "target": "/api/v10/users/@me",
+   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
+  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": []}]},
+  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
+JSON
+fi
+"$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" \
+  --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
+fake_pid=$!
+i=0
+while [ ! -s "$work/port" ]; do
+  i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
+  sleep 0.1
+done
+port=$(cat "$work/port")
+
+tm new-session -d -s check -x 100 -y 30 "sh"
+tm set-option -t check remain-on-exit on >/dev/null
+token="' tok '"
+[ "$case_name" = blank ] && token="'   '"
+env_vars="SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1 DISCORD_TOKEN=$token"
+# The quotes split the markers, so the echoed command line itself never matches them.
+tm send-keys -t check "stty -a > $work/before; $env_vars $kestrel 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
+
+fail=0
+if [ "$case_name" = good ]; then
+  wait_for "Test User"
+  running=$(tm capture-pane -p -t check)
+  tm send-keys -t check C-c
+fi
+wait_for "finished"
+after_exit=$(tm capture-pane -p -t check)
+
+if [ "$case_name" = refused ]; then
+  echo "$after_exit" | grep -qF "status=1" || { echo "exit status is not 1" >&2; fail=1; }
+  [ "$(grep -c '^error: ' "$work/stderr")" -eq 1 ] || { echo "not exactly one error line" >&2; fail=1; }
+  [ "$(wc -l < "$work/stderr")" -eq 1 ] || { echo "standard error holds more than the error line" >&2; fail=1; }
+  grep -q '^error: .*401' "$work/stderr" || { echo "the error line does not name the 401" >&2; fail=1; }
+  # Only the token check went out: no session started, so no main screen.
+  [ "$(wc -l < "$work/requests")" -eq 1 ] || { echo "requests beyond the token check" >&2; fail=1; }
+elif [ "$case_name" = blank ]; then
+  echo "$after_exit" | grep -qF "status=1" || { echo "exit status is not 1" >&2; fail=1; }
+  [ "$(wc -l < "$work/stderr")" -eq 1 ] || { echo "standard error holds more than one line" >&2; fail=1; }
+  grep -q '^error: DISCORD_TOKEN is not set' "$work/stderr" || { echo "no line asking for the token" >&2; fail=1; }
+  [ -s "$work/requests" ] && { echo "a request went out" >&2; fail=1; }
+else
+  echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; cat "$work/stderr" >&2; fail=1; }
+  echo "$after_exit" | grep -qF "Test User" && { echo "the alternate screen was not left" >&2; fail=1; }
+  grep -q 'users/@me/guilds' "$work/requests" || { echo "the server list was never asked for" >&2; fail=1; }
+  # The bearer of the token: trimmed.
+  grep -qi '"authorization":"tok"' "$work/requests" || { echo "the token was not sent trimmed" >&2; fail=1; }
+fi
+if ! diff "$work/before" "$work/after" >&2; then
+  echo "terminal settings differ after the run" >&2
+  fail=1
+fi
+if [ -n "$show" ]; then
+  [ -n "${running:-}" ] && { echo "--- pane while running ---"; echo "$running"; }
+  echo "--- pane after exit ---"; echo "$after_exit"
+  echo "--- standard error ---"; cat "$work/stderr"
+  echo "--- requests ---"; cat "$work/requests"
+fi
+exit $fail

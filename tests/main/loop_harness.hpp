@@ -1,0 +1,175 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "main/apply_event.hpp"
+#include "main/loop.hpp"
+#include "platform/async/waiter.hpp"
+#include "support/test_backend.hpp"
+
+namespace kestrel::main::testing {
+
+// Terminal events the test pushes one by one.
+class ScriptedEvents final : public TermEvents {
+ public:
+  void push(term::NextEvent step) {
+    steps_.push_back(std::move(step));
+    for (auto& waiter : std::exchange(waiters_, {})) waiter->notify();
+  }
+  std::optional<term::NextEvent> try_next() override {
+    if (steps_.empty()) return std::nullopt;
+    term::NextEvent step = std::move(steps_.front());
+    steps_.pop_front();
+    return step;
+  }
+  async::awaitable<void> ready() override {
+    if (!steps_.empty()) co_return;
+    auto waiter = async::Waiter::make();
+    waiters_.push_back(waiter);
+    co_await waiter->wait();
+  }
+
+ private:
+  std::deque<term::NextEvent> steps_;
+  std::vector<std::shared_ptr<async::Waiter>> waiters_;
+};
+
+// A session with nothing behind it; its App's status names the account, so a test can tell
+// which account a frame showed.
+inline Session offline_session(vault::Account account) {
+  app::App app;
+  app.status = account.label;
+  return Session{.account = std::move(account),
+                 .rest = rest::Rest::create("token").value(),
+                 .app = std::move(app),
+                 .gateway_task = {},
+                 .gateway_forwarder = {},
+                 .voice_forwarder = {},
+                 .gateway_commands = async::make_queue<gateway::GatewayCommand>().first,
+                 .gateway_session_id = std::nullopt,
+                 .pending_voice_channel = std::nullopt,
+                 .voice = std::nullopt,
+                 .voice_events = async::make_queue<voice::VoiceEvent>().first,
+                 .spawn_voice = {}};
+}
+
+// Runs the main loop on one thread with stand-ins around it: a draw that counts and records
+// the status of the App it was given, scripted key handling, a recording dispatcher, the real
+// event application, a hand-moved clock and no ticker (the test sends the ticks).
+class LoopHarness {
+ public:
+  explicit LoopHarness(std::vector<vault::Account> accounts) : accounts_(std::move(accounts)) {}
+
+  // Starts the loop showing the first account and runs it until it waits.
+  void start() {
+    LoopSeams seams;
+    seams.start_session = [this](vault::Account account, LoopTx tx) -> async::awaitable<Result<Session>> {
+      started.push_back(account.user_id);
+      if (!tx_) tx_.emplace(tx);
+      if (on_start) on_start(account.user_id, tx);
+      if (auto refusal = refuse.find(account.user_id); refusal != refuse.end()) co_return refusal->second;
+      Session session = offline_session(std::move(account));
+      if (prepare) prepare(session);
+      co_return session;
+    };
+    seams.draw = [this](tui::Frame&, const app::App& app) {
+      frames.push_back(app.status);
+      frame_ticks.push_back(app.tick);
+    };
+    seams.handle_key = [this](app::App& app, const term::KeyEvent& key) {
+      keys.push_back(key);
+      return keymap ? keymap(app, key) : app::Action{};
+    };
+    seams.dispatch = [this](Session& session, LoopTx, app::Action action) {
+      if (std::holds_alternative<app::Action::Quit>(action.kind)) session.app.should_quit = true;
+      dispatched.emplace_back(session.account.user_id, std::move(action));
+    };
+    seams.apply_event = [this](Session& session, std::optional<app::Action>& out, AppEvent event) {
+      applied.push_back(session.account.user_id);
+      apply_event_inner(out, session, std::move(event));
+    };
+    seams.open_events = [this]() -> Result<std::unique_ptr<TermEvents>> {
+      auto events = std::make_unique<ScriptedEvents>();
+      events_ = events.get();
+      return std::unique_ptr<TermEvents>(std::move(events));
+    };
+    seams.start_ticker = [](LoopTx) {};
+    seams.start_auto_delete = [](const Session&, app::OpsecEntry, std::string, LoopTx) {};
+    seams.now = [this] { return now; };
+    seams.wall_now = [] { return std::chrono::system_clock::now(); };
+    surface_ = tui::Surface::create(backend).value();
+    boost::asio::co_spawn(context_,
+                          run_app_loop(*surface_, accounts_, accounts_.front().user_id, std::nullopt, std::move(seams)),
+                          [this](std::exception_ptr fault, Status status) {
+                            if (fault) std::rethrow_exception(fault);
+                            result = std::move(status);
+                          });
+    settle();
+  }
+
+  void key(term::KeyEvent key) { terminal(term::TermEvent(key)); }
+  void terminal(term::TermEvent event) {
+    events_->push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
+    settle();
+  }
+  void end_terminal(std::optional<Error> error = std::nullopt) {
+    if (error) events_->push(term::NextEvent(std::move(*error)));
+    else events_->push(term::NextEvent(std::optional<term::TermEvent>()));
+    settle();
+  }
+  void send(LoopEvent event) {
+    tx_->send(std::move(event));
+    settle();
+  }
+  void tick_at(std::chrono::milliseconds at) {
+    now = epoch + at;
+    send(LoopEvent::Tick{});
+  }
+  void settle() { context_.poll(); context_.restart(); }
+  bool ended() const { return result.has_value(); }
+
+  // Stand-in behaviour a test may set before `start`.
+  std::function<app::Action(app::App&, const term::KeyEvent&)> keymap;
+  std::function<void(Session&)> prepare;                       // the fresh session of an account
+  std::function<void(const std::string&, LoopTx&)> on_start;  // runs while a start is awaited
+  std::map<std::string, Error> refuse;                          // accounts whose start fails
+
+  // What happened.
+  std::vector<std::string> frames;  // the shown App's status, once per frame drawn
+  std::vector<std::size_t> frame_ticks;  // the shown App's spinner counter, per frame
+  std::vector<term::KeyEvent> keys;
+  std::vector<std::pair<std::string, app::Action>> dispatched;
+  std::vector<std::string> started;
+  std::vector<std::string> applied;
+  std::optional<Status> result;
+
+  const std::chrono::steady_clock::time_point epoch{std::chrono::hours(1)};
+  std::chrono::steady_clock::time_point now = epoch;
+  test::TestBackend backend{80, 24};
+
+ private:
+  std::vector<vault::Account> accounts_;
+  std::unique_ptr<tui::Surface> surface_;
+  boost::asio::io_context context_;  // after the surface: the loop's frame goes first
+  ScriptedEvents* events_ = nullptr;
+  std::optional<LoopTx> tx_;
+};
+
+inline std::vector<vault::Account> accounts(std::initializer_list<const char*> labels) {
+  std::vector<vault::Account> out;
+  int id = 1;
+  for (const char* label : labels) out.push_back({label, std::to_string(id++), label, "token"});
+  return out;
+}
+
+}  // namespace kestrel::main::testing

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "app/fixtures.hpp"
+#include "main/loop_harness.hpp"
+#include "support/buffer_view.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::accounts;
+using testing::LoopHarness;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyKind;
+using term::Modifiers;
+using Frames = std::vector<std::string>;
+
+KeyEvent press(char32_t c, Modifiers m = Modifiers::None) { return KeyEvent{KeyCode::Char, c, m}; }
+KeyEvent press(KeyCode code, Modifiers m = Modifiers::None) { return KeyEvent{code, 0, m}; }
+const KeyEvent ctrl_tab = press(KeyCode::Tab, Modifiers::Control);
+const KeyEvent ctrl_s = press('s', Modifiers::Control);
+
+// Ctrl-s asks for the switcher, as key handling does; every other key is Noop.
+app::Action switcher_keymap(app::App&, const KeyEvent& key) {
+  if (key == ctrl_s) return app::Action::SwitchSession{};
+  return {};
+}
+
+LoopEvent message_for(std::string key, std::string channel, std::string id) {
+  gateway::GatewayEvent::MessageCreate create{app::testing::message(id, channel, app::testing::user("u9", "them"))};
+  return LoopEvent::Session{std::move(key), AppEvent::Gateway{gateway::GatewayEvent{std::move(create)}}};
+}
+
+std::string screen_text(const LoopHarness& h) {
+  std::string out;
+  for (const auto& row : test::rows(h.backend.model().screen())) out += row + "\n";
+  return out;
+}
+
+TEST(MainLoop, FirstFrameThenIdleTicksDrawNothing) {
+  LoopHarness h(accounts({"A"}));
+  h.start();
+  EXPECT_EQ(h.frames, Frames{"A"});
+  for (int i = 1; i <= 3; ++i) h.tick_at(i * 90ms);
+  EXPECT_EQ(h.frames, Frames{"A"});
+  EXPECT_FALSE(h.ended());
+}
+
+TEST(MainLoop, TicksWhileLoadingDrawOnceEachAndAdvanceTheSpinner) {
+  LoopHarness h(accounts({"A"}));
+  h.prepare = [](Session& s) { s.app.loading_guilds = true; };
+  h.start();
+  for (int i = 1; i <= 3; ++i) h.tick_at(i * 90ms);
+  EXPECT_EQ(h.frame_ticks, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
+  LoopHarness h(accounts({"A"}));
+  h.start();
+  KeyEvent release = press('x');
+  release.kind = KeyKind::Release;
+  KeyEvent repeat = press('x');
+  repeat.kind = KeyKind::Repeat;
+  h.key(release);
+  h.key(repeat);
+  h.terminal(term::MouseEvent{});
+  h.terminal(term::PasteEvent{"hello"});
+  h.terminal(term::FocusEvent{true});
+  EXPECT_EQ(h.frames.size(), 1u);
+  EXPECT_TRUE(h.keys.empty());
+  h.key(press('x'));
+  EXPECT_EQ(h.frames.size(), 2u);
+  ASSERT_EQ(h.dispatched.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(h.dispatched[0].second.kind));
+  h.terminal(term::ResizeEvent{100, 30});
+  EXPECT_EQ(h.frames.size(), 3u);
+}
+
+TEST(MainLoop, KeyIsFollowedByTheImagePassOfTheShownChannel) {
+  LoopHarness h(accounts({"A"}));
+  h.prepare = [](Session& s) {
+    s.app = app::testing::app_with_server({app::testing::channel("c1", 0, 0)});
+    auto m = app::testing::message("m1", "c1", app::testing::user("u1", "a"));
+    types::Attachment picture;
+    picture.url = "https://x/a.png";
+    picture.content_type = "image/png";
+    m.attachments = {picture};
+    s.app.messages_by_channel["c1"] = {m};
+  };
+  h.start();
+  h.key(press('j'));
+  ASSERT_EQ(h.dispatched.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(h.dispatched[0].second.kind));
+  const auto* fetch = std::get_if<app::Action::FetchImage>(&h.dispatched[1].second.kind);
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_EQ(fetch->url, "https://x/a.png");
+}
+
+TEST(MainLoop, QuitEndsAfterOneMoreFrame) {
+  LoopHarness h(accounts({"A"}));
+  h.keymap = [](app::App&, const KeyEvent&) { return app::Action{app::Action::Quit{}}; };
+  h.start();
+  h.key(press('q'));
+  EXPECT_EQ(h.frames.size(), 2u);
+  ASSERT_TRUE(h.ended());
+  EXPECT_TRUE(*h.result);
+}
+
+TEST(MainLoop, EndOfTheTerminalEndsWellAndAnErrorEndsWithIt) {
+  LoopHarness ends(accounts({"A"}));
+  ends.start();
+  ends.end_terminal();
+  ASSERT_TRUE(ends.ended());
+  EXPECT_TRUE(*ends.result);
+
+  LoopHarness fails(accounts({"A"}));
+  fails.start();
+  fails.end_terminal(Error("input/output error").context("read the terminal"));
+  ASSERT_TRUE(fails.ended());
+  ASSERT_FALSE(*fails.result);
+  EXPECT_EQ(fails.result->error().chain(), "read the terminal: input/output error");
+}
+
+TEST(MainLoop, FirstSessionThatCannotStartEndsTheLoopBeforeAnyFrame) {
+  LoopHarness h(accounts({"A"}));
+  h.refuse.emplace("1", Error("401 Unauthorized").context("me"));
+  h.start();
+  ASSERT_TRUE(h.ended());
+  ASSERT_FALSE(*h.result);
+  EXPECT_EQ(h.result->error().chain(), "me: 401 Unauthorized");
+  EXPECT_TRUE(h.frames.empty());
+}
+
+TEST(MainLoop, EventOfAHiddenAccountChangesItsStateWithoutAFrame) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.start();
+  h.key(ctrl_s);
+  h.key(press('2'));  // B is shown now; A stays live
+  ASSERT_EQ(h.frames.back(), "B");
+  const std::size_t frames = h.frames.size();
+  h.send(message_for("1", "dm1", "m1"));
+  h.send(message_for("1", "dm1", "m2"));
+  EXPECT_EQ(h.frames.size(), frames);
+  EXPECT_EQ(h.applied, (std::vector<std::string>{"1", "1"}));
+  h.send(message_for("9", "dm1", "m3"));  // no such session: dropped
+  EXPECT_EQ(h.applied.size(), 2u);
+  h.key(ctrl_s);
+  EXPECT_NE(screen_text(h).find("@A   2 "), std::string::npos) << "the switcher shows A's unread badge\n"
+                                                                 << screen_text(h);
+  h.key(press('1'));
+  EXPECT_EQ(h.frames.back(), "A");
+}
+
+TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledOnePerPassInOrder) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.on_start = [&](const std::string& key, LoopTx& tx) {
+    if (key != "2") return;
+    tx.send(message_for("2", "dm1", "m1"));
+    tx.send(LoopEvent::Tick{});
+    tx.send(message_for("1", "dm1", "m2"));
+    tx.send(message_for("2", "dm1", "m3"));
+  };
+  h.start();
+  h.key(ctrl_s);
+  const std::size_t before = h.frames.size();
+  h.key(press('2'));
+  EXPECT_EQ(h.applied, (std::vector<std::string>{"2", "1", "2"}));
+  // The switch, then each event of the shown account in a pass of its own.
+  EXPECT_EQ(h.frames.size() - before, 3u);
+}
+
+TEST(QuickSwitch, TwoPressesSwitchAtTheFirstTickSixHundredMillisecondsAfterTheSecond) {
+  LoopHarness h(accounts({"A", "B", "C"}));
+  h.start();
+  h.now = h.epoch;
+  h.key(ctrl_tab);
+  h.now = h.epoch + 100ms;
+  h.key(ctrl_tab);
+  EXPECT_NE(screen_text(h).find("Ctrl+Tab"), std::string::npos);
+  h.tick_at(100ms + 599ms);
+  EXPECT_EQ(h.frames.back(), "A");
+  EXPECT_EQ(h.started, std::vector<std::string>{"1"});
+  h.tick_at(100ms + 600ms);
+  EXPECT_EQ(h.frames.back(), "C");
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "3"}));
+  EXPECT_TRUE(h.keys.empty()) << "quick-switch keys never reach key handling";
+  EXPECT_EQ(screen_text(h).find("Ctrl+Tab"), std::string::npos);
+}
+
+TEST(QuickSwitch, EscCancelsAndNeverReachesKeyHandling) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.start();
+  h.key(ctrl_tab);
+  h.key(press(KeyCode::Esc));
+  h.tick_at(1000ms);
+  EXPECT_EQ(h.frames.back(), "A");
+  EXPECT_TRUE(h.keys.empty());
+  EXPECT_EQ(h.started, std::vector<std::string>{"1"});
+}
+
+TEST(QuickSwitch, EnterCommitsAtOnceAndOtherKeysGoOn) {
+  LoopHarness h(accounts({"A", "B", "C"}));
+  h.start();
+  h.key(press(KeyCode::BackTab, Modifiers::Control | Modifiers::Shift));  // from the first to the last
+  h.key(press('j'));
+  ASSERT_EQ(h.keys.size(), 1u);
+  EXPECT_EQ(h.frames.back(), "A");
+  h.key(press(KeyCode::Enter));
+  EXPECT_EQ(h.frames.back(), "C");
+  EXPECT_EQ(h.keys.size(), 1u);
+}
+
+TEST(QuickSwitch, OneAccountOnlyRedraws) {
+  LoopHarness h(accounts({"A"}));
+  h.start();
+  h.key(ctrl_tab);
+  EXPECT_EQ(h.frames.size(), 2u);
+  EXPECT_TRUE(h.keys.empty());
+  EXPECT_EQ(screen_text(h).find("Ctrl+Tab"), std::string::npos);
+}
+
+TEST(Switcher, FailedStartShowsTheOuterErrorAndKeepsTheShownAccount) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.refuse.emplace("2", Error("401 Unauthorized").context("me"));
+  h.start();
+  h.key(ctrl_s);
+  EXPECT_NE(screen_text(h).find("switch session"), std::string::npos);
+  h.key(press(KeyCode::Down));
+  h.key(press(KeyCode::Enter));
+  EXPECT_EQ(h.frames.back(), "session: me");
+  EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos) << "the switcher closed anyway";
+  EXPECT_EQ(h.keys.size(), 1u) << "only the Ctrl-s reached key handling";
+}
+
+TEST(Switcher, AddKeysOnlyCloseAndTicksAnimateWhileOpen) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.start();
+  h.key(ctrl_s);
+  const std::size_t open = h.frames.size();
+  h.tick_at(90ms);
+  EXPECT_EQ(h.frames.size(), open + 1) << "an open switcher redraws on every tick";
+  h.key(press('a'));
+  EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos);
+  h.tick_at(180ms);
+  EXPECT_EQ(h.frames.size(), open + 2);
+  EXPECT_EQ(h.started, std::vector<std::string>{"1"});
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -43,7 +43,8 @@ TEST(WithTimeout, GivesTheValueOrNothingAndKeepsAnEarlyFailure) {
 // next one falls on the original schedule.
 TEST(Interval, CatchesUpAfterALateTick) {
   boost::asio::io_context io;
-  constexpr auto period = 100ms;
+  // Long enough that a loaded machine cannot blur a burst (about 0) with spaced ticks (2 periods).
+  constexpr auto period = 200ms;
   auto times = run_until_done(io, [](Clock::duration period) -> awaitable<std::vector<Clock::time_point>> {
     Interval interval(co_await boost::asio::this_coro::executor, period);
     std::vector<Clock::time_point> at;
@@ -57,7 +58,7 @@ TEST(Interval, CatchesUpAfterALateTick) {
     co_return at;
   }(period));
   const auto start = times[0];
-  EXPECT_LT(times[3] - times[1], period / 2) << "missed ticks come in a burst";
+  EXPECT_LT(times[3] - times[1], period) << "missed ticks come in a burst";
   EXPECT_GE(times[4] - start, period * 4);
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/app.hpp"
+#include "platform/tui/buffer.hpp"
+#include "platform/tui/rect.hpp"
+
+namespace kestrel::ui {
+
+// Overlay: the thread list of a forum or media channel.
+// Called by draw while `app.forum_modal` is set; `screen` is the whole screen, in which the
+// popup places and clears its own rectangle.
+void draw_forum_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf);
+
+}  // namespace kestrel::ui

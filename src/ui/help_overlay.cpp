@@ -1,0 +1,112 @@
+#include "ui/help_overlay.hpp"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "platform/tui/block.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "ui/palette.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+// A key with an empty description is a section title; both empty make an empty line.
+struct HelpEntry {
+  std::string_view key;
+  std::string_view description;
+};
+
+constexpr std::array<HelpEntry, 55> help_table{{
+    {"MODES", ""},
+    {"i / a", "enter insert mode"},
+    {"Esc", "leave insert/command, dismiss popup/modal"},
+    {":", "enter command mode"},
+    {"", ""},
+    {"PANE NAVIGATION", ""},
+    {"h / l", "switch pane left / right"},
+    {"Tab", "cycle panes forward"},
+    {"j / k", "down / up in current pane"},
+    {"gg / G", "top / bottom"},
+    {"PgDn / PgUp", "page down / up"},
+    {"Enter", "select / open / send"},
+    {"", ""},
+    {"MESSAGE / MENTION", ""},
+    {"@text", "open mention popup"},
+    {"Tab / Enter", "accept mention"},
+    {"Ctrl-n / p", "next / prev mention"},
+    {"", ""},
+    {"MESSAGE ACTIONS (selected)", ""},
+    {"r", "reply (banner above input)"},
+    {"e", "edit (own messages)"},
+    {"d", "delete (with confirm)"},
+    {"v", "view image attachment"},
+    {"Esc", "clear selection"},
+    {"", ""},
+    {"SERVERS PANE", ""},
+    {"J", "join server (paste invite)"},
+    {"D", "leave server (with confirm)"},
+    {"", ""},
+    {"CHANNELS PANE", ""},
+    {"+", "create new channel"},
+    {"", ""},
+    {"MEMBERS", ""},
+    {"Enter on member", "open profile"},
+    {"d", "send message"},
+    {"b", "block"},
+    {"m", "mute (stub)"},
+    {"n", "edit note"},
+    {"h / l", "switch action button"},
+    {"", ""},
+    {"FUZZY FIND", ""},
+    {"/", "open finder"},
+    {"Alt + 1-9", "quick-jump to result"},
+    {"Ctrl-n / p", "next / prev result"},
+    {"", ""},
+    {"OPTIONS / OPSEC / PGP", ""},
+    {"Ctrl-O", "open options modal"},
+    {"", ""},
+    {"SESSIONS", ""},
+    {"Ctrl-s  /  :sw", "session switcher"},
+    {"", ""},
+    {"COMMANDS", ""},
+    {":q", "quit"},
+    {":r", "reload current channel"},
+    {":help  (or ?)", "this screen"},
+}};
+
+constexpr int box_width = 60;
+constexpr int box_height = 26;
+
+}  // namespace
+
+std::vector<tui::Line> help_lines() {
+  std::vector<tui::Line> lines;
+  lines.reserve(help_table.size());
+  for (const HelpEntry& entry : help_table) {
+    if (entry.key.empty()) {
+      lines.emplace_back();
+    } else if (entry.description.empty()) {
+      lines.emplace_back(tui::Span(fmt::format(" {} ", entry.key), tui::fg(palette::accent).bold()));
+    } else {
+      lines.push_back(tui::Line{tui::Span(fmt::format("  {:<20}", entry.key), tui::fg(palette::white).bold()),
+                                tui::Span(entry.description, tui::fg(palette::text))});
+    }
+  }
+  return lines;
+}
+
+void draw_help(const app::App&, tui::Rect screen, tui::Buffer& buf) {
+  const tui::Rect box = tui::popup_area(screen, box_width, box_height);
+  if (box.empty()) return;
+  tui::Clear{}.render(box, buf);
+  const auto block = tui::Block::bordered()
+                         .style(tui::bg(palette::pane_bg))
+                         .border_style(tui::fg(palette::accent).bold())
+                         .title(tui::Span(" kestrel · help · press any key ", tui::fg(palette::white).bold()));
+  block.render(box, buf);
+  tui::Paragraph(tui::Text(help_lines())).wrap().render(block.inner(box), buf);
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "app/app.hpp"
+#include "platform/tui/buffer.hpp"
+#include "platform/tui/rect.hpp"
+#include "platform/tui/styled_text.hpp"
+
+namespace kestrel::ui {
+
+// The help text, one line per entry of its fixed table: section titles, key lines and the empty
+// lines between sections. It is written by hand, not derived from the key map.
+std::vector<tui::Line> help_lines();
+
+// The help box centred on the screen, over everything else; lines past its last row are not
+// shown (there is no scrolling).
+void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf);
+
+}  // namespace kestrel::ui

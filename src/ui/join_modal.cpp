@@ -1,0 +1,8 @@
+#include "ui/join_modal.hpp"
+
+namespace kestrel::ui {
+
+// Drawn by its own module, which will replace this file; until then the overlay shows nothing.
+void draw_join_modal(const app::App&, tui::Rect, tui::Buffer&) {}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,169 @@
+#include "ui/message_rows.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/text/terminal_safe.hpp"
+#include "platform/time/rfc3339.hpp"
+#include "ui/channel_words.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/mentions.hpp"
+#include "ui/palette.hpp"
+#include "ui/wrap.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr std::uint64_t bytes_per_kb = 1024;
+
+// Walks the messages once either to count their rows or to build them; both go through the
+// same steps, so a counted layout and the rows built from it always agree.
+class RowBuilder {
+ public:
+  RowBuilder(const app::App& app, std::size_t wrap_width, bool build)
+      : app_(app), wrap_width_(wrap_width), build_(build) {}
+
+  // The author a header would follow before `message`: the message before it, unless none or a
+  // system message.
+  void follow(const types::Message* previous) {
+    last_author_.reset();
+    if (previous != nullptr && !previous->system_text()) last_author_ = previous->author.id;
+  }
+
+  MessageExtent add(const types::Message& message, bool selected, std::vector<ImageSlot>* images = nullptr) {
+    selected_ = selected;
+    const std::size_t first = count_;
+    if (const auto system = message.system_text()) {
+      add_system(message, *system);
+    } else {
+      if (!last_author_ || *last_author_ != message.author.id) add_header(message);
+      add_body(message);
+    }
+    add_image_slots(message, images);
+    return {first, count_};
+  }
+
+  std::vector<MessageRow>& rows() { return rows_; }
+
+ private:
+  void push(tui::Line line) {
+    ++count_;
+    if (build_) rows_.push_back({std::move(line), selected_});
+  }
+  void skip() { ++count_; }
+
+  void add_system(const types::Message& message, const std::string& text) {
+    last_author_.reset();
+    if (!build_) return skip();
+    const tui::Style muted = tui::fg(palette::muted);
+    push(tui::Line{tui::Span(fmt::format("{} ", system_message_icon(message.type)), muted),
+                   tui::Span(text, tui::Style(muted).italic()),
+                   tui::Span(fmt::format("  {}", message_time(message.timestamp)), muted)});
+  }
+
+  void add_header(const types::Message& message) {
+    last_author_ = message.author.id;
+    if (!build_) return skip();
+    push(tui::Line{tui::Span(message.author.display_name() + " ", tui::fg(palette::accent).bold()),
+                   tui::Span(message_time(message.timestamp), tui::fg(palette::muted))});
+  }
+
+  void add_body(const types::Message& message) {
+    const tui::Style style =
+        tui::fg(message.failed ? palette::red : message.pending ? palette::muted : palette::text);
+    const auto decrypted = app_.decrypted.find(message.id);
+    if (decrypted != app_.decrypted.end()) push(tui::Line(tui::Span("🔒 encrypted (decrypted locally)", style)));
+    const std::string text =
+        rewrite_mentions(decrypted != app_.decrypted.end() ? decrypted->second : message.content, app_.users);
+    std::string_view rest = text;
+    for (;;) {
+      const std::size_t nl = rest.find('\n');
+      add_wrapped(rest.substr(0, nl), style);
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
+    for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
+    if (!build_) return;
+    if (message.pending) {
+      rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
+    } else if (message.failed) {
+      rows_.back().line.spans.emplace_back("  ✗ failed", tui::fg(palette::red).bold());
+    }
+  }
+
+  // Made terminal-safe before measuring, so the widths wrapped are the widths drawn (a tab
+  // becomes one blank, a control character a visible replacement).
+  void add_wrapped(std::string_view piece, const tui::Style& style) {
+    std::string safe;
+    if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
+    for_each_wrapped_line(piece, wrap_width_, [&](std::string_view line) {
+      if (build_) push(tui::Line(tui::Span(line, style)));
+      else skip();
+    });
+  }
+
+  void add_image_slots(const types::Message& message, std::vector<ImageSlot>* images) {
+    if (!app_.settings.images_enabled) return;
+    for (const types::Attachment& attachment : message.attachments) {
+      if (!attachment.is_image()) continue;
+      if (images != nullptr) images->push_back({count_, &attachment});
+      for (std::size_t i = 0; i < image_rows; ++i) build_ ? push(tui::Line()) : skip();
+    }
+  }
+
+  const app::App& app_;
+  std::size_t wrap_width_;
+  bool build_;
+  std::vector<MessageRow> rows_;
+  std::size_t count_ = 0;
+  std::optional<std::string> last_author_;
+  bool selected_ = false;
+};
+
+}  // namespace
+
+MessageLayout lay_out_messages(const app::App& app, const std::vector<const types::Message*>& messages,
+                               std::size_t wrap_width) {
+  MessageLayout layout;
+  layout.extents.reserve(messages.size());
+  RowBuilder counter(app, wrap_width, false);
+  for (const types::Message* message : messages) layout.extents.push_back(counter.add(*message, false, &layout.images));
+  layout.total = layout.extents.empty() ? 0 : layout.extents.back().end;
+  return layout;
+}
+
+std::vector<MessageRow> build_message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
+                                           const MessageLayout& layout, std::size_t wrap_width,
+                                           std::optional<std::size_t> selected, std::size_t from, std::size_t to) {
+  // The first message that reaches into the window; its header depends on the one before.
+  std::size_t i = 0;
+  while (i < layout.extents.size() && layout.extents[i].end <= from) ++i;
+  if (from >= to || i == layout.extents.size()) return {};
+  const std::size_t first_built = layout.extents[i].first;
+  RowBuilder builder(app, wrap_width, true);
+  builder.follow(i > 0 ? messages[i - 1] : nullptr);
+  for (; i < messages.size() && layout.extents[i].first < to; ++i) builder.add(*messages[i], selected == i);
+
+  std::vector<MessageRow>& built = builder.rows();
+  const std::size_t skip = std::min(from - first_built, built.size());
+  const std::size_t keep = std::min(to - from, built.size() - skip);
+  std::vector<MessageRow> out;
+  out.reserve(keep);
+  for (std::size_t r = skip; r < skip + keep; ++r) out.push_back(std::move(built[r]));
+  return out;
+}
+
+std::string message_time(std::string_view timestamp) {
+  const auto parsed = time::parse_rfc3339(timestamp);
+  return parsed ? time::hour_minute(*parsed) : std::string();
+}
+
+std::string attachment_label(const types::Attachment& attachment) {
+  const std::string_view icon = attachment.is_image() ? "🖼" : "📎";
+  const std::uint64_t kb = attachment.size.value_or(0) / bytes_per_kb;
+  if (kb > 0) return fmt::format("{} {} ({} KB)", icon, attachment.filename, kb);
+  return fmt::format("{} {}", icon, attachment.filename);
+}
+
+}  // namespace kestrel::ui

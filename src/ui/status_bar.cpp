@@ -1,0 +1,75 @@
+#include "ui/status_bar.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/tui/layout.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/hints.hpp"
+#include "ui/palette.hpp"
+#include "ui/truncate.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr std::size_t notice_limit = 40;
+
+tui::Span mode_badge(app::Mode mode) {
+  const auto badge = [](const char* text, tui::Color colour) {
+    return tui::Span(text, tui::fg(palette::black).background(colour).bold());
+  };
+  switch (mode) {
+    case app::Mode::Insert: return badge(" INSERT ", palette::accent);
+    case app::Mode::Command: return badge(" COMMAND ", palette::orange);
+    case app::Mode::Normal: break;
+  }
+  return badge(" NORMAL ", palette::green);
+}
+
+const char* pane_name(app::Pane pane) {
+  switch (pane) {
+    case app::Pane::Channels: return "channels";
+    case app::Pane::Messages: return "messages";
+    case app::Pane::Members: return "members";
+    case app::Pane::Servers: break;
+  }
+  return "servers";
+}
+
+tui::Line left_half(const app::App& app) {
+  tui::Line line;
+  line.spans.push_back(mode_badge(app.mode));
+  line.spans.emplace_back(" ");
+  line.spans.emplace_back(pane_name(app.focus), tui::fg(palette::text).bold());
+  line.spans.emplace_back("  ");
+  if (is_busy(app)) line.spans.emplace_back(fmt::format("{} ", spinner(app.tick)), tui::fg(palette::accent));
+  line.spans.emplace_back(truncate(app.status, notice_limit), tui::fg(palette::muted));
+  line.spans.emplace_back("    ");
+  for (tui::Span& span : hints_for(app)) line.spans.push_back(std::move(span));
+  return line;
+}
+
+std::string right_half(const app::App& app) {
+  if (app.mode == app::Mode::Command) return ":" + app.command_line;
+  return app.me ? app.me->display_name() : std::string();
+}
+
+}  // namespace
+
+bool is_busy(const app::App& app) {
+  return !app.loading_messages.empty() || !app.loading_guild_channels.empty() || app.loading_guilds ||
+         app.loading_dms || app.sending;
+}
+
+void draw_status_bar(const app::App& app, tui::Rect area, tui::Buffer& buf) {
+  const auto halves =
+      tui::Layout::horizontal({tui::Constraint::percentage(75), tui::Constraint::percentage(25)}).split(area);
+  const tui::Style base = tui::bg(palette::pane_bg);
+  tui::Paragraph(tui::Text(left_half(app))).style(base).render(halves[0], buf);
+  tui::Paragraph(tui::Text(tui::Line(tui::Span(right_half(app), tui::fg(palette::muted)))))
+      .style(base)
+      .alignment(tui::Alignment::Right)
+      .render(halves[1], buf);
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "ui/message_view.hpp"
+#include "ui/pgp_banner.hpp"
+#include "ui_fixtures.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+namespace p = palette;
+
+constexpr int width = 40;
+
+tui::Buffer view(const app::App& app, int height = 12) {
+  return paint(width, height, [&](tui::Frame& f) { draw_messages(app, f.area(), f); });
+}
+
+// The inside rows of the view, without the side borders.
+std::vector<std::string> inside(const tui::Buffer& buf) {
+  std::vector<std::string> out;
+  for (int y = 1; y + 1 < buf.area().height; ++y) out.push_back(cells(buf, 1, y, width - 2));
+  return out;
+}
+
+// The same rows as a text picture: each padded to the inside width.
+std::vector<std::string> padded(std::vector<std::string> rows, std::size_t count) {
+  rows.resize(count);
+  for (std::string& row : rows) {
+    const auto w = text::display_width(row);
+    row += std::string(static_cast<std::size_t>(width - 2) - std::min<std::size_t>(w, width - 2), ' ');
+  }
+  return rows;
+}
+
+std::string at(int minute) { return "2024-05-01T10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00+02:00"; }
+
+app::App channel_app(std::vector<types::Message> messages) {
+  app::App app = server_app({channel("general", 0), channel("lounge", 2)});
+  app.messages_by_channel["general"] = std::move(messages);
+  app.settings.images_enabled = false;
+  return app;
+}
+
+types::Message text_message(std::string id, types::User author, int minute, std::string content) {
+  types::Message m = message(std::move(id), "general", std::move(author), at(minute));
+  m.content = std::move(content);
+  return m;
+}
+
+const types::User ann = user("1", "ann", "Ann");
+const types::User bob = user("2", "bob");
+
+TEST(MessageView, HeadersSystemLinesMentionsAndAttachments) {
+  types::Message joined = message("m3", "general", bob, at(2));
+  joined.type = 7;
+  types::Message empty_with_file = text_message("m5", ann, 4, "");
+  types::Attachment file;
+  file.filename = "notes.txt";
+  file.size = 2048;
+  empty_with_file.attachments.push_back(file);
+  app::App app = channel_app({
+      text_message("m1", ann, 0, "hello <@2> and <@!77>"),
+      text_message("m2", ann, 1, "again"),
+      joined,
+      text_message("m4", ann, 3, "back"),
+      empty_with_file,
+  });
+  app.users["2"] = bob;
+  const tui::Buffer buf = view(app);
+  EXPECT_EQ(test::rows(buf)[0], box_top(" # general ", width));
+  EXPECT_EQ(inside(buf), padded({
+                             "  Ann 10:00",
+                             "  hello @bob and @77",
+                             "  again",
+                             "  → bob joined the server  10:02",
+                             "  Ann 10:03",
+                             "  back",
+                             "  ",
+                             "  📎 notes.txt (2 KB)",
+                         },
+                         10));
+  const test::Legend legend{{'|', look(p::muted, p::pane_bg)}, {'_', look(tui::Color::reset(), p::pane_bg)},
+                            {'A', look(p::accent, p::pane_bg, bold)},
+                            {'i', look(p::muted, p::pane_bg, italic)}, {'t', look(p::text, p::pane_bg)}};
+  const auto looks = test::look_rows(buf, legend);
+  EXPECT_EQ(looks[1].substr(0, 12), "|__AAAA|||||");  // the time is muted, like the border
+  EXPECT_EQ(looks[2].substr(0, 21), "|__tttttttttttttttttt");
+  EXPECT_EQ(looks[4].substr(0, 33), "|__||" + std::string(21, 'i') + "|||||||");
+}
+
+TEST(MessageView, LongWordsAndWideTextWrapWithoutLoss) {
+  const std::string word = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  app::App app = channel_app({text_message("m1", ann, 0, word + "\n\n日本語のテキスト")});
+  EXPECT_EQ(inside(view(app)), padded({"  Ann 10:00", "  abcdefghijklmnopqrstuvwxyz0123456789", "  ABCD", "  ",
+                                       "  日本語のテキスト"},
+                                      10));
+}
+
+TEST(MessageView, PendingFailedAndDecryptedMessages) {
+  types::Message pending = text_message("n1", ann, 0, "wait");
+  pending.pending = true;
+  types::Message failed = text_message("n2", ann, 1, "oops");
+  failed.failed = true;
+  app::App app = channel_app({pending, failed, text_message("m3", ann, 2, "-----BEGIN sealed-----")});
+  app.decrypted["m3"] = "secret";
+  app.tick = 1;
+  const tui::Buffer buf = view(app);
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  wait  ⠙ sending", "  oops  ✗ failed", "  🔒 encrypted (decrypted locally)",
+                                 "  secret"},
+                                10));
+  EXPECT_EQ(test::look_at(buf, 3, 2), look(p::muted, p::pane_bg));
+  EXPECT_EQ(test::look_at(buf, 3, 3), look(p::red, p::pane_bg));
+  EXPECT_EQ(test::look_at(buf, 9, 3), look(p::red, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, 3, 5), look(p::text, p::pane_bg));
+}
+
+app::App long_channel(std::size_t count) {
+  std::vector<types::Message> messages;
+  for (std::size_t i = 0; i < count; ++i)
+    messages.push_back(text_message("m" + std::to_string(i), ann, static_cast<int>(i), "line " + std::to_string(i)));
+  return channel_app(std::move(messages));
+}
+
+std::string first_inside_row(const app::App& app) { return inside(view(app))[0]; }
+
+TEST(MessageView, ScrollCountsRowsUpFromTheNewest) {
+  app::App app = long_channel(20);  // 21 rows, 10 shown
+  const auto rows = inside(view(app));
+  EXPECT_EQ(rows[0], padded({"  line 10"}, 1)[0]);
+  EXPECT_EQ(rows[9], padded({"  line 19"}, 1)[0]);
+  app.message_scroll = 3;
+  EXPECT_EQ(first_inside_row(app), padded({"  line 7"}, 1)[0]);
+  app.message_scroll = 32767;
+  EXPECT_EQ(first_inside_row(app), padded({"  Ann 10:00"}, 1)[0]);
+  app.message_scroll = 11;
+  EXPECT_EQ(first_inside_row(app), padded({"  Ann 10:00"}, 1)[0]);
+  app.message_scroll = 0;
+  EXPECT_EQ(first_inside_row(app), padded({"  line 10"}, 1)[0]);
+}
+
+TEST(MessageView, TheWindowFollowsTheSelectionOnlyWithFocus) {
+  app::App app = long_channel(20);
+  app.selected_message = 2;
+  EXPECT_EQ(first_inside_row(app), padded({"  line 10"}, 1)[0]);  // not focused: not followed
+  app.focus = app::Pane::Messages;
+  tui::Buffer buf = view(app);
+  EXPECT_EQ(inside(buf)[0], "▎ line 2" + std::string(30, ' '));
+  EXPECT_EQ(test::look_at(buf, 1, 1), look(p::accent, p::selection_bg, bold));
+  EXPECT_EQ(test::look_at(buf, 3, 1), look(p::text, p::selection_bg));
+  EXPECT_EQ(test::look_at(buf, 38, 1), look(tui::Color::reset(), p::selection_bg));
+  EXPECT_EQ(test::look_at(buf, 38, 2), look(tui::Color::reset(), p::pane_bg));
+
+  app.message_scroll = 32767;
+  app.selected_message = 19;
+  buf = view(app);
+  EXPECT_EQ(inside(buf)[9], "▎ line 19" + std::string(29, ' '));
+  // The first message's header belongs to it.
+  app.selected_message = 0;
+  buf = view(app);
+  EXPECT_EQ(inside(buf)[0], "▎ Ann 10:00" + std::string(27, ' '));
+  EXPECT_EQ(inside(buf)[1], "▎ line 0" + std::string(30, ' '));
+}
+
+TEST(MessageWindow, MovesJustEnoughToShowTheSelectedRows) {
+  const SelectedRows above{2, 4}, below{18, 21}, shown{12, 14};
+  EXPECT_EQ(message_window(21, 10, 0, nullptr).top, 11u);
+  EXPECT_EQ(message_window(21, 10, 0, &above).top, 2u);
+  EXPECT_EQ(message_window(21, 10, 32767, &below).top, 11u);
+  EXPECT_EQ(message_window(21, 10, 32767, &shown).top, 4u);
+  EXPECT_EQ(message_window(21, 10, 5, &shown).top, 6u);
+  EXPECT_EQ(message_window(4, 10, 7, nullptr).top, 0u);
+  EXPECT_EQ(message_window(4, 10, 7, nullptr).end, 4u);
+}
+
+TEST(MessageView, BodiesOfChannelsWithoutMessages) {
+  app::App app = channel_app({});
+  app.messages_by_channel.clear();
+  EXPECT_EQ(inside(view(app))[0], padded({"no messages — select a channel"}, 1)[0]);
+
+  app.loading_messages.insert("general");
+  tui::Buffer buf = view(app);
+  EXPECT_EQ(test::rows(buf)[0], box_top(" ⠋ # general ", width));
+  EXPECT_EQ(inside(buf)[4], padded({std::string(9, ' ') + "⠋ loading messages…"}, 1)[0]);
+
+  app.selected_channel = 1;
+  buf = view(app);
+  EXPECT_EQ(test::rows(buf)[0], box_top(" ♪ lounge (voice) ", width));
+  EXPECT_EQ(inside(buf)[4], "    this is a voice channel — read-onl");
+
+  app.selected_channel = 7;
+  buf = view(app, 8);
+  EXPECT_EQ(test::rows(buf)[0], box_top(" — ", width));
+  EXPECT_EQ(inside(buf)[2], "    this is a  channel — read-only her");
+}
+
+app::App image_app() {
+  types::Message m = text_message("m1", ann, 0, "");
+  types::Attachment image;
+  image.filename = "cat.png";
+  image.url = "https://cdn.example/cat.png";
+  m.attachments.push_back(image);
+  app::App app = channel_app({m});
+  app.settings.images_enabled = true;
+  return app;
+}
+
+TEST(MessageView, ImageAttachmentsReserveRowsWithTheirState) {
+  app::App app = image_app();
+  tui::Buffer buf = view(app, 14);
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  ", "  🖼 cat.png", "  ⠋ loading image…"}, 12));
+  EXPECT_EQ(test::look_at(buf, 3, 4), look(p::muted, p::pane_bg));
+
+  app.images["https://cdn.example/cat.png"] = app::ImageEntry::Failed{"decode: bad data"};
+  buf = view(app, 14);
+  EXPECT_EQ(inside(buf)[3], padded({"  ✗ decode: bad data"}, 1)[0]);
+  EXPECT_EQ(test::look_at(buf, 3, 4), look(p::red, p::pane_bg));
+
+  // Half inside the window: 11 rows, 6 shown, the block's visible rows start at the top.
+  app.images.clear();
+  buf = view(app, 8);
+  EXPECT_EQ(inside(buf), padded({"  ⠋ loading image…"}, 6));
+
+  app.settings.images_enabled = false;
+  EXPECT_EQ(inside(view(app, 14)), padded({"  Ann 10:00", "  ", "  🖼 cat.png"}, 12));
+}
+
+TEST(PgpBanner, ByTheChannelAndAnyKnownPeerKey) {
+  app::App app = channel_app({});
+  EXPECT_EQ(pgp_banner(app), std::nullopt);
+  app.pgp_channels.insert("general");
+  EXPECT_EQ(pgp_banner(app), "🔒  PGP — waiting for peer pubkey (share yours with /pgp-share)");
+  app.peer_keys["999"] = {};
+  EXPECT_EQ(pgp_banner(app), "🔒  PGP — waiting for peer pubkey (share yours with /pgp-share)");
+  app.peer_keys["998"] = std::vector<std::uint8_t>(32, 1);  // not a member of the channel
+  EXPECT_EQ(pgp_banner(app), "🔒  PGP — outgoing messages will be encrypted");
+  app.selected_channel = 9;
+  EXPECT_EQ(pgp_banner(app), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrel::ui

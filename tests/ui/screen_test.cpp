@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "ui/draw.hpp"
+#include "ui/help_overlay.hpp"
+#include "ui_fixtures.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+namespace p = palette;
+
+tui::Buffer draw_screen(const app::App& app, int width, int height) {
+  return paint(width, height, [&](tui::Frame& f) { draw(f, app); });
+}
+
+std::vector<int> widths(const std::vector<tui::Rect>& columns) {
+  std::vector<int> out;
+  for (const tui::Rect& r : columns) out.push_back(r.width);
+  return out;
+}
+
+TEST(ScreenColumns, FourColumnsFromAHundredColumnsOn) {
+  EXPECT_EQ(widths(screen_columns({0, 0, 99, 10})), (std::vector<int>{20, 22, 57}));
+  EXPECT_EQ(widths(screen_columns({0, 0, 100, 10})), (std::vector<int>{22, 24, 30, 24}));
+  EXPECT_EQ(widths(screen_columns({0, 0, 200, 10})), (std::vector<int>{22, 24, 130, 24}));
+}
+
+TEST(Screen, NinetyNineColumnsHaveNoMembersPaneEvenWhenItHasTheFocus) {
+  app::App app;
+  app.status = "";
+  app.focus = app::Pane::Members;
+  const tui::Buffer narrow = draw_screen(app, 99, 8);
+  EXPECT_EQ(test::rows(narrow)[0], box_top(" servers ", 20) + box_top(" Direct Messages ", 22) + box_top(" — ", 57));
+  const tui::Buffer wide = draw_screen(app, 100, 8);
+  EXPECT_EQ(test::rows(wide)[0], box_top(" servers ", 22) + box_top(" Direct Messages ", 24) + box_top(" — ", 30) +
+                                     box_top(" members · 0 ", 24));
+  // Only the focused members pane has the accent border.
+  EXPECT_EQ(test::look_at(wide, 76, 0), look(p::accent, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(wide, 0, 0), look(p::muted, p::pane_bg));
+  EXPECT_EQ(test::rows(wide)[7].substr(0, 17), " NORMAL  members ");
+}
+
+TEST(Screen, ThreeRowsDrawTheFramesAndTheStatusBarWithoutHelp) {
+  app::App app;
+  app.status = "";
+  app.help_open = true;
+  app.mode = app::Mode::Insert;
+  app.mention.emplace();
+  app.mention->users.push_back(user("1", "ann"));
+  const tui::Buffer buf = draw_screen(app, 120, 3);
+  const auto rows = test::rows(buf);
+  EXPECT_EQ(rows[0].substr(0, 3), "┌");
+  EXPECT_EQ(rows[1].substr(0, 3), "└");
+  EXPECT_EQ(rows[2].substr(0, 17), " INSERT  servers ");
+  app.help_open = false;
+  const auto without_help = test::rows(draw_screen(app, 120, 3));
+  EXPECT_EQ(rows[0], without_help[0]);
+  EXPECT_EQ(rows[1], without_help[1]);
+  EXPECT_NO_FATAL_FAILURE(draw_screen(app, 1, 1));
+  EXPECT_NO_FATAL_FAILURE(draw_screen(app, 0, 0));
+}
+
+TEST(HelpOverlay, ThirtyRowsShowTheBoxAndTheFirstLinesOfTheText) {
+  app::App app;
+  app.help_open = true;
+  const tui::Buffer buf = draw_screen(app, 80, 30);
+  constexpr int x = 10, w = 60;
+  std::vector<std::string> box;
+  for (int y = 2; y < 28; ++y) box.push_back(cells(buf, x, y, w));
+  std::vector<std::string> expected{box_top(" kestrel · help · press any key ", w)};
+  for (const char* line : {
+           " MODES ",
+           "  i / a               enter insert mode",
+           "  Esc                 leave insert/command, dismiss ",
+           "popup/modal",
+           "  :                   enter command mode",
+           "",
+           " PANE NAVIGATION ",
+           "  h / l               switch pane left / right",
+           "  Tab                 cycle panes forward",
+           "  j / k               down / up in current pane",
+           "  gg / G              top / bottom",
+           "  PgDn / PgUp         page down / up",
+           "  Enter               select / open / send",
+           "",
+           " MESSAGE / MENTION ",
+           "  @text               open mention popup",
+           "  Tab / Enter         accept mention",
+           "  Ctrl-n / p          next / prev mention",
+           "",
+           " MESSAGE ACTIONS (selected) ",
+           "  r                   reply (banner above input)",
+           "  e                   edit (own messages)",
+           "  d                   delete (with confirm)",
+           "  v                   view image attachment",
+       })
+    expected.push_back(box_row(line, w));
+  expected.push_back(box_bottom(w));
+  EXPECT_EQ(box, expected);
+  EXPECT_EQ(test::look_at(buf, x, 2), look(p::accent, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, x + 2, 2), look(p::white, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, x + 2, 3), look(p::accent, p::pane_bg, bold));   // section title
+  EXPECT_EQ(test::look_at(buf, x + 3, 4), look(p::white, p::pane_bg, bold));    // key
+  EXPECT_EQ(test::look_at(buf, x + 23, 4), look(p::text, p::pane_bg));          // description
+}
+
+TEST(HelpOverlay, HasFiftyFiveLines) {
+  const auto lines = help_lines();
+  ASSERT_EQ(lines.size(), 55u);
+  EXPECT_EQ(lines.front().spans[0].content, " MODES ");
+  EXPECT_EQ(lines.back().spans[0].content + lines.back().spans[1].content, "  :help  (or ?)       this screen");
+}
+
+}  // namespace
+}  // namespace kestrel::ui
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+
+TEST(Screen, AWholeFrameOfAServerChannel) {
+  app::App app = server_app({channel("general", 0, 0), channel("lounge", 2, 1)});
+  app.guilds[0].name = "Rust Club";
+  app.me = user("1", "ann", "Ann");
+  app.messages_by_channel["general"] = {message("m1", "general", user("1", "ann", "Ann"), "2024-05-01T09:15:00Z"),
+                                        message("m2", "general", user("2", "bob"), "2024-05-01T09:16:00Z")};
+  app.messages_by_channel["general"][0].content = "hi <@2>";
+  app.messages_by_channel["general"][1].content = "hello";
+  app.remember_user(user("2", "bob"));
+  app.presences["1"] = types::Presence::Online;
+  app.focus = app::Pane::Messages;
+  app.mode = app::Mode::Insert;
+  app.composer = "typing";
+  app.status = "messages loaded";
+  const tui::Buffer buf = paint(100, 10, [&](tui::Frame& f) { draw(f, app); });
+  test::expect_rows(buf, {
+      "┌ servers ───────────┐┌ Rust Club ───────────┐┌ # general ─────────────────┐┌ members · 2 ─────────┐",
+      "│   Direct Messages  ││  # general           ││  Ann 09:15                 ││ Online — 1           │",
+      "│   Rust Club        ││  ♪ lounge            ││  hi @bob                   ││  ● Ann               │",
+      "│                    ││                      ││  bob 09:16                 ││ Offline — 1          │",
+      "│                    ││                      ││  hello                     ││  ○ bob               │",
+      "│                    ││                      │└────────────────────────────┘│                      │",
+      "│                    ││                      │┌────────────────────────────┐│                      │",
+      "│                    ││                      ││typing▏                     ││                      │",
+      "└────────────────────┘└──────────────────────┘└────────────────────────────┘└──────────────────────┘",
+      " INSERT  messages  messages loaded    Enter send  @ mention  Esc normal                          Ann",
+  });
+}
+
+}  // namespace
+}  // namespace kestrel::ui

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "ui/hints.hpp"
+#include "ui/status_bar.hpp"
+#include "ui_fixtures.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+namespace p = palette;
+
+// The keys of a hint list (every other span), joined by commas.
+std::string keys_of(const std::vector<tui::Span>& spans) {
+  std::string out;
+  for (std::size_t i = 0; i < spans.size(); i += 2) {
+    if (!out.empty()) out += ",";
+    out += spans[i].content;
+  }
+  return out;
+}
+
+tui::Buffer status_row(const app::App& app, int width) {
+  return paint(width, 1, [&](tui::Frame& f) { draw_status_bar(app, f.area(), f.buffer()); });
+}
+
+TEST(Hint, IsTheKeyInBoldWhiteAndTheLabelInMuted) {
+  const auto spans = hint("Enter", "send");
+  EXPECT_EQ(spans[0].content, "Enter");
+  EXPECT_EQ(spans[0].style, tui::fg(p::white).bold());
+  EXPECT_EQ(spans[1].content, " send  ");
+  EXPECT_EQ(spans[1].style, tui::fg(p::muted));
+}
+
+TEST(HintsFor, TheFirstMatchingContextWins) {
+  struct Case {
+    const char* name;
+    void (*setup)(app::App&);
+    const char* keys;
+  } cases[] = {
+      {"edit popup over insert mode", [](app::App& a) { a.mode = app::Mode::Insert; a.editing.emplace(); }, "Enter,Esc"},
+      {"delete question", [](app::App& a) { a.pending_delete.emplace(); }, "y,n/Esc"},
+      {"profile note being edited",
+       [](app::App& a) { a.profile.emplace(); a.profile->editing_note = true; a.finder.emplace(); }, "Enter,Esc"},
+      {"profile", [](app::App& a) { a.profile.emplace(); a.help_open = true; }, "h/l,d,b,n,Esc"},
+      {"help over the finder", [](app::App& a) { a.finder.emplace(); a.help_open = true; }, "Enter,⌥1-9,Esc"},
+      {"help", [](app::App& a) { a.help_open = true; a.mode = app::Mode::Insert; }, "any"},
+      {"insert with mention candidates",
+       [](app::App& a) { a.mode = app::Mode::Insert; a.mention.emplace(); a.mention->users.push_back(user("1", "a")); },
+       "Tab,C-n/p,Esc"},
+      {"insert with an empty mention popup", [](app::App& a) { a.mode = app::Mode::Insert; a.mention.emplace(); },
+       "Enter,@,Esc"},
+      {"command", [](app::App& a) { a.mode = app::Mode::Command; }, ":q,:r,:sw,:help"},
+      {"servers pane", [](app::App&) {}, "j/k,h/l,Enter,J,D,/,C-s,?"},
+      {"channels of the direct messages", [](app::App& a) { a.focus = app::Pane::Channels; }, "j/k,h/l,Enter,/,C-s,?"},
+      {"channels of a server",
+       [](app::App& a) { a.focus = app::Pane::Channels; a.selected_guild = 1; }, "j/k,h/l,Enter,+,/,C-s,?"},
+      {"messages without selection", [](app::App& a) { a.focus = app::Pane::Messages; }, "j/k,h/l,i,/,C-s,?"},
+      {"messages with selection", [](app::App& a) { a.focus = app::Pane::Messages; a.selected_message = 0; },
+       "j/k,h/l,i,r,e,d,v,/,C-s,?"},
+      {"members", [](app::App& a) { a.focus = app::Pane::Members; }, "j/k,h/l,Enter,/,C-s,?"},
+      {"an options popup has no hints of its own", [](app::App& a) { a.options_modal = 0; }, "j/k,h/l,Enter,J,D,/,C-s,?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app;
+    c.setup(app);
+    EXPECT_EQ(keys_of(hints_for(app)), c.keys);
+  }
+}
+
+TEST(StatusBar, CutsTheNoticeAndShowsTheOwnNameOnTheRight) {
+  app::App app;
+  app.mode = app::Mode::Insert;
+  app.focus = app::Pane::Messages;
+  app.me = user("1", "ann", "Ann");
+  app.status = std::string(41, 'a');
+  test::expect_rows(status_row(app, 80),
+                    {" INSERT  messages  " + std::string(39, 'a') + "… " + std::string(17, ' ') + "Ann"});
+  app.status = std::string(40, 'b');
+  test::expect_rows(status_row(app, 80),
+                    {" INSERT  messages  " + std::string(40, 'b') + " " + std::string(17, ' ') + "Ann"});
+}
+
+TEST(StatusBar, StylesBadgeSpinnerNoticeAndHints) {
+  app::App app;
+  app.tick = 23;
+  app.loading_dms = true;
+  app.status = "ok";
+  const tui::Buffer buf = status_row(app, 80);
+  test::expect_rows(buf, {" NORMAL  servers  ⠸ ok    j/k move  h/l pane  Enter open  J " + std::string(20, ' ')});
+  const test::Legend legend{
+      {'B', look(p::black, p::green, bold)},   {'_', look(tui::Color::reset(), p::pane_bg)},
+      {'N', look(p::text, p::pane_bg, bold)},  {'S', look(p::accent, p::pane_bg)},
+      {'m', look(p::muted, p::pane_bg)},       {'K', look(p::white, p::pane_bg, bold)},
+  };
+  EXPECT_EQ(test::look_rows(buf, legend),
+            std::vector<std::string>{"BBBBBBBB_NNNNNNN__SSmm____KKKmmmmmmmKKKmmmmmmmKKKKKmmmmmmmKm" +
+                                     std::string(20, '_')});
+}
+
+TEST(StatusBar, ShowsTheCommandLineOnTheRightInCommandMode) {
+  app::App app;
+  app.mode = app::Mode::Command;
+  app.me = user("1", "ann");
+  app.status = "";
+  const auto right_end = [&](int width) {
+    const std::string row = test::rows(status_row(app, width))[0];
+    return row.substr(row.size() - 5);
+  };
+  EXPECT_EQ(right_end(80), "    :");
+  app.command_line = "sw";
+  EXPECT_EQ(right_end(80), "  :sw");
+  app.mode = app::Mode::Normal;
+  EXPECT_EQ(right_end(80), "  ann");
+}
+
+}  // namespace
+}  // namespace kestrel::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/net/tls_context.hpp"
+
+namespace kestrel::gateway {
+
+// The service's Gateway address, "host:port".
+inline constexpr const char* default_gateway_host = "gateway.discord.gg:443";
+
+// Every connection goes to wss://{host}{gateway_target}.
+inline constexpr const char* gateway_target = "/?v=10&encoding=json";
+
+// The Gateway host to connect to: the service's own, or, in builds made with endpoint overrides,
+// the non-empty value of KESTREL_GATEWAY_HOST.
+std::string gateway_host();
+
+// Where a connection goes and whom it trusts; tests point it at a fake with its own authority.
+struct Endpoint {
+  std::string host = gateway_host();
+  std::optional<net::TlsContext> tls;  // none: the system's roots
+};
+
+}  // namespace kestrel::gateway

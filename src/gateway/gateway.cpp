@@ -1,0 +1,167 @@
+#include "gateway/gateway.hpp"
+
+#include <exception>
+#include <memory>
+#include <variant>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "gateway/frame_handling.hpp"
+#include "gateway/frames.hpp"
+#include "platform/async/interval.hpp"
+#include "platform/async/select.hpp"
+#include "platform/net/ws_client.hpp"
+
+namespace kestrel::gateway {
+namespace {
+
+namespace asio = boost::asio;
+
+struct Tick {};
+
+// Heartbeat ticks as queue elements, so the loop can select over them with the other sources.
+// The interval's first tick is immediate and is dropped: the first heartbeat goes out one full
+// period after the identify.
+async::awaitable<void> heartbeat_ticks(std::chrono::milliseconds period, async::Sender<Tick> ticks) {
+  async::Interval interval(co_await asio::this_coro::executor, period);
+  co_await interval.tick();
+  for (;;) {
+    co_await interval.tick();
+    if (!ticks.send(Tick{})) co_return;
+  }
+}
+
+void send_all(std::vector<GatewayEvent> events, const EventSender& to) {
+  for (auto& event : events) to.send(std::move(event));  // a closed queue drops them
+}
+
+class Connection {
+ public:
+  Connection(net::WsWriter writer, EventSender events)
+      : writer_(std::move(writer)), events_(std::move(events)) {}
+
+  async::awaitable<Status> identify(std::string_view token) {
+    return writer_.write_text(identify_frame(token));
+  }
+
+  async::awaitable<Status> heartbeat() {
+    return writer_.write_text(heartbeat_frame(state_.last_sequence));
+  }
+
+  async::awaitable<Status> command(const GatewayCommand& command) {
+    const auto& update = std::get<GatewayCommand::UpdateVoiceState>(command.kind);
+    return writer_.write_text(voice_state_frame(update));
+  }
+
+  async::awaitable<Status> received(const net::WsMessage& message) {
+    auto outcome = handle_frame(message.data, state_);
+    send_all(std::move(outcome.events), events_);
+    if (outcome.heartbeat_now) {
+      if (auto sent = co_await heartbeat(); !sent) co_return sent;
+    }
+    if (outcome.reconnect_op) {
+      co_return Error(fmt::format("reconnect requested (op {})", *outcome.reconnect_op));
+    }
+    co_return Status{};
+  }
+
+ private:
+  net::WsWriter writer_;
+  EventSender events_;
+  FrameState state_;
+};
+
+async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& ticks,
+                              CommandReceiver& commands, async::Receiver<net::WsIncoming>& reader) {
+  for (;;) {
+    auto selected = co_await async::select(ticks, commands, reader);
+    Status step;
+    if (auto* tick = std::get_if<0>(&selected)) {
+      if (!*tick) co_return Error("heartbeat timer stopped");
+      step = co_await connection.heartbeat();
+    } else if (auto* command = std::get_if<1>(&selected)) {
+      if (!*command) co_return Status{};  // the session is gone
+      step = co_await connection.command(**command);
+    } else {
+      auto& incoming = std::get<2>(selected);
+      if (!incoming) co_return Error("gateway closed");
+      if (!*incoming) co_return std::move(*incoming).error();
+      step = co_await connection.received(**incoming);
+    }
+    if (!step) co_return step;
+  }
+}
+
+// Runs on a strand of its own, so that stopping the heartbeat timer from here is safe.
+async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
+                                          CommandReceiver commands, Endpoint endpoint) {
+  auto ex = co_await asio::this_coro::executor;
+  // Named rather than built inside the co_await: g++ 12 destroys some temporaries of a co_await
+  // expression twice.
+  net::WsOptions options{std::move(endpoint.tls)};
+  std::string target = gateway_target;
+  auto connected = co_await net::ws_connect(ex, std::move(endpoint.host), std::move(target),
+                                            std::move(options));
+  if (!connected) co_return std::move(connected).error();
+  auto& [reader, writer] = *connected;
+
+  // The first message is the hello, whatever its op.
+  auto first = co_await reader.recv();
+  if (!first) co_return Error("no hello");
+  if (!*first) co_return std::move(*first).error();
+  auto hello = parse_frame((*first)->data);
+  if (!hello) co_return std::move(hello).error();
+  const auto period = heartbeat_period(*hello);
+
+  Connection connection(std::move(writer), std::move(events));
+  if (auto sent = co_await connection.identify(token); !sent) co_return sent;
+
+  auto [tick_tx, ticks] = async::make_queue<Tick>();
+  // However the loop ends, the timer stops with it. The ticker's completion handler keeps the
+  // signal alive for as long as the ticker may touch it.
+  auto stop = std::make_shared<asio::cancellation_signal>();
+  asio::co_spawn(ex, heartbeat_ticks(period, std::move(tick_tx)),
+                 asio::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr) {}));
+  struct StopOnExit {
+    std::shared_ptr<asio::cancellation_signal> signal;
+    ~StopOnExit() { signal->emit(asio::cancellation_type::terminal); }
+  } stop_on_exit{stop};
+  co_return co_await loop(connection, ticks, commands, reader);
+}
+
+async::awaitable<Status> guarded(std::string token, EventSender events, CommandReceiver commands,
+                                 Endpoint endpoint) {
+  try {
+    co_return co_await connect_and_loop(std::move(token), std::move(events), std::move(commands),
+                                        std::move(endpoint));
+  } catch (const std::exception& e) {
+    co_return Error(e.what());
+  }
+}
+
+}  // namespace
+
+async::awaitable<Status> run_inner(std::string token, EventSender events, CommandReceiver commands,
+                                   Endpoint endpoint) {
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  co_return co_await asio::co_spawn(
+      strand, guarded(std::move(token), std::move(events), std::move(commands), std::move(endpoint)),
+      async::use_awaitable);
+}
+
+void emit_voice_state(const boost::json::value& state, const EventSender& events) {
+  send_all(voice_state_events(state), events);
+}
+
+async::awaitable<void> run(std::string token, EventSender events, CommandReceiver commands,
+                           Endpoint endpoint) {
+  auto ended = co_await run_inner(std::move(token), events, std::move(commands), std::move(endpoint));
+  if (!ended) events.send({GatewayEvent::Failed{ended.error().outer()}});
+}
+
+}  // namespace kestrel::gateway

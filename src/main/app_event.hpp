@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/alternative_of.hpp"
+#include "gateway/event.hpp"
+#include "platform/error/result.hpp"
+#include "types/channel.hpp"
+#include "types/guild.hpp"
+#include "types/message.hpp"
+#include "types/profile.hpp"
+#include "voice/voice.hpp"
+
+namespace kestrel::main {
+
+// The report of one background operation of an account session, applied to that session by
+// `apply_event_inner`. A failed result or outcome carries only the outermost message of its
+// error, which is the text the status notices show.
+struct AppEvent {
+  template <class T>
+  using Fetched = Result<T>;
+  using Outcome = Status;
+
+  struct Gateway { gateway::GatewayEvent event; };
+  struct GuildsLoaded { Fetched<std::vector<types::Guild>> result; };
+  struct DmsLoaded { Fetched<std::vector<types::Channel>> result; };
+  struct GuildChannels {
+    std::string guild_id;
+    Fetched<std::vector<types::Channel>> result;
+  };
+  struct Messages {
+    std::string channel_id;
+    Fetched<std::vector<types::Message>> result;  // the latest page
+  };
+  struct MessageSent {
+    Fetched<types::Message> result;  // as the service stored it
+    std::string channel_id;
+    std::string nonce;
+  };
+  struct GuildInfoLoaded {
+    Fetched<types::GuildInfo> result;
+    std::string guild_id;
+  };
+  // Carries the user asked for, so that a reply for a popup since reopened on someone else
+  // can be told apart from the one it now waits for.
+  struct ProfileLoaded {
+    std::string user_id;
+    Fetched<types::UserProfile> result;
+  };
+  struct DmOpened { Fetched<types::Channel> result; };
+  struct NoteLoaded {
+    std::string user_id;
+    Fetched<std::string> result;  // empty when the user has no note
+  };
+  struct NoteSaved {
+    Outcome result;
+    std::string user_id;
+  };
+  struct UserBlocked {
+    Outcome result;
+    std::string user_id;
+  };
+  struct MessageEdited {
+    Fetched<types::Message> result;
+    std::string channel_id;
+    std::string message_id;
+  };
+  struct MessageDeleted {
+    Outcome result;
+    std::string channel_id;
+    std::string message_id;
+  };
+  struct InviteJoined { Fetched<types::Guild> result; };
+  struct GroupCreated { Fetched<types::Channel> result; };
+  struct RecipientsAdded {
+    std::string channel_id;
+    std::vector<std::pair<std::string, Outcome>> results;  // (user id, outcome), as asked
+  };
+  struct OlderMessages {
+    std::string channel_id;
+    Fetched<std::vector<types::Message>> result;  // the page before the oldest stored one
+  };
+  struct GuildLeft {
+    Outcome result;
+    std::string guild_id;
+  };
+  struct ChannelClosed {
+    Outcome result;
+    std::string channel_id;
+  };
+  struct Unfriended {
+    Outcome result;
+    std::string user_id;
+  };
+  struct JobTotal {
+    std::string job_id;
+    std::uint32_t count = 0;
+  };
+  struct JobProgress {
+    std::string job_id;
+    std::uint32_t count = 0;  // deleted so far
+  };
+  struct JobDone {
+    Outcome result;
+    std::string job_id;
+  };
+  struct ForumThreads {
+    std::string channel_id;
+    Fetched<std::vector<types::Channel>> result;
+  };
+  struct ChannelCreated {
+    Fetched<types::Channel> result;
+    std::string guild_id;
+  };
+  struct ImageBytes {
+    std::string url;
+    Fetched<std::vector<std::uint8_t>> result;
+  };
+  struct Voice { voice::VoiceEvent event; };
+  struct CallRung {
+    Outcome result;
+    std::string channel_id;
+  };
+
+  using Kind = std::variant<Gateway, GuildsLoaded, DmsLoaded, GuildChannels, Messages, MessageSent,
+                            GuildInfoLoaded, ProfileLoaded, DmOpened, NoteLoaded, NoteSaved,
+                            UserBlocked, MessageEdited, MessageDeleted, InviteJoined, GroupCreated,
+                            RecipientsAdded, OlderMessages, GuildLeft, ChannelClosed, Unfriended,
+                            JobTotal, JobProgress, JobDone, ForumThreads, ChannelCreated,
+                            ImageBytes, Voice, CallRung>;
+
+  template <app::alternative_of<Kind> Payload>
+  AppEvent(Payload&& payload) : kind(std::forward<Payload>(payload)) {}
+
+  Kind kind;
+};
+
+}  // namespace kestrel::main

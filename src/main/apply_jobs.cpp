@@ -1,0 +1,51 @@
+#include "main/apply_steps.hpp"
+#include "platform/image/decode.hpp"
+
+namespace kestrel::main {
+namespace {
+
+app::Job* find_job(app::App& app, std::string_view job_id) {
+  const auto found = app.jobs.find(job_id);
+  return found == app.jobs.end() ? nullptr : &found->second;
+}
+
+app::ImageEntry decoded_entry(const std::vector<std::uint8_t>& bytes) {
+  Result<image::Image> decoded = image::decode(bytes);
+  if (!decoded) return app::ImageEntry::Failed{failure_notice("decode", decoded.error())};
+  image::Image& picture = *decoded;
+  return app::ImageEntry::Ready{app::DecodedImage{picture.width, picture.height, std::move(picture.rgba)}};
+}
+
+}  // namespace
+
+FollowUp apply(app::App& app, AppEvent::JobTotal event) {
+  if (app::Job* job = find_job(app, event.job_id)) job->total = event.count;
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::JobProgress event) {
+  if (app::Job* job = find_job(app, event.job_id)) job->done = event.count;
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::JobDone event) {
+  app::Job* job = find_job(app, event.job_id);
+  if (!job) return {};
+  if (event.result) {
+    job->status = app::JobStatus::Done{};
+  } else {
+    job->status = app::JobStatus::Failed{event.result.error().outer()};
+  }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::ImageBytes event) {
+  // Decoded here, on the main thread: the loop waits for it. A final entry is never fetched
+  // again, so a failure stays shown.
+  app::ImageEntry entry = event.result ? decoded_entry(*event.result)
+                                       : app::ImageEntry(app::ImageEntry::Failed{event.result.error().outer()});
+  app.images.insert_or_assign(std::move(event.url), std::move(entry));
+  return {};
+}
+
+}  // namespace kestrel::main

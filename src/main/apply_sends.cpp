@@ -1,0 +1,66 @@
+#include <chrono>
+
+#include "main/apply_steps.hpp"
+
+namespace kestrel::main {
+namespace {
+
+types::Message confirmed(types::Message message) {
+  message.pending = false;
+  message.failed = false;
+  return message;
+}
+
+void mark_failed(types::Message& message) {
+  message.pending = false;
+  message.failed = true;
+}
+
+}  // namespace
+
+FollowUp apply(app::App& app, AppEvent::MessageSent event) {
+  app.sending = false;
+  if (!event.result) {
+    if (auto* stored = stored_messages(app, event.channel_id)) {
+      if (auto* local = find_message(*stored, event.nonce)) mark_failed(*local);
+    }
+    app.status = failure_notice("send", event.result.error());
+    return {};
+  }
+  types::Message sent = confirmed(std::move(*event.result));
+  app.remember_user(sent.author);
+  const bool auto_delete = app.settings.opsec_auto_delete;
+  app::OpsecEntry entry{sent.channel_id, sent.id, std::chrono::system_clock::now()};
+
+  // The Gateway's copy may have come first and already replaced the local copy; either way
+  // one copy remains.
+  std::vector<types::Message>& list = app.messages_by_channel[event.channel_id];
+  if (auto* local = find_message(list, event.nonce)) {
+    *local = std::move(sent);
+  } else if (!find_message(list, sent.id)) {
+    list.push_back(std::move(sent));
+  }
+  if (auto_delete) app.opsec_queue.push_back(std::move(entry));
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
+  auto* stored = stored_messages(app, event.channel_id);
+  types::Message* message = stored ? find_message(*stored, event.message_id) : nullptr;
+  if (!message) return {};
+  if (event.result) {
+    *message = confirmed(std::move(*event.result));
+  } else {
+    mark_failed(*message);
+    app.status = failure_notice("edit", event.result.error());
+  }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
+  // The message left the list when the deletion began; a failure does not bring it back.
+  app.status = event.result ? "message deleted" : failure_notice("delete", event.result.error());
+  return {};
+}
+
+}  // namespace kestrel::main

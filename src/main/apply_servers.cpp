@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <cstddef>
+
+#include "main/apply_steps.hpp"
+
+namespace kestrel::main {
+namespace {
+
+// The guild's row in the server list (row 0 is the direct-message list); none when absent.
+std::optional<std::size_t> guild_row(const app::App& app, std::string_view guild_id) {
+  for (std::size_t i = 0; i < app.guilds.size(); ++i) {
+    if (app.guilds[i].id == guild_id) return i + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
+  // Shown nowhere when it fails or lacks the count.
+  if (event.result && event.result->approximate_member_count) {
+    app.member_counts.insert_or_assign(event.guild_id, *event.result->approximate_member_count);
+  }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
+  if (!event.result) {
+    if (app.join_modal) {
+      app.join_modal->submitting = false;
+      app.join_modal->error = event.result.error().outer();
+    } else {
+      app.status = "join failed";
+    }
+    return {};
+  }
+  const std::string guild_id = event.result->id;
+  if (!guild_row(app, guild_id)) {
+    app.guilds.push_back(std::move(*event.result));
+    sort_guilds(app.guilds);
+  }
+  app.join_modal.reset();
+  app.status = "joined server";
+  app.selected_guild = *guild_row(app, guild_id);
+  app.selected_channel = 0;
+  app.focus = app::Pane::Channels;
+  return app::Action::LoadGuildChannels{guild_id};
+}
+
+FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
+  if (!event.result) {
+    app.status = failure_notice("leave", event.result.error());
+    return {};
+  }
+  std::erase_if(app.guilds, [&](const types::Guild& guild) { return guild.id == event.guild_id; });
+  app.channels_by_guild.erase(event.guild_id);
+  app.loaded_guilds.erase(event.guild_id);
+  app.member_counts.erase(event.guild_id);
+  if (app.selected_guild > 0) --app.selected_guild;
+  app.selected_channel = 0;
+  app.status = "left server";
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
+  if (!event.result) {
+    if (app.create_channel) {
+      app.create_channel->submitting = false;
+      app.create_channel->error = event.result.error().outer();
+    }
+    return {};
+  }
+  const std::string channel_id = event.result->id;
+  app.channels_by_guild[event.guild_id].push_back(std::move(*event.result));
+  app.create_channel.reset();
+  app.status = "channel created";
+  if (const auto row = guild_row(app, event.guild_id)) {
+    app.selected_guild = *row;
+    app.reselect_channel(channel_id);
+  }
+  app.focus = app::Pane::Messages;
+  // Whatever its type: the new channel has no messages loaded yet.
+  return app::Action::LoadMessages{channel_id};
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,78 @@
+#pragma once
+
+// The effects of each kind of event, by role; apply_event_inner picks among them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "main/app_event.hpp"
+#include "main/session.hpp"
+#include "platform/error/error.hpp"
+#include "types/guild.hpp"
+#include "types/message.hpp"
+
+namespace kestrel::main {
+
+using FollowUp = std::optional<app::Action>;
+
+// Lists: apply_lists.cpp.
+FollowUp apply(app::App& app, AppEvent::GuildsLoaded event);
+FollowUp apply(app::App& app, AppEvent::DmsLoaded event);
+FollowUp apply(app::App& app, AppEvent::GuildChannels event);
+FollowUp apply(app::App& app, AppEvent::Messages event);
+FollowUp apply(app::App& app, AppEvent::OlderMessages event);
+FollowUp apply(app::App& app, AppEvent::ForumThreads event);
+
+// Own messages: apply_sends.cpp.
+FollowUp apply(app::App& app, AppEvent::MessageSent event);
+FollowUp apply(app::App& app, AppEvent::MessageEdited event);
+FollowUp apply(app::App& app, AppEvent::MessageDeleted event);
+
+// Servers: apply_servers.cpp.
+FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event);
+FollowUp apply(app::App& app, AppEvent::InviteJoined event);
+FollowUp apply(app::App& app, AppEvent::GuildLeft event);
+FollowUp apply(app::App& app, AppEvent::ChannelCreated event);
+
+// Direct messages, groups and friends: apply_direct.cpp.
+FollowUp apply(app::App& app, AppEvent::DmOpened event);
+FollowUp apply(app::App& app, AppEvent::GroupCreated event);
+FollowUp apply(app::App& app, AppEvent::RecipientsAdded event);
+FollowUp apply(app::App& app, AppEvent::ChannelClosed event);
+FollowUp apply(app::App& app, AppEvent::Unfriended event);
+
+// The profile popup: apply_profile.cpp.
+FollowUp apply(app::App& app, AppEvent::ProfileLoaded event);
+FollowUp apply(app::App& app, AppEvent::NoteLoaded event);
+FollowUp apply(app::App& app, AppEvent::NoteSaved event);
+FollowUp apply(app::App& app, AppEvent::UserBlocked event);
+
+// Jobs and images: apply_jobs.cpp.
+FollowUp apply(app::App& app, AppEvent::JobTotal event);
+FollowUp apply(app::App& app, AppEvent::JobProgress event);
+FollowUp apply(app::App& app, AppEvent::JobDone event);
+FollowUp apply(app::App& app, AppEvent::ImageBytes event);
+
+// The live connections: apply_gateway.cpp and apply_voice.cpp.
+void apply_gateway(Session& session, gateway::GatewayEvent event);
+void apply_voice(Session& session, voice::VoiceEvent event);
+void start_call(Session& session, gateway::GatewayEvent::VoiceServer server);
+FollowUp apply(app::App& app, AppEvent::CallRung event);
+
+// Shared by several of the above: message_lists.cpp.
+
+// "{what}: {the error's text}", the form of every failure notice.
+std::string failure_notice(std::string_view what, const Error& error);
+
+// The first message of the list with this id; null when none has it.
+types::Message* find_message(std::vector<types::Message>& list, std::string_view id);
+// The channel's stored list; null when it has none.
+std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id);
+// Stable sort by full-Unicode lower-cased name, compared byte by byte.
+void sort_guilds(std::vector<types::Guild>& guilds);
+
+}  // namespace kestrel::main

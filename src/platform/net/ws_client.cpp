@@ -1,0 +1,180 @@
+#include "platform/net/ws_client.hpp"
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "platform/net/peer_name.hpp"
+
+namespace kestrel::net {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto step_limit = 15s;
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+struct HostPort {
+  std::string name;  // without brackets
+  std::string port;
+};
+
+// "name", "name:port", "[v6]" or "[v6]:port".
+HostPort split_host(const std::string& host) {
+  if (!host.empty() && host.front() == '[') {
+    const auto close = host.find(']');
+    if (close != std::string::npos) {
+      auto rest = host.substr(close + 1);
+      return {host.substr(1, close - 1),
+              rest.size() > 1 && rest.front() == ':' ? rest.substr(1) : "443"};
+    }
+  }
+  const auto colon = host.rfind(':');
+  if (colon == std::string::npos || host.find(':') != colon) return {host, "443"};
+  return {host.substr(0, colon), host.substr(colon + 1)};
+}
+
+Error failure(const char* step, const boost::system::error_code& ec) {
+  return Error(std::string(step) + ": " + ec.message());
+}
+
+using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// The live connection, shared by the read pump and the writer; every operation on it runs on
+// its strand, which gives one reader and one writer at a time.
+struct Connection {
+  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls)
+      : strand(std::move(strand)),
+        tls(std::move(tls)),
+        ws(this->strand, *static_cast<asio::ssl::context*>(this->tls.native())) {}
+
+  asio::strand<asio::any_io_executor> strand;
+  TlsContext tls;  // outlives the stream that refers to it
+  Stream ws;
+};
+
+}  // namespace
+
+// Held only by writers: when the last one goes, the socket is closed on the strand, which ends
+// the read pump's pending read.
+struct WsWriter::Shared {
+  std::shared_ptr<Connection> connection;
+  ~Shared() {
+    auto strand = connection->strand;
+    asio::post(strand, [c = std::move(connection)] {
+      boost::system::error_code ignored;
+      beast::get_lowest_layer(c->ws).socket().close(ignored);
+    });
+  }
+};
+
+namespace {
+
+asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> c, std::string text) {
+  c->ws.text(true);
+  auto [ec, written] = co_await c->ws.async_write(asio::buffer(text), as_result);
+  (void)written;
+  if (ec) co_return failure("write", ec);
+  co_return Status{};
+}
+
+asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsIncoming> tx) {
+  for (;;) {
+    beast::flat_buffer buffer;
+    auto [ec, read] = co_await c->ws.async_read(buffer, as_result);
+    (void)read;
+    // A close frame from the peer (answered by Beast) is the clean end: the queue closes as
+    // `tx` goes.
+    if (ec == websocket::error::closed) co_return;
+    if (ec) {
+      tx.send(failure("read", ec));
+      co_return;
+    }
+    if (!tx.send(WsMessage{beast::buffers_to_string(buffer.data()), !c->ws.got_text()})) {
+      co_return;  // nobody reads any more
+    }
+  }
+}
+
+asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_io_executor> strand,
+                                                         std::string host, std::string target,
+                                                         WsOptions options) {
+  const auto [name, port] = split_host(host);
+  auto tls = options.tls ? Result<TlsContext>(*options.tls) : TlsContext::system_roots();
+  if (!tls) co_return std::move(tls).error();
+  auto c = std::make_shared<Connection>(strand, std::move(*tls));
+
+  // The system resolver keeps its own time limits; its lookups cannot be cut short.
+  tcp::resolver resolver(strand);
+  auto [resolve_ec, endpoints] = co_await resolver.async_resolve(name, port, as_result);
+  if (resolve_ec) co_return failure("resolve", resolve_ec);
+
+  auto& tcp_layer = beast::get_lowest_layer(c->ws);
+  tcp_layer.expires_after(step_limit);
+  auto [connect_ec, endpoint] = co_await tcp_layer.async_connect(endpoints, as_result);
+  (void)endpoint;
+  if (connect_ec) co_return failure("connect", connect_ec);
+
+  auto& tls_layer = c->ws.next_layer();
+  set_peer_name(tls_layer.native_handle(), name);
+  tcp_layer.expires_after(step_limit);
+  auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
+  if (tls_ec) co_return failure("TLS handshake", tls_ec);
+
+  // From here the WebSocket's own timer guards the opening handshake; reading stays unbounded.
+  tcp_layer.expires_never();
+  c->ws.set_option(websocket::stream_base::timeout{step_limit, websocket::stream_base::none(), false});
+  c->ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+    request.erase(beast::http::field::user_agent);  // only the protocol's own headers
+  }));
+  c->ws.read_message_max(options.read_limit);
+  const auto host_header = port == "443" ? std::string(name) : std::string(host);
+  auto [ws_ec] = co_await c->ws.async_handshake(host_header, target, as_result);
+  if (ws_ec) co_return failure("WebSocket handshake", ws_ec);
+
+  auto [tx, rx] = async::make_queue<WsIncoming>();
+  asio::co_spawn(strand, read_pump(c, std::move(tx)), asio::detached);
+  co_return WsConnection{std::move(rx), WsWriter(std::make_shared<WsWriter::Shared>(std::move(c)))};
+}
+
+}  // namespace
+
+WsWriter::WsWriter(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+async::awaitable<Status> WsWriter::write_text(std::string text) {
+  auto c = shared_->connection;
+  auto strand = c->strand;
+  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)),
+                                    asio::use_awaitable);
+}
+
+async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
+                                                  std::string target, WsOptions options) {
+  auto strand = asio::make_strand(ex);
+  // co_spawn needs a default-constructible result, which a Result is not.
+  std::optional<Result<WsConnection>> out;
+  co_await asio::co_spawn(
+      strand,
+      [&]() -> asio::awaitable<void> {
+        out.emplace(co_await connect_on_strand(strand, std::move(host), std::move(target), options));
+      },
+      asio::use_awaitable);
+  co_return std::move(*out);
+}
+
+}  // namespace kestrel::net

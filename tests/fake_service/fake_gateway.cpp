@@ -1,0 +1,215 @@
+#include "fake_service/fake_gateway.hpp"
+
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <fmt/format.h>
+
+#include "fake_service/test_pki.hpp"
+
+namespace kestrel::fake {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+struct Send {
+  std::string frame;
+  bool binary;
+};
+struct Close {
+  unsigned short code;
+};
+struct Drop {};
+using Outgoing = std::variant<Send, Close, Drop>;
+
+// One accepted connection. Everything runs on the fake's single thread, so the outbox needs no
+// lock; one writer coroutine drains it while the reader records.
+struct Session {
+  Session(tcp::socket socket, asio::ssl::context& tls) : ws(std::move(socket), tls) {}
+
+  websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws;
+  std::deque<Outgoing> outbox;
+  bool writing = false;
+};
+
+asio::ssl::context server_context(const TestPki& pki) {
+  asio::ssl::context context(asio::ssl::context::tls_server);
+  context.use_certificate_chain(asio::buffer(pki.server_cert_pem));
+  context.use_private_key(asio::buffer(pki.server_key_pem), asio::ssl::context::pem);
+  return context;
+}
+
+}  // namespace
+
+struct FakeGateway::Impl {
+  explicit Impl(std::string hello_frame)
+      : pki(make_test_pki({"localhost"}, {"127.0.0.1"})), tls(server_context(pki)), acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}),
+        port(acceptor.local_endpoint().port()), hello(std::move(hello_frame)) {}
+
+  TestPki pki;
+  asio::ssl::context tls;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  unsigned short port;
+  std::string hello;
+  std::thread thread;
+
+  // Written on the fake's thread, read from the test's.
+  mutable std::mutex mutex;
+  mutable std::condition_variable arrived;
+  std::vector<Frame> frames;
+  std::string target;
+  std::vector<std::string> headers;
+  std::size_t connections = 0;
+
+  std::weak_ptr<Session> newest;  // touched on the fake's thread only
+
+  void queue(Outgoing item) {
+    asio::post(io, [this, item = std::move(item)]() mutable {
+      auto session = newest.lock();
+      if (!session) return;
+      session->outbox.push_back(std::move(item));
+      if (!session->writing) asio::co_spawn(io, write_all(session), asio::detached);
+    });
+  }
+
+  static asio::awaitable<void> write_all(std::shared_ptr<Session> session) {
+    session->writing = true;
+    while (!session->outbox.empty()) {
+      auto item = std::move(session->outbox.front());
+      session->outbox.pop_front();
+      if (auto* send = std::get_if<Send>(&item)) {
+        session->ws.binary(send->binary);
+        auto [ec, n] = co_await session->ws.async_write(asio::buffer(send->frame), as_result);
+        (void)n;
+        if (ec) break;
+      } else if (auto* close = std::get_if<Close>(&item)) {
+        auto [ec] = co_await session->ws.async_close(websocket::close_reason(close->code), as_result);
+        (void)ec;
+      } else {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(session->ws).socket().close(ignored);
+      }
+    }
+    session->writing = false;
+  }
+
+  asio::awaitable<void> serve(tcp::socket socket) {
+    auto session = std::make_shared<Session>(std::move(socket), tls);
+    auto [tls_ec] = co_await session->ws.next_layer().async_handshake(
+        asio::ssl::stream_base::server, as_result);
+    if (tls_ec) co_return;
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    auto [read_ec, n] = co_await http::async_read(session->ws.next_layer(), buffer, request, as_result);
+    (void)n;
+    if (read_ec) co_return;
+    auto [accept_ec] = co_await session->ws.async_accept(request, as_result);
+    if (accept_ec) co_return;
+    {
+      std::lock_guard lock(mutex);
+      target = std::string(request.target());
+      headers.clear();
+      for (const auto& field : request) {
+        std::string name(field.name_string());
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        headers.push_back(std::move(name));
+      }
+      ++connections;
+    }
+    newest = session;
+    if (!hello.empty()) {
+      session->outbox.push_back(Send{hello, false});
+      asio::co_spawn(io, write_all(session), asio::detached);
+    }
+    for (;;) {
+      beast::flat_buffer message;
+      auto [ec, bytes] = co_await session->ws.async_read(message, as_result);
+      (void)bytes;
+      if (ec) break;
+      std::lock_guard lock(mutex);
+      frames.push_back({beast::buffers_to_string(message.data()), !session->ws.got_text(),
+                        Clock::now()});
+      arrived.notify_all();
+    }
+  }
+
+  asio::awaitable<void> accept_all() {
+    for (;;) {
+      auto [ec, socket] = co_await acceptor.async_accept(as_result);
+      if (ec) co_return;
+      asio::co_spawn(io, serve(std::move(socket)), asio::detached);
+    }
+  }
+};
+
+FakeGateway::FakeGateway(std::string hello) : impl_(std::make_unique<Impl>(std::move(hello))) {
+  asio::co_spawn(impl_->io, impl_->accept_all(), asio::detached);
+  impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+FakeGateway::~FakeGateway() {
+  impl_->io.stop();
+  impl_->thread.join();
+}
+
+std::string FakeGateway::hello_with_interval(long long interval_ms) {
+  return fmt::format(R"({{"op":10,"d":{{"heartbeat_interval":{}}}}})", interval_ms);
+}
+
+std::string FakeGateway::host() const {
+  return fmt::format("127.0.0.1:{}", impl_->port);
+}
+
+const std::string& FakeGateway::ca_pem() const { return impl_->pki.ca_pem; }
+
+void FakeGateway::send(std::string frame, bool binary) { impl_->queue(Send{std::move(frame), binary}); }
+void FakeGateway::close(unsigned short code) { impl_->queue(Close{code}); }
+void FakeGateway::drop() { impl_->queue(Drop{}); }
+
+std::size_t FakeGateway::connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->connections;
+}
+
+std::vector<FakeGateway::Frame> FakeGateway::frames() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->frames;
+}
+
+std::string FakeGateway::handshake_target() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->target;
+}
+
+std::vector<std::string> FakeGateway::handshake_headers() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->headers;
+}
+
+bool FakeGateway::wait_for_frames(std::size_t count, Clock::duration limit) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->arrived.wait_for(lock, limit, [&] { return impl_->frames.size() >= count; });
+}
+
+}  // namespace kestrel::fake

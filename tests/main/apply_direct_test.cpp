@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using app::Action;
+
+std::string load_messages_target(const std::optional<Action>& action) {
+  if (!action || !action->is<Action::LoadMessages>()) return "none";
+  return std::get<Action::LoadMessages>(action->kind).channel_id;
+}
+
+TEST(ApplyDirect, OpenedDmIsSelectedAndLoadedUnlessAlreadyThere) {
+  struct Case {
+    const char* name;
+    bool listed, loaded, loading;
+    std::string follow_up;
+  } cases[] = {
+      {"new and never loaded", false, false, false, "d2"},
+      {"listed, loaded", true, true, false, "none"},
+      {"listed, in flight", true, false, true, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().guilds = {guild("g", "G")};
+    f.app().selected_guild = 1;
+    f.app().dm_channels = {dm("d1", "50")};
+    if (c.listed) f.app().dm_channels.push_back(dm("d2", "10"));
+    if (c.loaded) f.app().loaded_channels.insert("d2");
+    if (c.loading) f.app().loading_messages.insert("d2");
+    const auto follow_up = f.apply(AppEvent::DmOpened{dm("d2", "90", {user("u2", "bob")})});
+    EXPECT_EQ(load_messages_target(follow_up), c.follow_up);
+    EXPECT_EQ(f.app().dm_channels.size(), 2u);
+    EXPECT_EQ(f.app().selected_guild, 0u);
+    ASSERT_NE(f.app().current_channel(), nullptr);
+    EXPECT_EQ(f.app().current_channel()->id, "d2");
+    EXPECT_EQ(f.app().current_channel()->last_message_id, "90");  // the received record
+    EXPECT_EQ(f.app().focus, app::Pane::Messages);
+    EXPECT_EQ(f.app().status, "DM opened");
+  }
+  SessionFixture f;
+  EXPECT_FALSE(f.apply(AppEvent::DmOpened{Error("parse channel")}));
+  EXPECT_EQ(f.app().status, "DM open: parse channel");
+}
+
+TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
+  SessionFixture f;
+  f.app().user_picker.emplace().query = "b";
+  f.app().user_picker->submitting = true;
+  f.app().loaded_channels.insert("grp");
+  types::Channel group = dm("grp", std::nullopt, {user("u2", "bob"), user("u3", "cat")});
+  group.type = 3;
+  EXPECT_EQ(load_messages_target(f.apply(AppEvent::GroupCreated{group})), "grp");
+  EXPECT_TRUE(f.app().users.contains("u3"));
+  EXPECT_FALSE(f.app().user_picker);
+  ASSERT_NE(f.app().current_channel(), nullptr);
+  EXPECT_EQ(f.app().current_channel()->id, "grp");
+  EXPECT_EQ(f.app().status, "group created");
+
+  group.name = "changed";
+  f.apply(AppEvent::GroupCreated{group});
+  EXPECT_EQ(f.app().dm_channels.size(), 1u);
+  EXPECT_FALSE(f.app().dm_channels[0].name);  // the entry already there is kept
+}
+
+TEST(ApplyDirect, FailedGroupShowsInThePickerOrAsAFixedNotice) {
+  SessionFixture f;
+  f.app().user_picker.emplace().submitting = true;
+  EXPECT_FALSE(f.apply(AppEvent::GroupCreated{Error("parse channel")}));
+  EXPECT_FALSE(f.app().user_picker->submitting);
+  EXPECT_EQ(f.app().user_picker->error, "parse channel");
+  f.app().user_picker.reset();
+  f.apply(AppEvent::GroupCreated{Error("parse channel")});
+  EXPECT_EQ(f.app().status, "group: failed");
+}
+
+TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
+  const AppEvent::RecipientsAdded two_failed{
+      "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}};
+  SessionFixture open;
+  open.app().user_picker.emplace().submitting = true;
+  open.apply(two_failed);
+  ASSERT_TRUE(open.app().user_picker);
+  EXPECT_FALSE(open.app().user_picker->submitting);
+  EXPECT_EQ(open.app().user_picker->error, "2 failed: a; b");
+
+  SessionFixture closed;
+  closed.apply(two_failed);
+  EXPECT_EQ(closed.app().status, "invite: a; b");
+
+  SessionFixture fine;
+  fine.app().user_picker.emplace().submitting = true;
+  fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}});
+  EXPECT_FALSE(fine.app().user_picker);
+  EXPECT_EQ(fine.app().status, "invited to group");
+}
+
+TEST(ApplyDirect, OutcomeNotices) {
+  struct Case {
+    AppEvent event;
+    std::string status;
+  } cases[] = {
+      {AppEvent::ChannelClosed{{}, "d"}, "channel closed"},
+      {AppEvent::ChannelClosed{Error("x"), "d"}, "close: x"},
+      {AppEvent::Unfriended{{}, "u"}, "removed friend"},
+      {AppEvent::Unfriended{Error("y"), "u"}, "unfriend: y"},
+      {AppEvent::CallRung{Error("z"), "d"}, "ring: z"},
+      {AppEvent::CallRung{{}, "d"}, "connecting…"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    SessionFixture f;
+    EXPECT_FALSE(f.apply(std::move(c.event)));
+    EXPECT_EQ(f.app().status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::main

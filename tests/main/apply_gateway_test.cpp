@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using gateway::GatewayEvent;
+
+const types::User ann = user("u1", "ann");
+
+// Server "g1" shown with channel "shown" selected; "other" is in the list too.
+SessionFixture showing_channel() {
+  SessionFixture f;
+  f.app() = app_with_server({channel("shown", 0, 0), channel("other", 0, 1)});
+  f.app().selected_channel = 0;
+  return f;
+}
+
+TEST(ApplyGateway, NewMessageCountsAsUnreadOnlyOutsideTheShownChannel) {
+  SessionFixture f = showing_channel();
+  f.gateway(GatewayEvent::MessageCreate{message("1", "shown", ann)});
+  f.gateway(GatewayEvent::MessageCreate{message("2", "other", ann)});
+  f.gateway(GatewayEvent::MessageCreate{message("3", "other", ann)});
+  EXPECT_EQ(ids(f.app().messages_by_channel["shown"]), std::vector<std::string>{"1"});
+  EXPECT_EQ(ids(f.app().messages_by_channel["other"]), (std::vector<std::string>{"2", "3"}));
+  EXPECT_FALSE(f.app().unread.contains("shown"));
+  EXPECT_EQ(f.app().unread["other"], 2u);
+  EXPECT_TRUE(f.app().users.contains("u1"));
+  // A live message for a channel never opened does not count as its latest page.
+  EXPECT_FALSE(f.app().loaded_channels.contains("other"));
+  EXPECT_EQ(f.app().status, "connecting…");
+}
+
+TEST(ApplyGateway, RepeatedMessageLeavesOneCopyAndOneUnread) {
+  SessionFixture f = showing_channel();
+  for (int i = 0; i < 2; ++i) f.gateway(GatewayEvent::MessageCreate{message("2", "other", ann)});
+  EXPECT_EQ(f.app().messages_by_channel["other"].size(), 1u);
+  EXPECT_EQ(f.app().unread["other"], 1u);
+}
+
+TEST(ApplyGateway, EchoOfAPendingLocalCopyReplacesItWithoutUnread) {
+  SessionFixture f = showing_channel();
+  types::Message local = message("n1", "other", user("me", "me_name"));
+  local.pending = true;
+  f.app().messages_by_channel["other"] = {local};
+  types::Message echo = message("100", "other", user("me", "me_name"));
+  echo.nonce = boost::json::value("n1");
+  f.gateway(GatewayEvent::MessageCreate{echo});
+  EXPECT_EQ(ids(f.app().messages_by_channel["other"]), std::vector<std::string>{"100"});
+  EXPECT_FALSE(f.app().messages_by_channel["other"][0].pending);
+  EXPECT_FALSE(f.app().unread.contains("other"));
+}
+
+TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {
+  SessionFixture f = showing_channel();
+  auto& list = f.app().messages_by_channel["other"];
+  for (int i = 0; i < 500; ++i) list.push_back(message("m" + std::to_string(i), "other", ann));
+  f.gateway(GatewayEvent::MessageCreate{message("new", "other", ann)});
+  const auto& after = f.app().messages_by_channel["other"];
+  ASSERT_EQ(after.size(), 500u);
+  EXPECT_EQ(after.front().id, "m1");
+  EXPECT_EQ(after.back().id, "new");
+
+  // A longer list from requested pages is cut at the next live message.
+  auto& paged = f.app().messages_by_channel["shown"];
+  for (int i = 0; i < 600; ++i) paged.push_back(message("p" + std::to_string(i), "shown", ann));
+  f.gateway(GatewayEvent::MessageCreate{message("live", "shown", ann)});
+  EXPECT_EQ(f.app().messages_by_channel["shown"].size(), 500u);
+  EXPECT_EQ(f.app().messages_by_channel["shown"].front().id, "p101");
+}
+
+TEST(ApplyGateway, MessageThatReordersTheDmListKeepsTheSelectedChannel) {
+  SessionFixture f;
+  f.app().dm_channels = {dm("d1", "300"), dm("d2", "200"), dm("d3", "100")};
+  f.app().selected_guild = 0;
+  f.app().reselect_channel("d2");
+  ASSERT_EQ(f.app().current_channel()->id, "d2");
+  const std::size_t row_before = f.app().selected_channel;
+  f.gateway(GatewayEvent::MessageCreate{message("400", "d3", ann)});
+  EXPECT_EQ(f.app().current_channel()->id, "d2");
+  EXPECT_NE(f.app().selected_channel, row_before);
+  EXPECT_EQ(f.app().dm_channels[2].last_message_id, "400");
+  EXPECT_EQ(f.app().unread["d3"], 1u);
+}
+
+TEST(ApplyGateway, UpdatesAndDeletesTouchOnlyStoredMessages) {
+  SessionFixture f;
+  types::Message stored = message("5", "c", ann);
+  stored.content = "old";
+  stored.failed = true;
+  f.app().messages_by_channel["c"] = {stored, message("6", "c", ann)};
+  types::Message edited = stored;
+  edited.content = "new";
+  edited.failed = false;
+  f.gateway(GatewayEvent::MessageUpdate{edited});
+  f.gateway(GatewayEvent::MessageUpdate{message("9", "c", user("u7", "gus"))});
+  f.gateway(GatewayEvent::MessageUpdate{message("1", "elsewhere", ann)});
+  EXPECT_EQ(ids(f.app().messages_by_channel["c"]), (std::vector<std::string>{"5", "6"}));
+  EXPECT_EQ(f.app().messages_by_channel["c"][0].content, "new");
+  EXPECT_FALSE(f.app().messages_by_channel["c"][0].failed);
+  EXPECT_TRUE(f.app().users.contains("u7"));
+  EXPECT_FALSE(f.app().messages_by_channel.contains("elsewhere"));
+  EXPECT_TRUE(f.app().unread.empty());
+
+  f.gateway(GatewayEvent::MessageDelete{"c", "5"});
+  f.gateway(GatewayEvent::MessageDelete{"nowhere", "5"});
+  EXPECT_EQ(ids(f.app().messages_by_channel["c"]), std::vector<std::string>{"6"});
+  EXPECT_FALSE(f.app().messages_by_channel.contains("nowhere"));
+}
+
+TEST(ApplyGateway, VoiceStateMovesAUserBetweenChannels) {
+  SessionFixture f;
+  f.app().voice_participants["A"] = {{"u1"}, {"u2"}};
+  f.gateway(GatewayEvent::VoiceState{"u1", "B", "g1", true, false, true, false});
+  EXPECT_EQ(f.app().voice_participants["A"], (std::vector<app::VoiceParticipant>{{"u2"}}));
+  EXPECT_EQ(f.app().voice_participants["B"],
+            (std::vector<app::VoiceParticipant>{{"u1", true, false, true, false}}));
+
+  f.gateway(GatewayEvent::VoiceState{"u2", std::nullopt, "g1"});
+  EXPECT_TRUE(f.app().voice_participants.contains("A"));
+  EXPECT_TRUE(f.app().voice_participants["A"].empty());
+  EXPECT_EQ(f.app().voice_participants["B"].size(), 1u);
+}
+
+TEST(ApplyGateway, IncomingCallRingsOnlyWithTheCallPopupClosed) {
+  struct Case {
+    const char* name;
+    bool popup_open;
+    GatewayEvent::Kind event;
+    std::string status;
+  } cases[] = {
+      {"two ringing", false, GatewayEvent::CallCreate{"d1", {"me", "u2"}},
+       "📞 incoming call in DM (2 ringing) — /call to accept"},
+      {"update rings the same", false, GatewayEvent::CallUpdate{"d9", {"u2"}},
+       "📞 incoming call in DM (1 ringing) — /call to accept"},
+      {"nobody ringing", false, GatewayEvent::CallCreate{"d1", {}}, "connecting…"},
+      {"popup open", true, GatewayEvent::CallCreate{"d1", {"u2", "u3"}}, "connecting…"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    if (c.popup_open) {
+      f.app().voice_modal.emplace().channel_id = "d1";
+      f.app().voice_modal->dm_call = true;
+    }
+    f.gateway(std::move(c.event));
+    EXPECT_EQ(f.app().status, c.status);
+  }
+}
+
+TEST(ApplyGateway, ReadyUserPresenceAndFailure) {
+  SessionFixture f;
+  f.gateway(GatewayEvent::Ready{"sess-1", "someone"});
+  EXPECT_EQ(f.session.gateway_session_id, "sess-1");
+  EXPECT_EQ(f.app().status, "gateway ready");
+  f.gateway(GatewayEvent::User{user("u5", "eve")});
+  EXPECT_TRUE(f.app().users.contains("u5"));
+  f.gateway(GatewayEvent::Presence{"u5", types::Presence::Idle});
+  EXPECT_EQ(f.app().presences["u5"], types::Presence::Idle);
+  f.gateway(GatewayEvent::Failed{"connection refused"});
+  EXPECT_EQ(f.app().status, "gateway: connection refused");
+  EXPECT_TRUE(f.sent_commands().empty());
+}
+
+}  // namespace
+}  // namespace kestrel::main

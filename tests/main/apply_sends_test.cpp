@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using types::Message;
+
+const types::User me = user("me", "me_name");
+
+// The dispatcher's local copy of an own send: its id is the nonce.
+Message local_copy(std::string nonce) {
+  Message m = message(nonce, "c", me);
+  m.content = "hello";
+  m.pending = true;
+  return m;
+}
+
+// The service's stored message as both the send result and the Gateway's echo carry it.
+Message stored_copy(std::string id, std::string nonce) {
+  Message m = message(std::move(id), "c", me);
+  m.content = "hello";
+  m.nonce = boost::json::value(std::move(nonce));
+  return m;
+}
+
+TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
+  for (bool result_first : {true, false}) {
+    SCOPED_TRACE(result_first ? "result first" : "echo first");
+    SessionFixture f;
+    f.app() = app_with_server({channel("other", 0)});  // "c" is not shown
+    f.app().settings.opsec_auto_delete = true;
+    f.app().sending = true;
+    f.app().messages_by_channel["c"] = {message("0", "c", user("u1", "ann")), local_copy("n1")};
+    auto send_result = [&] {
+      EXPECT_FALSE(f.apply(AppEvent::MessageSent{stored_copy("100", "n1"), "c", "n1"}));
+    };
+    auto echo = [&] { f.gateway(gateway::GatewayEvent::MessageCreate{stored_copy("100", "n1")}); };
+    if (result_first) {
+      send_result();
+      echo();
+    } else {
+      echo();
+      send_result();
+    }
+    const auto& list = f.app().messages_by_channel["c"];
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"0", "100"}));
+    EXPECT_FALSE(list[1].pending);
+    EXPECT_FALSE(list[1].failed);
+    EXPECT_FALSE(f.app().sending);
+    ASSERT_EQ(f.app().opsec_queue.size(), 1u);
+    EXPECT_EQ(f.app().opsec_queue[0].channel_id, "c");
+    EXPECT_EQ(f.app().opsec_queue[0].message_id, "100");
+    EXPECT_FALSE(f.app().unread.contains("c"));  // an own message is not unread
+  }
+}
+
+TEST(ApplySends, ResultWithoutLocalCopyIsAppendedAndAutoDeleteFollowsTheOption) {
+  SessionFixture f;
+  f.apply(AppEvent::MessageSent{stored_copy("100", "n1"), "c", "n1"});
+  EXPECT_EQ(ids(f.app().messages_by_channel["c"]), std::vector<std::string>{"100"});
+  EXPECT_TRUE(f.app().opsec_queue.empty());
+  EXPECT_TRUE(f.app().users.contains("me"));
+}
+
+TEST(ApplySends, FailedSendKeepsTheLocalCopyMarkedFailed) {
+  SessionFixture f;
+  f.app().settings.opsec_auto_delete = true;
+  f.app().sending = true;
+  f.app().messages_by_channel["c"] = {local_copy("n1")};
+  f.apply(AppEvent::MessageSent{Error("HTTP status client error (403 Forbidden) for url (u)"), "c", "n1"});
+  const Message& copy = f.app().messages_by_channel["c"][0];
+  EXPECT_EQ(copy.id, "n1");
+  EXPECT_FALSE(copy.pending);
+  EXPECT_TRUE(copy.failed);
+  EXPECT_FALSE(f.app().sending);
+  EXPECT_TRUE(f.app().opsec_queue.empty());
+  EXPECT_EQ(f.app().status, "send: HTTP status client error (403 Forbidden) for url (u)");
+}
+
+TEST(ApplySends, Edits) {
+  struct Case {
+    const char* name;
+    Result<Message> result;
+    const char* message_id;
+    std::string content;
+    bool failed;
+    std::string status;
+  } cases[] = {
+      {"success replaces the copy", [] { auto m = stored_copy("5", "x"); m.content = "new"; return m; }(), "5", "new",
+       false, "before"},
+      {"failure marks it", Error("parse message"), "5", "typed", true, "edit: parse message"},
+      {"unknown message, failure ignored", Error("parse message"), "9", "typed", false, "before"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    Message typed = stored_copy("5", "x");
+    typed.content = "typed";
+    typed.pending = true;
+    f.app().messages_by_channel["c"] = {typed};
+    f.app().status = "before";
+    f.apply(AppEvent::MessageEdited{c.result, "c", c.message_id});
+    const Message& m = f.app().messages_by_channel["c"][0];
+    EXPECT_EQ(m.content, c.content);
+    EXPECT_EQ(m.failed, c.failed);
+    EXPECT_EQ(m.pending, std::string(c.message_id) == "9");
+    EXPECT_EQ(f.app().status, c.status);
+    EXPECT_EQ(f.app().messages_by_channel["c"].size(), 1u);
+  }
+}
+
+TEST(ApplySends, DeletionNotices) {
+  SessionFixture f;
+  f.apply(AppEvent::MessageDeleted{{}, "c", "5"});
+  EXPECT_EQ(f.app().status, "message deleted");
+  f.apply(AppEvent::MessageDeleted{Error("HTTP status client error (404 Not Found) for url (u)"), "c", "5"});
+  EXPECT_EQ(f.app().status, "delete: HTTP status client error (404 Not Found) for url (u)");
+  EXPECT_TRUE(f.app().messages_by_channel.empty());
+}
+
+}  // namespace
+}  // namespace kestrel::main

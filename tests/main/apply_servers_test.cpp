@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using app::Action;
+
+std::vector<types::Guild> three_servers() {
+  return {guild("a", "alpha"), guild("b", "beta"), guild("c", "gamma")};
+}
+
+void open_new_channel_popup(app::App& app) {
+  app::CreateChannelModal& popup = app.create_channel.emplace();
+  popup.guild_id = "b";
+  popup.name = "new";
+  popup.submitting = true;
+}
+
+TEST(ApplyServers, MemberCountOnlyWhenGiven) {
+  SessionFixture f;
+  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{std::nullopt, 3}, "a"});
+  f.apply(AppEvent::GuildInfoLoaded{Error("parse guild"), "a"});
+  EXPECT_TRUE(f.app().member_counts.empty());
+  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{42, 3}, "a"});
+  EXPECT_EQ(f.app().member_counts["a"], 42u);
+  EXPECT_EQ(f.app().status, "connecting…");
+}
+
+TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
+  SessionFixture f;
+  f.app().guilds = three_servers();
+  f.app().join_modal.emplace().input = "abc";
+  f.app().join_modal->submitting = true;
+  f.app().selected_channel = 4;
+  const auto follow_up = f.apply(AppEvent::InviteJoined{guild("n", "Delta")});
+  EXPECT_EQ(ids(f.app().guilds), (std::vector<std::string>{"a", "b", "n", "c"}));
+  EXPECT_FALSE(f.app().join_modal);
+  EXPECT_EQ(f.app().status, "joined server");
+  EXPECT_EQ(f.app().selected_guild, 3u);
+  EXPECT_EQ(f.app().selected_channel, 0u);
+  EXPECT_EQ(f.app().focus, app::Pane::Channels);
+  ASSERT_TRUE(follow_up && follow_up->is<Action::LoadGuildChannels>());
+  EXPECT_EQ(std::get<Action::LoadGuildChannels>(follow_up->kind).guild_id, "n");
+
+  // A server already listed stays as it is, and is selected all the same.
+  const auto again = f.apply(AppEvent::InviteJoined{guild("b", "renamed")});
+  EXPECT_EQ(f.app().guilds[1].name, "beta");
+  EXPECT_EQ(f.app().selected_guild, 2u);
+  EXPECT_TRUE(again && again->is<Action::LoadGuildChannels>());
+}
+
+TEST(ApplyServers, FailedJoinShowsInThePopupOrAsAFixedNotice) {
+  SessionFixture f;
+  f.app().join_modal.emplace().input = "abc";
+  f.app().join_modal->submitting = true;
+  EXPECT_FALSE(f.apply(AppEvent::InviteJoined{Error("HTTP status client error (404 Not Found) for url (u)")}));
+  EXPECT_FALSE(f.app().join_modal->submitting);
+  EXPECT_EQ(f.app().join_modal->error, "HTTP status client error (404 Not Found) for url (u)");
+  EXPECT_EQ(f.app().status, "connecting…");
+
+  f.app().join_modal.reset();
+  f.apply(AppEvent::InviteJoined{Error("parse guild")});
+  EXPECT_EQ(f.app().status, "join failed");
+}
+
+TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
+  struct Case {
+    std::size_t selected_before;
+    std::size_t selected_after;
+  } cases[] = {{0, 0}, {3, 2}, {1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected_before);
+    SessionFixture f;
+    f.app().guilds = three_servers();
+    f.app().channels_by_guild["a"] = {channel("x", 0)};
+    f.app().loaded_guilds.insert("a");
+    f.app().member_counts["a"] = 5;
+    f.app().selected_guild = c.selected_before;
+    f.app().selected_channel = 2;
+    f.apply(AppEvent::GuildLeft{{}, "a"});
+    EXPECT_EQ(ids(f.app().guilds), (std::vector<std::string>{"b", "c"}));
+    EXPECT_FALSE(f.app().channels_by_guild.contains("a"));
+    EXPECT_FALSE(f.app().loaded_guilds.contains("a"));
+    EXPECT_FALSE(f.app().member_counts.contains("a"));
+    EXPECT_EQ(f.app().selected_guild, c.selected_after);
+    EXPECT_EQ(f.app().selected_channel, 0u);
+    EXPECT_EQ(f.app().status, "left server");
+  }
+  SessionFixture f;
+  f.app().guilds = three_servers();
+  f.app().selected_guild = 3;
+  f.apply(AppEvent::GuildLeft{Error("HTTP status client error (403 Forbidden) for url (u)"), "a"});
+  EXPECT_EQ(f.app().guilds.size(), 3u);
+  EXPECT_EQ(f.app().selected_guild, 3u);
+  EXPECT_EQ(f.app().status, "leave: HTTP status client error (403 Forbidden) for url (u)");
+}
+
+TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
+  SessionFixture f;
+  f.app().guilds = three_servers();
+  f.app().channels_by_guild["b"] = {channel("general", 0, 0), channel("zoo", 0, 9)};
+  open_new_channel_popup(f.app());
+  f.app().loaded_channels.insert("new");  // not consulted
+  types::Channel created = channel("new", 2, 5);
+  const auto follow_up = f.apply(AppEvent::ChannelCreated{created, "b"});
+  EXPECT_EQ(ids(f.app().channels_by_guild["b"]), (std::vector<std::string>{"general", "zoo", "new"}));
+  EXPECT_FALSE(f.app().create_channel);
+  EXPECT_EQ(f.app().status, "channel created");
+  EXPECT_EQ(f.app().selected_guild, 2u);
+  ASSERT_NE(f.app().current_channel(), nullptr);
+  EXPECT_EQ(f.app().current_channel()->id, "new");
+  EXPECT_EQ(f.app().focus, app::Pane::Messages);
+  ASSERT_TRUE(follow_up && follow_up->is<Action::LoadMessages>());
+  EXPECT_EQ(std::get<Action::LoadMessages>(follow_up->kind).channel_id, "new");
+}
+
+TEST(ApplyServers, FailedChannelCreationShowsOnlyInItsPopup) {
+  SessionFixture f;
+  f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"});
+  EXPECT_EQ(f.app().status, "connecting…");
+  open_new_channel_popup(f.app());
+  EXPECT_FALSE(f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"}));
+  EXPECT_FALSE(f.app().create_channel->submitting);
+  EXPECT_EQ(f.app().create_channel->error, "parse channel");
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -1,6 +1,7 @@
 // The fake service as a program, for end-to-end runs of the real binary:
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
+//                [--files DIR]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -12,6 +13,8 @@
 //
 // Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
 // content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
+// With --files, every file of DIR is served at GET /files/NAME, typed by its extension, as the
+// service's attachment host would.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <boost/json.hpp>
 
 #include "fake_service/fake_service.hpp"
+#include "fake_service/image_files.hpp"
 
 namespace {
 
@@ -32,7 +36,7 @@ namespace json = boost::json;
 
 struct Args {
   unsigned port = 0;
-  std::string port_file, ca_out, routes, requests_out;
+  std::string port_file, ca_out, routes, requests_out, files;
 };
 
 Args parse_args(int argc, char** argv) {
@@ -46,6 +50,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--ca-out") args.ca_out = value;
     else if (flag == "--routes") args.routes = value;
     else if (flag == "--requests-out") args.requests_out = value;
+    else if (flag == "--files") args.files = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -98,6 +103,8 @@ int main(int argc, char** argv) {
     options.port = static_cast<std::uint16_t>(args.port);
     FakeService service(options);
     if (!args.routes.empty()) load_routes(service, args.routes);
+    if (!args.files.empty() && kestrel::fake::serve_directory(service, "/files", args.files) == 0)
+      throw std::runtime_error("no files to serve in " + args.files);
     if (!args.requests_out.empty()) {
       auto log = std::make_shared<std::ofstream>(args.requests_out, std::ios::app);
       service.on_request([log](const kestrel::fake::RecordedRequest& r) {

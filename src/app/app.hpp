@@ -61,6 +61,7 @@ struct App {
   std::optional<JoinModal> join_modal;
   std::optional<LeaveConfirm> leave_confirm;
   std::optional<CloseChannelConfirm> close_confirm;
+  std::optional<ClearConfirm> clear_confirm;
   std::optional<CreateChannelModal> create_channel;
   std::optional<SlashPopup> slash_popup;
   std::optional<ForumModal> forum_modal;

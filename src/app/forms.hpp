@@ -45,6 +45,12 @@ struct CloseChannelConfirm {
   bool is_group = false;
 };
 
+// The question before deleting every own message of a channel: a purge cannot be undone.
+struct ClearConfirm {
+  std::string channel_id;
+  std::string name;  // the channel's display name
+};
+
 // The new-channel popup.
 struct CreateChannelModal {
   std::string guild_id;

@@ -12,8 +12,7 @@ app::Job* find_job(app::App& app, std::string_view job_id) {
 app::ImageEntry decoded_entry(const std::vector<std::uint8_t>& bytes) {
   Result<image::Image> decoded = image::decode(bytes);
   if (!decoded) return app::ImageEntry::Failed{failure_notice("decode", decoded.error())};
-  image::Image& picture = *decoded;
-  return app::ImageEntry::Ready{app::DecodedImage{picture.width, picture.height, std::move(picture.rgba)}};
+  return app::ImageEntry::Ready{std::move(*decoded)};
 }
 
 }  // namespace

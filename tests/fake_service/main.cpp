@@ -1,11 +1,12 @@
 // The fake service as a program, for end-to-end runs of the real binary:
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
-//                [--files DIR]
+//                [--gateway-host-file FILE] [--files DIR]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
-// SIGINT or SIGTERM. The routes file is JSON:
+// SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
+// connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. The routes file is JSON:
 //
 //   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
 //                "replies": [{"status": 429, "headers": {"retry-after": "0.2"}, "json": {"retry_after": 0.2}},
@@ -19,12 +20,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 
 #include <boost/json.hpp>
 
+#include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
 #include "fake_service/image_files.hpp"
 
@@ -36,7 +39,7 @@ namespace json = boost::json;
 
 struct Args {
   unsigned port = 0;
-  std::string port_file, ca_out, routes, requests_out, files;
+  std::string port_file, ca_out, routes, requests_out, gateway_host_file, files;
 };
 
 Args parse_args(int argc, char** argv) {
@@ -50,6 +53,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--ca-out") args.ca_out = value;
     else if (flag == "--routes") args.routes = value;
     else if (flag == "--requests-out") args.requests_out = value;
+    else if (flag == "--gateway-host-file") args.gateway_host_file = value;
     else if (flag == "--files") args.files = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
@@ -115,7 +119,15 @@ int main(int argc, char** argv) {
              << std::endl;
       });
     }
-    if (!args.ca_out.empty()) write_file(args.ca_out, service.ca_pem());
+    std::unique_ptr<kestrel::fake::FakeGateway> gateway;
+    std::string authorities = service.ca_pem();
+    if (!args.gateway_host_file.empty()) {
+      // The service's usual heartbeat period.
+      gateway = std::make_unique<kestrel::fake::FakeGateway>(kestrel::fake::FakeGateway::hello_with_interval(41250));
+      authorities += gateway->ca_pem();
+      write_file(args.gateway_host_file, gateway->host() + "\n");
+    }
+    if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
     std::cout << "listening on " << service.origin() << std::endl;
 

@@ -211,5 +211,23 @@ TEST_F(StartSession, RefusedGatewayReportsOnceAndRestGoesOn) {
   EXPECT_FALSE(loop_rx->try_recv());
 }
 
+TEST_F(StartSession, ForwardersEndWhenTheMainLoopIsGone) {
+  service.route("GET", "/api/v10/users/@me", Reply::json(200, me_json));
+  auto session = start(fake_gateway_endpoint());
+  ASSERT_TRUE(session) << session.error().chain();
+  run_until([&] { return !gateway.frames().empty(); });
+  loop_rx.reset();
+
+  gateway.send(R"({"op":0,"s":1,"t":"READY","d":{"session_id":"gw-session","user":{"id":"reply-id"}}})");
+  run_until([&] { return session->gateway_forwarder.finished(); });
+  EXPECT_TRUE(session->gateway_forwarder.finished());
+  EXPECT_FALSE(session->gateway_task.finished());  // the connection itself goes on
+
+  EXPECT_FALSE(session->voice_forwarder.finished());
+  session->voice_events.send(voice::VoiceEvent{voice::VoiceEvent::Connected{}});
+  run_until([&] { return session->voice_forwarder.finished(); });
+  EXPECT_TRUE(session->voice_forwarder.finished());
+}
+
 }  // namespace
 }  // namespace kestrel::main

@@ -4,18 +4,16 @@
 #include <optional>
 #include <utility>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-
-#include "platform/net/peer_name.hpp"
 
 namespace kestrel::net {
 namespace {
@@ -131,7 +129,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (connect_ec) co_return failure("connect", connect_ec);
 
   auto& tls_layer = c->ws.next_layer();
-  set_peer_name(tls_layer.native_handle(), name);
+  boost::system::error_code not_ip;
+  (void)asio::ip::make_address(name, not_ip);
+  set_peer_name(tls_layer.native_handle(), name, !not_ip);
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
   if (tls_ec) co_return failure("TLS handshake", tls_ec);
@@ -143,7 +143,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
     request.erase(beast::http::field::user_agent);  // only the protocol's own headers
   }));
   c->ws.read_message_max(options.read_limit);
-  const auto host_header = port == "443" ? std::string(name) : std::string(host);
+  // The Host header names the port only when it is not the default one.
+  const bool is_v6 = name.find(':') != std::string::npos;
+  const auto host_header = port != "443" ? host : is_v6 ? "[" + name + "]" : name;
   auto [ws_ec] = co_await c->ws.async_handshake(host_header, target, as_result);
   if (ws_ec) co_return failure("WebSocket handshake", ws_ec);
 

@@ -1,0 +1,8 @@
+#include "input/forum_modal.hpp"
+
+namespace kestrel::input {
+
+// The popup's keys are handled by its own module later; until then it ignores every key.
+app::Action handle_forum_modal(app::App&, const term::KeyEvent&) { return {}; }
+
+}  // namespace kestrel::input

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "platform/term/events.hpp"
+
+namespace kestrel::input {
+
+// The entry for every key press of the shown account that the main loop does not keep: the
+// global Ctrl keys first, then the overlay or popup on top, then the mode's key map. Changes
+// interface state in `app` and returns the one request that is left for the dispatcher.
+app::Action handle_key(app::App& app, const term::KeyEvent& key);
+
+}  // namespace kestrel::input

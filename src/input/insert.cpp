@@ -1,0 +1,133 @@
+#include "input/modes.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "input/slash.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/text/white_space.hpp"
+#include "types/channel_types.hpp"
+
+namespace kestrel::input {
+namespace {
+
+using app::Action;
+using term::KeyCode;
+
+bool is_ctrl(const term::KeyEvent& key, char32_t ch) {
+  return key.code == KeyCode::Char && key.is(term::Modifiers::Control) && key.ch == ch;
+}
+bool is_up(const term::KeyEvent& key) { return key.code == KeyCode::Up || is_ctrl(key, U'p'); }
+bool is_down(const term::KeyEvent& key) { return key.code == KeyCode::Down || is_ctrl(key, U'n'); }
+
+Action edit_key(app::App& app, const term::KeyEvent& key) {
+  app::EditingMessage& editing = *app.editing;
+  switch (key.code) {
+    case KeyCode::Backspace: text::drop_last_scalar(editing.text); return {};
+    case KeyCode::Char: text::append_utf8(editing.text, key.ch); return {};
+    case KeyCode::Esc:
+      app.editing.reset();
+      app.mode = app::Mode::Normal;
+      return {};
+    case KeyCode::Enter: {
+      app::EditingMessage done = std::move(editing);
+      app.editing.reset();
+      app.mode = app::Mode::Normal;
+      if (text::trim(done.text).empty()) return {};
+      return Action::EditMessage{std::move(done.channel_id), std::move(done.message_id), std::move(done.text)};
+    }
+    default: return {};
+  }
+}
+
+// The keys the two completion popups share: Enter or Tab accepts the highlighted entry (none
+// when the highlight is past the entries), the arrows or Ctrl-p and Ctrl-n move it, Esc closes.
+// Other keys are not taken and go on to the composer.
+template <class Accept, class Close>
+std::optional<Action> completion_key(std::size_t& selected, std::size_t count, const term::KeyEvent& key,
+                                     Accept accept, Close close) {
+  if (key.code == KeyCode::Enter || key.code == KeyCode::Tab) return selected < count ? accept() : Action{};
+  if (is_up(key) || is_down(key)) {
+    if (is_up(key) && selected > 0) --selected;
+    if (is_down(key) && selected + 1 < count) ++selected;
+    return Action{};
+  }
+  if (key.code == KeyCode::Esc) {
+    close();
+    return Action{};
+  }
+  return std::nullopt;
+}
+
+std::optional<Action> slash_popup_key(app::App& app, const term::KeyEvent& key) {
+  app::SlashPopup& popup = *app.slash_popup;
+  return completion_key(
+      popup.selected, popup.items.size(), key,
+      [&] { return execute_slash(app, popup.items[popup.selected].name); }, [&] { app.slash_popup.reset(); });
+}
+
+// Replaces the "@" and the query behind it with the user's mention. The popup is recomputed on
+// every change of the composer, so the range is its end; should it not hold the query any more,
+// the text is left alone rather than cut at a guessed place.
+Action accept_mention(app::App& app) {
+  const app::Mention mention = std::move(*app.mention);
+  app.mention.reset();
+  const std::string typed = "@" + mention.query;
+  if (mention.at >= app.composer.size() || app.composer.compare(mention.at, typed.size(), typed) != 0) return {};
+  app.composer.replace(mention.at, typed.size(), "<@" + mention.users[mention.selected].id + "> ");
+  return {};
+}
+
+std::optional<Action> mention_popup_key(app::App& app, const term::KeyEvent& key) {
+  app::Mention& mention = *app.mention;
+  return completion_key(
+      mention.selected, mention.users.size(), key, [&] { return accept_mention(app); },
+      [&] { app.mention.reset(); });
+}
+
+Action send_composer(app::App& app) {
+  const std::string_view trimmed = text::trim(app.composer);
+  if (trimmed.empty()) return {};
+  // a line that starts with "/" is a command, known or not, and never goes out as a message
+  if (trimmed.front() == '/') return execute_slash(app, slash_name_of_line(trimmed));
+  const types::Channel* channel = app.current_channel();
+  if (!channel || !types::is_text_capable(channel->type)) return {};
+  std::optional<app::MessageRef> reply;
+  if (app.reply_to) reply = app::MessageRef{app.reply_to->channel_id, app.reply_to->message_id};
+  Action send = Action::SendMessage{channel->id, std::exchange(app.composer, {}), std::move(reply)};
+  app.mention.reset();
+  app.reply_to.reset();
+  return send;
+}
+
+Action composer_key(app::App& app, const term::KeyEvent& key) {
+  switch (key.code) {
+    case KeyCode::Backspace: text::drop_last_scalar(app.composer); break;
+    case KeyCode::Char: text::append_utf8(app.composer, key.ch); break;
+    case KeyCode::Esc:
+      app.mode = app::Mode::Normal;
+      app.mention.reset();
+      return {};
+    case KeyCode::Enter: return send_composer(app);
+    default: return {};
+  }
+  app.update_mention();
+  app.update_slash();
+  return {};
+}
+
+}  // namespace
+
+Action handle_insert(app::App& app, const term::KeyEvent& key) {
+  if (app.editing) return edit_key(app, key);
+  if (app.slash_popup) {
+    if (std::optional<Action> taken = slash_popup_key(app, key)) return std::move(*taken);
+  }
+  if (app.mention && !app.mention->users.empty()) {
+    if (std::optional<Action> taken = mention_popup_key(app, key)) return std::move(*taken);
+  }
+  return composer_key(app, key);
+}
+
+}  // namespace kestrel::input

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "platform/term/events.hpp"
+
+namespace kestrel::input {
+
+// The key maps of the three modes, for keys that no overlay or popup took. Normal and command
+// mode ignore modifiers (Ctrl with a letter acts as the letter); insert mode tests Control for
+// the popups' Ctrl-n and Ctrl-p.
+
+app::Action handle_normal(app::App& app, term::KeyCode code, char32_t ch);
+app::Action handle_insert(app::App& app, const term::KeyEvent& key);
+app::Action handle_command(app::App& app, term::KeyCode code, char32_t ch);
+
+}  // namespace kestrel::input

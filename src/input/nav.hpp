@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+
+namespace kestrel::input {
+
+// Moves the focused pane's selection by `step` rows (the server and channel lists wrap around)
+// and returns the load the new position wants, if any: a server's channel list or details, a
+// channel's messages, or the page before the oldest loaded message.
+app::Action nav(app::App& app, int step);
+
+// Moves the focused pane's selection to its last row; only a server can want a load there.
+app::Action nav_end(app::App& app);
+
+}  // namespace kestrel::input

@@ -1,0 +1,245 @@
+#include "input/modes.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/nav.hpp"
+#include "input/popup_openers.hpp"
+#include "types/channel_types.hpp"
+
+namespace kestrel::input {
+namespace {
+
+using app::Action;
+using app::Pane;
+
+constexpr std::uint16_t message_top_scroll = 32767;
+constexpr std::uint8_t group_dm_type = 3;
+
+// Entry `selected_message` of the sorted messages; null without one or past the end.
+const types::Message* selected_message(const app::App& app) {
+  if (!app.selected_message) return nullptr;
+  const std::vector<const types::Message*> messages = app.current_messages_sorted();
+  return *app.selected_message < messages.size() ? messages[*app.selected_message] : nullptr;
+}
+
+bool current_channel_is_text(const app::App& app) {
+  const types::Channel* channel = app.current_channel();
+  return channel && types::is_text_capable(channel->type);
+}
+
+std::vector<std::string> image_urls(const types::Message& message) {
+  std::vector<std::string> urls;
+  for (const types::Attachment& attachment : message.attachments)
+    if (attachment.is_image()) urls.push_back(attachment.url);
+  return urls;
+}
+
+Action open_image_viewer(app::App& app, std::vector<std::string> urls) {
+  std::string first = urls.front();
+  app.image_viewer = app::ImageViewer{std::move(urls), 0};
+  return Action::FetchImage{std::move(first)};
+}
+
+Action start_composing(app::App& app) {
+  if (!current_channel_is_text(app)) return {};
+  app.mode = app::Mode::Insert;
+  app.update_mention();
+  return {};
+}
+
+Action enter_servers(app::App& app) {
+  app.focus = Pane::Channels;
+  if (app.selected_guild == 0 || app.selected_guild > app.guilds.size()) return {};
+  const std::string& id = app.guilds[app.selected_guild - 1].id;
+  if (app.loaded_guilds.contains(id) || app.loading_guild_channels.contains(id)) return {};
+  return Action::LoadGuildChannels{id};
+}
+
+Action enter_channels(app::App& app) {
+  const types::Channel* channel = app.current_channel();
+  if (!channel) return {};
+  if (types::is_text_capable(channel->type)) {
+    std::string id = channel->id;
+    app.focus = Pane::Messages;
+    app.message_scroll = 0;
+    if (app.loaded_channels.contains(id) || app.loading_messages.contains(id)) return Action::MarkRead{std::move(id)};
+    return Action::LoadMessages{std::move(id)};
+  }
+  if (types::is_voice_like(channel->type)) {
+    Action join = Action::JoinVoice{channel->id, channel->guild_id, false};
+    open_call_popup(app, *channel, false);
+    return join;
+  }
+  if (types::is_forum_like(channel->type)) {
+    std::string id = channel->id;
+    app::ForumModal forum;
+    forum.channel_id = id;
+    forum.name = channel->display_name();
+    forum.loading = true;
+    app.forum_modal = std::move(forum);
+    return Action::ListForumThreads{std::move(id)};
+  }
+  return {};
+}
+
+Action view_images(app::App& app) {
+  const types::Message* message = selected_message(app);
+  if (!message) return {};
+  std::vector<std::string> urls = image_urls(*message);
+  if (urls.empty()) return {};
+  return open_image_viewer(app, std::move(urls));
+}
+
+Action enter_messages(app::App& app) {
+  if (const types::Message* message = selected_message(app)) {
+    std::vector<std::string> urls = image_urls(*message);
+    if (!urls.empty()) return open_image_viewer(app, std::move(urls));
+  }
+  return start_composing(app);
+}
+
+Action enter_members(app::App& app) {
+  const std::vector<types::User> members = app.visible_members();
+  if (app.selected_member >= members.size()) return {};
+  return Action::OpenProfile{members[app.selected_member].id};
+}
+
+Action enter(app::App& app) {
+  switch (app.focus) {
+    case Pane::Servers: return enter_servers(app);
+    case Pane::Channels: return enter_channels(app);
+    case Pane::Messages: return enter_messages(app);
+    case Pane::Members: return enter_members(app);
+  }
+  return {};
+}
+
+void escape(app::App& app) {
+  if (app.reply_to) {
+    app.reply_to.reset();
+  } else if (app.focus == Pane::Messages && app.selected_message) {
+    app.selected_message.reset();
+    app.message_scroll = 0;
+  }
+}
+
+void go_to_top(app::App& app) {
+  switch (app.focus) {
+    case Pane::Servers: app.selected_guild = 0; app.selected_channel = 0; return;
+    case Pane::Channels: app.selected_channel = 0; return;
+    case Pane::Messages: app.message_scroll = message_top_scroll; return;
+    case Pane::Members: app.selected_member = 0; app.member_scroll = 0; return;
+  }
+}
+
+Pane next_pane(Pane pane) {
+  switch (pane) {
+    case Pane::Servers: return Pane::Channels;
+    case Pane::Channels: return Pane::Messages;
+    case Pane::Messages: return Pane::Members;
+    case Pane::Members: return Pane::Servers;
+  }
+  return Pane::Servers;
+}
+
+Pane pane_left(Pane pane) { return pane == Pane::Servers ? pane : static_cast<Pane>(static_cast<int>(pane) - 1); }
+Pane pane_right(Pane pane) { return pane == Pane::Members ? pane : next_pane(pane); }
+
+void ask_to_leave_or_close(app::App& app) {
+  if (app.focus == Pane::Servers && app.selected_guild > 0 && app.selected_guild <= app.guilds.size()) {
+    const types::Guild& guild = app.guilds[app.selected_guild - 1];
+    app.leave_confirm = app::LeaveConfirm{guild.id, guild.name};
+  } else if (app.focus == Pane::Channels && app.selected_guild == 0) {
+    if (const types::Channel* channel = app.current_channel())
+      app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), channel->type == group_dm_type};
+  }
+}
+
+void open_new_channel(app::App& app) {
+  if (app.focus != Pane::Channels || app.selected_guild == 0) return;
+  std::string guild_id = app.current_guild_id();
+  if (guild_id.empty()) return;  // past the server list: there is no server to create it in
+  app.create_channel = app::CreateChannelModal{};
+  app.create_channel->guild_id = std::move(guild_id);
+}
+
+// Keys that act on the selected message of the messages pane.
+Action message_key(app::App& app, char32_t ch) {
+  if (app.focus != Pane::Messages) return {};
+  const types::Message* message = selected_message(app);
+  if (!message) return {};
+  switch (ch) {
+    case U'r':
+      app.reply_to = reply_to_of(*message);
+      app.mode = app::Mode::Insert;
+      return {};
+    case U'd': app.pending_delete = reply_to_of(*message); return {};
+    case U'v': return view_images(app);
+    case U'e': {
+      if (!app.me) return {};
+      // an edit would go out in the clear, and the channel's peers never decrypt edits
+      if (app.pgp_channels.contains(message->channel_id)) {
+        app.status = "can't edit — encrypted channel";
+      } else if (message->author.id == app.me->id && !message->pending && !message->failed) {
+        app.editing = app::EditingMessage{message->channel_id, message->id, message->content};
+        app.mode = app::Mode::Insert;
+      } else {
+        app.status = "can't edit — not your message or still pending";
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+Action char_key(app::App& app, char32_t ch, bool g_was_pending) {
+  switch (ch) {
+    case U'k': return nav(app, -1);
+    case U'j': return nav(app, +1);
+    case U'G': return nav_end(app);
+    case U'g':
+      if (g_was_pending) go_to_top(app);
+      else app.pending_g = true;
+      return {};
+    case U'h': app.focus = pane_left(app.focus); return {};
+    case U'l': app.focus = pane_right(app.focus); return {};
+    case U':':
+      app.mode = app::Mode::Command;
+      app.command_line.clear();
+      return {};
+    case U'?': app.help_open = true; return {};
+    case U'/': app.open_finder(); return {};
+    case U'J': open_join_modal(app); return {};
+    case U'D': ask_to_leave_or_close(app); return {};
+    case U'+': open_new_channel(app); return {};
+    case U'a':
+    case U'i': return start_composing(app);
+    case U'r':
+    case U'd':
+    case U'e':
+    case U'v': return message_key(app, ch);
+  }
+  return {};
+}
+
+}  // namespace
+
+Action handle_normal(app::App& app, term::KeyCode code, char32_t ch) {
+  const bool g_was_pending = std::exchange(app.pending_g, false);
+  using term::KeyCode;
+  switch (code) {
+    case KeyCode::Up: return nav(app, -1);
+    case KeyCode::Down: return nav(app, +1);
+    case KeyCode::PageUp: return nav(app, -10);
+    case KeyCode::PageDown: return nav(app, +10);
+    case KeyCode::Tab: app.focus = next_pane(app.focus); return {};
+    case KeyCode::Enter: return enter(app);
+    case KeyCode::Esc: escape(app); return {};
+    case KeyCode::Char: return char_key(app, ch, g_was_pending);
+    default: return {};
+  }
+}
+
+}  // namespace kestrel::input

@@ -1,0 +1,8 @@
+#include "input/user_picker.hpp"
+
+namespace kestrel::input {
+
+// The popup's keys are handled by its own module later; until then it ignores every key.
+app::Action handle_user_picker(app::App&, const term::KeyEvent&) { return {}; }
+
+}  // namespace kestrel::input

@@ -1,0 +1,56 @@
+#include "main/dispatch.hpp"
+
+#include <concepts>
+#include <utility>
+#include <variant>
+
+#include "main/action_arms.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using A = app::Action;
+
+template <class T, class... Listed>
+concept one_of = (std::same_as<T, Listed> || ...);
+
+// Handled with the user, server, group, voice and purge requests; until then they start nothing.
+template <class T>
+concept later_request = one_of<T, A::OpenProfile, A::OpenDm, A::CloseProfile, A::BlockUser, A::MuteUser,
+                               A::SetNote, A::JoinInvite, A::CreateGroupDm, A::AddRecipients, A::LeaveGuild,
+                               A::CreateChannel, A::CloseChannel, A::ClearMessages, A::Unfriend,
+                               A::ListForumThreads, A::JoinVoice, A::LeaveVoice, A::SetSelfMute, A::SetSelfDeaf>;
+
+// Asked for by the main loop and by navigation themselves rather than by a key of their own, so
+// they stay quiet until their handling comes: a notice would cover every other one.
+template <class T>
+concept later_background = one_of<T, A::FetchImage, A::FetchGuildInfo>;
+
+}  // namespace
+
+void dispatch(Session& session, const LoopTx& loop_tx, app::Action action, async::executor workers) {
+  const TaskStarter tasks{session.rest, loop_tx, session.account.user_id, std::move(workers)};
+  dispatch_to_app(session.app, tasks, std::move(action));
+}
+
+void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action) {
+  std::visit(app::Overloaded{
+                 [](A::Noop&) {},
+                 // The main loop takes this one itself; reaching here it changes nothing.
+                 [](A::SwitchSession&) {},
+                 [&](A::Quit&) { app.should_quit = true; },
+                 [&](A::MarkRead& a) { app.mark_read(a.channel_id); },
+                 [&](A::JumpTo& a) { jump_to(app, tasks, std::move(a)); },
+                 [&](A::LoadGuildChannels& a) { load_guild_channels(app, tasks, std::move(a)); },
+                 [&](A::LoadMessages& a) { load_messages(app, tasks, std::move(a)); },
+                 [&](A::LoadOlder& a) { load_older(tasks, std::move(a)); },
+                 [&](A::SendMessage& a) { send_message(app, tasks, std::move(a)); },
+                 [&](A::EditMessage& a) { edit_message(app, tasks, std::move(a)); },
+                 [&](A::DeleteMessage& a) { delete_message(app, tasks, std::move(a)); },
+                 [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
+                 []<later_background T>(T&) {},
+             },
+             action.kind);
+}
+
+}  // namespace kestrel::main

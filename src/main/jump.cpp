@@ -1,0 +1,48 @@
+#include <algorithm>
+
+#include "main/action_arms.hpp"
+#include "main/message_tasks.hpp"
+
+namespace kestrel::main {
+namespace {
+
+void select_server_row(app::App& app, const std::string& guild_id) {
+  if (guild_id == app::dms_key) {
+    app.selected_guild = 0;
+    return;
+  }
+  const auto found = std::find_if(app.guilds.begin(), app.guilds.end(), [&](const auto& g) { return g.id == guild_id; });
+  // An unknown server keeps the row it had; its channel list is still asked for below.
+  if (found != app.guilds.end()) app.selected_guild = static_cast<std::size_t>(found - app.guilds.begin()) + 1;
+}
+
+}  // namespace
+
+void jump_to(app::App& app, const TaskStarter& tasks, app::Action::JumpTo jump) {
+  select_server_row(app, jump.guild_id);
+  app.member_scroll = 0;
+  app.selected_channel = 0;
+  app.selected_member = 0;
+  if (!jump.channel_id) {
+    app.focus = app::Pane::Channels;
+  } else {
+    // Against the channels known now: a server whose list has not arrived shows none yet.
+    const auto visible = app.visible_channels();
+    const auto found = std::find_if(visible.begin(), visible.end(), [&](const auto* c) { return c->id == *jump.channel_id; });
+    if (found != visible.end()) app.selected_channel = static_cast<std::size_t>(found - visible.begin());
+    app.focus = app::Pane::Messages;
+  }
+
+  if (jump.guild_id != app::dms_key && !app.loaded_guilds.contains(jump.guild_id) &&
+      !app.loading_guild_channels.contains(jump.guild_id)) {
+    load_guild_channels(app, tasks, {std::move(jump.guild_id)});
+  }
+  if (!jump.channel_id) return;
+  if (app.loaded_channels.contains(*jump.channel_id) || app.loading_messages.contains(*jump.channel_id)) {
+    app.mark_read(*jump.channel_id);
+  } else {
+    load_messages(app, tasks, {std::move(*jump.channel_id)});
+  }
+}
+
+}  // namespace kestrel::main

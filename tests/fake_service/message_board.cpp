@@ -1,0 +1,182 @@
+#include "fake_service/message_board.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+namespace kestrel::fake {
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::uint64_t first_id = 1000;
+constexpr const char* api = "/api/v10";
+
+// The value of `name` in the target's query, if present.
+std::optional<std::string> query_value(const std::string& target, const std::string& name) {
+  const auto query = target.find('?');
+  if (query == std::string::npos) return std::nullopt;
+  std::size_t at = query + 1;
+  while (at <= target.size()) {
+    const auto end = std::min(target.find('&', at), target.size());
+    const auto pair = target.substr(at, end - at);
+    if (pair.starts_with(name + "=")) return pair.substr(name.size() + 1);
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A decimal number of the target, or `fallback` when absent or not one.
+std::uint64_t number_or(const std::optional<std::string>& text, std::uint64_t fallback) {
+  if (!text) return fallback;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  return error == std::errc() && end == text->data() + text->size() ? value : fallback;
+}
+
+Reply json_reply(unsigned status, const json::value& value) { return Reply::json(status, json::serialize(value)); }
+
+Reply not_found(const char* what, int code) {
+  return json_reply(404, json::object{{"message", fmt::format("Unknown {}", what)}, {"code", code}});
+}
+
+}  // namespace
+
+struct MessageBoard::State {
+  Options options;
+  Echo echo;
+  mutable std::mutex mutex;
+  std::map<std::string, std::vector<json::object>> channels;  // oldest first
+  std::uint64_t next_id = first_id;
+  std::uint64_t sequence = 0;
+
+  json::object make_message(const std::string& channel_id, const std::string& author_id,
+                            const std::string& author_name, std::string content) {
+    const auto id = next_id++;
+    const auto n = id - first_id;  // seconds after the board's first message
+    return json::object{
+        {"id", std::to_string(id)},
+        {"channel_id", channel_id},
+        {"author", json::object{{"id", author_id}, {"username", author_name}, {"global_name", nullptr}}},
+        {"content", std::move(content)},
+        {"timestamp", fmt::format("2024-01-01T{:02}:{:02}:{:02}.000000+00:00", n / 3600 % 24, n / 60 % 60, n % 60)},
+        {"type", 0},
+        {"attachments", json::array()},
+    };
+  }
+
+  // Newest first, as the service pages them.
+  Reply page(const std::string& channel_id, const std::string& target) {
+    std::lock_guard lock(mutex);
+    const auto& list = channels[channel_id];
+    const auto limit = number_or(query_value(target, "limit"), 50);
+    const auto before = number_or(query_value(target, "before"), std::numeric_limits<std::uint64_t>::max());
+    json::array out;
+    for (auto it = list.rbegin(); it != list.rend() && out.size() < limit; ++it) {
+      if (number_or(std::string(it->at("id").as_string()), 0) >= before) continue;
+      out.push_back(*it);
+    }
+    return json_reply(200, out);
+  }
+
+  Reply post(const std::string& channel_id, const RecordedRequest& request) {
+    json::error_code error;
+    const auto body = json::parse(request.body, error);
+    if (error || !body.is_object() || !body.as_object().contains("content")) {
+      return json_reply(400, json::object{{"message", "Invalid Form Body"}, {"code", 50035}});
+    }
+    std::string frame;
+    json::object message;
+    {
+      std::lock_guard lock(mutex);
+      message = make_message(channel_id, options.me_id, options.me_name, std::string(body.at("content").as_string()));
+      if (const auto* nonce = body.as_object().if_contains("nonce")) message["nonce"] = *nonce;
+      if (const auto* reference = body.as_object().if_contains("message_reference")) {
+        message["message_reference"] = *reference;
+        message["type"] = 19;
+      }
+      channels[channel_id].push_back(message);
+      frame = json::serialize(json::object{{"op", 0}, {"t", "MESSAGE_CREATE"}, {"s", ++sequence}, {"d", message}});
+    }
+    if (echo) echo(std::move(frame));
+    return json_reply(200, message);
+  }
+
+  Reply edit(const std::string& channel_id, const std::string& message_id, const RecordedRequest& request) {
+    json::error_code error;
+    const auto body = json::parse(request.body, error);
+    if (error || !body.is_object() || !body.as_object().contains("content")) {
+      return json_reply(400, json::object{{"message", "Invalid Form Body"}, {"code", 50035}});
+    }
+    std::lock_guard lock(mutex);
+    for (auto& message : channels[channel_id]) {
+      if (message.at("id").as_string() != message_id) continue;
+      message["content"] = body.at("content");
+      message["edited_timestamp"] = message.at("timestamp");
+      return json_reply(200, message);
+    }
+    return not_found("Message", 10008);
+  }
+
+  Reply remove(const std::string& channel_id, const std::string& message_id) {
+    std::lock_guard lock(mutex);
+    auto& list = channels[channel_id];
+    const auto gone = std::erase_if(list, [&](const auto& m) { return m.at("id").as_string() == message_id; });
+    if (gone == 0) return not_found("Message", 10008);
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  }
+};
+
+MessageBoard::MessageBoard(FakeService& service, Echo echo) : MessageBoard(service, std::move(echo), Options{}) {}
+
+MessageBoard::MessageBoard(FakeService& service, Echo echo, Options options)
+    : service_(service), state_(std::make_shared<State>()) {
+  state_->options = std::move(options);
+  state_->echo = std::move(echo);
+}
+
+void MessageBoard::add_guild(const std::string& guild_id, std::string channels_json) {
+  service_.route("GET", fmt::format("{}/guilds/{}/channels", api, guild_id), Reply::json(200, std::move(channels_json)));
+}
+
+void MessageBoard::add_channel(const std::string& channel_id, const std::vector<Seed>& seeds) {
+  {
+    std::lock_guard lock(state_->mutex);
+    auto& list = state_->channels[channel_id];
+    for (const auto& seed : seeds) list.push_back(state_->make_message(channel_id, seed.author_id, seed.author_name, seed.content));
+  }
+  const auto path = fmt::format("{}/channels/{}/messages", api, channel_id);
+  auto state = state_;
+  service_.handle("GET", path, [state, channel_id](const RecordedRequest& r) { return state->page(channel_id, r.target); });
+  service_.handle("POST", path, [state, channel_id](const RecordedRequest& r) { return state->post(channel_id, r); });
+  // The service's routes hold the message id in the path; the fake matches whole paths, so the
+  // routes of every id the board can hand out are laid down now.
+  for (std::uint64_t id = first_id; id < first_id + state_->options.id_slots; ++id) {
+    const auto message_id = std::to_string(id);
+    const auto target = path + "/" + message_id;
+    service_.handle("PATCH", target,
+                    [state, channel_id, message_id](const RecordedRequest& r) { return state->edit(channel_id, message_id, r); });
+    service_.handle("DELETE", target,
+                    [state, channel_id, message_id](const RecordedRequest&) { return state->remove(channel_id, message_id); });
+  }
+}
+
+std::vector<std::string> MessageBoard::messages(const std::string& channel_id) const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::string> out;
+  const auto found = state_->channels.find(channel_id);
+  if (found == state_->channels.end()) return out;
+  for (const auto& message : found->second) out.push_back(json::serialize(message));
+  return out;
+}
+
+}  // namespace kestrel::fake

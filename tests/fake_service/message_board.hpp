@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_service/fake_service.hpp"
+
+namespace kestrel::fake {
+
+// A small chat kept by the fake service: the channel lists of some servers and the messages of
+// some channels, answering the message routes as the service does. Each posted message is also
+// passed, as a Gateway dispatch frame "MESSAGE_CREATE" carrying the client's nonce unchanged,
+// to `echo` (FakeGateway::send for a connected client). Message ids are decimal and rising;
+// `Options::id_slots` is how many messages the board can ever hold, since routes for edits
+// and deletes are laid out in advance. Safe to inspect from the test's thread.
+class MessageBoard {
+ public:
+  struct Options {
+    std::string me_id = "42";  // the author of posted messages
+    std::string me_name = "me";
+    std::size_t id_slots = 200;
+  };
+  struct Seed {
+    std::string author_id;
+    std::string author_name;
+    std::string content;
+  };
+  using Echo = std::function<void(std::string frame)>;
+
+  MessageBoard(FakeService& service, Echo echo);
+  MessageBoard(FakeService& service, Echo echo, Options options);
+
+  // GET /guilds/{guild}/channels answers `channels_json`, a JSON array.
+  void add_guild(const std::string& guild_id, std::string channels_json);
+  // The channel's messages, oldest first; GET pages newest first by `limit` and `before`, POST
+  // appends, PATCH edits, DELETE removes.
+  void add_channel(const std::string& channel_id, const std::vector<Seed>& seeds);
+
+  // The channel's messages now, oldest first, each as compact JSON.
+  std::vector<std::string> messages(const std::string& channel_id) const;
+
+  struct State;
+
+ private:
+  FakeService& service_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kestrel::fake

@@ -1,0 +1,129 @@
+#include "input/handle_key.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "input/support.hpp"
+
+namespace kestrel::input {
+namespace {
+
+using namespace testing;
+using term::KeyCode;
+
+// Each case opens some overlays, presses one key and checks the action and what is left open.
+struct Case {
+  const char* name;
+  std::function<void(app::App&)> setup;
+  term::KeyEvent key;
+  std::string action;
+  std::function<bool(const app::App&)> after;
+};
+
+TEST(HandleKey, GlobalKeysAndPrecedence) {
+  const auto help = [](app::App& a) { a.help_open = true; };
+  const auto delete_question = [](app::App& a) { a.pending_delete = app::ReplyTo{"t1", "m2", "Me", "mine"}; };
+  const Case cases[] = {
+      {"Ctrl-c quits over help and popups",
+       [](app::App& a) { a.help_open = true; a.finder = app::FinderState{}; a.mode = app::Mode::Insert; },
+       ctrl('c'), "Quit", [](const app::App& a) { return a.help_open && a.finder && a.composer.empty(); }},
+      {"Ctrl-o over help opens options and help stays", help, ctrl('o'), "Noop",
+       [](const app::App& a) { return a.help_open && a.options_modal == 0u; }},
+      {"Ctrl-o closes open options", [](app::App& a) { a.options_modal = 3; }, ctrl('o'), "Noop",
+       [](const app::App& a) { return !a.options_modal; }},
+      {"Ctrl-s switches from command mode", [](app::App& a) { a.mode = app::Mode::Command; }, ctrl('s'),
+       "SwitchSession", [](const app::App& a) { return a.command_line.empty(); }},
+      {"Ctrl-j sends the progress popup to the panel", [](app::App& a) { a.foreground_job = "j1"; }, ctrl('j'),
+       "Noop", [](const app::App& a) { return !a.foreground_job && a.jobs_panel_open; }},
+      {"Ctrl-j toggles the panel", [](app::App& a) { a.jobs_panel_open = true; }, ctrl('j'), "Noop",
+       [](const app::App& a) { return !a.jobs_panel_open; }},
+      {"help plus q only closes help", help, ch('q'), "Noop", [](const app::App& a) { return !a.help_open; }},
+      {"help takes the key before the delete question",
+       [&](app::App& a) { help(a); delete_question(a); }, ch('y'), "Noop",
+       [](const app::App& a) { return !a.help_open && a.pending_delete; }},
+      {"delete question ignores x", delete_question, ch('x'), "Noop",
+       [](const app::App& a) { return a.pending_delete.has_value(); }},
+      {"delete question: Enter deletes", delete_question, key(KeyCode::Enter), "DeleteMessage(t1,m2)",
+       [](const app::App& a) { return !a.pending_delete; }},
+      {"delete question: Y deletes", delete_question, ch('Y'), "DeleteMessage(t1,m2)",
+       [](const app::App& a) { return !a.pending_delete; }},
+      {"delete question: Esc cancels", delete_question, key(KeyCode::Esc), "Noop",
+       [](const app::App& a) { return !a.pending_delete; }},
+      {"delete question: N cancels", delete_question, ch('N'), "Noop",
+       [](const app::App& a) { return !a.pending_delete; }},
+      {"image viewer comes before the popups",
+       [](app::App& a) {
+         a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0};
+         a.finder = app::FinderState{};
+       },
+       ch('l'), "Noop", [](const app::App& a) { return a.image_viewer->index == 1 && a.finder->query.empty(); }},
+      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0}; }, ch('q'), "Noop",
+       [](const app::App& a) { return !a.image_viewer; }},
+      {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0}; },
+       key(KeyCode::Left), "Noop", [](const app::App& a) { return a.image_viewer->index == 0; }},
+      {"progress popup ignores keys but Esc", [](app::App& a) { a.foreground_job = "j1"; a.finder = app::FinderState{}; },
+       ch('x'), "Noop", [](const app::App& a) { return a.foreground_job && a.finder->query.empty(); }},
+      {"progress popup: Esc dismisses", [](app::App& a) { a.foreground_job = "j1"; }, key(KeyCode::Esc), "Noop",
+       [](const app::App& a) { return !a.foreground_job; }},
+      {"jobs panel: Esc closes", [](app::App& a) { a.jobs_panel_open = true; }, key(KeyCode::Esc), "Noop",
+       [](const app::App& a) { return !a.jobs_panel_open; }},
+      {"the leave question comes before the clear question",
+       [](app::App& a) {
+         a.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};
+         a.clear_confirm = app::ClearConfirm{"t1", "t1"};
+       },
+       ch('y'), "Noop", [](const app::App& a) { return a.clear_confirm.has_value(); }},
+      {"clear question: y clears", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; }, ch('y'),
+       "ClearMessages(t1)", [](const app::App& a) { return !a.clear_confirm; }},
+      {"clear question: Enter cancels", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; },
+       key(KeyCode::Enter), "Noop", [](const app::App& a) { return !a.clear_confirm; }},
+      {"clear question comes before the finder",
+       [](app::App& a) {
+         a.clear_confirm = app::ClearConfirm{"t1", "t1"};
+         a.finder = app::FinderState{};
+       },
+       ch('Y'), "ClearMessages(t1)", [](const app::App& a) { return a.finder->query.empty(); }},
+      {"an open popup keeps keys from the mode", [](app::App& a) { a.join_modal = app::JoinModal{}; }, ch(':'),
+       "Noop", [](const app::App& a) { return a.mode == app::Mode::Normal; }},
+      {"Ctrl-b types b in insert mode",
+       [](app::App& a) {
+         show_channel(a, "t1");
+         a.mode = app::Mode::Insert;
+       },
+       ctrl('b'), "Noop", [](const app::App& a) { return a.composer == "b"; }},
+      {"Ctrl-k moves up in normal mode",
+       [](app::App& a) { a.selected_guild = 2; }, ctrl('k'), "Noop",
+       [](const app::App& a) { return a.selected_guild == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app = sample_app();
+    app.loaded_guilds.insert("g1");
+    app.member_counts["g1"] = 2;
+    c.setup(app);
+    EXPECT_EQ(describe(handle_key(app, c.key)), c.action);
+    EXPECT_TRUE(c.after(app));
+  }
+}
+
+// "/" then Enter runs "clear", the popup's first entry; a second Enter must not purge.
+TEST(HandleKey, DoubleEnterAfterSlashClearsNothing) {
+  app::App app = sample_app();
+  show_channel(app, "t1");
+  app.mode = app::Mode::Insert;
+  EXPECT_EQ(describe(handle_key(app, ch('/'))), "Noop");
+  ASSERT_TRUE(app.slash_popup);
+  EXPECT_EQ(describe(handle_key(app, key(KeyCode::Enter))), "Noop");
+  ASSERT_TRUE(app.clear_confirm);
+  EXPECT_EQ(app.clear_confirm->channel_id, "t1");
+  EXPECT_EQ(describe(handle_key(app, key(KeyCode::Enter))), "Noop");
+  EXPECT_FALSE(app.clear_confirm);
+
+  handle_key(app, ch('/'));
+  handle_key(app, key(KeyCode::Tab));
+  EXPECT_EQ(describe(handle_key(app, ch('y'))), "ClearMessages(t1)");
+}
+
+}  // namespace
+}  // namespace kestrel::input

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "app/fixtures.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/term/events.hpp"
+
+namespace kestrel::input::testing {
+
+using namespace app::testing;
+
+inline term::KeyEvent key(term::KeyCode code, term::Modifiers mods = term::Modifiers::None) {
+  return {code, 0, mods, term::KeyKind::Press};
+}
+inline term::KeyEvent ch(char32_t c, term::Modifiers mods = term::Modifiers::None) {
+  return {term::KeyCode::Char, c, mods, term::KeyKind::Press};
+}
+inline term::KeyEvent ctrl(char32_t c) { return ch(c, term::Modifiers::Control); }
+inline term::KeyEvent alt(char32_t c) { return ch(c, term::Modifiers::Alt); }
+
+// An action as short text ("JoinInvite(ABC)"), so tables can state the expected one.
+std::string describe(const app::Action& action);
+
+// The own user "me", servers g1 "Alpha" (text t1 and t2, voice v1, forum f1), g2 "Beta" and
+// g3 "Gamma", the direct messages d1 (with u2) and the group grp, and in t1 three messages:
+// m1 by u2 with an image, then m2 and a pending m3 by the own user.
+app::App sample_app();
+
+// Selects server g1 and its channel `channel_id`, focus on the messages pane.
+void show_channel(app::App& app, const std::string& channel_id);
+
+// Selects the direct-message list and its channel `channel_id`.
+void show_dm(app::App& app, const std::string& channel_id);
+
+}  // namespace kestrel::input::testing

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "main/dispatch/dispatch_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using A = app::Action;
+using testing::DispatchTest;
+using testing::own_message;
+
+// Channel "8" holds message "1" twice (a duplicate the service sent twice) between two others.
+class EditDelete : public DispatchTest {
+ protected:
+  EditDelete() {
+    auto failed = own_message("1", "8", "old");
+    failed.failed = true;
+    app.messages_by_channel["8"] = {own_message("0", "8", "zero"), failed, own_message("1", "8", "old twin"),
+                                    own_message("2", "8", "two")};
+    app.selected_message = 1;
+    transport.script = {{200, {}, R"({"id": "1", "channel_id": "8", "author": {"id": "42", "username": "me"},
+                                       "content": "new", "timestamp": "2024-01-01T00:00:00+00:00"})"}};
+  }
+  std::vector<std::string> contents() const {
+    std::vector<std::string> out;
+    for (const auto& m : app.messages_by_channel.at("8")) out.push_back(m.content);
+    return out;
+  }
+};
+
+TEST_F(EditDelete, AnEditChangesTheFirstCopyOnlyAndMarksItPending) {
+  dispatch(A::EditMessage{"8", "1", "new"});
+  EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "new", "old twin", "two"}));
+  const auto& edited = app.messages_by_channel.at("8")[1];
+  EXPECT_TRUE(edited.pending);
+  EXPECT_FALSE(edited.failed);
+  EXPECT_FALSE(app.messages_by_channel.at("8")[2].pending);
+  EXPECT_EQ(app.selected_message, std::optional<std::size_t>(1));
+  const auto events = run();
+  const auto& done = only<AppEvent::MessageEdited>(events);
+  EXPECT_EQ(done.channel_id, "8");
+  EXPECT_EQ(done.message_id, "1");
+  ASSERT_TRUE(done.result) << done.result.error().chain();
+  EXPECT_EQ(done.result->content, "new");
+}
+
+TEST_F(EditDelete, AMessageNotHeldIsStillEditedAndDeletedRemotely) {
+  struct Case {
+    const char* name;
+    A action;
+    const char* request;
+  } cases[] = {
+      {"edit, unknown message", A::EditMessage{"8", "77", "x"}, "PATCH /channels/8/messages/77"},
+      {"edit, unknown channel", A::EditMessage{"9", "1", "x"}, "PATCH /channels/9/messages/1"},
+      {"delete, unknown message", A::DeleteMessage{"8", "77"}, "DELETE /channels/8/messages/77"},
+      {"delete, unknown channel", A::DeleteMessage{"9", "1"}, "DELETE /channels/9/messages/1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport.sent.clear();
+    dispatch(c.action);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "old", "old twin", "two"}));
+    EXPECT_FALSE(app.messages_by_channel.contains("9"));
+    EXPECT_EQ(run().size(), 1u);
+    ASSERT_EQ(transport.sent.size(), 1u);
+    const auto& sent = transport.sent[0];
+    EXPECT_EQ(sent.method + " " + sent.url.substr(std::string(rest::testing::base).size()), c.request);
+  }
+  EXPECT_EQ(app.selected_message, std::nullopt) << "a delete clears the selection even when nothing went";
+}
+
+TEST_F(EditDelete, ADeleteRemovesEveryCopyAndClearsTheSelection) {
+  transport.script = {{204, {}, ""}, {404, {}, "{}"}};
+  dispatch(A::DeleteMessage{"8", "1"});
+  EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "two"}));
+  EXPECT_EQ(app.selected_message, std::nullopt);
+  dispatch(A::DeleteMessage{"8", "2"});
+  const auto events = run();
+  ASSERT_EQ(events.size(), 2u);
+  const auto& gone = std::get<AppEvent::MessageDeleted>(events[0].kind);
+  EXPECT_TRUE(gone.result);
+  EXPECT_EQ(gone.message_id, "1");
+  const auto& missing = std::get<AppEvent::MessageDeleted>(events[1].kind);
+  ASSERT_FALSE(missing.result);
+  EXPECT_EQ(missing.result.error().chain(),
+            "HTTP status client error (404 Not Found) for url (" + std::string(rest::testing::base) + "/channels/8/messages/2)");
+}
+
+TEST_F(EditDelete, AnEditInASealedChannelIsRefused) {
+  app.pgp_channels.insert("8");
+  dispatch(A::EditMessage{"8", "1", "would leave in the clear"});
+  EXPECT_EQ(app.status, "can't edit — encrypted channel");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "old", "old twin", "two"}));
+  EXPECT_TRUE(app.messages_by_channel.at("8")[1].failed);
+  EXPECT_TRUE(run().empty());
+  EXPECT_TRUE(transport.sent.empty());
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -1,8 +1,17 @@
 #include "input/close_channel_confirm.hpp"
 
+#include <utility>
+
+#include "input/confirm_key.hpp"
+
 namespace kestrel::input {
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_close_channel_confirm(app::App&, const term::KeyEvent&) { return {}; }
+// Unlike the delete question, every other key cancels.
+app::Action handle_close_channel_confirm(app::App& app, const term::KeyEvent& key) {
+  app::CloseChannelConfirm question = std::move(*app.close_confirm);
+  app.close_confirm.reset();
+  if (!is_confirm_key(key)) return {};
+  return app::Action::CloseChannel{std::move(question.channel_id)};
+}
 
 }  // namespace kestrel::input

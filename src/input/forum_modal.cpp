@@ -1,8 +1,47 @@
 #include "input/forum_modal.hpp"
 
-namespace kestrel::input {
+#include <algorithm>
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_forum_modal(app::App&, const term::KeyEvent&) { return {}; }
+namespace kestrel::input {
+namespace {
+
+// The thread joins its server's channel list (once), so the channel pane can show it selected.
+app::Action open_thread(app::App& app) {
+  const types::Channel thread = app.forum_modal->threads[app.forum_modal->selected];
+  app.forum_modal.reset();
+  const std::string guild_id = app.current_guild_id();
+  if (guild_id != app::dms_key && !guild_id.empty()) {
+    auto& channels = app.channels_by_guild[guild_id];
+    const bool present = std::any_of(channels.begin(), channels.end(),
+                                     [&](const types::Channel& c) { return c.id == thread.id; });
+    if (!present) channels.push_back(thread);
+  }
+  const auto visible = app.visible_channels();
+  const auto at = std::find_if(visible.begin(), visible.end(),
+                               [&](const types::Channel* c) { return c->id == thread.id; });
+  if (at != visible.end()) app.selected_channel = static_cast<std::size_t>(at - visible.begin());
+  app.focus = app::Pane::Messages;
+  return app::Action::LoadMessages{thread.id};
+}
+
+}  // namespace
+
+app::Action handle_forum_modal(app::App& app, const term::KeyEvent& key) {
+  const term::KeyCode code = key.code;
+  const char32_t ch = code == term::KeyCode::Char ? key.ch : 0;
+  app::ForumModal& forum = *app.forum_modal;
+  const bool up = code == term::KeyCode::Up || ch == U'k';
+  const bool down = code == term::KeyCode::Down || ch == U'j';
+  if (up) {
+    if (forum.selected > 0) --forum.selected;
+  } else if (down) {
+    if (forum.selected + 1 < forum.threads.size()) ++forum.selected;
+  } else if (code == term::KeyCode::Esc) {
+    app.forum_modal.reset();
+  } else if (code == term::KeyCode::Enter && forum.selected < forum.threads.size()) {
+    return open_thread(app);
+  }
+  return {};
+}
 
 }  // namespace kestrel::input

@@ -1,8 +1,32 @@
 #include "input/join.hpp"
 
+#include <string>
+
+#include "input/invite_code.hpp"
+#include "input/text_field_keys.hpp"
+
 namespace kestrel::input {
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_join(app::App&, const term::KeyEvent&) { return {}; }
+app::Action handle_join(app::App& app, const term::KeyEvent& key) {
+  app::JoinModal& join = *app.join_modal;
+  if (key.code == term::KeyCode::Esc) {
+    app.join_modal.reset();
+    return {};
+  }
+  if (join.submitting) return {};
+  if (edit_text_field(join.input, key)) {
+    join.error.reset();
+    return {};
+  }
+  if (key.code != term::KeyCode::Enter) return {};
+  const std::string_view invite = extract_invite_code(join.input);
+  if (is_unusable_invite_code(invite)) {
+    join.error = "paste a discord invite link or code";
+    return {};
+  }
+  join.submitting = true;
+  join.error.reset();
+  return app::Action::JoinInvite{std::string(invite)};
+}
 
 }  // namespace kestrel::input

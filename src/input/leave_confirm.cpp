@@ -1,8 +1,17 @@
 #include "input/leave_confirm.hpp"
 
+#include <utility>
+
+#include "input/confirm_key.hpp"
+
 namespace kestrel::input {
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_leave_confirm(app::App&, const term::KeyEvent&) { return {}; }
+// Unlike the delete question, every other key cancels.
+app::Action handle_leave_confirm(app::App& app, const term::KeyEvent& key) {
+  app::LeaveConfirm question = std::move(*app.leave_confirm);
+  app.leave_confirm.reset();
+  if (!is_confirm_key(key)) return {};
+  return app::Action::LeaveGuild{std::move(question.guild_id)};
+}
 
 }  // namespace kestrel::input

@@ -1,8 +1,61 @@
 #include "input/options.hpp"
 
-namespace kestrel::input {
+#include <cstdint>
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_options(app::App&, const term::KeyEvent&) { return {}; }
+namespace kestrel::input {
+namespace {
+
+constexpr std::size_t last_row = 5;
+
+// The delay steps through 5, 10 and 30 minutes, then back to 1.
+std::uint64_t next_ttl(std::uint64_t secs) {
+  if (secs < 300) return 300;
+  if (secs < 600) return 600;
+  if (secs < 1800) return 1800;
+  return 60;
+}
+
+app::ImageMode next_image_mode(app::ImageMode mode) {
+  switch (mode) {
+    case app::ImageMode::Auto: return app::ImageMode::Halfblock;
+    case app::ImageMode::Halfblock: return app::ImageMode::Kitty;
+    case app::ImageMode::Kitty: return app::ImageMode::Auto;
+  }
+  return app::ImageMode::Auto;
+}
+
+bool is_char(term::KeyCode code, char32_t ch, char32_t want) { return code == term::KeyCode::Char && ch == want; }
+
+}  // namespace
+
+void activate_option(app::App& app, std::size_t row) {
+  app::Settings& s = app.settings;
+  switch (row) {
+    case 0: s.images_enabled = !s.images_enabled; return;
+    case 1: s.image_mode = next_image_mode(s.image_mode); return;
+    case 2: s.opsec_auto_delete = !s.opsec_auto_delete; return;
+    case 3: s.opsec_ttl_secs = next_ttl(s.opsec_ttl_secs); return;
+    case 4: s.pgp_mode = !s.pgp_mode; return;
+    default: app.options_modal.reset(); return;
+  }
+}
+
+app::Action handle_options(app::App& app, const term::KeyEvent& key) {
+  const term::KeyCode code = key.code;
+  const char32_t ch = key.ch;
+  std::size_t& row = *app.options_modal;
+  using term::KeyCode;
+  if (code == KeyCode::Up || is_char(code, ch, U'k')) {
+    if (row > 0) --row;
+  } else if (code == KeyCode::Down || is_char(code, ch, U'j')) {
+    if (row < last_row) ++row;
+  } else if (code == KeyCode::Enter || is_char(code, ch, U' ') || is_char(code, ch, U'h') ||
+             is_char(code, ch, U'l')) {
+    activate_option(app, row);
+  } else if (code == KeyCode::Esc || is_char(code, ch, U'q')) {
+    app.options_modal.reset();
+  }
+  return {};
+}
 
 }  // namespace kestrel::input

@@ -1,8 +1,67 @@
 #include "input/user_picker.hpp"
 
-namespace kestrel::input {
+#include <string>
+#include <vector>
 
-// The popup's keys are handled by its own module later; until then it ignores every key.
-app::Action handle_user_picker(app::App&, const term::KeyEvent&) { return {}; }
+#include "platform/text/utf8.hpp"
+
+namespace kestrel::input {
+namespace {
+
+void toggle_highlighted(app::App& app) {
+  app::UserPicker& picker = *app.user_picker;
+  const auto results = app.picker_results();
+  if (picker.selected >= results.size()) return;
+  const std::string& id = results[picker.selected]->id;
+  if (!picker.picked.erase(id)) picker.picked.insert(id);
+}
+
+app::Action submit(app::UserPicker& picker) {
+  if (picker.picked.empty()) {
+    picker.error = "select at least one user with Space";
+    return {};
+  }
+  picker.submitting = true;
+  picker.error.reset();
+  std::vector<std::string> ids(picker.picked.begin(), picker.picked.end());
+  if (picker.target_group) return app::Action::AddRecipients{*picker.target_group, std::move(ids)};
+  return app::Action::CreateGroupDm{std::move(ids)};
+}
+
+// The query changed: the best match is highlighted again and the old error no longer applies.
+void query_changed(app::UserPicker& picker) {
+  picker.selected = 0;
+  picker.error.reset();
+}
+
+}  // namespace
+
+app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
+  app::UserPicker& picker = *app.user_picker;
+  using term::KeyCode;
+  if (key.code == KeyCode::Esc) {
+    app.user_picker.reset();
+    return {};
+  }
+  if (picker.submitting) return {};
+  const bool ctrl = key.is(term::Modifiers::Control);
+  const bool is_char = key.code == KeyCode::Char;
+  if (is_char && key.ch == U' ' && !ctrl) {
+    toggle_highlighted(app);
+  } else if (key.code == KeyCode::Up || (is_char && ctrl && key.ch == U'p')) {
+    if (picker.selected > 0) --picker.selected;
+  } else if (key.code == KeyCode::Down || (is_char && ctrl && key.ch == U'n')) {
+    if (picker.selected + 1 < app.picker_results().size()) ++picker.selected;
+  } else if (is_char && !ctrl) {
+    text::append_utf8(picker.query, key.ch);
+    query_changed(picker);
+  } else if (key.code == KeyCode::Backspace) {
+    text::drop_last_scalar(picker.query);
+    query_changed(picker);
+  } else if (key.code == KeyCode::Enter) {
+    return submit(picker);
+  }
+  return {};
+}
 
 }  // namespace kestrel::input

@@ -1,8 +1,248 @@
 #include "ui/call_popup.hpp"
 
-namespace kestrel::ui {
+#include <algorithm>
+#include <string_view>
 
-// Drawn by its own module, which will replace this file; until then the overlay shows nothing.
-void draw_call_popup(const app::App&, tui::Rect, tui::Buffer&) {}
+#include <fmt/format.h>
+
+#include "platform/text/utf8.hpp"
+#include "platform/text/white_space.hpp"
+#include "platform/tui/block.hpp"
+#include "platform/tui/layout.hpp"
+#include "app/action.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/list_window.hpp"
+#include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr int max_width = 110, min_width = 60;
+constexpr int max_height = 28, min_height = 16;
+constexpr int max_participants_width = 38;
+constexpr int min_chat_width = 8;
+
+struct StateLook {
+  std::string_view label;
+  tui::Color colour;
+  std::string detail;  // the error, in the form the hint line shows it
+};
+
+StateLook state_look(const app::VoiceConnState& state) {
+  return std::visit(app::Overloaded{
+                        [](const app::VoiceConnState::Connecting&) {
+                          return StateLook{"connecting…", palette::amber, {}};
+                        },
+                        [](const app::VoiceConnState::Connected&) {
+                          return StateLook{"connected", palette::green, {}};
+                        },
+                        [](const app::VoiceConnState::AudioFailed& s) {
+                          return StateLook{"ws ok · audio failed", palette::amber, fmt::format("  audio: {}", s.error)};
+                        },
+                        [](const app::VoiceConnState::Failed& s) {
+                          return StateLook{"failed", palette::red, fmt::format("  ({})", s.error)};
+                        },
+                    },
+                    state.kind);
+}
+
+const std::vector<app::VoiceParticipant>& participants_of(const app::App& app) {
+  static const std::vector<app::VoiceParticipant> none;
+  const auto found = app.voice_participants.find(app.voice_modal->channel_id);
+  return found == app.voice_participants.end() ? none : found->second;
+}
+
+tui::Style header_style(bool focused) {
+  return focused ? tui::fg(palette::white).bold() : tui::fg(palette::muted);
+}
+
+// One column in from each side of a column.
+tui::Rect indented(tui::Rect r) { return {r.x + 1, r.y, std::max(r.width - 2, 0), r.height}; }
+
+tui::Line participant_row(const app::App& app, const app::VoiceParticipant& p, bool highlighted) {
+  const app::VoiceModal& modal = *app.voice_modal;
+  const bool speaking = modal.speaking.contains(p.user_id);
+  const char* icon = p.self_deaf ? "🔇" : p.self_mute ? "🎙✗" : speaking ? "🔊" : "🎙";
+  const tui::Color icon_colour = p.self_mute ? palette::muted : speaking ? palette::green : palette::text;
+  const auto user = app.users.find(p.user_id);
+  std::string name = user == app.users.end() ? p.user_id : user->second.display_name();
+  tui::Line line{tui::Span(fmt::format(" {} ", icon), tui::fg(icon_colour)),
+                 tui::Span(std::move(name), highlighted ? palette::selected_row : tui::fg(palette::text))};
+  std::string extras = std::string(p.self_video ? " 📹" : "") + (p.self_stream ? " 🔴 live" : "");
+  if (!extras.empty()) line.spans.emplace_back(std::move(extras), tui::fg(palette::muted));
+  return line;
+}
+
+void draw_participants(const app::App& app, tui::Rect column, tui::Buffer& buf) {
+  const app::VoiceModal& modal = *app.voice_modal;
+  const tui::Rect area = indented(column);
+  if (area.empty()) return;
+  buf.set_string(area.x, area.y, modal.dm_call ? "in this call" : "in this voice channel",
+                 header_style(!modal.chat_focus), area.width);
+  const tui::Rect list{area.x, area.y + 1, area.width, area.height - 1};
+  if (list.height < 1) return;
+  const auto& people = participants_of(app);
+  if (people.empty()) {
+    const bool connecting = std::holds_alternative<app::VoiceConnState::Connecting>(modal.state.kind);
+    const std::string text =
+        connecting ? fmt::format("{} negotiating voice link…", spinner(app.tick)) : "(no one connected yet)";
+    buf.set_string(list.x, list.y, text, tui::fg(palette::muted), list.width);
+    return;
+  }
+  std::vector<tui::Line> rows;
+  rows.reserve(people.size());
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    rows.push_back(participant_row(app, people[i], !modal.chat_focus && i == modal.selected));
+  }
+  draw_window(rows, modal.selected, list, buf);
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t line_count = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const text::Decoded d = text::decode(text, pos);
+    if (text::is_white_space(d.scalar)) {
+      pos += d.length;
+      continue;
+    }
+    std::size_t end = pos;
+    std::size_t count = 0;
+    while (end < text.size()) {
+      const text::Decoded w = text::decode(text, end);
+      if (text::is_white_space(w.scalar)) break;
+      end += w.length;
+      ++count;
+    }
+    const std::string_view word = text.substr(pos, end - pos);
+    if (line_count > 0 && line_count + 1 + count <= width) {
+      line += ' ';
+      line += word;
+      line_count += 1 + count;
+    } else {
+      if (line_count > 0) lines.push_back(std::move(line));
+      line.assign(word);
+      line_count = count;
+    }
+    pos = end;
+  }
+  if (line_count > 0 || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+namespace {
+
+std::vector<tui::Line> chat_lines(const std::vector<types::Message>& messages, int width) {
+  std::vector<const types::Message*> sorted;
+  sorted.reserve(messages.size());
+  for (const types::Message& m : messages) sorted.push_back(&m);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const types::Message* a, const types::Message* b) { return a->timestamp < b->timestamp; });
+  const auto wrap_width = static_cast<std::size_t>(std::max(width - 4, min_chat_width));
+  std::vector<tui::Line> lines;
+  for (const types::Message* m : sorted) {
+    const std::string time = m->timestamp.size() >= 16 ? m->timestamp.substr(11, 5) : std::string();
+    lines.emplace_back(tui::Span(fmt::format("{}  {}", time, m->author.display_name()), tui::fg(palette::accent).bold()));
+    if (const auto system = m->system_text()) {
+      lines.emplace_back(tui::Span(fmt::format("  {}", *system), tui::fg(palette::muted).italic()));
+      continue;
+    }
+    for (const std::string& line : wrap_words(m->content, wrap_width)) {
+      lines.emplace_back(tui::Span(fmt::format("  {}", line), tui::fg(palette::text)));
+    }
+  }
+  return lines;
+}
+
+tui::Line chat_input_line(const app::VoiceModal& modal) {
+  if (!modal.chat_focus) return tui::Line(tui::Span("Tab to chat…", tui::fg(palette::muted).italic()));
+  if (modal.chat_input.empty()) {
+    return tui::Line(tui::Span("type a message, Enter to send", tui::fg(palette::muted).italic()));
+  }
+  return tui::Line{tui::Span(modal.chat_input, tui::fg(palette::text)),
+                   tui::Span(text_cursor, tui::fg(palette::accent))};
+}
+
+void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
+  const app::VoiceModal& modal = *app.voice_modal;
+  const tui::Rect area = indented(column);
+  if (area.empty()) return;
+  buf.set_string(area.x, area.y, "chat", header_style(modal.chat_focus), area.width);
+  if (column.height <= 4) return;
+  const tui::Rect messages{area.x, area.y + 1, area.width, column.height - 4};
+  const auto stored = app.messages_by_channel.find(modal.channel_id);
+  if (stored == app.messages_by_channel.end()) {
+    buf.set_string(messages.x, messages.y, fmt::format("{} loading messages…", spinner(app.tick)),
+                   tui::fg(palette::muted), messages.width);
+  } else {
+    const std::vector<tui::Line> lines = chat_lines(stored->second, column.width);
+    const long total = static_cast<long>(lines.size());
+    const long first = std::max(0L, total - static_cast<long>(modal.chat_scroll) - messages.height);
+    draw_lines({lines.begin() + first, lines.end()}, messages, buf);
+  }
+  const tui::Rect input{area.x, messages.bottom(), area.width, 3};
+  tui::Block box = tui::Block::bordered().border_style(tui::fg(modal.chat_focus ? palette::accent : palette::button_bg));
+  box.render(input, buf);
+  const tui::Rect line = box.inner(input);
+  if (!line.empty()) buf.set_line(line.x, line.y, chat_input_line(modal), line.width);
+}
+
+tui::Line keys_line(const app::VoiceModal& modal) {
+  const StateLook look = state_look(modal.state);
+  tui::Line line = hint_pieces({"Tab ", "focus  ", "m ", "mute  ", "d ", "deaf  ", "Esc ", "hang up  "});
+  const char* mic = modal.self_deaf ? "🔈✗ deafened" : modal.self_mute ? "🎙✗ muted" : "🎙 live";
+  line.spans.emplace_back(mic, tui::fg(look.colour).bold());
+  if (!look.detail.empty()) line.spans.emplace_back(look.detail, tui::fg(palette::muted));
+  return line;
+}
+
+tui::Line focus_line(const app::VoiceModal& modal) {
+  const auto side = [](bool on, std::string_view name) {
+    return on ? tui::Span(fmt::format("● {}", name), tui::fg(palette::accent))
+              : tui::Span(fmt::format("○ {}", name), tui::fg(palette::muted));
+  };
+  return tui::Line{side(modal.chat_focus, "chat"), tui::Span("   "), side(!modal.chat_focus, "participants")};
+}
+
+std::string title_of(const app::App& app) {
+  const app::VoiceModal& modal = *app.voice_modal;
+  const std::string_view label = state_look(modal.state).label;
+  if (modal.dm_call) return fmt::format(" call · {} · {} ", modal.title, label);
+  return fmt::format(" voice · {} · {} ({}) ", modal.title, label, participants_of(app).size());
+}
+
+}  // namespace
+
+tui::Rect call_popup_area(tui::Rect screen) {
+  const int width = std::min({std::max(screen.width - 4, min_width), screen.width, max_width});
+  const int height = std::min({std::max(screen.height - 4, min_height), screen.height, max_height});
+  return tui::centered(screen, width, height);
+}
+
+void draw_call_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  const app::VoiceModal& modal = *app.voice_modal;
+  const tui::Rect box = call_popup_area(screen);
+  if (box.empty()) return;
+  draw_popup_frame(box, title_of(app), palette::accent, buf);
+  const tui::Rect inside = box.shrunk(1, 1);
+  const tui::Rect body{inside.x, inside.y, inside.width, std::max(inside.height - 2, 0)};
+  using tui::Constraint;
+  const int participants_width = std::min((box.width - 2) / 2, max_participants_width);
+  const auto columns = tui::Layout::horizontal({Constraint::length(participants_width), Constraint::length(1),
+                                                Constraint::min(20)})
+                           .split(body);
+  for (int y = columns[1].y; y < columns[1].bottom(); ++y) {
+    buf.set_symbol(columns[1].x, y, "│", tui::fg(palette::button_bg));
+  }
+  draw_participants(app, columns[0], buf);
+  draw_chat(app, columns[2], buf);
+  const tui::Rect hints = indented({inside.x, body.bottom(), inside.width, inside.height - body.height});
+  draw_lines({keys_line(modal), focus_line(modal)}, hints, buf);
+}
 
 }  // namespace kestrel::ui

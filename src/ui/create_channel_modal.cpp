@@ -1,8 +1,28 @@
 #include "ui/create_channel_modal.hpp"
 
+#include "platform/tui/layout.hpp"
+#include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
+
 namespace kestrel::ui {
 
-// Drawn by its own module, which will replace this file; until then the overlay shows nothing.
-void draw_create_channel_modal(const app::App&, tui::Rect, tui::Buffer&) {}
+void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  const app::CreateChannelModal& form = *app.create_channel;
+  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 60, 12), " new channel ", palette::accent, buf);
+  if (inner.empty()) return;
+  using tui::Constraint;
+  const auto rows =
+      tui::Layout::vertical({Constraint::length(1), Constraint::length(3), Constraint::length(1), Constraint::length(1),
+                             Constraint::length(1), Constraint::length(1)})
+          .split(inner);
+  const tui::Line kind{tui::Span("type  ", tui::fg(palette::muted)),
+                       tui::Span(form.kind == 0 ? "# text" : "♪ voice", tui::fg(palette::white).bold()),
+                       tui::Span("   (Tab to switch)", tui::fg(palette::muted))};
+  buf.set_line(rows[0].x, rows[0].y, kind, rows[0].width);
+  const tui::Line title(tui::Span(" name ", tui::fg(palette::muted)));
+  draw_text_field(rows[1], form.submitting ? busy_line(app.tick, "creating…") : typed_line(form.name), buf, &title);
+  if (form.error) buf.set_string(rows[3].x, rows[3].y, *form.error, tui::fg(palette::red), rows[3].width);
+  draw_centred(rows[5], hint_pieces({"Tab ", "type   ", "Enter ", "create   ", "Esc ", "cancel"}), buf);
+}
 
 }  // namespace kestrel::ui

@@ -5,6 +5,7 @@
 #include "platform/tui/layout.hpp"
 #include "ui/call_popup.hpp"
 #include "ui/channel_pane.hpp"
+#include "ui/clear_confirm.hpp"
 #include "ui/close_channel_confirm.hpp"
 #include "ui/create_channel_modal.hpp"
 #include "ui/delete_confirm.hpp"
@@ -42,6 +43,7 @@ void draw_overlays(const app::App& app, tui::Rect screen, tui::Frame& frame) {
   if (app.join_modal) draw_join_modal(app, screen, buf);
   if (app.user_picker) draw_user_picker(app, screen, buf);
   if (app.leave_confirm) draw_leave_confirm(app, screen, buf);
+  if (app.clear_confirm) draw_clear_confirm(app, screen, buf);
   if (app.create_channel) draw_create_channel_modal(app, screen, buf);
   if (app.image_viewer) draw_image_viewer(app, screen, frame);
   if (app.options_modal) draw_options_modal(app, screen, buf);

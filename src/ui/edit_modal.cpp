@@ -1,8 +1,50 @@
 #include "ui/edit_modal.hpp"
 
-namespace kestrel::ui {
+#include <string_view>
 
-// Drawn by its own module, which will replace this file; until then the overlay shows nothing.
-void draw_edit_modal(const app::App&, tui::Rect, tui::Buffer&) {}
+#include "platform/tui/block.hpp"
+#include "platform/tui/layout.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
+#include "ui/wrap.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+// Each paragraph wrapped on its own; the cursor follows the end of the last one.
+std::vector<tui::Line> edit_lines(std::string_view text, int width) {
+  std::vector<tui::Line> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+    for (std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0)))) {
+      lines.emplace_back(tui::Span(std::move(line), tui::fg(palette::text)));
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
+  return lines;
+}
+
+}  // namespace
+
+void draw_edit_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 14), " edit message ", palette::accent, buf);
+  if (inner.empty()) return;
+  using tui::Constraint;
+  const auto rows = tui::Layout::vertical({Constraint::length(1), Constraint::min(3), Constraint::length(1),
+                                           Constraint::length(1)})
+                        .split(inner);
+  buf.set_string(rows[0].x, rows[0].y, "Edit then press Enter to save, Esc to cancel.", tui::fg(palette::muted),
+                 rows[0].width);
+  const auto box = tui::Block::bordered().style(tui::bg(palette::composer_bg)).border_style(tui::fg(palette::accent));
+  box.render(rows[1], buf);
+  const tui::Rect text_area = box.inner(rows[1]);
+  draw_lines(edit_lines(app.editing->text, text_area.width), text_area, buf);
+  draw_centred(rows[3], hint_pieces({"Enter ", "save  ", "Esc ", "cancel"}), buf);
+}
 
 }  // namespace kestrel::ui

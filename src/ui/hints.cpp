@@ -46,6 +46,8 @@ std::vector<tui::Span> hints_for(const app::App& app) {
     add(out, {{"Enter", "save edit"}, {"Esc", "cancel"}});
   } else if (app.pending_delete) {
     add(out, {{"y", "delete"}, {"n/Esc", "cancel"}});
+  } else if (app.clear_confirm) {
+    add(out, {{"y", "delete all"}, {"any", "cancel"}});
   } else if (app.profile && app.profile->editing_note) {
     add(out, {{"Enter", "save note"}, {"Esc", "cancel"}});
   } else if (app.profile) {

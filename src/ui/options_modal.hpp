@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "app/app.hpp"
 #include "platform/tui/buffer.hpp"
 #include "platform/tui/rect.hpp"
+#include "platform/tui/styled_text.hpp"
 
 namespace kestrel::ui {
 
@@ -10,5 +14,8 @@ namespace kestrel::ui {
 // Called by draw while `app.options_modal` is set; `screen` is the whole screen, in which the
 // popup places and clears its own rectangle.
 void draw_options_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf);
+
+// One option row: the marker of the selected row, the label padded to 28 characters, the value.
+tui::Line option_row(std::size_t selected, std::string_view label, std::string_view value, std::size_t index);
 
 }  // namespace kestrel::ui

@@ -1,8 +1,75 @@
 #include "ui/user_picker.hpp"
 
-namespace kestrel::ui {
+#include <fmt/format.h>
 
-// Drawn by its own module, which will replace this file; until then the overlay shows nothing.
-void draw_user_picker(const app::App&, tui::Rect, tui::Buffer&) {}
+#include "platform/text/utf8.hpp"
+#include "platform/tui/layout.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/list_window.hpp"
+#include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr std::size_t name_column = 24;
+
+// Padded to 24 characters; a longer name is shown whole and pushes the user name right.
+std::string padded_name(const std::string& name) {
+  std::string out = name;
+  const std::size_t count = text::scalar_count(name);
+  if (count < name_column) out.append(name_column - count, ' ');
+  return out;
+}
+
+std::vector<tui::Line> result_rows(const app::UserPicker& picker, const std::vector<const types::User*>& users) {
+  std::vector<tui::Line> rows;
+  rows.reserve(users.size());
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const types::User& user = *users[i];
+    const tui::Span check = picker.picked.contains(user.id) ? tui::Span(" ✓ ", tui::fg(palette::green).bold())
+                                                            : tui::Span("   ");
+    const tui::Style name = i == picker.selected ? palette::selected_row : tui::fg(palette::text);
+    rows.push_back(tui::Line{check, tui::Span(padded_name(user.display_name()), name),
+                             tui::Span(fmt::format("@{}", user.username), tui::fg(palette::muted))});
+  }
+  return rows;
+}
+
+tui::Line query_line(const app::App& app) {
+  const app::UserPicker& picker = *app.user_picker;
+  if (picker.submitting) return busy_line(app.tick, "submitting…");
+  tui::Line line = typed_line(picker.query);
+  line.spans.insert(line.spans.begin(), tui::Span(" › ", tui::fg(palette::accent).bold()));
+  return line;
+}
+
+}  // namespace
+
+void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  const app::UserPicker& picker = *app.user_picker;
+  const char* title = picker.target_group ? " invite to group · pick users (Space toggle) "
+                                          : " create group · pick users (Space toggle) ";
+  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 22), title, palette::accent, buf);
+  if (inner.empty()) return;
+  using tui::Constraint;
+  const auto rows = tui::Layout::vertical({Constraint::length(3), Constraint::min(3), Constraint::length(1),
+                                           Constraint::length(1), Constraint::length(1)})
+                        .split(inner);
+  draw_text_field(rows[0], query_line(app), buf);
+  const std::vector<const types::User*> users = app.picker_results();
+  if (users.empty()) {
+    buf.set_string(rows[1].x, rows[1].y, "  no matches — type to filter known users", tui::fg(palette::muted),
+                   rows[1].width);
+  } else {
+    draw_window(result_rows(picker, users), picker.selected, rows[1], buf);
+  }
+  buf.set_string(rows[2].x, rows[2].y, fmt::format("  {} selected", picker.picked.size()), tui::fg(palette::muted),
+                 rows[2].width);
+  if (picker.error) buf.set_string(rows[3].x, rows[3].y, *picker.error, tui::fg(palette::red).bold(), rows[3].width);
+  draw_centred(rows[4],
+               hint_pieces({"Space ", "toggle  ", "Ctrl-n/p ", "nav  ", "Enter ", "submit  ", "Esc ", "cancel"}),
+               buf);
+}
 
 }  // namespace kestrel::ui

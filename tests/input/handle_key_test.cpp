@@ -73,7 +73,7 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
          a.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};
          a.clear_confirm = app::ClearConfirm{"t1", "t1"};
        },
-       ch('y'), "Noop", [](const app::App& a) { return a.clear_confirm.has_value(); }},
+       ch('x'), "Noop", [](const app::App& a) { return a.clear_confirm.has_value(); }},
       {"clear question: y clears", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; }, ch('y'),
        "ClearMessages(t1)", [](const app::App& a) { return !a.clear_confirm; }},
       {"clear question: Enter cancels", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; },

@@ -52,16 +52,17 @@ TEST(ApplyProfile, NoteAndBlockRepliesGoToTheirPopupOnly) {
     AppEvent event;
     std::string note_input;
     bool note_loaded;
+    bool note_failed;
     std::optional<std::string> popup_status;
   } cases[] = {
-      {"note loaded", AppEvent::NoteLoaded{"b", std::string("likes tea")}, "likes tea", true, std::nullopt},
-      {"note unreadable", AppEvent::NoteLoaded{"b", Error("parse note")}, "", true, std::nullopt},
-      {"note for another user", AppEvent::NoteLoaded{"a", std::string("x")}, "", false, std::nullopt},
-      {"note saved", AppEvent::NoteSaved{{}, "b"}, "", false, "note saved"},
-      {"note not saved", AppEvent::NoteSaved{Error("e1"), "b"}, "", false, "note: e1"},
-      {"blocked", AppEvent::UserBlocked{{}, "b"}, "", false, "blocked"},
-      {"not blocked", AppEvent::UserBlocked{Error("e2"), "b"}, "", false, "block: e2"},
-      {"block of another user", AppEvent::UserBlocked{{}, "a"}, "", false, std::nullopt},
+      {"note loaded", AppEvent::NoteLoaded{"b", std::string("likes tea")}, "likes tea", true, false, std::nullopt},
+      {"note unreadable", AppEvent::NoteLoaded{"b", Error("parse note")}, "", true, true, std::nullopt},
+      {"note for another user", AppEvent::NoteLoaded{"a", std::string("x")}, "", false, false, std::nullopt},
+      {"note saved", AppEvent::NoteSaved{{}, "b"}, "", false, false, "note saved"},
+      {"note not saved", AppEvent::NoteSaved{Error("e1"), "b"}, "", false, false, "note: e1"},
+      {"blocked", AppEvent::UserBlocked{{}, "b"}, "", false, false, "blocked"},
+      {"not blocked", AppEvent::UserBlocked{Error("e2"), "b"}, "", false, false, "block: e2"},
+      {"block of another user", AppEvent::UserBlocked{{}, "a"}, "", false, false, std::nullopt},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +72,7 @@ TEST(ApplyProfile, NoteAndBlockRepliesGoToTheirPopupOnly) {
     f.apply(std::move(c.event));
     EXPECT_EQ(f.app().profile->note_input, c.note_input);
     EXPECT_EQ(f.app().profile->note_loaded, c.note_loaded);
+    EXPECT_EQ(f.app().profile->note_failed, c.note_failed);
     EXPECT_EQ(f.app().profile->status, c.popup_status);
     EXPECT_EQ(f.app().profile->busy, !c.popup_status);
     EXPECT_EQ(f.app().status, "connecting…");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/draw.hpp"
 #include "ui_fixtures.hpp"
 
 namespace kestrel::ui {
@@ -46,6 +47,13 @@ TEST(ClearConfirm, SmallScreensKeepTheLines) {
   EXPECT_EQ(cells(buf, 47, 7, 1), "┘") << "46 × 6";
   EXPECT_EQ(cells(buf, 4, 5, 20), " y  delete    n  can");
   EXPECT_EQ(test::rows(draw_question(3, 3)), test::rows(paint(3, 3, [](tui::Frame&) {})));
+}
+
+TEST(ClearConfirm, TheScreenPaintsItAboveThePanes) {
+  app::App app;
+  app.clear_confirm = app::ClearConfirm{"c1", "general"};
+  const tui::Buffer buf = paint(80, 24, [&](tui::Frame& f) { draw(f, app); });
+  EXPECT_EQ(cells(buf, 11, 8, 17), " clear messages? ");
 }
 
 }  // namespace

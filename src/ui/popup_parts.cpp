@@ -1,0 +1,62 @@
+#include "ui/popup_parts.hpp"
+
+
+#include <fmt/format.h>
+
+#include "platform/tui/block.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/palette.hpp"
+
+namespace kestrel::ui {
+
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf) {
+  if (box.empty()) return {};
+  tui::Clear{}.render(box, buf);
+  tui::Block::bordered()
+      .style(tui::bg(palette::pane_bg))
+      .border_style(tui::fg(border).bold())
+      .title(tui::Span(title, tui::fg(palette::white).bold()))
+      .render(box, buf);
+  return tui::popup_content(box);
+}
+
+tui::Line hint_pieces(std::initializer_list<std::string_view> pieces) {
+  tui::Line line;
+  bool key = true;
+  for (std::string_view piece : pieces) {
+    line.spans.emplace_back(piece, key ? tui::fg(palette::white).bold() : tui::fg(palette::muted));
+    key = !key;
+  }
+  return line;
+}
+
+tui::Line typed_line(std::string_view text) {
+  return tui::Line{tui::Span(text, tui::fg(palette::text)), tui::Span(text_cursor, tui::fg(palette::text))};
+}
+
+tui::Line busy_line(std::size_t tick, std::string_view label) {
+  return tui::Line{tui::Span(fmt::format("{} ", spinner(tick)), tui::fg(palette::accent)),
+                   tui::Span(label, tui::fg(palette::muted))};
+}
+
+void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf, const tui::Line* title) {
+  if (area.empty()) return;
+  auto block = tui::Block::bordered().style(tui::bg(palette::composer_bg)).border_style(tui::fg(palette::accent));
+  if (title) block.title(*title);
+  block.render(area, buf);
+  const tui::Rect inner = block.inner(area);
+  if (!inner.empty()) buf.set_line(inner.x, inner.y, content, inner.width);
+}
+
+void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf) {
+  for (int row = 0; row < area.height && row < static_cast<int>(lines.size()); ++row) {
+    buf.set_line(area.x, area.y + row, lines[static_cast<std::size_t>(row)], area.width);
+  }
+}
+
+void draw_centred(tui::Rect area, tui::Line line, tui::Buffer& buf) {
+  tui::Paragraph(tui::Text(std::move(line))).alignment(tui::Alignment::Center).render(area, buf);
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tui/buffer.hpp"
+#include "platform/tui/rect.hpp"
+#include "platform/tui/style.hpp"
+#include "platform/tui/styled_text.hpp"
+
+// Pieces every centred popup is built from: its frame, its hint row and its text fields.
+namespace kestrel::ui {
+
+// Clears `box`, draws its plain border in bold `border` over the pane background with `title`
+// in bold white, and returns the content area (less the border rows and two columns a side).
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf);
+
+// A hint row from alternating pieces, key first: keys bold white, words muted. The pieces keep
+// their own blanks.
+tui::Line hint_pieces(std::initializer_list<std::string_view> pieces);
+
+// What a text field shows while typing: the text and the cursor, both in the text colour.
+tui::Line typed_line(std::string_view text);
+
+// The spinner frame and a blank in accent, then `label` in muted.
+tui::Line busy_line(std::size_t tick, std::string_view label);
+
+// A 3-row text field: plain accent borders on the composer background, an optional title, and
+// `content` on its middle row.
+void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf, const tui::Line* title = nullptr);
+
+// One line per row of `area`, from its top, cut at its right edge and bottom.
+void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf);
+
+// Draws `line` centred on the first row of `area`.
+void draw_centred(tui::Rect area, tui::Line line, tui::Buffer& buf);
+
+}  // namespace kestrel::ui

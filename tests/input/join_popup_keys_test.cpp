@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "input/join.hpp"
+#include "support.hpp"
+
+namespace kestrel::input {
+namespace {
+
+using namespace testing;
+using term::KeyCode;
+
+app::App with_join(std::string input) {
+  app::App app;
+  app.join_modal = app::JoinModal{std::move(input), std::nullopt, false};
+  return app;
+}
+
+TEST(JoinKeys, EnterSendsOnlyAUsableCode) {
+  struct Case {
+    const char* input;
+    const char* code;  // null: nothing is sent and the popup shows the error
+  } cases[] = {
+      {"https://discord.gg/AbC123", "AbC123"},
+      {"  AbC123  ", "AbC123"},
+      {"", nullptr},
+      {"    ", nullptr},
+      {"https://discord.gg/x/?a", nullptr},
+      {".", nullptr},
+      {"https://discord.gg/..", nullptr},
+      {"../", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    app::App app = with_join(c.input);
+    const app::Action action = handle_join(app, key(KeyCode::Enter));
+    ASSERT_TRUE(app.join_modal);
+    if (c.code) {
+      ASSERT_TRUE(action.is<app::Action::JoinInvite>());
+      EXPECT_EQ(std::get<app::Action::JoinInvite>(action.kind).code, c.code);
+      EXPECT_TRUE(app.join_modal->submitting);
+      EXPECT_FALSE(app.join_modal->error);
+    } else {
+      EXPECT_TRUE(action.is<app::Action::Noop>());
+      EXPECT_EQ(app.join_modal->error, "paste a discord invite link or code");
+      EXPECT_FALSE(app.join_modal->submitting);
+    }
+  }
+}
+
+TEST(JoinKeys, TypingEditsAndClearsTheError) {
+  app::App app = with_join("ab");
+  app.join_modal->error = "paste a discord invite link or code";
+  handle_join(app, ch(U'é', term::Modifiers::Control));
+  EXPECT_EQ(app.join_modal->input, "abé") << "a character is typed whatever the modifiers";
+  EXPECT_FALSE(app.join_modal->error);
+  app.join_modal->error = "unknown invite";
+  handle_join(app, key(KeyCode::Backspace));
+  EXPECT_EQ(app.join_modal->input, "ab") << "the whole two-byte character goes";
+  EXPECT_FALSE(app.join_modal->error);
+  handle_join(app, key(KeyCode::Esc));
+  EXPECT_FALSE(app.join_modal);
+}
+
+TEST(JoinKeys, WhileSubmittingOnlyEscActs) {
+  app::App app = with_join("AbC");
+  app.join_modal->submitting = true;
+  for (const term::KeyEvent& k : {ch(U'x'), key(KeyCode::Backspace), key(KeyCode::Enter)}) {
+    EXPECT_TRUE(handle_join(app, k).is<app::Action::Noop>());
+  }
+  EXPECT_EQ(app.join_modal->input, "AbC");
+  handle_join(app, key(KeyCode::Esc));
+  EXPECT_FALSE(app.join_modal);
+}
+
+}  // namespace
+}  // namespace kestrel::input

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "ui/close_channel_confirm.hpp"
+#include "ui/create_channel_modal.hpp"
+#include "ui/delete_confirm.hpp"
+#include "ui/edit_modal.hpp"
+#include "ui/leave_confirm.hpp"
+#include "ui_fixtures.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+using namespace testing;
+namespace p = palette;
+
+template <class Draw>
+tui::Buffer draw_on(int width, int height, const app::App& app, Draw draw) {
+  return paint(width, height, [&](tui::Frame& f) { draw(app, f.area(), f.buffer()); });
+}
+
+TEST(LeaveQuestion, SmallScreenKeepsItsThreeLines) {
+  app::App app;
+  app.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};
+  const tui::Buffer buf = draw_on(50, 10, app, draw_leave_confirm);
+  const std::string side(2, ' ');
+  EXPECT_EQ(rows_of(buf, 2, 6), (std::vector<std::string>{
+                                    side + box_top(" leave server? ", 46) + side,
+                                    side + box_row(" you'll leave Alpha", 46) + side,
+                                    side + box_row("", 46) + side,
+                                    side + box_row("  y  leave    n  cancel", 46) + side,
+                                    side + box_row("", 46) + side,
+                                    side + box_bottom(46) + side,
+                                }))
+      << "46 × 6";
+  EXPECT_EQ(test::look_at(buf, 2, 2), look(p::red, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, 17, 3), look(p::white, p::pane_bg, bold)) << "server name";
+}
+
+TEST(CloseQuestion, GroupAndDirectMessage) {
+  app::App app;
+  app.close_confirm = app::CloseChannelConfirm{"grp", "team", true};
+  tui::Buffer buf = draw_on(64, 12, app, draw_close_channel_confirm);
+  EXPECT_EQ(cells(buf, 2, 2, 16), "┌ leave group? ─");
+  EXPECT_EQ(cells(buf, 4, 3, 23), "you'll leave group team");
+  EXPECT_EQ(cells(buf, 4, 5, 19), " y  leave    n  can");
+  app.close_confirm->is_group = false;
+  buf = draw_on(64, 12, app, draw_close_channel_confirm);
+  EXPECT_EQ(cells(buf, 2, 2, 13), "┌ close DM? ─");
+  EXPECT_EQ(cells(buf, 4, 3, 40), "this hides the DM in your sidebar — team");
+  EXPECT_EQ(cells(buf, 4, 5, 19), " y  close    n  can");
+}
+
+TEST(DeleteQuestion, AuthorPreviewAndButtons) {
+  app::App app;
+  const std::string preview(60, 'x');
+  app.pending_delete = app::ReplyTo{"c1", "m1", "bob", preview};
+  const tui::Buffer buf = draw_on(64, 13, app, draw_delete_confirm);
+  EXPECT_EQ(cells(buf, 2, 2, 20), "┌ delete message? ──");
+  EXPECT_EQ(cells(buf, 4, 3, 9), "from @bob");
+  EXPECT_EQ(test::look_at(buf, 9, 3), look(p::text, p::pane_bg, bold));
+  EXPECT_EQ(cells(buf, 4, 5, 56), "\"" + preview.substr(0, 55)) << "cut only by the popup's edge";
+  EXPECT_EQ(cells(buf, 4, 7, 20), " y  delete    n  can");
+}
+
+TEST(NewChannelPopup, KindNameErrorAndSubmitting) {
+  app::App app;
+  app.create_channel = app::CreateChannelModal{"g1", "talk", "name can't be empty", false, 2};
+  tui::Buffer buf = draw_on(50, 16, app, draw_create_channel_modal);
+  const std::string side(2, ' ');
+  EXPECT_EQ(rows_of(buf, 2, 9), (std::vector<std::string>{
+                                    side + box_top(" new channel ", 46) + side,
+                                    side + box_row(" type  ♪ voice   (Tab to switch)", 46) + side,
+                                    side + box_row(" " + box_top(" name ", 42) + " ", 46) + side,
+                                    side + box_row(" " + box_row("talk▏", 42) + " ", 46) + side,
+                                    side + box_row(" " + box_bottom(42) + " ", 46) + side,
+                                    side + box_row("", 46) + side,
+                                    side + box_row(" name can't be empty", 46) + side,
+                                    side + box_row("", 46) + side,
+                                    side + box_row("    Tab type   Enter create   Esc cancel", 46) + side,
+                                }));
+  EXPECT_EQ(test::look_at(buf, 6, 4), look(p::muted, p::composer_bg)) << "field title";
+  EXPECT_EQ(test::look_at(buf, 4, 8), look(p::red, p::pane_bg));
+
+  app.create_channel = app::CreateChannelModal{"g1", "talk", std::nullopt, true, 0};
+  buf = draw_on(50, 16, app, draw_create_channel_modal);
+  EXPECT_EQ(cells(buf, 10, 3, 6), "# text");
+  EXPECT_EQ(cells(buf, 5, 5, 11), "⠋ creating…");
+}
+
+TEST(EditPopup, ParagraphsWrapAndTheCursorEndsTheLast) {
+  app::App app;
+  app.editing = app::EditingMessage{"c1", "m1", "one two three\nfour"};
+  const tui::Buffer buf = draw_on(24, 18, app, draw_edit_modal);
+  // 20 × 14: a text box of 9 rows, 16 columns inside.
+  EXPECT_EQ(cells(buf, 2, 2, 16), "┌ edit message ─");
+  std::vector<std::string> text;
+  for (int y = 5; y < 8; ++y) text.push_back(cells(buf, 5, y, 14));
+  EXPECT_EQ(text, (std::vector<std::string>{"one two three ", "four▏         ", "              "}));
+  EXPECT_EQ(cells(buf, 4, 14, 16), "Enter save  Esc ") << "wider than the row: from its left edge";
+}
+
+}  // namespace
+}  // namespace kestrel::ui

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "main/action_arms.hpp"
+#include "main/fetch_image.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -21,10 +22,10 @@ concept later_request = one_of<T, A::OpenProfile, A::OpenDm, A::CloseProfile, A:
                                A::CreateChannel, A::CloseChannel, A::ClearMessages, A::Unfriend,
                                A::ListForumThreads, A::JoinVoice, A::LeaveVoice, A::SetSelfMute, A::SetSelfDeaf>;
 
-// Asked for by the main loop and by navigation themselves rather than by a key of their own, so
-// they stay quiet until their handling comes: a notice would cover every other one.
+// Asked for by navigation itself rather than by a key of its own, so it stays quiet until its
+// handling comes: a notice would cover every other one.
 template <class T>
-concept later_background = one_of<T, A::FetchImage, A::FetchGuildInfo>;
+concept later_background = one_of<T, A::FetchGuildInfo>;
 
 }  // namespace
 
@@ -47,6 +48,7 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::SendMessage& a) { send_message(app, tasks, std::move(a)); },
                  [&](A::EditMessage& a) { edit_message(app, tasks, std::move(a)); },
                  [&](A::DeleteMessage& a) { delete_message(app, tasks, std::move(a)); },
+                 [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a.url)); },
                  [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
                  []<later_background T>(T&) {},
              },

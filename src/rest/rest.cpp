@@ -148,6 +148,11 @@ Result<std::string> Rest::url(std::string_view path_template, std::initializer_l
 
 const std::string& Rest::base_url() const { return shared_->base_url; }
 
+awaitable<Result<net::Response>> Rest::send_plain(net::Request request) const {
+  const auto shared = shared_;
+  co_return co_await shared->transport(std::move(request));
+}
+
 template <class T>
 awaitable<Result<T>> Rest::get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const {
   RequestBuilder build = [url] { return get_request(url); };

@@ -89,10 +89,20 @@ class Rest {
   awaitable<Result<std::vector<types::Message>>> messages(std::string channel_id, std::uint32_t limit) const;  // "parse messages"
   awaitable<Result<void>> delete_message(std::string channel_id, std::string message_id) const;
 
+  // The whole body of a plain GET of `url`, an absolute https address taken as it stands. It
+  // goes straight to the HTTP client: no Authorization, no permit, no gate, no retry. Any
+  // other address fails as "builder error" before anything is sent; a status from 400 to 599
+  // gives the status error; a body past `download_limit` is cut off and fails.
+  awaitable<Result<std::vector<std::uint8_t>>> download_bytes(std::string url) const;
+  static constexpr std::size_t download_limit = std::size_t{32} << 20;
+
   struct Shared;
 
  private:
   Rest(std::shared_ptr<Shared> shared, std::string token) : shared_(std::move(shared)), token_(std::move(token)) {}
+
+  // One request through the transport as it is, outside the permits and the gate.
+  awaitable<Result<net::Response>> send_plain(net::Request request) const;
 
   template <class T>
   awaitable<Result<T>> get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const;

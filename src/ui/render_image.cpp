@@ -1,9 +1,56 @@
 #include "ui/render_image.hpp"
 
-namespace kestrel::ui {
+#include <algorithm>
+#include <variant>
 
-// Drawn by the image module, which will replace this file; until then a ready picture leaves
-// its reserved rows blank.
-void render_image_into(tui::Frame&, tui::Rect, const image::Image&, app::ImageMode) {}
+#include "platform/image/picture.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+tui::Color colour(image::Rgb c) { return tui::Color::rgb(c.r, c.g, c.b); }
+
+void write_cells(const image::HalfBlockPicture& picture, tui::Buffer& buf) {
+  for (const image::HalfBlockCell& cell : picture.cells) {
+    tui::Style style = tui::fg(colour(cell.fg));
+    if (cell.bg) style.background(colour(*cell.bg));
+    buf.set_symbol(cell.x, cell.y, cell.symbol, style);
+  }
+}
+
+void add_kitty(const image::KittyPicture& picture, bool in_tmux, tui::Frame& frame) {
+  if (picture.id == 0 || picture.sequence.empty()) return;
+  const tui::Rect area{picture.area.x, picture.area.y, picture.area.width, picture.area.height};
+  // Every frame places its pictures under new ids, so the previous frame's are all erased
+  // first: nothing scrolled away or closed stays on screen or in the terminal's memory.
+  frame.add_picture({area, picture.sequence, image::kitty_delete(picture.id, in_tmux)});
+}
+
+image::CellRect cell_rect(tui::Rect r) {
+  return image::addressable({static_cast<std::uint16_t>(r.x), static_cast<std::uint16_t>(r.y),
+                             static_cast<std::uint16_t>(std::min(r.width, 0xFFFF)),
+                             static_cast<std::uint16_t>(std::min(r.height, 0xFFFF))});
+}
+
+}  // namespace
+
+void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& picture, app::ImageMode mode) {
+  render_image_into(frame, area, picture, mode, image::system_host());
+}
+
+void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& picture, app::ImageMode mode,
+                       const image::ProcessHost& host) {
+  const tui::Rect target = area.intersection(frame.area());
+  if (target.empty() || target.x < 0 || target.y < 0 || picture.empty()) return;
+  const auto protocol = mode == app::ImageMode::Kitty ? image::Protocol::Kitty : image::Protocol::HalfBlock;
+  auto encoded = image::encode_picture(picture, cell_rect(target), protocol, host);
+  // A picture that cannot be scaled leaves its cells blank: drawing has no way to report.
+  if (!encoded) return;
+  if (const auto* cells = std::get_if<image::HalfBlockPicture>(&*encoded)) {
+    write_cells(*cells, frame.buffer());
+  } else {
+    add_kitty(std::get<image::KittyPicture>(*encoded), image::inside_tmux(host), frame);
+  }
+}
 
 }  // namespace kestrel::ui

@@ -1,7 +1,7 @@
 // The fake service as a program, for end-to-end runs of the real binary:
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
-//                [--gateway-host-file FILE] [--board FILE]
+//                [--gateway-host-file FILE] [--board FILE] [--files DIR]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -17,6 +17,8 @@
 //
 // Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
 // content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
+// With --files, every file of DIR is served at GET /files/NAME, typed by its extension, as the
+// service's attachment host would.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "fake_service/board_file.hpp"
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
+#include "fake_service/image_files.hpp"
 
 namespace {
 
@@ -40,7 +43,7 @@ namespace json = boost::json;
 
 struct Args {
   unsigned port = 0;
-  std::string port_file, ca_out, routes, requests_out, gateway_host_file, board;
+  std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files;
 };
 
 Args parse_args(int argc, char** argv) {
@@ -56,6 +59,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--requests-out") args.requests_out = value;
     else if (flag == "--gateway-host-file") args.gateway_host_file = value;
     else if (flag == "--board") args.board = value;
+    else if (flag == "--files") args.files = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -108,6 +112,8 @@ int main(int argc, char** argv) {
     options.port = static_cast<std::uint16_t>(args.port);
     FakeService service(options);
     if (!args.routes.empty()) load_routes(service, args.routes);
+    if (!args.files.empty() && kestrel::fake::serve_directory(service, "/files", args.files) == 0)
+      throw std::runtime_error("no files to serve in " + args.files);
     if (!args.requests_out.empty()) {
       auto log = std::make_shared<std::ofstream>(args.requests_out, std::ios::app);
       service.on_request([log](const kestrel::fake::RecordedRequest& r) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/image/picture_id.hpp"
+#include "image/fake_host.hpp"
 #include "image/sample_images.hpp"
 
 namespace kestrel::image {
@@ -23,20 +24,7 @@ using ::testing::Not;
 
 constexpr Rgba red{255, 0, 0};
 
-// An environment to read and a process start that only counts.
-struct FakeHost {
-  std::map<std::string, std::string> env;
-  std::vector<std::vector<std::string>> runs;
-
-  ProcessHost host() {
-    return {[this](const char* name) -> std::optional<std::string> {
-              auto it = env.find(name);
-              if (it == env.end()) return std::nullopt;
-              return it->second;
-            },
-            [this](const std::vector<std::string>& argv) { runs.push_back(argv); }};
-  }
-};
+using fakes::FakeHost;
 
 const std::vector<std::string> tmux_command{"tmux", "set", "-p", "allow-passthrough", "on"};
 

@@ -72,7 +72,6 @@ TEST_F(Dispatcher, LocalKindsChangeOnlyWhatTheyNameAndStartNothing) {
       {"quit", A::Quit{}, [](Seen& s) { s.quit = true; }},
       {"mark read", A::MarkRead{"21"}, [](Seen& s) { s.unread.erase("21"); }},
       {"mark read without count", A::MarkRead{"99"}, [](Seen&) {}},
-      {"image fetch, not yet", A::FetchImage{"https://cdn.test/a.png"}, [](Seen&) {}},
       {"server counts, not yet", A::FetchGuildInfo{"2"}, [](Seen&) {}},
       {"profile, not yet", A::OpenProfile{"7"}, [](Seen& s) { s.status = "not available yet"; }},
       {"join call, not yet", A::JoinVoice{"20", "2", false}, [](Seen& s) { s.status = "not available yet"; }},

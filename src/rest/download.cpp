@@ -1,0 +1,37 @@
+#include <charconv>
+#include <optional>
+
+#include "platform/net/url.hpp"
+#include "rest/rest.hpp"
+
+namespace kestrel::rest {
+namespace {
+
+Error too_large() { return Error("body larger than 32 MiB").context("error decoding response body"); }
+
+std::optional<std::uint64_t> declared_length(const net::Response& reply) {
+  const auto header = reply.header("content-length");
+  if (!header) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), value);
+  if (ec != std::errc{} || end != header->data() + header->size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+awaitable<Result<std::vector<std::uint8_t>>> Rest::download_bytes(std::string url) const {
+  // Checked here too, so no transport (a test's fake included) ever sees another address.
+  if (auto target = net::parse_https_url(url); !target) co_return std::move(target).error();
+  auto reply = co_await send_plain(net::Request::get(url));
+  if (!reply) co_return std::move(reply).error();
+  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  // A declared size past the limit is refused before its body is read at all.
+  if (const auto length = declared_length(*reply); length && *length > download_limit) co_return too_large();
+  auto body = co_await reply->text();
+  if (!body) co_return std::move(body).error();
+  if (body->size() > download_limit) co_return too_large();
+  co_return std::vector<std::uint8_t>(body->begin(), body->end());
+}
+
+}  // namespace kestrel::rest

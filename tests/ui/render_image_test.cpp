@@ -1,0 +1,205 @@
+#include "ui/render_image.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "image/sample_images.hpp"
+#include "platform/image/kitty.hpp"
+#include "support/buffer_view.hpp"
+#include "support/test_backend.hpp"
+#include "image/fake_host.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+using image::samples::blocks;
+using image::samples::clear;
+using image::samples::Rgba;
+using image::samples::solid;
+using image::fakes::FakeHost;
+
+constexpr Rgba red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255}, grey{128, 128, 128},
+    yellow{255, 255, 0};
+
+tui::Color colour(Rgba c) { return tui::Color::rgb(c.r, c.g, c.b); }
+
+// What one call leaves: the buffer and the frame's pictures.
+struct Drawn {
+  tui::Buffer buffer;
+  std::vector<tui::Picture> pictures;
+};
+
+struct Draw {
+  tui::Rect area;
+  image::Image picture;
+};
+
+Drawn draw(tui::Rect screen, const std::vector<Draw>& calls, app::ImageMode mode, const image::ProcessHost& host,
+           const tui::Style& under = {}) {
+  Drawn out{tui::Buffer(screen), {}};
+  out.buffer.set_style(screen, under);
+  tui::Frame frame(out.buffer, out.pictures);
+  for (const Draw& call : calls) render_image_into(frame, call.area, call.picture, mode, host);
+  return out;
+}
+
+// 20 × 40 pixels: exactly 2 × 2 cells, each 10 × 10 block one half of a cell.
+image::Image two_by_two() { return blocks(2, 4, 10, {red, green, blue, white, grey, yellow, green, red}); }
+
+TEST(RenderImage, HalfBlockModesWriteTheCellsAtTheTopLeftOfTheArea) {
+  for (const auto mode : {app::ImageMode::Halfblock, app::ImageMode::Auto}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    FakeHost env;
+    const Drawn drawn = draw({0, 0, 12, 10}, {{{3, 2, 8, 8}, two_by_two()}}, mode, env.host());
+    EXPECT_TRUE(drawn.pictures.empty());
+    test::expect_rows(drawn.buffer, {"            ", "            ", "   ▀▀       ", "   ▀▀       ", "            ",
+                                     "            ", "            ", "            ", "            ", "            "});
+    const struct {
+      int x, y;
+      Rgba upper, lower;
+    } cells[] = {{3, 2, red, blue}, {4, 2, green, white}, {3, 3, grey, green}, {4, 3, yellow, red}};
+    for (const auto& c : cells) {
+      EXPECT_EQ(test::look_at(drawn.buffer, c.x, c.y), (test::Look{colour(c.upper), colour(c.lower)}))
+          << c.x << "," << c.y;
+    }
+    EXPECT_EQ(test::look_at(drawn.buffer, 5, 2), test::Look{});
+  }
+}
+
+TEST(RenderImage, ATransparentHalfKeepsTheBackgroundUnderIt) {
+  const tui::Color pane = tui::Color::hex(0x2B2D31);
+  FakeHost env;
+  // Upper pixel opaque, lower clear; then the other way round.
+  const Drawn drawn = draw({0, 0, 4, 2}, {{{0, 0, 2, 1}, blocks(2, 2, 10, {red, clear, clear, blue})}},
+                           app::ImageMode::Halfblock, env.host(), tui::bg(pane));
+  test::expect_rows(drawn.buffer, {"▀▄  ", "    "});
+  EXPECT_EQ(test::look_at(drawn.buffer, 0, 0), (test::Look{colour(red), pane}));
+  EXPECT_EQ(test::look_at(drawn.buffer, 1, 0), (test::Look{colour(blue), pane}));
+}
+
+TEST(RenderImage, PicturesStayInsideTheirAreaAndTheScreen) {
+  const struct {
+    const char* name;
+    tui::Rect area;
+    image::Image picture;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // 25 × 30 pixels round up to 3 × 2 cells and stay that size.
+      {"small keeps its cells", {1, 0, 6, 3}, solid(25, 30, red), {" ▀▀▀  ", " ▀▀▀  ", "      "}},
+      {"large shrinks to the area", {0, 0, 2, 1}, solid(1000, 500, red), {"▀▀    ", "      ", "      "}},
+      {"empty area", {2, 1, 0, 3}, solid(25, 30, red), {"      ", "      ", "      "}},
+      {"empty picture", {0, 0, 6, 3}, image::Image{}, {"      ", "      ", "      "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost env;
+    test::expect_rows(draw({0, 0, 6, 3}, {{c.area, c.picture}}, app::ImageMode::Halfblock, env.host()).buffer, c.rows);
+  }
+}
+
+TEST(RenderImage, AnAreaPastTheScreenIsFittedToItsVisiblePart) {
+  // Drawn into the whole 10 × 10 area, the visible two columns would show only the red quarter.
+  FakeHost env;
+  const Drawn drawn = draw({0, 0, 6, 3}, {{{4, 1, 10, 10}, blocks(2, 2, 100, {red, green, blue, white})}},
+                           app::ImageMode::Halfblock, env.host());
+  test::expect_rows(drawn.buffer, {"      ", "    ▀▀", "      "});
+  EXPECT_EQ(test::look_at(drawn.buffer, 4, 1), (test::Look{colour(red), colour(blue)}));
+  EXPECT_EQ(test::look_at(drawn.buffer, 5, 1), (test::Look{colour(green), colour(white)}));
+}
+
+std::uint32_t id_of(const tui::Picture& p) {
+  std::smatch m;
+  if (!std::regex_search(p.place, m, std::regex("i=([0-9]+)"))) return 0;
+  return static_cast<std::uint32_t>(std::stoul(m[1]));
+}
+
+TEST(RenderImage, KittyAddsOnePicturePerCallWithinItsReservedCells) {
+  for (const bool in_tmux : {false, true}) {
+    SCOPED_TRACE(in_tmux ? "inside tmux" : "outside tmux");
+    FakeHost env;
+    if (in_tmux) env.env["TERM"] = "tmux-256color";
+    // Two inline images, each with its 8 reserved rows.
+    const tui::Rect first{2, 1, 30, 8}, second{2, 10, 30, 8};
+    const Drawn drawn = draw({0, 0, 40, 20}, {{first, two_by_two()}, {second, solid(1000, 800, red)}},
+                             app::ImageMode::Kitty, env.host());
+    ASSERT_EQ(drawn.pictures.size(), 2u);
+    EXPECT_EQ(drawn.pictures[0].area, (tui::Rect{2, 1, 2, 2}));
+    EXPECT_EQ(drawn.pictures[1].area, (tui::Rect{2, 10, 20, 8}));
+    const std::uint32_t a = id_of(drawn.pictures[0]), b = id_of(drawn.pictures[1]);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    for (const tui::Picture& p : drawn.pictures) {
+      EXPECT_EQ(p.erase, image::kitty_delete(id_of(p), in_tmux));
+      EXPECT_EQ(p.place.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, in_tmux) << p.place.substr(0, 40);
+      EXPECT_NE(p.place.find("_G"), std::string::npos);
+    }
+    // The cells under a Kitty picture are the terminal's; the buffer gets nothing.
+    EXPECT_EQ(drawn.buffer, tui::Buffer({0, 0, 40, 20}));
+  }
+}
+
+TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
+  test::TestBackend backend(40, 20);
+  auto surface = tui::Surface::create(backend);
+  ASSERT_TRUE(surface);
+  FakeHost env;
+  auto draw_at = [&](std::optional<tui::Rect> area) {
+    const Status drawn = (*surface)->draw([&](tui::Frame& frame) {
+      if (area) render_image_into(frame, *area, two_by_two(), app::ImageMode::Kitty, env.host());
+    });
+    ASSERT_TRUE(drawn);
+  };
+  draw_at(tui::Rect{2, 1, 30, 8});
+  const tui::Picture first = (*surface)->shown_pictures().at(0);
+  draw_at(tui::Rect{2, 3, 30, 8});  // the message view scrolled
+  const tui::Picture second = (*surface)->shown_pictures().at(0);
+  const std::string scrolled = backend.last_write();
+  const auto erased = scrolled.find(first.erase);
+  ASSERT_NE(erased, std::string::npos);
+  EXPECT_LT(erased, scrolled.find(second.place));
+  draw_at(std::nullopt);  // the picture left the screen
+  EXPECT_NE(backend.last_write().find(second.erase), std::string::npos);
+  EXPECT_EQ(backend.last_write().find("a=T"), std::string::npos);
+}
+
+// Which variables count as tmux is the image layer's test; here, that every drawn picture runs
+// the command once and a call that draws nothing runs none.
+TEST(RenderImage, InsideTmuxEachDrawnPictureRunsTheTmuxCommandOnce) {
+  const std::vector<std::string> command{"tmux", "set", "-p", "allow-passthrough", "on"};
+  for (const bool in_tmux : {true, false}) {
+    for (const auto mode : {app::ImageMode::Halfblock, app::ImageMode::Kitty}) {
+      SCOPED_TRACE(std::string(in_tmux ? "tmux" : "xterm") + (mode == app::ImageMode::Kitty ? " kitty" : " half-block"));
+      FakeHost env;
+      env.env["TERM"] = in_tmux ? "tmux-256color" : "xterm-256color";
+      draw({0, 0, 20, 10},
+           {{{0, 0, 5, 4}, two_by_two()}, {{0, 5, 5, 4}, two_by_two()}, {{0, 0, 0, 4}, two_by_two()},
+            {{0, 0, 5, 4}, image::Image{}}, {{25, 0, 5, 4}, two_by_two()}},
+           mode, env.host());
+      const std::vector<std::vector<std::string>> expected =
+          in_tmux ? std::vector<std::vector<std::string>>{command, command} : std::vector<std::vector<std::string>>{};
+      EXPECT_EQ(env.runs, expected);
+    }
+  }
+}
+
+TEST(RenderImage, AMissingTmuxStillDrawsThePicture) {
+  const image::ProcessHost host{[](const char* name) -> std::optional<std::string> {
+                                  if (std::string(name) == "TERM") return "tmux-256color";
+                                  return std::nullopt;
+                                },
+                                [](const std::vector<std::string>& argv) {
+                                  auto missing = argv;
+                                  missing[0] = "/nonexistent/bin/tmux";
+                                  image::run_quietly_and_wait(missing);
+                                }};
+  const Drawn drawn = draw({0, 0, 4, 2}, {{{0, 0, 4, 2}, two_by_two()}}, app::ImageMode::Halfblock, host);
+  test::expect_rows(drawn.buffer, {"▀▀  ", "▀▀  "});
+}
+
+}  // namespace
+}  // namespace kestrel::ui

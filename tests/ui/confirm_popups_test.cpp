@@ -13,11 +13,6 @@ namespace {
 using namespace testing;
 namespace p = palette;
 
-template <class Draw>
-tui::Buffer draw_on(int width, int height, const app::App& app, Draw draw) {
-  return paint(width, height, [&](tui::Frame& f) { draw(app, f.area(), f.buffer()); });
-}
-
 TEST(LeaveQuestion, SmallScreenKeepsItsThreeLines) {
   app::App app;
   app.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};

@@ -11,11 +11,6 @@ namespace {
 using namespace testing;
 namespace p = palette;
 
-template <class Draw>
-tui::Buffer draw_on(int width, int height, const app::App& app, Draw draw) {
-  return paint(width, height, [&](tui::Frame& f) { draw(app, f.area(), f.buffer()); });
-}
-
 TEST(JoinPopup, EditingWithAnErrorThenSubmitting) {
   app::App app;
   app.join_modal = app::JoinModal{"abc", "paste a discord invite link or code", false};

@@ -12,11 +12,6 @@ namespace {
 using namespace testing;
 namespace p = palette;
 
-template <class Draw>
-tui::Buffer draw_on(int width, int height, const app::App& app, Draw draw) {
-  return paint(width, height, [&](tui::Frame& f) { draw(app, f.area(), f.buffer()); });
-}
-
 TEST(OptionsPopup, RowsValuesAndTheSelectedMarker) {
   app::App app;
   app.options_modal = 3;

@@ -27,6 +27,12 @@ tui::Buffer paint(int width, int height, Paint&& paint_frame) {
   return buf;
 }
 
+// A buffer of the given size with one overlay drawn over the whole of it by `draw(app, area, buf)`.
+template <class Draw>
+tui::Buffer draw_on(int width, int height, const app::App& app, Draw draw) {
+  return paint(width, height, [&](tui::Frame& f) { draw(app, f.area(), f.buffer()); });
+}
+
 // The rows of one buffer row range [first, first + count), as text.
 inline std::vector<std::string> rows_of(const tui::Buffer& buf, int first, int count) {
   const std::vector<std::string> all = test::rows(buf);

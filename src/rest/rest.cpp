@@ -7,6 +7,7 @@
 #include "platform/async/semaphore.hpp"
 #include "platform/net/https_client.hpp"
 #include "platform/net/url.hpp"
+#include "rest/read_reply.hpp"
 #include "rest/retry_wait.hpp"
 #include "types/read.hpp"
 
@@ -57,16 +58,6 @@ namespace {
 
 awaitable<Result<net::Response>> send_over(net::HttpsClient client, net::Request request) {
   co_return co_await client.send(std::move(request));
-}
-
-// Reading covers receiving too: both failures carry the operation's context.
-template <class T>
-awaitable<Result<T>> read_reply(net::Response& reply, Result<T> (*read)(std::string_view), const std::string& context) {
-  auto text = co_await reply.text();
-  if (!text) co_return std::move(text).error().context(context);
-  auto value = read(*text);
-  if (!value) co_return std::move(value).error().context("error decoding response body").context(context);
-  co_return std::move(*value);
 }
 
 Result<net::Request> get_request(const Result<std::string>& url) {
@@ -159,7 +150,7 @@ awaitable<Result<T>> Rest::get_json(Result<std::string> url, Result<T> (*read)(s
   auto reply = co_await send(std::move(build));
   if (!reply) co_return std::move(reply).error();
   if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
-  co_return co_await read_reply(*reply, read, context);
+  co_return co_await read_reply(*reply, read, std::move(context));
 }
 
 awaitable<Result<types::User>> Rest::me() const {

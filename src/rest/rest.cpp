@@ -10,6 +10,7 @@
 #include "rest/read_reply.hpp"
 #include "rest/retry_wait.hpp"
 #include "types/read.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 
@@ -73,7 +74,7 @@ Result<Rest> Rest::create(std::string token, Seams seams) {
   if (seams.transport) {
     shared->transport = std::move(seams.transport);
   } else {
-    auto client = net::HttpsClient::create({std::string(USER_AGENT), seams.tls, {}});
+    auto client = net::HttpsClient::create({std::string(types::USER_AGENT), seams.tls, {}});
     if (!client) return std::move(client).error();
     shared->transport = [client = *client](net::Request request) { return send_over(client, std::move(request)); };
   }

@@ -16,6 +16,7 @@
 #include "platform/async/interval.hpp"
 #include "platform/image/decode.hpp"
 #include "rest/rest.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(Download, ImageFilesArriveWholeWithoutTheToken) {
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(requests[i].method, "GET");
     EXPECT_EQ(requests[i].header("authorization"), std::nullopt) << requests[i].target;
-    EXPECT_EQ(requests[i].header("user-agent"), std::string(USER_AGENT));
+    EXPECT_EQ(requests[i].header("user-agent"), std::string(types::USER_AGENT));
   }
   EXPECT_EQ(requests[4].header("authorization"), "secret.token");
   EXPECT_EQ(fake.connections_accepted(), 1u) << "downloads share the account's pooled connection";

@@ -16,6 +16,7 @@
 #include "async/run_until_done.hpp"
 #include "fake_service/fake_service.hpp"
 #include "rest/rest.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(RestOperations, MeSendsTheTokenAndUserAgentAndReadsTheUser) {
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("authorization"), "secret.token");
-  EXPECT_EQ(requests[0].header("user-agent"), std::string(USER_AGENT));
+  EXPECT_EQ(requests[0].header("user-agent"), std::string(types::USER_AGENT));
 }
 
 TEST_F(RestOperations, MeFailures) {

@@ -12,7 +12,7 @@
 namespace kestrel::image::detail {
 
 // libjpeg-turbo. `shrink_to` > 0 lets the decoder drop detail while it decodes, down to the
-// smallest of its scales (1/8 to 1) that still keeps both sides at least that many pixels.
+// smallest of its scales (1/8 to 1) that still keeps the longer side at least that long.
 Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to);
 // libpng.
 Result<Image> decode_png(std::span<const std::uint8_t> bytes);

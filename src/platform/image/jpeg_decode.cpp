@@ -5,6 +5,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <string>
 
@@ -60,14 +61,12 @@ Status check_declared_size(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// The largest denominator of the decoder's 1/1 … 1/8 scales that keeps both sides at least
-// `target` pixels.
+// The largest denominator of the decoder's 1/1 … 1/8 scales that keeps the longer side at
+// least `target` pixels.
 unsigned scale_denominator(const jpeg_decompress_struct& info, std::uint32_t target) {
+  const JDIMENSION longer = std::max(info.image_width, info.image_height);
   unsigned denominator = 1;
-  while (denominator < 8 && info.image_width / (denominator * 2) >= target &&
-         info.image_height / (denominator * 2) >= target) {
-    denominator *= 2;
-  }
+  while (denominator < 8 && longer / (denominator * 2) >= target) denominator *= 2;
   return denominator;
 }
 

@@ -239,7 +239,7 @@ TEST(Decode, HostileFilesFoundByFuzzingFailCleanly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto bytes = kestrel::testing::data_bytes(std::string("image/data/") + c.file);
+    const auto bytes = kestrel::test_files::data_bytes(std::string("image/data/") + c.file);
     auto decoded = decode_within(bytes, 2048);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().outer(), c.outer) << decoded.error().chain();

@@ -85,7 +85,7 @@ TEST_F(FetchImageArm, PicturesAreDecodedInTheTaskAndKeepAtMostTheScreensSize) {
       {"tall JPEG", as_text(image::samples::jpeg_file(image::samples::solid(300, 5000, {1, 2, 3}))), 123, 2048, ""},
       {"HTML", "<!doctype html><p>not found", 0, 0, "decode: unsupported image format"},
       {"huge header", as_text(image::samples::png_header(60000, 60000)), 0, 0, "decode: image too large"},
-      {"fuzzed JPEG", kestrel::testing::data_text("image/data/jpeg_huffman_overflow_segv.jpg"), 0, 0,
+      {"fuzzed JPEG", kestrel::test_files::data_text("image/data/jpeg_huffman_overflow_segv.jpg"), 0, 0,
        "decode: corrupt JPEG image"},
   };
   for (const auto& c : cases) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrel::testing {
+namespace kestrel::test_files {
 
 inline std::filesystem::path data_path(const std::string& relative) {
   return std::filesystem::path(KESTREL_TESTS_DIR) / relative;
@@ -28,4 +28,4 @@ inline std::string data_text(const std::string& relative) {
   return {bytes.begin(), bytes.end()};
 }
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test_files

@@ -99,6 +99,38 @@ class Boot : public ::testing::Test {
 constexpr std::size_t password_row = 13;
 constexpr std::size_t confirm_row = 17;
 
+TEST(BootProbe, AVaultAtEitherPathIsUnlockedElseOneIsCreated) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const vault::test::ConfigFolder&);
+    const char* title;
+  };
+  const Case cases[] = {
+      {"nothing", [](const vault::test::ConfigFolder&) {}, " create vault "},
+      {"the current path", [](const vault::test::ConfigFolder& c) { vault::test::write_file(c.current(), "{}"); },
+       " unlock vault "},
+      {"the older path only", [](const vault::test::ConfigFolder& c) { vault::test::write_file(c.legacy(), "{}"); },
+       " unlock vault "},
+      {"a dangling link", [](const vault::test::ConfigFolder& c) {
+         std::filesystem::create_directories(c.current().parent_path());
+         std::filesystem::create_symlink(c.base() / "nowhere", c.current());
+       }, " unlock vault "},
+      {"a path that cannot be examined", [](const vault::test::ConfigFolder& c) {
+         vault::test::write_file(c.base() / "kestrel", "a file where the folder should be");
+       }, " create vault "},
+  };
+  for (const auto& c : cases) {
+    vault::test::ConfigFolder config;
+    c.arrange(config);
+    DialogHarness h;
+    std::optional<Booted> booted;
+    h.start(booted, [](DialogContext& ctx) { return boot(ctx); });
+    EXPECT_TRUE(h.shows(c.title)) << c.name << "\n" << h.screen_text();
+    h.key(press(KeyCode::Esc));
+    EXPECT_TRUE(booted.has_value()) << c.name;
+  }
+}
+
 TEST_F(Boot, CreateVaultFormRules) {
   struct Case {
     const char* name;

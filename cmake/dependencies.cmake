@@ -15,6 +15,10 @@ pkg_check_modules(webpdemux REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(webpmux REQUIRED IMPORTED_TARGET libwebpmux)
 # utf8proc's pkg-config file misreports its version (2.6.0 for 2.8.0): do not ask for one.
 pkg_check_modules(utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
+# Downloaded pictures are hostile: each format goes to its own hardened library.
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
 # Debian compiles stb into libstb: include its headers without the *_IMPLEMENTATION macros.
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
 

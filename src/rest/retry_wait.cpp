@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <boost/json/parse.hpp>
@@ -40,6 +41,14 @@ bool is_decimal(std::string_view t) {
   return i == t.size();
 }
 
+// Exponents come from the header's text and may be as long as it likes: their sums stop at
+// the ends of the range instead of wrapping round, which turned an endless wait into none.
+long saturating_add(long a, long b) {
+  long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<long>::max() : std::numeric_limits<long>::min();
+}
+
 // Roughly the decimal exponent of the value: enough to tell an overflow from an underflow.
 long decimal_magnitude(std::string_view t) {
   const auto e = t.find_first_of("eE");
@@ -57,11 +66,11 @@ long decimal_magnitude(std::string_view t) {
   const auto whole = mantissa.substr(0, point);
   const auto fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
   if (const auto first = whole.find_first_not_of('0'); first != std::string_view::npos) {
-    return static_cast<long>(whole.size() - first) + exponent;
+    return saturating_add(static_cast<long>(whole.size() - first), exponent);
   }
   const auto first = fraction.find_first_not_of('0');
   if (first == std::string_view::npos) return -(1L << 40);  // zero
-  return -static_cast<long>(first) + exponent;
+  return saturating_add(-static_cast<long>(first), exponent);
 }
 
 bool visible_ascii_or_tab(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "rest/users.hpp"
+
 namespace kestrel::main {
 
 async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest::Seams seams) {
@@ -11,7 +13,7 @@ async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest
     tx.send(rest.error().outer());
     co_return;
   }
-  auto me = co_await rest->me();
+  auto me = co_await rest::me(*rest);
   if (!me) tx.send(me.error().outer());
   else tx.send(std::move(*me));
 }

@@ -15,6 +15,7 @@
 #include "platform/async/interval.hpp"
 #include "platform/async/waiter.hpp"
 #include "platform/random/random.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -262,7 +263,7 @@ async::awaitable<void> ticker(LoopTx loop_tx) {
 
 async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
                                         std::string key, LoopTx loop_tx) {
-  Status deleted = co_await rest.delete_message(channel_id, message_id);
+  Status deleted = co_await rest::delete_message(rest, channel_id, message_id);
   if (!deleted) deleted = Status(deleted.error().outer_only());
   loop_tx.send(LoopEvent::Session{
       std::move(key), AppEvent::MessageDeleted{std::move(deleted), std::move(channel_id), std::move(message_id)}});

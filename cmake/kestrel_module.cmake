@@ -37,6 +37,7 @@ function(kestrel_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(test_${name} PRIVATE KESTREL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
   # Boost::json for every test, so that its macros match those of the precompiled header.
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gtest GTest::gmock GTest::gtest_main)
   kestrel_warnings(test_${name})

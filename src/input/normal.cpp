@@ -1,5 +1,6 @@
 #include "input/modes.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,16 +29,21 @@ bool current_channel_is_text(const app::App& app) {
   return channel && types::is_text_capable(channel->type);
 }
 
-std::vector<std::string> image_urls(const types::Message& message) {
-  std::vector<std::string> urls;
-  for (const types::Attachment& attachment : message.attachments)
-    if (attachment.is_image()) urls.push_back(attachment.url);
-  return urls;
+// The viewer over the message's image attachments; none when it has no image.
+std::optional<app::ImageViewer> image_viewer_for(const types::Message& message) {
+  app::ImageViewer viewer;
+  for (const types::Attachment& attachment : message.attachments) {
+    if (!attachment.is_image()) continue;
+    viewer.urls.push_back(attachment.url);
+    viewer.names.push_back(attachment.filename);
+  }
+  if (viewer.urls.empty()) return std::nullopt;
+  return viewer;
 }
 
-Action open_image_viewer(app::App& app, std::vector<std::string> urls) {
-  std::string first = urls.front();
-  app.image_viewer = app::ImageViewer{std::move(urls), 0};
+Action open_image_viewer(app::App& app, app::ImageViewer viewer) {
+  std::string first = viewer.urls.front();
+  app.image_viewer = std::move(viewer);
   return Action::FetchImage{std::move(first)};
 }
 
@@ -86,15 +92,15 @@ Action enter_channels(app::App& app) {
 Action view_images(app::App& app) {
   const types::Message* message = selected_message(app);
   if (!message) return {};
-  std::vector<std::string> urls = image_urls(*message);
-  if (urls.empty()) return {};
-  return open_image_viewer(app, std::move(urls));
+  std::optional<app::ImageViewer> viewer = image_viewer_for(*message);
+  if (!viewer) return {};
+  return open_image_viewer(app, std::move(*viewer));
 }
 
 Action enter_messages(app::App& app) {
   if (const types::Message* message = selected_message(app)) {
-    std::vector<std::string> urls = image_urls(*message);
-    if (!urls.empty()) return open_image_viewer(app, std::move(urls));
+    if (std::optional<app::ImageViewer> viewer = image_viewer_for(*message))
+      return open_image_viewer(app, std::move(*viewer));
   }
   return start_composing(app);
 }

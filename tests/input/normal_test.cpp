@@ -102,7 +102,10 @@ TEST(NormalMode, EnterByPane) {
        [](const app::App& a) { return a.forum_modal && a.forum_modal->loading && a.forum_modal->name == "f1"; }},
       {"on a message with images opens the viewer", on_messages(0), {key(KeyCode::Enter)},
        "FetchImage(https://cdn/cat.png)",
-       [](const app::App& a) { return a.image_viewer && a.image_viewer->urls.size() == 1 && a.mode == app::Mode::Normal; }},
+       [](const app::App& a) {
+         return a.image_viewer && a.image_viewer->urls.size() == 1 &&
+                a.image_viewer->names == std::vector<std::string>{"cat.png"} && a.mode == app::Mode::Normal;
+       }},
       {"on a message without images starts writing", on_messages(1), {key(KeyCode::Enter)}, "Noop",
        [](const app::App& a) { return a.mode == app::Mode::Insert; }},
   };

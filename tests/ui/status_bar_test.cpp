@@ -111,6 +111,9 @@ TEST(StatusBar, ShowsTheCommandLineOnTheRightInCommandMode) {
   EXPECT_EQ(right_end(80), "    :");
   app.command_line = "sw";
   EXPECT_EQ(right_end(80), "  :sw");
+  // Wider than its quarter of the row, the command shows its end, right after the colon.
+  app.command_line = "join https://discord.gg/abcdefghijkl";
+  EXPECT_EQ(test::rows(status_row(app, 80))[0].substr(60), ":ord.gg/abcdefghijkl");
   app.mode = app::Mode::Normal;
   EXPECT_EQ(right_end(80), "  ann");
 }

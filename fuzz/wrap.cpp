@@ -1,5 +1,5 @@
 // Word wrap (the first byte is the width): the lines join to the text, and each, drawn after
-// terminal-safe cleaning, fits the width unless it is a single character.
+// terminal-safe cleaning, fits the width unless it is a single cluster.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (width == 0 || text.empty()) continue;
     const std::string drawn = kestrel::text::terminal_safe(line);
     if (line.empty() || (kestrel::text::display_width(drawn) > width &&
-                         kestrel::text::next_grapheme_end(drawn, 0) != drawn.size())) {
+                         kestrel::text::next_grapheme_end(line, 0) != line.size())) {
       std::abort();
     }
   }

@@ -28,8 +28,10 @@ std::size_t LineWrapper::width_of(std::size_t from, std::size_t to) const {
 std::size_t LineWrapper::grapheme_end(std::size_t pos, std::size_t to, std::size_t& width) const {
   const std::string_view word = text_.substr(0, to);
   const std::size_t end = text::next_grapheme_end(word, pos);
-  std::string cleaned;
-  width = static_cast<std::size_t>(text::grapheme_width(as_drawn(word.substr(pos, end - pos), cleaned)));
+  // A cluster with controls in it ("\r\n") is drawn as one replacement character for each.
+  const std::string_view cluster = word.substr(pos, end - pos);
+  width = text::is_terminal_safe(cluster) ? static_cast<std::size_t>(text::grapheme_width(cluster))
+                                          : text::display_width(text::terminal_safe(cluster));
   return end;
 }
 

@@ -72,7 +72,8 @@ TEST(WrapStr, LosesNothingOfALongText) {
 TEST(WrapStr, MeasuresTextAsItIsDrawn) {
   // Control characters and line breaks are drawn as one replacement character each; counted
   // as nothing, they made rows overflow. Each file's first byte is the width.
-  for (const char* file : {"ui/data/wrap_controls.bin", "ui/data/wrap_newlines.bin"}) {
+  for (const char* file :
+       {"ui/data/wrap_controls.bin", "ui/data/wrap_newlines.bin", "ui/data/wrap_carriage_return_pairs.bin"}) {
     SCOPED_TRACE(file);
     const std::string bytes = kestrel::test_files::data_text(file);
     const std::size_t width = static_cast<unsigned char>(bytes[0]);
@@ -81,7 +82,7 @@ TEST(WrapStr, MeasuresTextAsItIsDrawn) {
     for (const std::string& line : wrap_str(text, width)) {
       joined += line;
       const std::string drawn = text::terminal_safe(line);
-      EXPECT_TRUE(text::display_width(drawn) <= width || text::next_grapheme_end(drawn, 0) == drawn.size())
+      EXPECT_TRUE(text::display_width(drawn) <= width || text::next_grapheme_end(line, 0) == line.size())
           << drawn;
     }
     EXPECT_EQ(joined, text);

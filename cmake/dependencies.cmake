@@ -7,6 +7,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(opus REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(portaudio REQUIRED IMPORTED_TARGET portaudio-2.0)
+# Only to keep ALSA's own error printing quiet under PortAudio.
+pkg_check_modules(alsa REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(webp REQUIRED IMPORTED_TARGET libwebp)
 # Both come with libwebp-dev: the demuxer reads animated WebP, the muxer writes it (tests).
 pkg_check_modules(webpdemux REQUIRED IMPORTED_TARGET libwebpdemux)

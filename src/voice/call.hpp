@@ -10,6 +10,7 @@
 
 #include "platform/async/awaitable.hpp"
 #include "platform/async/oneshot.hpp"
+#include "platform/audio/audio_device.hpp"
 #include "platform/error/result.hpp"
 #include "voice/handshake.hpp"
 #include "voice/voice.hpp"
@@ -43,6 +44,8 @@ using StartMedia = std::function<CallMedia(CallLink link)>;
 
 // The media of this build: the default audio devices and the packet loops.
 CallMedia start_media(CallLink link);
+// The same on another audio system (tests: a fake one).
+StartMedia media_on(std::shared_ptr<audio::Host> host);
 
 // Where a call goes and what it starts; tests swap each part.
 struct CallSeams {

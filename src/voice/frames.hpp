@@ -15,12 +15,11 @@
 #include <boost/json/value.hpp>
 
 #include "platform/error/result.hpp"
+#include "voice/rtp_packet.hpp"
 
 namespace kestrel::voice {
 
 struct VoiceParams;
-
-using SecretKey = std::array<std::uint8_t, 32>;
 
 // The only encryption mode this client speaks.
 inline constexpr std::string_view supported_mode = "aead_xchacha20_poly1305_rtpsize";

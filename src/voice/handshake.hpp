@@ -19,6 +19,7 @@
 #include "platform/net/ws_client.hpp"
 #include "voice/frames.hpp"
 #include "voice/ip_discovery.hpp"
+#include "voice/packet_loops.hpp"
 
 namespace kestrel::voice {
 
@@ -41,8 +42,6 @@ struct Dial {
 
   static std::optional<std::string> host_override();
 };
-
-using UdpSocket = boost::asio::ip::udp::socket;
 
 // What a finished handshake hands the call.
 struct Handshake {

@@ -6,6 +6,7 @@
 
 #include "pgp/absorb.hpp"
 #include "pgp/base64.hpp"
+#include "support/data_file.hpp"
 #include "pgp/seal.hpp"
 #include "types/message.hpp"
 
@@ -72,6 +73,9 @@ TEST(AbsorbKeys, WhichKeyStays) {
       {"carriage returns tolerated",
        "-----BEGIN KT-PGP PUBKEY ab-----\r\n" + one + "\r\n-----END KT-PGP PUBKEY-----", 1},
       {"Unicode blanks trimmed", pubkey_text("\xc2\xa0" + one + "\xe3\x80\x80"), 1},
+      // Bytes from 0x80 up once decoded as '/', so this was a key of 0xff bytes.
+      {"a body of high bytes skipped", kestrel::test_files::data_text("pgp/data/public_key_block_high_bytes.txt"),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

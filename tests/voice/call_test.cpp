@@ -10,6 +10,7 @@
 
 #include "fake_service/fake_voice.hpp"
 #include "io_thread.hpp"
+#include "platform/audio/fake_host.hpp"
 
 namespace kestrel::voice {
 namespace {
@@ -66,12 +67,13 @@ struct MediaLog {
 // One call against the fake voice server, with its events read on the test's thread.
 class Call {
  public:
-  explicit Call(FakeVoice& fake, StartFlags start = {}, Status audio = Error("no default output device"))
+  explicit Call(FakeVoice& fake, StartFlags start = {}, Status audio = Error("no default output device"),
+                StartMedia real = {})
       : fake_(fake) {
     auto [tx, rx] = async::make_queue<VoiceEvent>();
     events_.emplace(std::move(rx));
     CallSeams seams{Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 2s},
-                    media.starter(std::move(audio))};
+                    real ? std::move(real) : media.starter(std::move(audio))};
     handle.emplace(spawn_call(client_.io().get_executor(), params, std::move(tx), start, std::move(seams)));
   }
 
@@ -274,6 +276,32 @@ TEST(VoiceCall, AFailedHandshakeReportsOnceWithItsOuterMessage) {
   EXPECT_EQ(call.next(), failed(R"(voice: no supported mode in ["aead_aes256_gcm_rtpsize"])"));
   EXPECT_EQ(call.next(200ms), std::nullopt);
   std::move(*call.handle).shutdown();  // on a call already gone: nothing happens
+}
+
+// The packet loops on a machine without sound devices: silence goes out as sealed RTP packets,
+// unless the call started muted, when nothing but the discovery request is ever sent.
+TEST(VoiceCall, WithoutDevicesTheCallSendsSilenceUnlessMuted) {
+  for (bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "speaking");
+    FakeVoice fake;
+    Call call(fake, StartFlags{muted, false}, {}, media_on(std::make_shared<audio::FakeHost>()));
+    EXPECT_EQ(call.next(), VoiceEvent{VoiceEvent::Connecting{}});
+    EXPECT_EQ(call.next(), VoiceEvent{VoiceEvent::Connected{}});
+    EXPECT_EQ(call.next(), (VoiceEvent{VoiceEvent::AudioFailed{"no default output device"}}));
+    call.frames(3);
+    if (muted) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(fake.datagrams().size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(fake.wait_for_datagrams(4));
+    const auto packet = fake.datagrams()[1].bytes;
+    ASSERT_GE(packet.size(), 12u + 16u + 4u);
+    EXPECT_EQ(packet[0], 0x80);
+    EXPECT_EQ(packet[1], 0x78);
+    EXPECT_EQ(packet[11], 7);  // the call's SSRC
+    EXPECT_EQ(call.next(300ms), std::nullopt);  // the echoed packets open and play: no failure
+  }
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ awaitable<error_code> connect(Connection& c, const HttpsTarget& target, Clock::d
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
   if (connect_error) co_return connect_error;
-  set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip);
+  if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
+    co_return make_error_code(boost::system::errc::invalid_argument);  // never unverified
+  }
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
   co_return handshake_error;

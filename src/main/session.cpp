@@ -87,7 +87,7 @@ awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx,
       .pending_voice_channel = std::nullopt,
       .voice = std::nullopt,
       .voice_events = std::move(voice_events.first),
-      .spawn_voice = std::move(setup.spawn_voice),
+      .spawn_voice = setup.spawn_voice ? std::move(setup.spawn_voice) : voice::spawner(setup.workers),
   };
 }
 

@@ -74,7 +74,6 @@ TEST_F(Dispatcher, LocalKindsChangeOnlyWhatTheyNameAndStartNothing) {
       {"mark read without count", A::MarkRead{"99"}, [](Seen&) {}},
       {"server counts, not yet", A::FetchGuildInfo{"2"}, [](Seen&) {}},
       {"profile, not yet", A::OpenProfile{"7"}, [](Seen& s) { s.status = "not available yet"; }},
-      {"join call, not yet", A::JoinVoice{"20", "2", false}, [](Seen& s) { s.status = "not available yet"; }},
       {"purge, not yet", A::ClearMessages{"20"}, [](Seen& s) { s.status = "not available yet"; }},
   };
   for (auto& c : cases) {

@@ -127,6 +127,9 @@ struct App {
   void mark_read(std::string_view channel_id);
   // Stores the record under its id, replacing the whole earlier record.
   void remember_user(const types::User& user);
+  // Whether an edit in this channel must be refused: its messages are sealed, an edit would go
+  // out in the clear, and peers never open edits. When refused, `status` says why.
+  bool refuse_sealed_edit(std::string_view channel_id);
 
   // Finder and completion.
 

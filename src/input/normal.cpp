@@ -16,7 +16,6 @@ using app::Action;
 using app::Pane;
 
 constexpr std::uint16_t message_top_scroll = 32767;
-constexpr std::uint8_t group_dm_type = 3;
 
 // Entry `selected_message` of the sorted messages; null without one or past the end.
 const types::Message* selected_message(const app::App& app) {
@@ -159,7 +158,7 @@ void ask_to_leave_or_close(app::App& app) {
     app.leave_confirm = app::LeaveConfirm{guild.id, guild.name};
   } else if (app.focus == Pane::Channels && app.selected_guild == 0) {
     if (const types::Channel* channel = app.current_channel())
-      app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), channel->type == group_dm_type};
+      app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), types::is_group_dm(channel->type)};
   }
 }
 
@@ -184,11 +183,8 @@ Action message_key(app::App& app, char32_t ch) {
     case U'd': app.pending_delete = reply_to_of(*message); return {};
     case U'v': return view_images(app);
     case U'e': {
-      if (!app.me) return {};
-      // an edit would go out in the clear, and the channel's peers never decrypt edits
-      if (app.pgp_channels.contains(message->channel_id)) {
-        app.status = "can't edit — encrypted channel";
-      } else if (message->author.id == app.me->id && !message->pending && !message->failed) {
+      if (!app.me || app.refuse_sealed_edit(message->channel_id)) return {};
+      if (message->author.id == app.me->id && !message->pending && !message->failed) {
         app.editing = app::EditingMessage{message->channel_id, message->id, message->content};
         app.mode = app::Mode::Insert;
       } else {

@@ -12,8 +12,6 @@
 namespace kestrel::main {
 namespace {
 
-constexpr std::string_view sealed_edit_notice = "can't edit — encrypted channel";
-
 types::Message local_copy(const types::User& me, const std::string& channel_id, const std::string& content,
                           const std::string& nonce) {
   types::Message copy;
@@ -78,11 +76,7 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
-  // The new text would leave in the clear, and peers never open edits.
-  if (app.pgp_channels.contains(edit.channel_id)) {
-    app.status = std::string(sealed_edit_notice);
-    return;
-  }
+  if (app.refuse_sealed_edit(edit.channel_id)) return;
   if (auto list = app.messages_by_channel.find(edit.channel_id); list != app.messages_by_channel.end()) {
     auto& messages = list->second;
     const auto held = std::find_if(messages.begin(), messages.end(), [&](const auto& m) { return m.id == edit.message_id; });

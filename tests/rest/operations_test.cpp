@@ -19,6 +19,7 @@
 #include "rest/rest.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(RestOperations, MeSendsTheTokenAndUserAgentAndReadsTheUser) {
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("authorization"), "secret.token");
-  EXPECT_EQ(requests[0].header("user-agent"), std::string(USER_AGENT));
+  EXPECT_EQ(requests[0].header("user-agent"), std::string(types::USER_AGENT));
 }
 
 TEST_F(RestOperations, MeFailures) {

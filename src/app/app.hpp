@@ -94,6 +94,7 @@ struct App {
   std::size_t tick = 0;                // spinner frame counter
   std::uint16_t message_scroll = 0;    // rows up from the newest message
   std::uint16_t member_scroll = 0;
+  std::uint16_t help_scroll = 0;  // help lines scrolled past; drawing stops at the last line
   bool jobs_panel_open = false;
   bool pending_g = false;  // a first "g" was typed in normal mode
   bool loading_guilds = false;

@@ -7,12 +7,18 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(opus REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(portaudio REQUIRED IMPORTED_TARGET portaudio-2.0)
+# Only to keep ALSA's own error printing quiet under PortAudio.
+pkg_check_modules(alsa REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(webp REQUIRED IMPORTED_TARGET libwebp)
 # Both come with libwebp-dev: the demuxer reads animated WebP, the muxer writes it (tests).
 pkg_check_modules(webpdemux REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(webpmux REQUIRED IMPORTED_TARGET libwebpmux)
 # utf8proc's pkg-config file misreports its version (2.6.0 for 2.8.0): do not ask for one.
 pkg_check_modules(utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
+# Downloaded pictures are hostile: each format goes to its own hardened library.
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
 # Debian compiles stb into libstb: include its headers without the *_IMPLEMENTATION macros.
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET stb)
 

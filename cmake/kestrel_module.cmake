@@ -24,6 +24,7 @@ function(kestrel_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(test_${name} ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(test_${name} PRIVATE KESTREL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   kestrel_warnings(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST

@@ -9,6 +9,7 @@
 #include "app/alternative_of.hpp"
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
+#include "platform/image/image.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
@@ -116,9 +117,9 @@ struct AppEvent {
     Fetched<types::Channel> result;
     std::string guild_id;
   };
-  struct ImageBytes {
+  struct ImageDecoded {
     std::string url;
-    Fetched<std::vector<std::uint8_t>> result;
+    Fetched<image::Image> result;  // decoded in the task, at most `kept_side_px` on a side
   };
   struct Voice { voice::VoiceEvent event; };
   struct CallRung {
@@ -131,7 +132,7 @@ struct AppEvent {
                             UserBlocked, MessageEdited, MessageDeleted, InviteJoined, GroupCreated,
                             RecipientsAdded, OlderMessages, GuildLeft, ChannelClosed, Unfriended,
                             JobTotal, JobProgress, JobDone, ForumThreads, ChannelCreated,
-                            ImageBytes, Voice, CallRung>;
+                            ImageDecoded, Voice, CallRung>;
 
   template <app::alternative_of<Kind> Payload>
   AppEvent(Payload&& payload) : kind(std::forward<Payload>(payload)) {}

@@ -1,5 +1,4 @@
 #include "main/apply_steps.hpp"
-#include "platform/image/decode.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -7,12 +6,6 @@ namespace {
 app::Job* find_job(app::App& app, std::string_view job_id) {
   const auto found = app.jobs.find(job_id);
   return found == app.jobs.end() ? nullptr : &found->second;
-}
-
-app::ImageEntry decoded_entry(const std::vector<std::uint8_t>& bytes) {
-  Result<image::Image> decoded = image::decode(bytes);
-  if (!decoded) return app::ImageEntry::Failed{failure_notice("decode", decoded.error())};
-  return app::ImageEntry::Ready{std::move(*decoded)};
 }
 
 }  // namespace
@@ -38,10 +31,10 @@ FollowUp apply(app::App& app, AppEvent::JobDone event) {
   return {};
 }
 
-FollowUp apply(app::App& app, AppEvent::ImageBytes event) {
-  // Decoded here, on the main thread: the loop waits for it. A final entry is never fetched
-  // again, so a failure stays shown.
-  app::ImageEntry entry = event.result ? decoded_entry(*event.result)
+FollowUp apply(app::App& app, AppEvent::ImageDecoded event) {
+  // The task decoded it; the loop only stores it. A final entry is never fetched again, so a
+  // failure stays shown.
+  app::ImageEntry entry = event.result ? app::ImageEntry(app::ImageEntry::Ready{std::move(*event.result)})
                                        : app::ImageEntry(app::ImageEntry::Failed{event.result.error().outer()});
   app.images.insert_or_assign(std::move(event.url), std::move(entry));
   return {};

@@ -55,7 +55,7 @@ FollowUp apply(app::App& app, AppEvent::UserBlocked event);
 FollowUp apply(app::App& app, AppEvent::JobTotal event);
 FollowUp apply(app::App& app, AppEvent::JobProgress event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
-FollowUp apply(app::App& app, AppEvent::ImageBytes event);
+FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
 // The live connections: apply_gateway.cpp and apply_voice.cpp.
 void apply_gateway(Session& session, gateway::GatewayEvent event);

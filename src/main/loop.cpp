@@ -15,6 +15,7 @@
 #include "platform/async/interval.hpp"
 #include "platform/async/waiter.hpp"
 #include "platform/random/random.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -31,7 +32,7 @@ using Input = std::variant<term::NextEvent, LoopEvent>;
 class AppLoop {
  public:
   AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
-          std::optional<std::string> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue)
+          std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue)
       : seams_(std::move(seams)),
         master_password_(std::move(master_password)),
         tx_(std::move(queue.first)),
@@ -55,6 +56,7 @@ class AppLoop {
   void on_quick_switch_key(QuickDirection direction);
   async::awaitable<void> commit_quick_switch();
   async::awaitable<void> switch_to(std::size_t index);
+  async::awaitable<void> add_account();
   void dispatch_image_pass(Session& session, const std::vector<std::string>& addresses);
   Session& shown() { return sessions_.find(active_)->second; }
   const app::App* live_app(std::string_view user_id) const {
@@ -63,7 +65,7 @@ class AppLoop {
   }
 
   LoopSeams seams_;
-  std::optional<std::string> master_password_;
+  std::optional<SecretText> master_password_;
   LoopTx tx_;
   LoopRx rx_;
   std::map<std::string, Session, std::less<>> sessions_;
@@ -74,6 +76,7 @@ class AppLoop {
   bool dirty_ = false;
   tui::Surface* surface_;
   std::unique_ptr<TermEvents> events_;
+  std::optional<Error> fatal_;  // an error of the add-account dialog, which ends the loop
 };
 
 async::awaitable<Status> AppLoop::start() {
@@ -142,6 +145,7 @@ async::awaitable<std::optional<Status>> AppLoop::on_terminal(term::NextEvent ste
   if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
   if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press)
     co_await on_key(*key);
+  if (fatal_) co_return Status(std::move(*fatal_));
   co_return std::nullopt;
 }
 
@@ -162,8 +166,10 @@ async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
   if (switcher_) {
     const SwitcherStep step = handle_switcher_key(*switcher_, accounts_.size(), key);
     if (std::holds_alternative<SwitcherStep::Close>(step.kind)) switcher_.reset();
-    // Adding an account comes with the add-account dialog; until then the keys only close.
-    if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) switcher_.reset();
+    if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) {
+      switcher_.reset();
+      co_await add_account();
+    }
     if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
       const std::size_t index = to->index;
       co_await switch_to(index);
@@ -242,10 +248,27 @@ async::awaitable<void> AppLoop::switch_to(std::size_t index) {
   active_ = account.user_id;
 }
 
+// The dialog takes the terminal meanwhile; the loop's queue waits. A new account is appended,
+// and saved when the accounts came from the vault; its session starts when first shown.
+async::awaitable<void> AppLoop::add_account() {
+  auto added = co_await seams_.add_account(*surface_, *events_);
+  if (!added) {
+    fatal_ = std::move(added).error();
+    co_return;
+  }
+  if (!*added || std::any_of(accounts_.begin(), accounts_.end(),
+                             [&](const vault::Account& a) { return a.user_id == (*added)->user_id; }))
+    co_return;
+  accounts_.push_back(std::move(**added));
+  if (!master_password_) co_return;
+  if (Status saved = seams_.save_accounts(master_password_->view(), accounts_); !saved)
+    shown().app.status = fmt::format("save failed: {}", saved.error().outer());
+}
+
 }  // namespace
 
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
-                                      std::string user_id, std::optional<std::string> master_password,
+                                      std::string user_id, std::optional<SecretText> master_password,
                                       LoopSeams seams) {
   AppLoop loop(surface, std::move(accounts), std::move(user_id), std::move(master_password), std::move(seams),
                async::make_queue<LoopEvent>());
@@ -262,7 +285,7 @@ async::awaitable<void> ticker(LoopTx loop_tx) {
 
 async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
                                         std::string key, LoopTx loop_tx) {
-  Status deleted = co_await rest.delete_message(channel_id, message_id);
+  Status deleted = co_await rest::delete_message(rest, channel_id, message_id);
   if (!deleted) deleted = Status(deleted.error().outer_only());
   loop_tx.send(LoopEvent::Session{
       std::move(key), AppEvent::MessageDeleted{std::move(deleted), std::move(channel_id), std::move(message_id)}});

@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/opsec_entry.hpp"
 #include "main/loop_event.hpp"
+#include "main/secret_text.hpp"
 #include "main/session.hpp"
 #include "main/term_events.hpp"
 #include "platform/async/awaitable.hpp"
@@ -38,6 +39,10 @@ struct LoopSeams {
   std::function<void(const Session&, app::OpsecEntry, std::string key, LoopTx)> start_auto_delete;
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<std::chrono::system_clock::time_point()> wall_now;
+  // The add-account dialog of the switcher's "a" and "+", on the loop's surface and events.
+  std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, TermEvents&)> add_account;
+  // Writes the whole account list to the vault under the master password.
+  std::function<Status(std::string_view password, const std::vector<vault::Account>&)> save_accounts;
 };
 
 // The main loop over every live account session until the shown account quits, the terminal's
@@ -45,7 +50,7 @@ struct LoopSeams {
 // session is started first. `master_password`, when the accounts came from the vault, is what
 // the vault is saved with after an account is added.
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
-                                      std::string user_id, std::optional<std::string> master_password,
+                                      std::string user_id, std::optional<SecretText> master_password,
                                       LoopSeams seams);
 
 // Sends a tick on `loop_tx` every `tick_period` (the first at once, late ones caught up) until

@@ -2,18 +2,20 @@
 
 #include <utility>
 
+#include "rest/servers.hpp"
+
 namespace kestrel::main {
 
 // Pages hold this many messages, older pages as well as the latest.
 constexpr std::uint32_t page_size = 50;
 
 async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id) {
-  auto result = co_await frame.rest.guild_channels(guild_id);
+  auto result = co_await rest::guild_channels(frame.rest, guild_id);
   frame.report(AppEvent::GuildChannels{std::move(guild_id), outer_text(std::move(result))});
 }
 
 async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id) {
-  auto result = co_await frame.rest.messages(channel_id, page_size);
+  auto result = co_await rest::messages(frame.rest, channel_id, page_size);
   frame.report(AppEvent::Messages{std::move(channel_id), outer_text(std::move(result))});
 }
 
@@ -35,7 +37,7 @@ async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id
 }
 
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {
-  auto result = co_await frame.rest.delete_message(channel_id, message_id);
+  auto result = co_await rest::delete_message(frame.rest, channel_id, message_id);
   frame.report(AppEvent::MessageDeleted{outer_text(std::move(result)), std::move(channel_id), std::move(message_id)});
 }
 

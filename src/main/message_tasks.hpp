@@ -4,7 +4,7 @@
 #include <string>
 
 #include "main/task_frame.hpp"
-#include "rest/message_requests.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::main {
 

@@ -5,6 +5,8 @@
 
 #include "gateway/gateway.hpp"
 #include "main/app_event.hpp"
+#include "rest/servers.hpp"
+#include "rest/users.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
 
@@ -14,13 +16,13 @@ namespace {
 using async::awaitable;
 
 awaitable<void> guild_list_task(rest::Rest rest, LoopTx loop_tx, std::string key) {
-  Result<std::vector<types::Guild>> guilds = co_await rest.guilds();
+  Result<std::vector<types::Guild>> guilds = co_await rest::guilds(rest);
   // A send after the main loop has ended is dropped.
   loop_tx.send(LoopEvent::Session{std::move(key), AppEvent::GuildsLoaded{outer_text(std::move(guilds))}});
 }
 
 awaitable<void> dm_list_task(rest::Rest rest, LoopTx loop_tx, std::string key) {
-  Result<std::vector<types::Channel>> dms = co_await rest.dms();
+  Result<std::vector<types::Channel>> dms = co_await rest::dms(rest);
   loop_tx.send(LoopEvent::Session{std::move(key), AppEvent::DmsLoaded{outer_text(std::move(dms))}});
 }
 
@@ -51,7 +53,7 @@ awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx,
   Result<rest::Rest> made = rest::Rest::create(account.token, std::move(setup.rest));
   if (!made) co_return std::move(made).error();
   rest::Rest rest = std::move(*made);
-  Result<types::User> me = co_await rest.me();
+  Result<types::User> me = co_await rest::me(rest);
   if (!me) co_return std::move(me).error();  // nothing has been started yet
 
   app::App app = fresh_app(std::move(*me));

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "pgp/sodium.hpp"
 
 namespace kestrel::pgp {
@@ -15,7 +17,22 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+namespace {
+
+// The packaged libsodium's decoder takes every byte from 0x80 up for '/', so the alphabet is
+// checked here first: letters, digits, '+' and '/', then at most two '=' at the end.
+bool is_base64_text(std::string_view text) {
+  const std::size_t padding = text.size() - std::min(text.size(), text.find_last_not_of('=') + 1);
+  if (padding > 2) return false;
+  return std::all_of(text.begin(), text.end() - std::ptrdiff_t(padding), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  });
+}
+
+}  // namespace
+
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  if (!is_base64_text(text)) return Error("invalid Base64");
   ensure_sodium();
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
   std::size_t length = 0;

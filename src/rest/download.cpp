@@ -3,6 +3,7 @@
 
 #include "platform/net/url.hpp"
 #include "rest/rest.hpp"
+#include "rest/status.hpp"
 
 namespace kestrel::rest {
 namespace {

@@ -7,9 +7,7 @@
 #include "platform/async/semaphore.hpp"
 #include "platform/net/https_client.hpp"
 #include "platform/net/url.hpp"
-#include "rest/read_reply.hpp"
 #include "rest/retry_wait.hpp"
-#include "types/read.hpp"
 
 namespace kestrel::rest {
 
@@ -58,11 +56,6 @@ namespace {
 
 awaitable<Result<net::Response>> send_over(net::HttpsClient client, net::Request request) {
   co_return co_await client.send(std::move(request));
-}
-
-Result<net::Request> get_request(const Result<std::string>& url) {
-  if (!url) return url.error();
-  return net::Request::get(*url);
 }
 
 }  // namespace
@@ -142,48 +135,6 @@ const std::string& Rest::base_url() const { return shared_->base_url; }
 awaitable<Result<net::Response>> Rest::send_plain(net::Request request) const {
   const auto shared = shared_;
   co_return co_await shared->transport(std::move(request));
-}
-
-template <class T>
-awaitable<Result<T>> Rest::get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const {
-  RequestBuilder build = [url] { return get_request(url); };
-  auto reply = co_await send(std::move(build));
-  if (!reply) co_return std::move(reply).error();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
-  co_return co_await read_reply(*reply, read, std::move(context));
-}
-
-awaitable<Result<types::User>> Rest::me() const {
-  return get_json(url("/users/@me"), &types::read_user, "parse me");
-}
-
-awaitable<Result<std::vector<types::Guild>>> Rest::guilds() const {
-  return get_json(url("/users/@me/guilds"), &types::read_guilds, "parse guilds");
-}
-
-awaitable<Result<std::vector<types::Channel>>> Rest::dms() const {
-  return get_json(url("/users/@me/channels"), &types::read_channels, "parse dms");
-}
-
-awaitable<Result<std::vector<types::Channel>>> Rest::guild_channels(std::string guild_id) const {
-  return get_json(url("/guilds/{}/channels", {guild_id}), &types::read_channels, "parse channels");
-}
-
-awaitable<Result<std::vector<types::Message>>> Rest::messages(std::string channel_id, std::uint32_t limit) const {
-  const auto count = std::to_string(limit);
-  return get_json(url("/channels/{}/messages?limit={}", {channel_id, count}), &types::read_messages,
-                  "parse messages");
-}
-
-awaitable<Result<void>> Rest::delete_message(std::string channel_id, std::string message_id) const {
-  const auto target = url("/channels/{}/messages/{}", {channel_id, message_id});
-  RequestBuilder build = [target]() -> Result<net::Request> {
-    if (!target) return target.error();
-    return net::Request::del(*target);
-  };
-  auto reply = co_await send(std::move(build));
-  if (!reply) co_return std::move(reply).error();
-  co_return error_for_status(*reply);
 }
 
 }  // namespace kestrel::rest

@@ -15,11 +15,6 @@
 #include "platform/net/http.hpp"
 #include "platform/net/tls_context.hpp"
 #include "rest/endpoints.hpp"
-#include "rest/status.hpp"
-#include "types/channel.hpp"
-#include "types/guild.hpp"
-#include "types/message.hpp"
-#include "types/user.hpp"
 
 namespace kestrel::rest {
 
@@ -53,7 +48,8 @@ struct Seams {
 // twice by that compiler (a double free).
 using RequestBuilder = std::function<Result<net::Request>()>;
 
-// The REST client of one account session. A copy is a clone: it has its own copy of the token
+// The REST client of one account session; its operations are the free functions of
+// rest/messages.hpp, users.hpp, servers.hpp and groups.hpp, all over the runner of fetch.hpp. A copy is a clone: it has its own copy of the token
 // and shares the HTTP client, the four request permits and the global rate-limit gate with
 // every other clone of the same `create`. Safe to use from many threads at once.
 class Rest {
@@ -80,15 +76,6 @@ class Rest {
   Result<std::string> url(std::string_view path_template, std::initializer_list<std::string_view> values = {}) const;
   const std::string& base_url() const;
 
-  // The operations the session engine itself uses. A status from 400 to 599 gives the status
-  // error; a body that cannot be read gives the context named in each.
-  awaitable<Result<types::User>> me() const;                                    // "parse me"
-  awaitable<Result<std::vector<types::Guild>>> guilds() const;                  // "parse guilds"
-  awaitable<Result<std::vector<types::Channel>>> dms() const;                   // "parse dms"
-  awaitable<Result<std::vector<types::Channel>>> guild_channels(std::string guild_id) const;  // "parse channels"
-  awaitable<Result<std::vector<types::Message>>> messages(std::string channel_id, std::uint32_t limit) const;  // "parse messages"
-  awaitable<Result<void>> delete_message(std::string channel_id, std::string message_id) const;
-
   // The whole body of a plain GET of `url`, an absolute https address taken as it stands. It
   // goes straight to the HTTP client: no Authorization, no permit, no gate, no retry. Any
   // other address fails as "builder error" before anything is sent; a status from 400 to 599
@@ -103,9 +90,6 @@ class Rest {
 
   // One request through the transport as it is, outside the permits and the gate.
   awaitable<Result<net::Response>> send_plain(net::Request request) const;
-
-  template <class T>
-  awaitable<Result<T>> get_json(Result<std::string> url, Result<T> (*read)(std::string_view), std::string context) const;
 
   std::shared_ptr<Shared> shared_;
   std::string token_;

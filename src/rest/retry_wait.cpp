@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include <boost/json/parse.hpp>
+
+#include "platform/json/number.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -40,30 +41,6 @@ bool is_decimal(std::string_view t) {
   return i == t.size();
 }
 
-// Roughly the decimal exponent of the value: enough to tell an overflow from an underflow.
-long decimal_magnitude(std::string_view t) {
-  const auto e = t.find_first_of("eE");
-  const auto mantissa = t.substr(0, e);
-  long exponent = 0;
-  if (e != std::string_view::npos) {
-    auto digits = t.substr(e + 1);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
-    if (ec != std::errc{}) exponent = 1L << 40;
-    if (negative) exponent = -exponent;
-  }
-  const auto point = mantissa.find('.');
-  const auto whole = mantissa.substr(0, point);
-  const auto fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-  if (const auto first = whole.find_first_not_of('0'); first != std::string_view::npos) {
-    return static_cast<long>(whole.size() - first) + exponent;
-  }
-  const auto first = fraction.find_first_not_of('0');
-  if (first == std::string_view::npos) return -(1L << 40);  // zero
-  return -static_cast<long>(first) + exponent;
-}
-
 bool visible_ascii_or_tab(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == '\t' || (c >= ' ' && c <= '~'); });
 }
@@ -95,13 +72,10 @@ std::optional<double> parse_float(std::string_view text) {
   } else if (word == "nan") {
     value = NAN;
   } else if (is_decimal(text)) {
-    // from_chars refuses values beyond a double; they read as infinity or zero.
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-      value = decimal_magnitude(text) > 0 ? INFINITY : 0.0;
-    } else if (ec != std::errc{} || end != text.data() + text.size()) {
-      return std::nullopt;
-    }
+    // Values beyond a double read as infinity or zero, with the one-hour cap deciding.
+    const auto decimal = json::decimal_value(text);
+    if (!decimal) return std::nullopt;
+    value = *decimal;
   } else {
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_parts.hpp"
+#include "platform/text/lines.hpp"
 #include "ui/wrap.hpp"
 
 namespace kestrel::ui {
@@ -15,16 +16,10 @@ namespace {
 // Each paragraph wrapped on its own; the cursor follows the end of the last one.
 std::vector<tui::Line> edit_lines(std::string_view text, int width) {
   std::vector<tui::Line> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-    for (std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0)))) {
+  text::for_each_line(text, [&](std::string_view piece) {
+    for (std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0))))
       lines.emplace_back(tui::Span(std::move(line), tui::fg(palette::text)));
-    }
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  });
   lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
   return lines;
 }

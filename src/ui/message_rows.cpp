@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/lines.hpp"
 #include "platform/text/terminal_safe.hpp"
 #include "platform/time/rfc3339.hpp"
 #include "ui/channel_words.hpp"
@@ -76,13 +77,7 @@ class RowBuilder {
     if (decrypted != app_.decrypted.end()) push(tui::Line(tui::Span("🔒 encrypted (decrypted locally)", style)));
     const std::string text =
         rewrite_mentions(decrypted != app_.decrypted.end() ? decrypted->second : message.content, app_.users);
-    std::string_view rest = text;
-    for (;;) {
-      const std::size_t nl = rest.find('\n');
-      add_wrapped(rest.substr(0, nl), style);
-      if (nl == std::string_view::npos) break;
-      rest.remove_prefix(nl + 1);
-    }
+    text::for_each_line(text, [&](std::string_view line) { add_wrapped(line, style); });
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
     if (!build_) return;
     if (message.pending) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "ui/glyphs.hpp"
@@ -37,16 +38,10 @@ bool is_own(const app::App& app) { return app.me && app.me->id == app.profile->u
 
 // Each line-feed piece wrapped on its own, every line prefixed and in the text colour.
 void add_wrapped(std::vector<tui::Line>& lines, std::string_view text, int width, std::string_view prefix) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-    for (const std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0)))) {
+  text::for_each_line(text, [&](std::string_view piece) {
+    for (const std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0))))
       lines.emplace_back(tui::Span(fmt::format("{}{}", prefix, line), tui::fg(palette::text)));
-    }
-    if (end == std::string_view::npos) return;
-    start = end + 1;
-  }
+  });
 }
 
 void add_profile(std::vector<tui::Line>& lines, const types::UserProfile& profile, int width) {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/async/oneshot.hpp"
-#include "platform/async/queue.hpp"
+#include "voice/messages.hpp"
 
 namespace kestrel::voice {
 
@@ -20,64 +20,12 @@ struct VoiceParams {
   friend bool operator==(const VoiceParams&, const VoiceParams&) = default;
 };
 
-// A call's report to its session, in the order the call produced them.
-struct VoiceEvent {
-  struct Connecting {
-    friend bool operator==(Connecting, Connecting) = default;
-  };
-  struct Connected {
-    friend bool operator==(Connected, Connected) = default;
-  };
-  struct AudioStarted {
-    friend bool operator==(AudioStarted, AudioStarted) = default;
-  };
-  // The audio devices could not be started; the call goes on without them.
-  struct AudioFailed {
-    std::string error;
-    friend bool operator==(const AudioFailed&, const AudioFailed&) = default;
-  };
-  struct Speaking {
-    std::string user_id;
-    bool speaking = false;
-    friend bool operator==(const Speaking&, const Speaking&) = default;
-  };
-  // The call ended with an error.
-  struct Failed {
-    std::string error;
-    friend bool operator==(const Failed&, const Failed&) = default;
-  };
-
-  using Kind = std::variant<Connecting, Connected, AudioStarted, AudioFailed, Speaking, Failed>;
-  Kind kind;
-  friend bool operator==(const VoiceEvent&, const VoiceEvent&) = default;
-};
-
-// What the session tells a running call.
-struct VoiceCommand {
-  struct SetMute {
-    bool muted = false;
-    friend bool operator==(SetMute, SetMute) = default;
-  };
-  struct SetDeaf {
-    bool deafened = false;
-    friend bool operator==(SetDeaf, SetDeaf) = default;
-  };
-  struct Shutdown {
-    friend bool operator==(Shutdown, Shutdown) = default;
-  };
-
-  using Kind = std::variant<SetMute, SetDeaf, Shutdown>;
-  Kind kind;
-  friend bool operator==(const VoiceCommand&, const VoiceCommand&) = default;
-};
-
-using VoiceEventSender = async::Sender<VoiceEvent>;
 using StopSignal = async::OneshotSender<std::monostate>;
 
 // A session's hold on one running call. Dropping it closes the command queue and, by dropping
 // the stop signal unsent, tells the call to stop: releasing a session ends its call.
 struct VoiceHandle {
-  async::Sender<VoiceCommand> commands;
+  VoiceCommandSender commands;
   std::optional<StopSignal> stop;
 
   // Fires the stop signal and asks the call to shut down; a call already gone is no error.

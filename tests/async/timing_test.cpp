@@ -45,8 +45,15 @@ TEST(Interval, CatchesUpAfterALateTick) {
   boost::asio::io_context io;
   // Long enough that a loaded machine cannot blur a burst (about 0) with spaced ticks (2 periods).
   constexpr auto period = 200ms;
-  auto times = run_until_done(io, [](Clock::duration period) -> awaitable<std::vector<Clock::time_point>> {
-    Interval interval(co_await boost::asio::this_coro::executor, period);
+  // The grid starts when the interval is made, so the origin is stamped just before: a stamp taken
+  // after the first tick would be late by however long the loop took to resume, and tick 4 (on the
+  // grid) would then seem early.
+  Clock::time_point origin;
+  auto times = run_until_done(io, [](Clock::duration period, Clock::time_point& origin)
+                                      -> awaitable<std::vector<Clock::time_point>> {
+    const auto ex = co_await boost::asio::this_coro::executor;
+    origin = Clock::now();
+    Interval interval(ex, period);
     std::vector<Clock::time_point> at;
     co_await interval.tick();
     at.push_back(Clock::now());
@@ -56,10 +63,33 @@ TEST(Interval, CatchesUpAfterALateTick) {
       at.push_back(Clock::now());
     }
     co_return at;
-  }(period));
-  const auto start = times[0];
+  }(period, origin));
   EXPECT_LT(times[3] - times[1], period) << "missed ticks come in a burst";
-  EXPECT_GE(times[4] - start, period * 4);
+  EXPECT_GE(times[4] - origin, period * 4) << "the next tick keeps the original grid";
+}
+
+TEST(Interval, SkipsTheTicksALateTickMissed) {
+  boost::asio::io_context io;
+  constexpr auto period = 200ms;
+  auto times = run_until_done(io, [](Clock::duration period) -> awaitable<std::vector<Clock::time_point>> {
+    Interval interval(co_await boost::asio::this_coro::executor, period, MissedTicks::Skip);
+    std::vector<Clock::time_point> at;
+    co_await interval.tick();
+    at.push_back(Clock::now());
+    std::this_thread::sleep_for(period * 3 + period / 2);  // ticks 1, 2 and 3 are due
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(co_await interval.tick_unless_cancelled());
+      at.push_back(Clock::now());
+    }
+    co_return at;
+  }(period));
+  // The grid starts a little before the first tick was taken.
+  const auto start = times[0] - 20ms;
+  // One late tick at once, then the grid again: no burst of the other two (which would come at
+  // about 3.5 periods).
+  EXPECT_GE(times[1] - start, period * 3);
+  EXPECT_GE(times[2] - start, period * 4);
+  EXPECT_GE(times[3] - start, period * 5);
 }
 
 }  // namespace

@@ -18,14 +18,18 @@
 //                "replies": [{"status": 429, "headers": {"retry-after": "0.2"}, "json": {"retry_after": 0.2}},
 //                            {"status": 200, "json": {"id": "1", "username": "me"}}]}]}
 //
+// A route that names "authorization" answers only requests with that header (a token); other
+// tokens on its method and target get 401, so several accounts can sign in to one fake.
 // Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
 // content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
 // With --files, every file of DIR is served at GET /files/NAME, typed by its extension, as the
 // service's attachment host would.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -96,18 +100,47 @@ Reply reply_from(const json::object& o) {
   return r;
 }
 
+// The replies of one method and target, per token, each token's given in turn (its last repeats).
+class RepliesByToken {
+ public:
+  void add(std::string token, std::vector<Reply> replies) { replies_[std::move(token)] = {std::move(replies), 0}; }
+  Reply next(const kestrel::fake::RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const auto found = replies_.find(request.header("authorization").value_or(""));
+    if (found == replies_.end()) return Reply::json(401, R"({"message": "401: Unauthorized", "code": 0})");
+    auto& [replies, given] = found->second;
+    const std::size_t at = std::min(given++, replies.size() - 1);
+    return replies[at];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::vector<Reply>, std::size_t>> replies_;
+};
+
 void load_routes(FakeService& service, const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::stringstream text;
   text << in.rdbuf();
   const auto config = json::parse(text.str()).as_object();
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<RepliesByToken>> by_token;
   for (const auto& route : config.at("routes").as_array()) {
     const auto& r = route.as_object();
     std::vector<Reply> replies;
     for (const auto& reply : r.at("replies").as_array()) replies.push_back(reply_from(reply.as_object()));
-    service.route(std::string(r.at("method").as_string()), std::string(r.at("target").as_string()), std::move(replies));
+    if (replies.empty()) throw std::runtime_error("a route without replies");
+    std::string method(r.at("method").as_string()), target(r.at("target").as_string());
+    if (const auto* token = r.if_contains("authorization")) {
+      auto& group = by_token[{method, target}];
+      if (!group) group = std::make_shared<RepliesByToken>();
+      group->add(std::string(token->as_string()), std::move(replies));
+      continue;
+    }
+    service.route(std::move(method), std::move(target), std::move(replies));
   }
+  for (auto& [key, group] : by_token)
+    service.handle(key.first, key.second, [group](const kestrel::fake::RecordedRequest& request) { return group->next(request); });
 }
 
 void write_file(const std::string& path, const std::string& text) {

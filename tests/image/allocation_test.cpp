@@ -93,22 +93,15 @@ TEST(DecodeAllocation, ABitmapHeaderWithoutItsRowsIsRefusedEarly) {
   EXPECT_EQ(decoded.error().outer(), "corrupt BMP image");
 }
 
-TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeAreRefusedEarly) {
-  const struct {
-    const char* name;
-    Bytes file;
-  } cases[] = {
-      {"a chunk larger than the file", png_with_a_huge_chunk()},
-      // 16 × 16 pixels whose compressed data inflates to 16 MiB.
-      {"an inflation bomb", png_with_pixel_data(16, 16, 8, 6, false, Bytes(16 << 20, 0))},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_LT(largest_allocation_while(c.file), 1u << 20);
-    auto decoded = decode(c.file);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
-  }
+TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeTakeNoMemoryForIt) {
+  EXPECT_LT(largest_allocation_while(png_with_a_huge_chunk()), 1u << 20);
+  auto decoded = decode(png_with_a_huge_chunk());
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
+
+  // 16 × 16 pixels whose compressed data inflates to 16 MiB: the rows past the declared ones
+  // are never kept.
+  EXPECT_LT(largest_allocation_while(png_with_pixel_data(16, 16, 8, 6, false, Bytes(16 << 20, 0))), 1u << 20);
 }
 
 }  // namespace

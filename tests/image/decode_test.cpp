@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "image/sample_images.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::image {
 namespace {
@@ -129,11 +130,12 @@ TEST(Decode, PngLayoutsOtherThanTheWritersDecode) {
   }
 }
 
-TEST(Decode, PixelDataLargerThanItsHeaderIsRefused) {
-  // 16 × 16 RGBA inflates to 1040 bytes; these inflate to 4 MiB.
+TEST(Decode, PixelDataPastTheDeclaredRowsIsLeftUnread) {
+  // 16 × 16 RGBA inflates to 1040 bytes; these inflate to 4 MiB. The decoder stops once the
+  // declared rows are full, so the picture keeps the size its header gives.
   auto decoded = decode(png_with_pixel_data(16, 16, 8, 6, false, Bytes(4 << 20, 0)));
-  ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error().outer(), "corrupt PNG image");
+  ASSERT_TRUE(decoded) << decoded.error().chain();
+  EXPECT_EQ(*decoded, solid(16, 16, clear));
 }
 
 TEST(Decode, TruncatedPixelDataFails) {
@@ -217,6 +219,56 @@ TEST(Decode, DamagedFilesGiveAnErrorOrAWholePicture) {
       EXPECT_EQ(decoded->rgba.size(), std::size_t(decoded->width) * decoded->height * 4);
       EXPECT_LE(std::uint64_t(decoded->width) * decoded->height, max_pixels);
     }
+  }
+}
+
+TEST(Decode, HostileFilesFoundByFuzzingFailCleanly) {
+  // Crafted Huffman tables that broke the previous JPEG decoder, and tiny files declaring
+  // 8192 × 8192 pixels behind almost no data (which once cost seconds and half a gigabyte).
+  const struct {
+    const char* file;
+    const char* outer;
+  } cases[] = {
+      {"jpeg_huffman_counts_257.jpg", "corrupt JPEG image"},
+      {"jpeg_huffman_overflow_assert.jpg", "corrupt JPEG image"},
+      {"jpeg_huffman_overflow_segv.jpg", "corrupt JPEG image"},
+      {"gif_8192_square.gif", "corrupt GIF image"},
+      {"gif_8192_header_only.gif", "corrupt GIF image"},
+      {"jpeg_8192_square.jpg", "corrupt JPEG image"},
+      {"png_8192_square_rgba16.png", "corrupt PNG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = kestrel::test_files::data_bytes(std::string("image/data/") + c.file);
+    auto decoded = decode_within(bytes, 2048);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().outer(), c.outer) << decoded.error().chain();
+  }
+}
+
+TEST(Decode, WithinASizeKeepsTheAspectAndTheColours) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::uint32_t max_side, width, height;
+  } cases[] = {
+      {"PNG wide", png_file(blocks(2, 1, 30, {red, blue})), 20, 20, 10},
+      {"GIF tall", gif_file({blocks(1, 3, 10, {green, green, green})}), 15, 5, 15},
+      {"JPEG scaled while decoding", jpeg_file(solid(256, 128, red)), 40, 40, 20},
+      {"already small", png_file(solid(5, 4, white)), 2048, 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decode_within(c.file, c.max_side);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
+    const Rgba first = pixel_at(*decoded, 0, 0), last = pixel_at(*decoded, c.width - 1, c.height - 1);
+    const Rgba original = pixel_at(*decode(c.file), 0, 0);
+    EXPECT_NEAR(first.r, original.r, 8);
+    EXPECT_NEAR(first.g, original.g, 8);
+    EXPECT_EQ(first.a, 255);
+    EXPECT_EQ(last.a, 255);
   }
 }
 

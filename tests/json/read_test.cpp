@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "json/read_both.hpp"
+#include "support/data_file.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/record.hpp"
 #include "platform/json/write.hpp"
@@ -169,6 +171,48 @@ TEST(ReadRecord, RawValueKeepsItsJsonKind) {
     ASSERT_TRUE(both_read(both));
     EXPECT_EQ(both.text->raw, boost::json::parse(raw));
   }
+}
+
+TEST(ReadRecord, NumbersReadExactlyAsWrittenAndPastTheRangeAreRefused) {
+  // The tokenizer's own doubles were off in the last place for some texts and gave NaN or
+  // infinity for these; both paths now read the text itself.
+  const struct {
+    std::string raw;
+    std::optional<double> value;  // none: refused, "number out of range"
+  } cases[] = {
+      {kestrel::test_files::data_text("json/data/number_6e-29.json"), 6e-29},
+      {kestrel::test_files::data_text("json/data/number_0e400.json"), 0.0},
+      {"-0.0e99999", -0.0},
+      {"0e999999999999999999999", std::nullopt},  // the tokenizer stops at such exponents
+      {"1e-400", 0.0},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"0.1", 0.1},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"1e400", std::nullopt},
+      {"-1e400", std::nullopt},
+      {"1" + std::string(400, '0') + ".0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const auto both = read_both<Probe>(R"({"id":"a","count":1,"raw":)" + c.raw + "}");
+    if (!c.value) {
+      ASSERT_FALSE(both.text);
+      ASSERT_FALSE(both.value);
+      EXPECT_TRUE(both.text.error().chain().starts_with("number out of range at line 1 column "));
+      EXPECT_EQ(both.value.error().chain(), both.text.error().chain()) << "json::parse refuses it alike";
+      continue;
+    }
+    ASSERT_TRUE(both_read(both));
+    ASSERT_TRUE(both.text->raw && both.text->raw->is_double());
+    const double got = both.text->raw->get_double();
+    EXPECT_EQ(got, *c.value);
+    EXPECT_EQ(std::signbit(got), std::signbit(*c.value));
+  }
+  // Out of range anywhere is refused, in a skipped field too, so the paths never differ.
+  const auto skipped = read_both<Probe>(R"({"id":"a","count":1,"unknown":[1e400]})");
+  ASSERT_FALSE(skipped.text);
+  ASSERT_FALSE(skipped.value);
+  EXPECT_EQ(skipped.text.error().chain(), "number out of range at line 1 column 37");
 }
 
 TEST(ReadRecord, RepeatedKeyFailsFromTextWhileAParsedValueKeepsTheLast) {

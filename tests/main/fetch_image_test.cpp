@@ -8,7 +8,9 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "image/sample_images.hpp"
 #include "main/session_fixture.hpp"
+#include "support/data_file.hpp"
 #include "rest/fake_transport.hpp"
 
 namespace kestrel::main {
@@ -18,6 +20,8 @@ using rest::testing::Canned;
 using rest::testing::ScriptedTransport;
 
 constexpr const char* url = "https://cdn.example/attachments/1/a.png";
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // A session whose requests go to a script, and the loop queue's receiving end.
 struct FetchImageArm : ::testing::Test {
@@ -33,15 +37,15 @@ struct FetchImageArm : ::testing::Test {
   }
 
   // Runs the arm and every task it started; returns the events they sent.
-  std::vector<AppEvent::ImageBytes> fetch(std::string address) {
+  std::vector<AppEvent::ImageDecoded> fetch(std::string address) {
     start(std::move(address));
     io.restart();
     io.run();
-    std::vector<AppEvent::ImageBytes> out;
+    std::vector<AppEvent::ImageDecoded> out;
     while (auto event = loop.second.try_recv()) {
       auto& session_event = std::get<LoopEvent::Session>(event->kind);
       EXPECT_EQ(session_event.key, "me");
-      out.push_back(std::get<AppEvent::ImageBytes>(std::move(session_event.event.kind)));
+      out.push_back(std::get<AppEvent::ImageDecoded>(std::move(session_event.event.kind)));
     }
     return out;
   }
@@ -53,7 +57,8 @@ struct FetchImageArm : ::testing::Test {
 };
 
 TEST_F(FetchImageArm, ANewAddressIsMarkedLoadingAndDownloadedWithoutTheToken) {
-  transport.script = {Canned{200, {}, "\x89PNG bytes"}};
+  const image::Image picture = image::samples::solid(3, 2, {10, 20, 30});
+  transport.script = {Canned{200, {}, as_text(image::samples::png_file(picture))}};
   start(url);
   EXPECT_EQ(s.app().images.at(url), app::ImageEntry(app::ImageEntry::Loading{})) << "marked before the task runs";
   io.run();
@@ -63,10 +68,41 @@ TEST_F(FetchImageArm, ANewAddressIsMarkedLoadingAndDownloadedWithoutTheToken) {
   EXPECT_FALSE(net::find_header(transport.sent[0].headers, "authorization"));
   auto event = loop.second.try_recv();
   ASSERT_TRUE(event);
-  auto& bytes = std::get<AppEvent::ImageBytes>(std::get<LoopEvent::Session>(event->kind).event.kind);
-  EXPECT_EQ(bytes.url, url);
-  ASSERT_TRUE(bytes.result);
-  EXPECT_EQ(std::string(bytes.result->begin(), bytes.result->end()), "\x89PNG bytes");
+  auto& decoded = std::get<AppEvent::ImageDecoded>(std::get<LoopEvent::Session>(event->kind).event.kind);
+  EXPECT_EQ(decoded.url, url);
+  ASSERT_TRUE(decoded.result) << decoded.result.error().chain();
+  EXPECT_EQ(*decoded.result, picture) << "decoded in the task";
+}
+
+TEST_F(FetchImageArm, PicturesAreDecodedInTheTaskAndKeepAtMostTheScreensSize) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::uint32_t width, height;  // 0: a failure
+    const char* failure;
+  } cases[] = {
+      {"wide PNG", as_text(image::samples::png_file(image::samples::solid(4100, 10, {1, 2, 3}))), 2048, 5, ""},
+      {"tall JPEG", as_text(image::samples::jpeg_file(image::samples::solid(300, 5000, {1, 2, 3}))), 123, 2048, ""},
+      {"HTML", "<!doctype html><p>not found", 0, 0, "decode: unsupported image format"},
+      {"huge header", as_text(image::samples::png_header(60000, 60000)), 0, 0, "decode: image too large"},
+      {"fuzzed JPEG", kestrel::test_files::data_text("image/data/jpeg_huffman_overflow_segv.jpg"), 0, 0,
+       "decode: corrupt JPEG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.app().images.clear();
+    transport.script = {Canned{200, {}, c.body}};
+    auto events = fetch(url);
+    ASSERT_EQ(events.size(), 1u);
+    if (c.width == 0) {
+      ASSERT_FALSE(events[0].result);
+      EXPECT_EQ(events[0].result.error().chain(), c.failure);
+      continue;
+    }
+    ASSERT_TRUE(events[0].result) << events[0].result.error().chain();
+    EXPECT_EQ(events[0].result->width, c.width);
+    EXPECT_EQ(events[0].result->height, c.height);
+  }
 }
 
 TEST_F(FetchImageArm, AnAddressTheStoreHoldsAsksForNothing) {

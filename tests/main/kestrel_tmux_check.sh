@@ -3,8 +3,9 @@
 #   refused: the token is refused (401); the main screen never comes, standard error has one
 #            "error: " line naming the 401, the exit status is 1 and stty -a is unchanged.
 #   good:    the program runs, quits on Ctrl-c and gives the terminal back (status 0).
-#   blank:   DISCORD_TOKEN holds only blanks: one "error: " line asking for the token, status 1,
-#            nothing sent, stty -a unchanged (the start-up dialogs are not built yet).
+#   blank:   DISCORD_TOKEN holds only blanks: the start-up dialogs ask for a new vault's password;
+#            Esc leaves with status 0, nothing on standard error, nothing sent, no vault written
+#            and stty -a unchanged.
 # Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank [--show]
 set -eu
 kestrel=$1
@@ -62,7 +63,8 @@ tm new-session -d -s check -x 100 -y 30 "sh"
 tm set-option -t check remain-on-exit on >/dev/null
 token="' tok '"
 [ "$case_name" = blank ] && token="'   '"
-env_vars="SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1 DISCORD_TOKEN=$token"
+mkdir -p "$work/home"
+env_vars="env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1 DISCORD_TOKEN=$token"
 # The quotes split the markers, so the echoed command line itself never matches them.
 tm send-keys -t check "stty -a > $work/before; $env_vars $kestrel 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
 
@@ -71,6 +73,10 @@ if [ "$case_name" = good ]; then
   wait_for "Test User"
   running=$(tm capture-pane -p -t check)
   tm send-keys -t check C-c
+elif [ "$case_name" = blank ]; then
+  wait_for "create vault"
+  running=$(tm capture-pane -p -t check)
+  tm send-keys -t check Escape
 fi
 wait_for "finished"
 after_exit=$(tm capture-pane -p -t check)
@@ -83,10 +89,10 @@ if [ "$case_name" = refused ]; then
   # Only the token check went out: no session started, so no main screen.
   [ "$(wc -l < "$work/requests")" -eq 1 ] || { echo "requests beyond the token check" >&2; fail=1; }
 elif [ "$case_name" = blank ]; then
-  echo "$after_exit" | grep -qF "status=1" || { echo "exit status is not 1" >&2; fail=1; }
-  [ "$(wc -l < "$work/stderr")" -eq 1 ] || { echo "standard error holds more than one line" >&2; fail=1; }
-  grep -q '^error: DISCORD_TOKEN is not set' "$work/stderr" || { echo "no line asking for the token" >&2; fail=1; }
+  echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; fail=1; }
+  [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
   [ -s "$work/requests" ] && { echo "a request went out" >&2; fail=1; }
+  [ -e "$work/home/.config/kestrel" ] && { echo "a vault folder was written" >&2; fail=1; }
 else
   echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; cat "$work/stderr" >&2; fail=1; }
   echo "$after_exit" | grep -qF "Test User" && { echo "the alternate screen was not left" >&2; fail=1; }

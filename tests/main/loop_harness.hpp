@@ -107,9 +107,19 @@ class LoopHarness {
     seams.start_auto_delete = [](const Session&, app::OpsecEntry, std::string, LoopTx) {};
     seams.now = [this] { return now; };
     seams.wall_now = [] { return std::chrono::system_clock::now(); };
+    seams.add_account = [this](tui::Surface&, TermEvents&) -> async::awaitable<Result<std::optional<vault::Account>>> {
+      ++add_dialogs;
+      co_return add_dialog ? add_dialog() : Result<std::optional<vault::Account>>(std::nullopt);
+    };
+    seams.save_accounts = [this](std::string_view with, const std::vector<vault::Account>& list) -> Status {
+      saves.emplace_back(std::string(with), list);
+      return save_result;
+    };
+    std::optional<SecretText> secret;
+    if (password) secret.emplace(*password);
     surface_ = tui::Surface::create(backend).value();
     boost::asio::co_spawn(context_,
-                          run_app_loop(*surface_, accounts_, accounts_.front().user_id, std::nullopt, std::move(seams)),
+                          run_app_loop(*surface_, accounts_, accounts_.front().user_id, std::move(secret), std::move(seams)),
                           [this](std::exception_ptr fault, Status status) {
                             if (fault) std::rethrow_exception(fault);
                             result = std::move(status);
@@ -143,6 +153,9 @@ class LoopHarness {
   std::function<void(Session&)> prepare;                       // the fresh session of an account
   std::function<void(const std::string&, LoopTx&)> on_start;  // runs while a start is awaited
   std::map<std::string, Error> refuse;                          // accounts whose start fails
+  std::optional<std::string> password;                          // the vault's, when it has one
+  std::function<Result<std::optional<vault::Account>>()> add_dialog;  // default: cancelled
+  Status save_result;
 
   // What happened.
   std::vector<std::string> frames;  // the shown App's status, once per frame drawn
@@ -151,6 +164,8 @@ class LoopHarness {
   std::vector<std::pair<std::string, app::Action>> dispatched;
   std::vector<std::string> started;
   std::vector<std::string> applied;
+  int add_dialogs = 0;
+  std::vector<std::pair<std::string, std::vector<vault::Account>>> saves;  // password and list
   std::optional<Status> result;
 
   const std::chrono::steady_clock::time_point epoch{std::chrono::hours(1)};

@@ -236,7 +236,7 @@ TEST(Switcher, FailedStartShowsTheOuterErrorAndKeepsTheShownAccount) {
   EXPECT_EQ(h.keys.size(), 1u) << "only the Ctrl-s reached key handling";
 }
 
-TEST(Switcher, AddKeysOnlyCloseAndTicksAnimateWhileOpen) {
+TEST(Switcher, AddKeysCloseItForTheDialogAndTicksAnimateWhileOpen) {
   LoopHarness h(accounts({"A", "B"}));
   h.keymap = switcher_keymap;
   h.start();
@@ -245,10 +245,76 @@ TEST(Switcher, AddKeysOnlyCloseAndTicksAnimateWhileOpen) {
   h.tick_at(90ms);
   EXPECT_EQ(h.frames.size(), open + 1) << "an open switcher redraws on every tick";
   h.key(press('a'));
+  EXPECT_EQ(h.add_dialogs, 1);
   EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos);
   h.tick_at(180ms);
   EXPECT_EQ(h.frames.size(), open + 2);
+  h.key(ctrl_s);
+  h.key(press('+'));
+  EXPECT_EQ(h.add_dialogs, 2);
+  EXPECT_TRUE(h.saves.empty()) << "a cancelled dialog changes nothing";
   EXPECT_EQ(h.started, std::vector<std::string>{"1"});
+}
+
+TEST(Switcher, AnAddedAccountIsAppendedAndSavedWithThePassword) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.password = "secret1";
+  const vault::Account added{"C", "3", "c", "tok3"};
+  h.add_dialog = [&] { return Result<std::optional<vault::Account>>(added); };
+  h.start();
+  h.key(ctrl_s);
+  h.key(press('a'));
+  ASSERT_EQ(h.saves.size(), 1u);
+  EXPECT_EQ(h.saves[0].first, "secret1");
+  EXPECT_EQ(h.saves[0].second.size(), 3u);
+  EXPECT_EQ(h.saves[0].second.back(), added);
+  EXPECT_EQ(h.started, std::vector<std::string>{"1"}) << "its session starts when first shown";
+  h.key(ctrl_s);
+  EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << screen_text(h);
+  h.key(press('3'));
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "3"}));
+
+  h.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"again", "2", "b", "t"}); };
+  h.key(ctrl_s);
+  h.key(press('a'));
+  EXPECT_EQ(h.saves.size(), 1u) << "an account already listed is dropped";
+}
+
+TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
+  LoopHarness from_environment(accounts({"A"}));
+  from_environment.keymap = switcher_keymap;
+  from_environment.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"C", "3", "c", "t"}); };
+  from_environment.start();
+  from_environment.key(ctrl_s);
+  from_environment.key(press('a'));
+  EXPECT_TRUE(from_environment.saves.empty());
+  from_environment.key(ctrl_s);
+  EXPECT_NE(screen_text(from_environment).find("○ C"), std::string::npos) << "held for this run";
+
+  LoopHarness h(accounts({"A"}));
+  h.keymap = switcher_keymap;
+  h.password = "secret1";
+  h.save_result = Error("Permission denied").context("save vault");
+  h.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"C", "3", "c", "t"}); };
+  h.start();
+  h.key(ctrl_s);
+  h.key(press('a'));
+  EXPECT_EQ(h.frames.back(), "save failed: save vault");
+  h.key(ctrl_s);
+  EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << "the account stays for this run";
+}
+
+TEST(Switcher, AnErrorOfTheAddDialogEndsTheLoop) {
+  LoopHarness h(accounts({"A"}));
+  h.keymap = switcher_keymap;
+  h.add_dialog = [] { return Result<std::optional<vault::Account>>(Error("draw: broken pipe")); };
+  h.start();
+  h.key(ctrl_s);
+  h.key(press('a'));
+  ASSERT_TRUE(h.ended());
+  ASSERT_FALSE(*h.result);
+  EXPECT_EQ(h.result->error().chain(), "draw: broken pipe");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fake_service/fake_service.hpp"
 #include "main/apply_event.hpp"
 #include "main/session.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -201,7 +202,7 @@ TEST_F(StartSession, RefusedGatewayReportsOnceAndRestGoesOn) {
   EXPECT_TRUE(session->gateway_forwarder.finished());
   EXPECT_FALSE(session->voice_forwarder.finished());
 
-  auto page = await(session->rest.messages("8", 50));
+  auto page = await(rest::messages(session->rest, "8", 50));
   EXPECT_TRUE(page) << page.error().chain();
 
   settle();

@@ -4,6 +4,7 @@
 
 #include "platform/net/http.hpp"
 #include "platform/net/url.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::net {
 namespace {
@@ -50,6 +51,37 @@ TEST(ParseHttpsUrl, TakesHttpsOnly) {
     auto got = parse_https_url(bad);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().outer(), "builder error");
+  }
+}
+
+TEST(ParseHttpsUrl, TakesTheHostAsWrittenAndRefusesAnythingButAHostName) {
+  const struct {
+    std::string url;
+    const char* host;  // nullptr: refused
+  } cases[] = {
+      {kestrel::test_files::data_text("net/data/url_crlf_host.txt"), nullptr},
+      {kestrel::test_files::data_text("net/data/url_nul_host.txt"), nullptr},
+      {"https://cdn%2Eexample/a", nullptr},
+      {"https://cdn_example.test/a", nullptr},
+      {"https://xn--bcher-kva.example/a", "xn--bcher-kva.example"},
+      {"https://CDN.Example-1.test:8443/a", "CDN.Example-1.test"},
+      {"https://[::1]:8443/a", "::1"},
+      // These reached a debug assertion inside the URL library.
+      {kestrel::test_files::data_text("net/data/url_four_bytes.txt"), nullptr},
+      {"https:?", nullptr},
+      {"https:#", nullptr},
+      {"hb:?", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto got = parse_https_url(c.url);
+    if (!c.host) {
+      ASSERT_FALSE(got) << got->host;
+      EXPECT_EQ(got.error().outer(), "builder error");
+    } else {
+      ASSERT_TRUE(got) << got.error().chain();
+      EXPECT_EQ(got->host, c.host);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "pgp/absorb.hpp"
 #include "pgp/base64.hpp"
+#include "support/data_file.hpp"
 #include "pgp/seal.hpp"
 #include "types/message.hpp"
 
@@ -82,6 +83,9 @@ TEST(AbsorbKeys, WhichKeyStays) {
       {"the zero point skipped, the earlier key stays", pubkey_text(one) + pubkey_text(base64_encode(bytes(32, 0))), 1},
       {"the point of order 8 skipped", pubkey_text(base64_encode(order_eight)), std::nullopt},
       {"a small-order point skipped before a good one", pubkey_text(base64_encode(order_one)) + pubkey_text(two), 2},
+      // Bytes from 0x80 up once decoded as '/', so this was a key of 0xff bytes.
+      {"a body of high bytes skipped", kestrel::test_files::data_text("pgp/data/public_key_block_high_bytes.txt"),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

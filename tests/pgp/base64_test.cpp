@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pgp/base64.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::pgp {
 namespace {
@@ -35,12 +36,16 @@ TEST(Base64, DecodesOnlyTheCanonicalForm) {
       {" Zm9v", false},     // leading blank
       {"Zm9v-_==", false},  // URL-safe alphabet
       {"Zg==Zg==", false},  // padding in the middle
+      {"Zm9\x80", false},  // the library took bytes from 0x80 up for '/'
+      {"\xff\xff\xff\xff", false},
+      {"Zm9v\xe9\xe9==", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(base64_decode(c.text).has_value(), c.ok);
   }
   EXPECT_EQ(base64_decode("Zm9vYg==").value(), (std::vector<std::uint8_t>{'f', 'o', 'o', 'b'}));
+  EXPECT_FALSE(base64_decode(kestrel::test_files::data_text("pgp/data/base64_high_bytes.txt")));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/async/interval.hpp"
 #include "platform/image/decode.hpp"
 #include "rest/rest.hpp"
+#include "rest/servers.hpp"
+#include "rest/users.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -67,7 +69,7 @@ TEST_F(Download, ImageFilesArriveWholeWithoutTheToken) {
     EXPECT_EQ(decoded->width, 6u);
     EXPECT_EQ(decoded->height, 6u);
   }
-  ASSERT_TRUE(run_until_done(io, rest.me()));
+  ASSERT_TRUE(run_until_done(io, me(rest)));
 
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -160,7 +162,7 @@ TEST_F(Download, GoesOnWhileSlowRestCallsHoldEveryPermit) {
   std::atomic<int> rest_done = 0;
   for (int i = 0; i < 4; ++i) {
     boost::asio::co_spawn(io, [](Rest r, std::atomic<int>& done) -> awaitable<void> {
-      (void)co_await r.guilds();
+      (void)co_await guilds(r);
       ++done;
     }(rest.clone(), rest_done), boost::asio::detached);
   }

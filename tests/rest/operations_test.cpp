@@ -15,7 +15,10 @@
 
 #include "async/run_until_done.hpp"
 #include "fake_service/fake_service.hpp"
+#include "rest/messages.hpp"
 #include "rest/rest.hpp"
+#include "rest/servers.hpp"
+#include "rest/users.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -44,7 +47,7 @@ const char* user_json = R"({"id": "42", "username": "kes", "global_name": null})
 
 TEST_F(RestOperations, MeSendsTheTokenAndUserAgentAndReadsTheUser) {
   fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
-  auto user = run_until_done(io, rest_with("secret.token").me());
+  auto user = run_until_done(io, me(rest_with("secret.token")));
   ASSERT_TRUE(user) << user.error().chain();
   EXPECT_EQ(user->id, "42");
   EXPECT_EQ(user->username, "kes");
@@ -71,7 +74,7 @@ TEST_F(RestOperations, MeFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake.route("GET", "/api/v10/users/@me", c.reply);
-    auto user = run_until_done(io, rest_with("t").me());
+    auto user = run_until_done(io, me(rest_with("t")));
     ASSERT_FALSE(user);
     EXPECT_EQ(user.error().outer(), c.outer);
     EXPECT_NE(user.error().chain().find(c.inner), std::string::npos) << user.error().chain();
@@ -86,35 +89,35 @@ TEST_F(RestOperations, ListsComeInTheServicesOrder) {
              Reply::json(200, R"([{"id": "100", "channel_id": "8", "author": {"id": "42", "username": "kes"},
                                    "content": "hi", "timestamp": "2024-01-01T00:00:00+00:00"}])"));
   const auto rest = rest_with("t");
-  auto guilds = run_until_done(io, rest.guilds());
-  ASSERT_TRUE(guilds) << guilds.error().chain();
-  ASSERT_EQ(guilds->size(), 2u);
-  EXPECT_EQ((*guilds)[0].id, "2");
-  auto dms = run_until_done(io, rest.dms());
-  ASSERT_TRUE(dms) << dms.error().chain();
-  EXPECT_EQ(dms->at(0).id, "7");
-  auto channels = run_until_done(io, rest.guild_channels("2"));
+  auto guild_list = run_until_done(io, guilds(rest));
+  ASSERT_TRUE(guild_list) << guild_list.error().chain();
+  ASSERT_EQ(guild_list->size(), 2u);
+  EXPECT_EQ((*guild_list)[0].id, "2");
+  auto dm_list = run_until_done(io, dms(rest));
+  ASSERT_TRUE(dm_list) << dm_list.error().chain();
+  EXPECT_EQ(dm_list->at(0).id, "7");
+  auto channels = run_until_done(io, guild_channels(rest, "2"));
   ASSERT_TRUE(channels) << channels.error().chain();
   EXPECT_EQ(channels->at(0).name, std::optional<std::string>("general"));
-  auto messages = run_until_done(io, rest.messages("8", 50));
-  ASSERT_TRUE(messages) << messages.error().chain();
-  EXPECT_EQ(messages->at(0).content, "hi");
+  auto page = run_until_done(io, messages(rest, "8", 50));
+  ASSERT_TRUE(page) << page.error().chain();
+  EXPECT_EQ(page->at(0).content, "hi");
   EXPECT_EQ(fake.requests().back().target, "/api/v10/channels/8/messages?limit=50");
   EXPECT_EQ(fake.connections_accepted(), 1u) << "clones and calls share the pooled connection";
 
   fake.route("GET", "/api/v10/channels/8/messages", Reply::json(200, R"([{"id": "100"}])"));
-  messages = run_until_done(io, rest.messages("8", 50));
-  ASSERT_FALSE(messages);
-  EXPECT_EQ(messages.error().outer(), "parse messages");
+  page = run_until_done(io, messages(rest, "8", 50));
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().outer(), "parse messages");
 }
 
 TEST_F(RestOperations, DeleteMessage) {
   fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false, false});
   fake.route("DELETE", "/api/v10/channels/8/messages/404", Reply::json(404, R"({"message": "Unknown Message"})"));
   const auto rest = rest_with("t");
-  auto deleted = run_until_done(io, rest.delete_message("8", "100"));
+  auto deleted = run_until_done(io, delete_message(rest, "8", "100"));
   EXPECT_TRUE(deleted) << deleted.error().chain();
-  auto missing = run_until_done(io, rest.delete_message("8", "404"));
+  auto missing = run_until_done(io, delete_message(rest, "8", "404"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().outer(),
             "HTTP status client error (404 Not Found) for url (" + base() + "/channels/8/messages/404)");
@@ -123,10 +126,10 @@ TEST_F(RestOperations, DeleteMessage) {
 
 TEST_F(RestOperations, ATokenWithCrLfSendsZeroBytes) {
   fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
-  auto user = run_until_done(io, rest_with("tok\r\nX-Injected: 1").me());
+  auto user = run_until_done(io, me(rest_with("tok\r\nX-Injected: 1")));
   ASSERT_FALSE(user);
   EXPECT_EQ(user.error().outer(), "builder error");
-  ASSERT_TRUE(run_until_done(io, rest_with("tok").me()));
+  ASSERT_TRUE(run_until_done(io, me(rest_with("tok"))));
   EXPECT_EQ(fake.connections_accepted(), 1u) << "only the good token's request connected";
   EXPECT_EQ(fake.requests().size(), 1u);
 }
@@ -135,7 +138,7 @@ TEST_F(RestOperations, A429IsRetriedOverTheWire) {
   fake.route("GET", "/api/v10/users/@me",
              std::vector<Reply>{Reply::json(429, R"({"retry_after": 0.01})").header("retry-after", "0.01"),
                                 Reply::json(200, user_json)});
-  auto user = run_until_done(io, rest_with("t").me());
+  auto user = run_until_done(io, me(rest_with("t")));
   ASSERT_TRUE(user) << user.error().chain();
   EXPECT_EQ(fake.requests().size(), 2u);
 }
@@ -151,7 +154,7 @@ TEST_F(RestOperations, ClonesOnWorkerThreadsShareFourPermits) {
   std::atomic<int> succeeded = 0;
   for (int i = 0; i < 16; ++i) {
     boost::asio::co_spawn(io, [](Rest r, std::atomic<int>& ok) -> awaitable<void> {
-      if (auto user = co_await r.me()) ++ok;
+      if (auto user = co_await me(r)) ++ok;
     }(rest.clone(), succeeded), boost::asio::detached);
   }
   std::vector<std::thread> workers;
@@ -171,7 +174,7 @@ TEST(RestTransport, AnUnreachableServiceIsASendingError) {
   }
   auto rest = Rest::create("t", {base, std::nullopt, {}, {}, {}});
   ASSERT_TRUE(rest);
-  auto user = run_until_done(io, rest->me());
+  auto user = run_until_done(io, me(*rest));
   ASSERT_FALSE(user);
   EXPECT_EQ(user.error().outer(), "error sending request for url (" + base + "/users/@me)");
 }
@@ -195,7 +198,7 @@ TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
   ::unsetenv("SSL_CERT_FILE");
   ASSERT_TRUE(rest);
   EXPECT_EQ(rest->base_url(), fake.origin() + "/api/v10");
-  auto user = run_until_done(io, rest->me());
+  auto user = run_until_done(io, me(*rest));
   EXPECT_TRUE(user) << user.error().chain();
   std::remove(ca_file.c_str());
 }

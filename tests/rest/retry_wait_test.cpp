@@ -9,6 +9,7 @@
 #include "async/run_until_done.hpp"
 #include "fake_transport.hpp"
 #include "rest/retry_wait.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -45,6 +46,13 @@ TEST(RetryWait, FollowsHeaderThenBodyThenOneSecond) {
       {"infinite header", "inf", "{}", std::nullopt},
       {"oversized header", "1e400", "{}", std::nullopt},
       {"oversized body", std::nullopt, R"({"retry_after": 1e300})", std::nullopt},
+      // Exponents at the end of a 64-bit range once wrapped round.
+      {"largest exponent", kestrel::test_files::data_text("rest/data/retry_after_exponent_overflow.txt"), "{}",
+       std::nullopt},
+      {"one digit and the largest exponent", "1e9223372036854775807", "{}", std::nullopt},
+      {"smallest exponent", kestrel::test_files::data_text("rest/data/retry_after_exponent_underflow.txt"), "{}",
+       0.15},
+      {"exponent past 64 bits", "1e99999999999999999999", "{}", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

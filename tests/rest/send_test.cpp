@@ -10,6 +10,8 @@
 #include "async/run_until_done.hpp"
 #include "fake_transport.hpp"
 #include "platform/async/oneshot.hpp"
+#include "rest/servers.hpp"
+#include "rest/users.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -74,7 +76,7 @@ TEST(RestSend, TheSixth429BecomesItsStatusError) {
   boost::asio::io_context io;
   ScriptedTransport transport{{too_many}, {}};
   FakeTime time;
-  auto user = run_until_done(io, make_rest(transport, time).me());
+  auto user = run_until_done(io, me(make_rest(transport, time)));
   ASSERT_FALSE(user);
   EXPECT_EQ(user.error().outer(),
             "HTTP status client error (429 Too Many Requests) for url (https://api.test/api/v10/users/@me)");
@@ -305,7 +307,7 @@ TEST(RestUrl, EncodesValuesAndRefusesShapeChangers) {
     EXPECT_EQ(url.error().outer(), "builder error");
   }
   boost::asio::io_context io;
-  auto channels = run_until_done(io, rest.guild_channels(".."));
+  auto channels = run_until_done(io, guild_channels(rest, ".."));
   ASSERT_FALSE(channels);
   EXPECT_EQ(channels.error().outer(), "builder error");
   EXPECT_TRUE(transport.sent.empty());

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/text/graphemes.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace kestrel::test {
 namespace {
@@ -23,7 +24,14 @@ std::vector<int> numbers(std::string_view params) {
 
 }  // namespace
 
-ScreenModel::ScreenModel(int width, int height) : screen_(tui::Rect{0, 0, width, height}) {}
+ScreenModel::ScreenModel(int width, int height, Widths widths)
+    : screen_(tui::Rect{0, 0, width, height}), widths_(widths) {}
+
+int ScreenModel::width_of(std::string_view cluster) const {
+  const int ours = text::grapheme_width(cluster);
+  if (widths_ == Widths::Ours || ours == 0) return ours;
+  return text::scalar_count(cluster) > 1 ? 1 : ours;
+}
 
 void ScreenModel::feed(std::string_view s) {
   std::size_t i = 0;
@@ -57,13 +65,13 @@ void ScreenModel::feed(std::string_view s) {
 }
 
 void ScreenModel::put(std::string_view cluster) {
-  const int w = text::grapheme_width(cluster);
+  const int w = width_of(cluster);
   if (x_ + w > screen_.area().width) {
     unknown_ += "write past the right edge;";
     return;
   }
   tui::Style style{pen_.fg, pen_.bg, pen_.modifiers, tui::without(tui::Modifier::Bold | tui::Modifier::Italic, pen_.modifiers)};
-  screen_.set_string(x_, y_, cluster, style, w);
+  if (w > 0) screen_.set_cluster(x_, y_, cluster, w, style);
   x_ += w;
 }
 

@@ -15,7 +15,16 @@ namespace kestrel::test {
 // fails the `understood()` check instead of being guessed at.
 class ScreenModel {
  public:
-  ScreenModel(int width, int height);
+  // How wide the terminal draws a grapheme cluster.
+  enum class Widths {
+    Ours,  // as the program measures them
+    // As tmux 3.3 does for the clusters the program counts wide by their emoji presentation:
+    // a cluster of several scalars (VS16 as in "❤️", skin tones, ZWJ families, flags) takes
+    // one cell, so a writer that trusts its own widths drifts.
+    NarrowSequences,
+  };
+
+  ScreenModel(int width, int height, Widths widths = Widths::Ours);
 
   void feed(std::string_view bytes);
 
@@ -29,7 +38,10 @@ class ScreenModel {
   void sgr(std::string_view params);
   void put(std::string_view cluster);
 
+  int width_of(std::string_view cluster) const;
+
   tui::Buffer screen_;
+  Widths widths_;
   tui::Cell pen_;
   int x_ = 0, y_ = 0;
   std::vector<std::string> raw_;

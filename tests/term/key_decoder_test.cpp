@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/data_file.hpp"
+#include "support/split_reads.hpp"
+
 namespace kestrel::term {
 namespace {
 
@@ -97,6 +100,60 @@ TEST(KeyDecoder, AnySplitGivesTheSameEvents) {
     for (std::size_t i = 0; i < s.size(); ++i) bytes.push_back(s.substr(i, 1));
     SCOPED_TRACE(testing::PrintToString(c.bytes) + " byte by byte");
     EXPECT_EQ(decode(bytes), c.events);
+  }
+}
+
+TEST(KeyDecoder, LongSequencesGiveTheSameEventsHoweverSplitAndLeakNothing) {
+  const std::string long_csi = "\x1b[" + std::string(70, ';') + "1;5A";
+  const std::string long_intermediates = "\x1b[1" + std::string(70, ' ') + "q";
+  const std::string long_dcs = "\x1bP" + std::string(70000, 'a');
+  const struct {
+    std::string name, bytes;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"CSI past 64 bytes", long_csi + "x", {"x"}},
+      {"CSI past 64 bytes in intermediates", long_intermediates + "x", {"x"}},
+      {"CSI past 64 bytes cut by a control", "\x1b[" + std::string(80, '1') + "\x03x", {"Ctrl+c", "x"}},
+      {"parameter after an intermediate", "\x1b[5\"96ux", {"x"}},
+      {"DCS past 64 KiB, BEL inside", long_dcs + "\x07hello\x1b\\x", {"x"}},
+      {"DCS past 64 KiB cut by a key", long_dcs + "\x1b[Az", {"Up", "z"}},
+      {"OSC past 64 KiB ended by BEL", "\x1b]0;" + std::string(70000, 'a') + "\x07z", {"z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string_view s = c.bytes;
+    EXPECT_EQ(decode({s}), c.events) << "whole";
+    for (const std::size_t cut : {std::size_t(3), std::size_t(40), std::size_t(66), s.size() - 3}) {
+      if (cut >= s.size()) continue;
+      EXPECT_EQ(decode({s.substr(0, cut), s.substr(cut)}), c.events) << "cut at " << cut;
+    }
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < s.size(); ++i) bytes.push_back(s.substr(i, 1));
+    EXPECT_EQ(decode(bytes), c.events) << "byte by byte";
+  }
+}
+
+TEST(KeyDecoder, InputsFoundByFuzzingGiveTheSameEventsAsOneRead) {
+  // Each file says how its bytes are split into reads.
+  const struct {
+    const char* file;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"long_csi_bytewise.bin", {}},
+      {"long_csi_split.bin", {}},
+      {"dcs_over_64k_bel.bin", {}},
+      {"osc_over_64k_then_key.bin", {"Up", "z"}},
+      // The shifted key of a kitty report is no text when it is a control or no scalar value.
+      {"kitty_shifted_c1.bin", {"Shift+A"}},
+      {"kitty_shifted_del.bin", {"Ctrl+Shift+A"}},
+      {"kitty_shifted_surrogate.bin", {"Shift+A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = kestrel::test_files::data_text(std::string("term/data/") + c.file);
+    const auto input = kestrel::test_files::split_reads(file);
+    EXPECT_EQ(decode(input.reads), c.events);
+    EXPECT_EQ(decode({input.bytes}), c.events);
   }
 }
 

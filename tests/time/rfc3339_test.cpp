@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/time/rfc3339.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::time {
 namespace {
@@ -67,6 +68,32 @@ TEST(ParseRfc3339, RefusesWhatIsNotAnRfc3339DateTime) {
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse_rfc3339(text));
+  }
+}
+
+TEST(ParseRfc3339, YearsBeyondTheClocksRangeAreRefusedNotWrapped) {
+  // An instant holds about 1678 to 2261; past that the nanosecond count once overflowed.
+  const struct {
+    std::string text;
+    bool read;
+  } cases[] = {
+      {kestrel::test_files::data_text("time/data/year_6397.txt"), false},
+      {"9999-12-31T23:59:59Z", false},
+      {"0000-01-01T00:00:00Z", false},
+      {"1677-01-01T00:00:00Z", false},
+      {"1700-01-01T00:00:00Z", true},
+      {"2261-12-31T23:59:59.999999999+23:59", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = parse_rfc3339(c.text);
+    ASSERT_EQ(bool(parsed), c.read);
+    if (!parsed) {
+      EXPECT_EQ(parsed.error().chain(), "invalid RFC 3339 time: year out of range");
+      continue;
+    }
+    // Read back through the formatter: the same calendar year, so nothing wrapped round.
+    EXPECT_EQ(format_rfc3339_utc(parsed->utc).substr(0, 4), c.text.substr(0, 4));
   }
 }
 

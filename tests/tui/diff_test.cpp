@@ -4,10 +4,12 @@
 
 #include <random>
 
+#include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "platform/tui/surface.hpp"
 #include "support/buffer_view.hpp"
+#include "support/screen_model.hpp"
 #include "support/test_backend.hpp"
 
 namespace kestrel::tui {
@@ -103,6 +105,52 @@ TEST(Diff, TheScreenFollowsEveryFrame) {
               << "frame " << frame << " cell " << x << "," << y;
         }
   }
+}
+
+// The rows a terminal that draws emoji sequences one cell wide shows when every cell is in its
+// column: such a sequence in its first cell and a blank in the one it leaves unused.
+std::vector<std::string> narrow_terminal_rows(const Buffer& buf) {
+  std::vector<std::string> out;
+  for (int y = 0; y < buf.area().height; ++y) {
+    std::string row;
+    for (int x = 0; x < buf.area().width; ++x) {
+      const Cell& cell = buf.at(x, y);
+      if (!cell.continuation()) row += cell.symbol;
+      else if (text::scalar_count(buf.at(x - 1, y).symbol) > 1) row += ' ';
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+// Over rows that held other text, a terminal that counts these clusters as one cell still shows
+// every later cell in its own column and nothing of the old text: after a change, after a
+// change back, and in a full repaint.
+TEST(Diff, ClustersTheTerminalCountsNarrowerKeepLaterCellsInTheirColumns) {
+  constexpr int width = 36, height = 4;
+  const char* texts[] = {
+      "I ❤️ this ❤️ a lot ❤️❤️❤️ end",
+      "│👍🏽 ok 👨‍👩‍👧 family│",
+      "flags 🇳🇴🇯🇵 │ after",
+      "日本 ❤️x 😀 │",
+  };
+  Buffer old(Rect{0, 0, width, height});
+  for (int y = 0; y < height; ++y) old.set_string(0, y, std::string(width, static_cast<char>('a' + y)), {}, width);
+  Buffer next = old;
+  for (int y = 0; y < height; ++y) next.set_string(0, y, texts[y], fg(accent), width);
+
+  test::ScreenModel terminal(width, height, test::ScreenModel::Widths::NarrowSequences);
+  terminal.feed(frame_update(Buffer(old.area()), {}, old, {}, true));
+  terminal.feed(frame_update(old, {}, next, {}, false));
+  ASSERT_TRUE(terminal.understood()) << terminal.unknown();
+  EXPECT_EQ(test::rows(terminal.screen()), narrow_terminal_rows(next));
+
+  terminal.feed(frame_update(next, {}, old, {}, false));
+  EXPECT_EQ(test::rows(terminal.screen()), test::rows(old));
+
+  test::ScreenModel repainted(width, height, test::ScreenModel::Widths::NarrowSequences);
+  repainted.feed(frame_update(old, {}, next, {}, true));
+  EXPECT_EQ(test::rows(repainted.screen()), narrow_terminal_rows(next));
 }
 
 Picture picture(Rect area, std::string id) {

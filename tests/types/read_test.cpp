@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "json/read_both.hpp"
+#include "support/data_file.hpp"
 #include "platform/json/write.hpp"
 #include "types/read.hpp"
 
@@ -64,6 +65,7 @@ TEST(ReadMessage, NonceIsKeptAsTheJsonThatCame) {
       {R"(,"nonce":null)", std::nullopt},
       {R"(,"nonce":"0a1b")", boost::json::value("0a1b")},
       {R"(,"nonce":1234567890123)", boost::json::value(1234567890123)},
+      {R"(,"nonce":6e-29)", boost::json::value(6e-29)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -71,6 +73,14 @@ TEST(ReadMessage, NonceIsKeptAsTheJsonThatCame) {
     ASSERT_TRUE(both_read(both));
     EXPECT_EQ(both.text->nonce, c.nonce);
   }
+  // A nonce of "0e400" once read as NaN: it is zero, as written; one past a double's range
+  // is refused.
+  const auto zero = read_both<Message>(kestrel::test_files::data_text("json/data/message_nonce_0e400.json"));
+  ASSERT_TRUE(both_read(zero));
+  EXPECT_EQ(zero.text->nonce_str(), "0.0");
+  const auto huge = read_both<Message>(message_with(R"(,"nonce":1e400)"));
+  EXPECT_FALSE(huge.text);
+  EXPECT_FALSE(huge.value);
 }
 
 TEST(ReadMessage, SkipsUnknownKeysWithLargeValues) {

@@ -97,6 +97,13 @@ TEST(MessageView, LongWordsAndWideTextWrapWithoutLoss) {
                                       10));
 }
 
+// A text written with CRLF line ends shows its lines as they are; a carriage return anywhere
+// else is still a control character and shows as the replacement.
+TEST(MessageView, CarriageReturnsOfLineBreaksAreDropped) {
+  app::App app = channel_app({text_message("m1", ann, 0, "first\r\nsecond\r\n\r\nstray\rcr\r")});
+  EXPECT_EQ(inside(view(app)), padded({"  Ann 10:00", "  first", "  second", "  ", "  stray\uFFFDcr\uFFFD"}, 10));
+}
+
 TEST(MessageView, PendingFailedAndDecryptedMessages) {
   types::Message pending = text_message("n1", ann, 0, "wait");
   pending.pending = true;

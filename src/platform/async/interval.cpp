@@ -1,16 +1,36 @@
 #include "platform/async/interval.hpp"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
 
 namespace kestrel::async {
 
-Interval::Interval(executor ex, std::chrono::steady_clock::duration period)
-    : timer_(std::move(ex)), period_(period), next_(std::chrono::steady_clock::now()) {}
+Interval::Interval(executor ex, std::chrono::steady_clock::duration period, MissedTicks missed)
+    : timer_(std::move(ex)),
+      period_(period),
+      start_(std::chrono::steady_clock::now()),
+      next_(start_),
+      missed_(missed) {}
+
+void Interval::advance() {
+  next_ += period_;
+  if (missed_ == MissedTicks::Burst) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now > next_) next_ = start_ + ((now - start_) / period_ + 1) * period_;
+}
 
 awaitable<void> Interval::tick() {
   timer_.expires_at(next_);
-  next_ += period_;
   co_await timer_.async_wait(use_awaitable);
+  advance();
+}
+
+awaitable<bool> Interval::tick_unless_cancelled() {
+  timer_.expires_at(next_);
+  auto [error] = co_await timer_.async_wait(boost::asio::as_tuple(use_awaitable));
+  if (error == boost::asio::error::operation_aborted) co_return false;
+  advance();
+  co_return true;
 }
 
 awaitable<void> sleep_for(std::chrono::steady_clock::duration duration) {

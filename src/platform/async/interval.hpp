@@ -8,19 +8,30 @@
 
 namespace kestrel::async {
 
+// What a late tick does to the ticks it missed.
+enum class MissedTicks {
+  Burst,  // they follow at once, one per call, until the interval has caught up
+  Skip,   // they are dropped: the next tick is the grid's next point after now
+};
+
 // A periodic tick on a fixed grid: the first tick is at once, then one every `period` after the
-// start. A tick that comes late does not shift the grid; the ticks missed meanwhile follow at
-// once, one per call, until it has caught up.
+// start. A tick that comes late does not shift the grid.
 class Interval {
  public:
-  Interval(executor ex, std::chrono::steady_clock::duration period);
+  Interval(executor ex, std::chrono::steady_clock::duration period, MissedTicks missed = MissedTicks::Burst);
 
   awaitable<void> tick();
+  // The same, but a cancelled wait returns false instead of throwing.
+  awaitable<bool> tick_unless_cancelled();
 
  private:
   boost::asio::steady_timer timer_;
   std::chrono::steady_clock::duration period_;
+  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point next_;
+  MissedTicks missed_;
+
+  void advance();
 };
 
 // Sleeps on the calling coroutine's executor.

@@ -13,7 +13,8 @@
 
 #include "platform/image/bmp_checks.hpp"
 #include "platform/image/decode_checks.hpp"
-#include "platform/image/png_checks.hpp"
+#include "platform/image/decoders.hpp"
+#include "platform/image/resize.hpp"
 
 namespace kestrel::image {
 namespace {
@@ -28,9 +29,9 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, st
          std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
 }
 
-// The format comes from the bytes, never from a file name or a content type. stb_image would
-// also guess at TGA, which has no signature and so accepts almost anything: checking the
-// signature first keeps it to the five formats named here.
+// The format comes from the bytes, never from a file name or a content type. stb_image, which
+// still reads BMP, would also guess at TGA, which has no signature and so accepts almost
+// anything: checking the signature first keeps it to the five formats named here.
 Format sniff(std::span<const std::uint8_t> bytes) {
   using namespace std::string_view_literals;
   if (starts_with(bytes, "\x89PNG\r\n\x1a\n"sv)) return Format::Png;
@@ -66,24 +67,21 @@ std::string stb_reason() {
   return reason && *reason ? reason : "unknown failure";
 }
 
-Result<Image> decode_with_stb(std::span<const std::uint8_t> bytes, Format format) {
-  if (format == Format::Png) {
-    if (auto checked = detail::check_png(bytes); !checked) return checked.error();
-  }
-  if (format == Format::Bmp) {
-    if (auto checked = detail::check_bmp(bytes); !checked) return checked.error();
-  }
+// Only BMP is left to stb_image: a plain format whose rows are checked against the file's
+// length before stb sees it.
+Result<Image> decode_bmp(std::span<const std::uint8_t> bytes) {
+  if (auto checked = detail::check_bmp(bytes); !checked) return checked.error();
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-    return corrupt(format, stb_reason());
+    return corrupt(Format::Bmp, stb_reason());
   }
   if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
 
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
-  if (!pixels) return corrupt(format, stb_reason());
+  if (!pixels) return corrupt(Format::Bmp, stb_reason());
   if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
   return copy_pixels(pixels.get(), width, height);
 }
@@ -125,14 +123,32 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
   return copy_pixels(pixels.get(), width, height);
 }
 
+Result<Image> decode_format(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to) {
+  switch (sniff(bytes)) {
+    case Format::Png: return detail::decode_png(bytes);
+    case Format::Jpeg: return detail::decode_jpeg(bytes, shrink_to);
+    case Format::Gif: return detail::decode_gif(bytes);
+    case Format::Bmp:
+      if (bytes.size() > std::size_t(INT_MAX)) return too_large();  // stb counts bytes in an int
+      return decode_bmp(bytes);
+    case Format::Webp: return decode_webp(bytes);
+    case Format::Unknown: break;
+  }
+  return Error("unsupported image format");
+}
+
 }  // namespace
 
-Result<Image> decode(std::span<const std::uint8_t> bytes) {
-  const Format format = sniff(bytes);
-  if (format == Format::Unknown) return Error("unsupported image format");
-  if (bytes.size() > std::size_t(INT_MAX)) return too_large();  // stb counts bytes in an int
-  if (format == Format::Webp) return decode_webp(bytes);
-  return decode_with_stb(bytes, format);
+Result<Image> decode(std::span<const std::uint8_t> bytes) { return decode_format(bytes, 0); }
+
+Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+  auto decoded = decode_format(bytes, max_side);
+  if (!decoded || (decoded->width <= max_side && decoded->height <= max_side)) return decoded;
+  const std::uint32_t longer = std::max(decoded->width, decoded->height);
+  const auto scaled = [&](std::uint32_t side) {
+    return std::max<std::uint32_t>(1, std::uint32_t((std::uint64_t(side) * max_side + longer / 2) / longer));
+  };
+  return resize(*decoded, scaled(decoded->width), scaled(decoded->height), Filter::Area);
 }
 
 }  // namespace kestrel::image

@@ -1,5 +1,7 @@
 #include "platform/json/builder.hpp"
 
+#include <cmath>
+
 #include <utility>
 
 #include <fmt/format.h>
@@ -347,6 +349,8 @@ bool Builder::int64(std::int64_t v) { return integer(v); }
 bool Builder::uint64(std::uint64_t v) { return integer(v); }
 
 bool Builder::floating(double v) {
+  // Anywhere in a document, skipped or not, so both readers refuse the same texts.
+  if (!std::isfinite(v)) return fail("number out of range");
   if (skip_depth_ > 0) return true;
   if (raw_depth_ > 0) {
     raw_->push_double(v);

@@ -7,6 +7,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 
 #include "platform/json/builder.hpp"
+#include "platform/json/number.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/syntax_error.hpp"
 
@@ -52,15 +53,25 @@ class TextHandler {
   bool on_string(string_view s, std::size_t, error_code& ec) {
     return check(builder_.string(s), ec);
   }
-  bool on_number_part(string_view, error_code&) { return true; }
+  bool on_number_part(string_view s, error_code&) {
+    number_.append(s.data(), s.size());
+    return true;
+  }
   bool on_int64(std::int64_t v, string_view, error_code& ec) {
+    number_.clear();
     return check(builder_.int64(v), ec);
   }
   bool on_uint64(std::uint64_t v, string_view, error_code& ec) {
+    number_.clear();
     return check(builder_.uint64(v), ec);
   }
-  bool on_double(double v, string_view, error_code& ec) {
-    return check(builder_.floating(v), ec);
+  // Read again from its text: the tokenizer's own value can be off in the last place and
+  // gives NaN for "0e400".
+  bool on_double(double, string_view s, error_code& ec) {
+    number_.append(s.data(), s.size());
+    const double exact = detail::number_of(number_);
+    number_.clear();
+    return check(builder_.floating(exact), ec);
   }
   bool on_bool(bool v, error_code& ec) { return check(builder_.boolean(v), ec); }
   bool on_null(error_code& ec) { return check(builder_.null(), ec); }
@@ -77,7 +88,8 @@ class TextHandler {
   }
 
   detail::Builder builder_;
-  std::string key_;  // a key that came in parts
+  std::string key_;     // a key that came in parts
+  std::string number_;  // a number that came in parts
   bool refused_ = false;
 };
 

@@ -162,7 +162,9 @@ awaitable<std::optional<std::string>> connect(Connection& c, const HttpsTarget& 
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
   if (connect_error) co_return connect_error.message();
-  set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip);
+  if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
+    co_return make_error_code(boost::system::errc::invalid_argument).message();  // never unverified
+  }
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
   if (handshake_error) co_return handshake_error.message();

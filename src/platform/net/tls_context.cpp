@@ -44,16 +44,22 @@ Result<TlsContext> TlsContext::with_roots(std::string_view pem) {
 
 void* TlsContext::native() const { return &impl_->context; }
 
-void set_peer_name(void* connection, const std::string& host, bool host_is_ip) {
+Status set_peer_name(void* connection, const std::string& host, bool host_is_ip) {
+  // OpenSSL reads C strings: an empty name or one holding a NUL would verify nothing, or less
+  // than the name, and every certificate a public authority signed would pass.
+  if (host.empty() || host.find('\0') != std::string::npos) return Error("no host name to verify the peer against");
   SSL* ssl = static_cast<SSL*>(connection);
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  bool set = false;
   if (host_is_ip) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());  // no SNI for addresses
+    set = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;  // no SNI for addresses
   } else {
-    SSL_set_tlsext_host_name(ssl, host.c_str());
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    set = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+          X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
   }
+  if (!set) return Error("the peer's name could not be set for verification: " + host);
+  return {};
 }
 
 }  // namespace kestrel::net

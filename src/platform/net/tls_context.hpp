@@ -29,7 +29,8 @@ class TlsContext {
 
 // Asks the connection (an OpenSSL SSL*) to send SNI for a host name and to verify that the
 // peer's certificate names the host (a DNS name, or an IP address for an address literal).
-// For the TLS code of this module: the HTTPS client and the WebSocket client.
-void set_peer_name(void* ssl, const std::string& host, bool host_is_ip);
+// For the TLS code of this module: the HTTPS client and the WebSocket client. Fails, and the
+// connection must not go on, when the name is empty or cannot be set.
+Status set_peer_name(void* ssl, const std::string& host, bool host_is_ip);
 
 }  // namespace kestrel::net

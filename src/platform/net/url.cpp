@@ -1,5 +1,6 @@
 #include "platform/net/url.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <boost/url/encode.hpp>
@@ -9,7 +10,34 @@
 
 namespace kestrel::net {
 
+namespace {
+
+Error builder_error(std::string reason) { return Error(std::move(reason)).context("builder error"); }
+
+bool is_host_name(std::string_view host) {
+  const auto allowed = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  };
+  return !host.empty() && std::all_of(host.begin(), host.end(), allowed);
+}
+
+// The scheme and "//" checked before the URL library sees the text: Boost.URL 1.81 trips a
+// debug assertion on an absolute URI whose empty path is followed by "?" or "#" ("hb:?"),
+// which an address with an authority never has.
+bool starts_with_https_authority(std::string_view text) {
+  constexpr std::string_view prefix = "https://";
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<HttpsTarget> parse_https_url(std::string_view text) {
+  if (!starts_with_https_authority(text)) return builder_error("URL is not an https address with a host");
   auto parsed = boost::urls::parse_absolute_uri(text);
   if (!parsed) return Error("invalid URL: " + parsed.error().message()).context("builder error");
   const auto& url = *parsed;
@@ -17,7 +45,12 @@ Result<HttpsTarget> parse_https_url(std::string_view text) {
   if (url.has_userinfo()) return Error("URL holds user info").context("builder error");
   HttpsTarget out;
   switch (url.host_type()) {
-    case boost::urls::host_type::name: out.host = url.host_name(); break;
+    // Taken as written: a percent-decoded name could carry CR LF into the Host header or a NUL
+    // that cuts the name the certificate is checked against.
+    case boost::urls::host_type::name:
+      out.host = std::string(url.encoded_host());
+      if (!is_host_name(out.host)) return builder_error("URL host is not a host name");
+      break;
     case boost::urls::host_type::ipv4: out.host = url.host_ipv4_address().to_string(); out.host_is_ip = true; break;
     case boost::urls::host_type::ipv6: out.host = url.host_ipv6_address().to_string(); out.host_is_ip = true; break;
     default: return Error("URL has no usable host").context("builder error");

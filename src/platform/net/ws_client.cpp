@@ -71,6 +71,10 @@ struct Connection {
 // Held only by writers: when the last one goes, the socket is closed on the strand, which ends
 // the read pump's pending read.
 struct WsWriter::Shared {
+  // Spelled out: clang 14 has no parenthesised initialisation of aggregates.
+  explicit Shared(std::shared_ptr<Connection> c) : connection(std::move(c)) {}
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
   std::shared_ptr<Connection> connection;
   ~Shared() {
     auto strand = connection->strand;
@@ -131,7 +135,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   auto& tls_layer = c->ws.next_layer();
   boost::system::error_code not_ip;
   (void)asio::ip::make_address(name, not_ip);
-  set_peer_name(tls_layer.native_handle(), name, !not_ip);
+  if (auto named = set_peer_name(tls_layer.native_handle(), name, !not_ip); !named) {
+    co_return std::move(named).error().context("TLS handshake");
+  }
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
   if (tls_ec) co_return failure("TLS handshake", tls_ec);

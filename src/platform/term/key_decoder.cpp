@@ -12,7 +12,6 @@ namespace {
 
 constexpr char esc = '\x1b';
 constexpr std::size_t max_csi_length = 64;
-constexpr std::size_t max_string_length = 1 << 16;  // OSC, DCS, APC: replies are short
 constexpr std::size_t max_paste_length = 1 << 22;
 constexpr std::string_view paste_end = "\x1b[201~";
 
@@ -30,6 +29,17 @@ Recognized complete(std::size_t length, std::optional<TermEvent> event = std::nu
 }
 Recognized need_more() { return {Recognized::Outcome::NeedMore, 0, std::nullopt}; }
 Recognized not_mine() { return {Recognized::Outcome::NotMine, 0, std::nullopt}; }
+
+bool is_csi_parameter(char c) { return c >= 0x30 && c <= 0x3F; }
+bool is_csi_intermediate(char c) { return c >= 0x20 && c <= 0x2F; }
+bool is_csi_final(char c) { return c >= 0x40 && c <= 0x7E; }
+bool is_csi_body(char c) { return is_csi_parameter(c) || is_csi_intermediate(c); }
+
+// A key number that may be typed: a Unicode scalar value that is no control character.
+bool is_typed_character(int code) {
+  return code >= 32 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
+         !text::is_control(static_cast<char32_t>(code));
+}
 
 KeyEvent key(KeyCode code, Modifiers m = Modifiers::None) { return KeyEvent{code, 0, m, KeyKind::Press}; }
 
@@ -179,11 +189,10 @@ std::optional<TermEvent> kitty_key(const Params& p) {
     default:
       if (code >= 57344 && code <= 63743) {
         k = kitty_functional(code);
-      } else if (code >= 32 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-                 !text::is_control(static_cast<char32_t>(code))) {
+      } else if (is_typed_character(code)) {
         char32_t c = static_cast<char32_t>(code);
         const int shifted = p.get(0, 1, -1);
-        if (has(m, Modifiers::Shift) && shifted >= 32 && shifted <= 0x10FFFF) c = static_cast<char32_t>(shifted);
+        if (has(m, Modifiers::Shift) && is_typed_character(shifted)) c = static_cast<char32_t>(shifted);
         else if (has(m, Modifiers::Shift) && c >= U'a' && c <= U'z') c -= 32;
         k = char_key(c);
       }
@@ -264,20 +273,30 @@ std::optional<TermEvent> x10_mouse(std::string_view s) {
   return sgr_mouse(p, 'M');
 }
 
-Recognized recognize_csi(std::string_view s, bool& paste_starts) {
+Recognized recognize_csi(std::string_view s, bool& paste_starts, KeyDecoder::Discarding& discard) {
   if (s.size() < 3) return need_more();
   if (s[2] == 'M') {
     if (s.size() < 6) return need_more();
     return complete(6, x10_mouse(s));
   }
   std::size_t i = 2;
-  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
-  const std::size_t params_end = i;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
-  if (i >= s.size()) return i > max_csi_length ? complete(i) : need_more();
+  while (i < s.size() && is_csi_body(s[i])) ++i;
+  // Past the length limit a sequence means nothing, whether its end has come yet or not, so
+  // one read or many give the same: swallowed, the part still to come included.
+  const bool overlong = i > max_csi_length;
+  if (overlong && i == s.size()) {
+    discard = KeyDecoder::Discarding::Csi;
+    return complete(i);
+  }
+  if (i >= s.size()) return need_more();
   const char final = s[i];
-  if (final < 0x40 || final > 0x7E) return complete(i);  // broken: drop it up to the odd byte
+  if (!is_csi_final(final)) return complete(i);  // broken: dropped up to the odd byte
+  if (overlong) return complete(i + 1);
+  std::size_t params_end = 2;
+  while (params_end < i && is_csi_parameter(s[params_end])) ++params_end;
   const Csi csi{s.substr(2, params_end - 2), s.substr(params_end, i - params_end), final};
+  // A parameter byte after an intermediate one makes the sequence meaningless.
+  if (!std::all_of(csi.intermediates.begin(), csi.intermediates.end(), is_csi_intermediate)) return complete(i + 1);
   return complete(i + 1, dispatch_csi(csi, paste_starts));
 }
 
@@ -288,22 +307,31 @@ Recognized recognize_ss3(std::string_view s) {
   return complete(3);
 }
 
-// OSC ends with BEL or ST (ESC \); DCS, APC, PM and SOS with ST.
-Recognized recognize_string(std::string_view s, bool& discard) {
-  const bool osc = s[1] == ']';
-  for (std::size_t i = 2; i < s.size(); ++i) {
-    if (osc && s[i] == '\a') return complete(i + 1);
+// OSC ends with BEL or ST (ESC \); DCS, APC, PM and SOS with ST. Any other ESC cuts it short
+// and begins a sequence of its own. Returns the end, or npos when `s` does not hold it yet (a
+// final ESC may begin the terminator).
+std::size_t string_end(std::string_view s, std::size_t from, bool osc, bool& need_more_bytes) {
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (osc && s[i] == '\a') return i + 1;
     if (s[i] == esc) {
-      if (i + 1 >= s.size()) return need_more();
-      if (s[i + 1] == '\\') return complete(i + 2);
-      return complete(i);  // cut short by a new sequence, which is decoded on its own
+      if (i + 1 >= s.size()) {
+        need_more_bytes = true;
+        return std::string_view::npos;
+      }
+      return s[i + 1] == '\\' ? i + 2 : i;
     }
   }
-  if (s.size() > max_string_length) {
-    discard = true;
-    return complete(s.size());
-  }
-  return need_more();
+  return std::string_view::npos;
+}
+
+// Strings never give an event, so none is held: what has come is swallowed at once and the
+// rest follows as it arrives, in time linear in its length however it is split.
+Recognized recognize_string(std::string_view s, KeyDecoder::Discarding& discard) {
+  const bool osc = s[1] == ']';
+  bool wait = false;
+  if (const std::size_t end = string_end(s, 2, osc, wait); end != std::string_view::npos) return complete(end);
+  discard = osc ? KeyDecoder::Discarding::Osc : KeyDecoder::Discarding::OtherString;
+  return complete(wait ? s.size() - 1 : s.size());
 }
 
 Recognized recognize_control(std::string_view s) {
@@ -353,11 +381,11 @@ Recognized recognize_plain(std::string_view s) {
   return recognize_char(s);
 }
 
-Recognized recognize_escape(std::string_view s, bool& paste_starts, bool& discard) {
+Recognized recognize_escape(std::string_view s, bool& paste_starts, KeyDecoder::Discarding& discard) {
   if (s[0] != esc) return not_mine();
   if (s.size() < 2) return need_more();
   switch (s[1]) {
-    case '[': return recognize_csi(s, paste_starts);
+    case '[': return recognize_csi(s, paste_starts, discard);
     case 'O': return recognize_ss3(s);
     case ']': case 'P': case '_': case '^': case 'X': return recognize_string(s, discard);
     case esc: return complete(1, key(KeyCode::Esc));  // the second ESC starts afresh
@@ -409,26 +437,35 @@ bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
 
 bool KeyDecoder::continue_discarding() {
   const std::string_view rest = std::string_view(pending_).substr(pos_);
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '\a' || (rest[i] == esc && i + 1 < rest.size() && rest[i + 1] == '\\')) {
-      pos_ += i + (rest[i] == esc ? 2 : 1);
-      discarding_string_ = false;
-      return true;
-    }
+  if (discarding_ == Discarding::Csi) {
+    // It ends where a whole one would: at the first byte that is neither a parameter nor an
+    // intermediate, taken along when it is a final byte, decoded afresh otherwise.
+    const auto end = std::find_if_not(rest.begin(), rest.end(), is_csi_body);
+    pos_ += std::size_t(end - rest.begin());
+    if (end == rest.end()) return false;
+    if (is_csi_final(*end)) ++pos_;
+    discarding_ = Discarding::None;
+    return true;
   }
-  // Keep a trailing ESC: it may begin the terminator.
-  pos_ += rest.empty() || rest.back() != esc ? rest.size() : rest.size() - 1;
+  bool wait = false;
+  const std::size_t end = string_end(rest, 0, discarding_ == Discarding::Osc, wait);
+  if (end != std::string_view::npos) {
+    pos_ += end;
+    discarding_ = Discarding::None;
+    return true;
+  }
+  pos_ += wait ? rest.size() - 1 : rest.size();  // a trailing ESC may begin the terminator
   return false;
 }
 
 void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
   while (pos_ < pending_.size()) {
     if (in_paste_ && !continue_paste(out)) break;
-    if (discarding_string_ && !continue_discarding()) break;
+    if (discarding_ != Discarding::None && !continue_discarding()) break;
     if (pos_ >= pending_.size()) break;
     const std::string_view rest = std::string_view(pending_).substr(pos_);
     bool paste_starts = false;
-    Recognized r = recognize_escape(rest, paste_starts, discarding_string_);
+    Recognized r = recognize_escape(rest, paste_starts, discarding_);
     if (r.outcome == Recognized::Outcome::NotMine) r = recognize_plain(rest);
     if (r.outcome == Recognized::Outcome::NeedMore) break;
     pos_ += r.length;
@@ -448,7 +485,7 @@ void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
     in_paste_ = false;
     return;
   }
-  discarding_string_ = false;
+  discarding_ = Discarding::None;
   const std::string held = std::move(pending_);
   pending_.clear();
   if (held == "\x1b") {

@@ -24,7 +24,11 @@ class KeyDecoder {
  public:
   void feed(std::string_view bytes, std::vector<TermEvent>& out);
   void flush_pending(std::vector<TermEvent>& out);
-  bool has_pending() const { return !pending_.empty() || in_paste_ || discarding_string_; }
+  bool has_pending() const { return !pending_.empty() || in_paste_ || discarding_ != Discarding::None; }
+
+  // Inside a sequence that gives no event (a string, or a control sequence past its length
+  // limit), swallowing the rest of it up to its end.
+  enum class Discarding : unsigned char { None, Csi, Osc, OtherString };
 
   // Conveniences for tests and simple callers.
   std::vector<TermEvent> feed(std::string_view bytes);
@@ -39,7 +43,7 @@ class KeyDecoder {
   std::size_t pos_ = 0;  // start of what is not decoded yet in pending_
   bool in_paste_ = false;
   std::string paste_;
-  bool discarding_string_ = false;  // inside an over-long OSC/DCS/APC, until its terminator
+  Discarding discarding_ = Discarding::None;
 };
 
 }  // namespace kestrel::term

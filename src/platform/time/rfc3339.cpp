@@ -79,6 +79,10 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   }
   if (pos != text.size()) return invalid("trailing characters");
 
+  // An instant counts nanoseconds in 64 bits, about 292 years either side of 1970: dates
+  // beyond (with a day to spare for the time and offset) are refused, not wrapped round.
+  constexpr auto last_day = duration_cast<days>(Instant::duration::max()) - days(2);
+  if (abs(sys_days(date).time_since_epoch()) > last_day) return invalid("year out of range");
   if (*second == 60) fraction = seconds(1) - nanoseconds(1);  // the leap second's minute
   const auto local = sys_days(date) + hours(*hour) + minutes(*minute) +
                      seconds(*second == 60 ? 59 : *second) + fraction;

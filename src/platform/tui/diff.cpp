@@ -79,6 +79,10 @@ bool same(const Cell& a, const Cell& b) {
   return n == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol;
 }
 
+bool plain_ascii(const std::string& symbol) {
+  return symbol.size() == 1 && static_cast<unsigned char>(symbol[0]) < 0x80;
+}
+
 bool inside_any(const std::vector<Rect>& rects, int x, int y) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(x, y); });
 }
@@ -103,11 +107,22 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       if (!forced && same(cell, prev.cells()[i])) continue;
       if (!skip.empty() && inside_any(skip, x, y)) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
-      pen.change_to(cell, out);
-      out += cell.symbol;
-      const bool wide = x + 1 < area.right() && next.cells()[i + 1].continuation();
-      cursor_x = x + (wide ? 2 : 1);
       cursor_y = y;
+      pen.change_to(cell, out);
+      if (plain_ascii(cell.symbol)) {
+        out += cell.symbol;
+        cursor_x = x + 1;
+        continue;
+      }
+      // Terminals disagree on the widths of emoji sequences, flags and the like: tmux draws
+      // "❤️" one column wide where two are reserved. Blanking its cells first and placing the
+      // cursor again after it keeps such a disagreement inside the cluster, as a blank.
+      if (x + 1 < area.right() && next.cells()[i + 1].continuation()) {
+        out += "  ";
+        move_to(out, x, y);
+      }
+      out += cell.symbol;
+      cursor_x = -1;
     }
   }
   if (pen.fg != Color{} || pen.bg != Color{} || pen.modifiers != Modifier::None) out += "\x1b[0m";

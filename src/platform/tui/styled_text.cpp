@@ -1,6 +1,7 @@
 #include "platform/tui/styled_text.hpp"
 
 #include "platform/text/graphemes.hpp"
+#include "platform/text/lines.hpp"
 
 namespace kestrel::tui {
 
@@ -14,14 +15,7 @@ std::size_t Line::width() const {
 
 Text Text::from_lines(std::string_view text, Style style) {
   Text out;
-  for (;;) {
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.lines.emplace_back(std::vector<Span>{Span(line, style)});
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
+  text::for_each_line(text, [&](std::string_view line) { out.lines.emplace_back(std::vector<Span>{Span(line, style)}); });
   return out;
 }
 

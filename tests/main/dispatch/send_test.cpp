@@ -10,7 +10,7 @@
 #include "pgp/identity.hpp"
 #include "platform/json/write.hpp"
 #include "platform/time/rfc3339.hpp"
-#include "rest/message_requests.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -8,7 +8,8 @@
 #include "async/run_until_done.hpp"
 #include "fake_service/board_file.hpp"
 #include "fake_service/message_board.hpp"
-#include "rest/message_requests.hpp"
+#include "rest/messages.hpp"
+#include "rest/servers.hpp"
 
 namespace kestrel::fake {
 namespace {
@@ -44,7 +45,7 @@ class Board : public ::testing::Test {
 };
 
 TEST_F(Board, PagesComeNewestFirstAndOlderPagesStopBeforeTheId) {
-  auto latest = run_until_done(io, rest->messages("20", 2));
+  auto latest = run_until_done(io, rest::messages(*rest, "20", 2));
   ASSERT_TRUE(latest) << latest.error().chain();
   ASSERT_EQ(latest->size(), 2u);
   EXPECT_EQ(latest->at(0).content, "third");
@@ -53,7 +54,7 @@ TEST_F(Board, PagesComeNewestFirstAndOlderPagesStopBeforeTheId) {
   ASSERT_TRUE(older) << older.error().chain();
   ASSERT_EQ(older->size(), 1u);
   EXPECT_EQ(older->at(0).content, "first");
-  auto channels = run_until_done(io, rest->guild_channels("2"));
+  auto channels = run_until_done(io, rest::guild_channels(*rest, "2"));
   ASSERT_TRUE(channels) << channels.error().chain();
   EXPECT_EQ(channels->at(0).id, "20");
 }
@@ -80,8 +81,8 @@ TEST_F(Board, EditsAndDeletesFindTheMessageOnce) {
   auto edited = run_until_done(io, rest::edit_message(*rest, "20", "1001", "second, edited"));
   ASSERT_TRUE(edited) << edited.error().chain();
   EXPECT_EQ(edited->content, "second, edited");
-  EXPECT_TRUE(run_until_done(io, rest->delete_message("20", "1001")));
-  auto again = run_until_done(io, rest->delete_message("20", "1001"));
+  EXPECT_TRUE(run_until_done(io, rest::delete_message(*rest, "20", "1001")));
+  auto again = run_until_done(io, rest::delete_message(*rest, "20", "1001"));
   ASSERT_FALSE(again);
   EXPECT_NE(again.error().outer().find("404"), std::string::npos) << again.error().outer();
   auto gone = run_until_done(io, rest::edit_message(*rest, "20", "1001", "x"));
@@ -101,10 +102,10 @@ TEST(BoardFile, DescribesServersChannelsAndTheOwnUser) {
   ASSERT_TRUE(tls);
   auto rest = rest::Rest::create("tok", {service.origin() + "/api/v10", *tls, {}, {}, {}});
   ASSERT_TRUE(rest);
-  auto channels = run_until_done(io, rest->guild_channels("2"));
+  auto channels = run_until_done(io, rest::guild_channels(*rest, "2"));
   ASSERT_TRUE(channels) << channels.error().chain();
   EXPECT_EQ(channels->at(0).name, std::optional<std::string>("general"));
-  auto latest = run_until_done(io, rest->messages("20", 50));
+  auto latest = run_until_done(io, rest::messages(*rest, "20", 50));
   ASSERT_TRUE(latest) << latest.error().chain();
   EXPECT_EQ(latest->at(0).author.username, "ann");
   auto sent = run_until_done(io, rest::send_message(*rest, "20", "yo", "1", std::nullopt));

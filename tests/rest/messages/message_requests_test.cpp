@@ -4,7 +4,7 @@
 
 #include "async/run_until_done.hpp"
 #include "rest/fake_transport.hpp"
-#include "rest/message_requests.hpp"
+#include "rest/messages.hpp"
 
 namespace kestrel::rest {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
@@ -22,18 +23,24 @@ struct ReplyTarget {
 std::string send_message_body(const std::string& content, const std::string& nonce,
                               const std::optional<ReplyTarget>& reply);
 
-// POST /channels/{channel}/messages. A reply that is not a message: "send message".
-async::awaitable<Result<types::Message>> send_message(Rest rest, std::string channel_id, std::string content,
-                                                      std::string nonce, std::optional<ReplyTarget> reply);
+// GET /channels/{channel}/messages?limit={limit}: the latest page, newest first. "parse messages".
+async::awaitable<Result<std::vector<types::Message>>> messages(Rest rest, std::string channel_id, std::uint32_t limit);
 
 // GET /channels/{channel}/messages?before={message}&limit={limit}, in the reply's order. A body
 // that is not a list of messages: "parse messages".
 async::awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::string channel_id,
                                                                       std::string before_id, std::uint32_t limit);
 
+// POST /channels/{channel}/messages. A reply that is not a message: "send message".
+async::awaitable<Result<types::Message>> send_message(Rest rest, std::string channel_id, std::string content,
+                                                      std::string nonce, std::optional<ReplyTarget> reply);
+
 // PATCH /channels/{channel}/messages/{message} with {"content": text}. A reply that is not a
 // message: "edit message".
 async::awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id, std::string message_id,
                                                       std::string content);
+
+// DELETE /channels/{channel}/messages/{message}; the status alone decides.
+async::awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id);
 
 }  // namespace kestrel::rest

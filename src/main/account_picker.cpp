@@ -1,0 +1,158 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "main/startup_dialogs.hpp"
+#include "main/startup_kit.hpp"
+#include "main/token_check.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/tui/block.hpp"
+#include "platform/tui/layout.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/palette.hpp"
+
+// The account picker and the signing-in step.
+namespace kestrel::main {
+namespace {
+
+namespace palette = startup_palette;
+using tui::Constraint;
+using tui::Span;
+
+constexpr std::size_t label_column = 28;  // scalar values, before the user name
+
+tui::Line account_row(const vault::Account& account, bool selected) {
+  std::string text = " " + account.label;
+  const std::size_t count = text::scalar_count(account.label);
+  if (count < label_column) text.append(label_column - count, ' ');
+  text += " @" + account.username;
+  return tui::Line(Span(std::move(text), selected ? ui::palette::selected_row : tui::fg(palette::text)));
+}
+
+tui::Line delete_question() {
+  const tui::Style key = tui::fg(palette::white).bold();
+  const tui::Style word = tui::fg(palette::muted);
+  return tui::Line{Span(" delete account? ", tui::fg(palette::error_red).bold()), Span(" "), Span("y", key),
+                   Span(" yes  ", word), Span("n", key), Span(" cancel", word)};
+}
+
+bool is_char(const term::KeyEvent& key, char32_t ch) { return typed(key) == ch; }
+
+// A key while the delete question is shown: a choice, or none to stay in the picker.
+std::optional<PickerChoice> question_key(bool& asking, std::size_t selected, const term::KeyEvent& key) {
+  if (is_char(key, U'y') || is_char(key, U'Y')) return PickerChoice{PickerChoice::Kind::Delete, selected};
+  if (is_char(key, U'n') || is_char(key, U'N') || is_cancel(key)) asking = false;
+  return std::nullopt;
+}
+
+std::optional<PickerChoice> list_key(bool& asking, std::size_t& selected, std::size_t count,
+                                     const term::KeyEvent& key) {
+  using Kind = PickerChoice::Kind;
+  if (key.code == term::KeyCode::Up || is_char(key, U'k')) {
+    if (selected > 0) --selected;
+  } else if (key.code == term::KeyCode::Down || is_char(key, U'j')) {
+    if (selected + 1 < count) ++selected;
+  } else if (key.code == term::KeyCode::Enter) {
+    return PickerChoice{Kind::SignIn, selected};
+  } else if (is_char(key, U'a') || is_char(key, U'+')) {
+    return PickerChoice{Kind::Add, 0};
+  } else if (is_char(key, U'd') || is_char(key, U'x')) {
+    asking = true;
+  } else if (is_char(key, U'q') || is_cancel(key)) {
+    return PickerChoice{Kind::Quit, 0};
+  }
+  return std::nullopt;
+}
+
+SignIn on_check(TokenCheckResult result) {
+  if (auto* failure = std::get_if<std::string>(&result)) return {SignIn::Kind::Failed, std::move(*failure)};
+  return {SignIn::Kind::Verified, {}};
+}
+
+}  // namespace
+
+int picker_height(std::size_t accounts, int screen_height) {
+  const int rows = static_cast<int>(std::min<std::size_t>(accounts, 10000));  // more never fit anyway
+  const int wanted = std::max(rows + 13, 18);
+  return std::min(wanted, std::max(screen_height - 2, 0));
+}
+
+void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
+                 bool asking_delete) {
+  const tui::Rect screen = frame.area();
+  const tui::Size box{std::min(std::max(screen.width - 4, 0), 70), picker_height(accounts.size(), screen.height)};
+  const tui::Rect content = dialog_frame(frame, box, " choose account ");
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
+                                           Constraint::min(3), Constraint::length(asking_delete ? 1 : 0),
+                                           Constraint::length(1)})
+                        .split(content);
+  draw_logo(frame.buffer(), rows[0]);
+  draw_row(frame, rows[2],
+           tui::Line(Span("Select an account or press a to add a new one.", tui::fg(palette::muted))));
+  for (std::size_t i = 0; i < accounts.size() && static_cast<int>(i) < rows[3].height; ++i) {
+    const tui::Rect row{rows[3].x, rows[3].y + static_cast<int>(i), rows[3].width, 1};
+    draw_row(frame, row, account_row(accounts[i], i == selected));
+  }
+  if (asking_delete) draw_row(frame, rows[4], delete_question());
+  draw_hints(frame, rows[5], {"Enter ", "sign in   ", "a ", "add   ", "d ", "delete   ", "q ", "quit"});
+}
+
+void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick) {
+  tui::Block::plain().style(tui::bg(palette::screen_bg)).render(area, buf);
+  const std::string message = fmt::format("{} signing in…", ui::spinner(tick));
+  const int width = std::min(static_cast<int>(text::scalar_count(message)) + 6, area.width);
+  const tui::Rect box = tui::centered(area, width, std::min(3, area.height));
+  tui::Clear{}.render(box, buf);
+  const auto block =
+      tui::Block::bordered().style(tui::bg(palette::box_bg)).border_style(tui::fg(palette::accent).not_bold());
+  block.render(box, buf);
+  tui::Paragraph(tui::Text(tui::Line(Span(message, tui::fg(palette::text).bold()))))
+      .alignment(tui::Alignment::Center)
+      .render(block.inner(box), buf);
+}
+
+async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
+                                                      std::span<const vault::Account> accounts) {
+  std::size_t selected = 0;
+  bool asking = false;
+  for (;;) {
+    const auto paint = [&](tui::Frame& frame) { draw_picker(frame, accounts, selected, asking); };
+    if (Status drawn = context.surface.draw(paint); !drawn) co_return std::move(drawn).error();
+    auto press = co_await next_press(context.events);
+    if (!press) co_return std::move(press).error();
+    if (!*press) co_return PickerChoice{};
+    const auto choice = asking ? question_key(asking, selected, **press)
+                               : list_key(asking, selected, accounts.size(), **press);
+    if (choice) co_return *choice;
+  }
+}
+
+async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account) {
+  auto [results_tx, results] = async::make_queue<TokenCheckResult>();
+  start_token_check(context.workers, account.token, std::move(results_tx), context.rest_seams);
+  TickRx ticks = co_await start_ticks();
+  std::size_t tick = 0;
+  TermEvents* events = &context.events;  // none once the stream has failed or ended
+  bool dirty = true;
+  for (;;) {
+    if (dirty) {
+      const auto paint = [&](tui::Frame& frame) { draw_authing(frame.buffer(), frame.area(), tick); };
+      if (Status drawn = context.surface.draw(paint); !drawn) co_return std::move(drawn).error();
+      dirty = false;
+    }
+    auto input = co_await next_input(events, ticks, results);
+    if (std::holds_alternative<Tick>(input)) {
+      ++tick;
+      dirty = true;
+    } else if (auto* result = std::get_if<TokenCheckResult>(&input)) {
+      co_return on_check(std::move(*result));
+    } else if (auto& step = std::get<term::NextEvent>(input); !step || !*step) {
+      events = nullptr;
+    } else if (const auto* key = std::get_if<term::KeyEvent>(&**step); key && is_cancel(*key)) {
+      co_return SignIn{};
+    }
+  }
+}
+
+}  // namespace kestrel::main

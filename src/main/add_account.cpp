@@ -1,0 +1,133 @@
+#include "main/add_account.hpp"
+
+#include <fmt/format.h>
+
+#include "main/startup_kit.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/text/white_space.hpp"
+#include "platform/tui/layout.hpp"
+#include "ui/popup_parts.hpp"
+
+namespace kestrel::main {
+namespace {
+
+namespace palette = startup_palette;
+using tui::Constraint;
+using tui::Span;
+
+// What one key press asks of the dialog.
+struct AddStep {
+  enum class Kind { Redraw, Ignore, Cancel, Check, Done };
+  Kind kind = Kind::Redraw;
+  std::string token;                   // Check: the trimmed token to send
+  std::optional<vault::Account> done;  // Done
+};
+
+tui::Line status_line(const AddState& state) {
+  if (state.error) return tui::Line(Span(*state.error, tui::fg(palette::error_red).bold()));
+  if (state.verified)
+    return tui::Line(Span(fmt::format("authenticated as @{}", state.verified->username),
+                          tui::fg(palette::success_green).bold()));
+  return {};
+}
+
+tui::Line field_line(const AddState& state) {
+  if (state.busy) return ui::busy_line(state.tick, "verifying token…");
+  if (state.focus == AddState::Field::Token) return bullets_line(text::scalar_count(state.token.view()));
+  return ui::typed_line(state.label);
+}
+
+AddStep on_token_enter(AddState& state) {
+  std::string token(text::trim(state.token.view()));
+  if (token.empty()) {
+    state.error = "paste a token";
+    return {};
+  }
+  state.busy = true;
+  state.error.reset();
+  return {AddStep::Kind::Check, std::move(token), std::nullopt};
+}
+
+vault::Account finished_account(const AddState& state) {
+  const types::User& user = *state.verified;
+  std::string label(text::trim(state.label));
+  if (label.empty()) label = user.display_name();
+  return vault::Account{std::move(label), user.id, user.username, std::string(text::trim(state.token.view()))};
+}
+
+AddStep on_key(AddState& state, const term::KeyEvent& key) {
+  if (is_cancel(key)) return {AddStep::Kind::Cancel, {}, std::nullopt};
+  if (state.busy) return {AddStep::Kind::Ignore, {}, std::nullopt};
+  const bool on_token = state.focus == AddState::Field::Token;
+  if (key.code == term::KeyCode::Enter) {
+    if (on_token) return on_token_enter(state);
+    return {AddStep::Kind::Done, {}, finished_account(state)};
+  }
+  if (on_token) {
+    if (edit_field(state.token, key)) state.error.reset();
+  } else {
+    edit_field(state.label, key);
+  }
+  return {};
+}
+
+void on_result(AddState& state, TokenCheckResult result) {
+  state.busy = false;
+  if (const auto* failure = std::get_if<std::string>(&result)) {
+    state.error = failure->find("401") != std::string::npos ? std::string("invalid token")
+                                                             : fmt::format("auth: {}", *failure);
+    return;
+  }
+  auto& user = std::get<types::User>(result);
+  state.label = user.display_name();
+  state.verified = std::move(user);
+  state.focus = AddState::Field::Label;
+}
+
+}  // namespace
+
+void draw_add(tui::Frame& frame, const AddState& state) {
+  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 66, 24), " add account ");
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
+                                           Constraint::length(1), Constraint::length(3), Constraint::length(1),
+                                           Constraint::length(1), Constraint::min(0), Constraint::length(1)})
+                        .split(content);
+  const bool on_token = state.focus == AddState::Field::Token;
+  draw_logo(frame.buffer(), rows[0]);
+  draw_row(frame, rows[2],
+           tui::Line{Span("⚠  ", tui::fg(palette::warning_amber)),
+                     Span("selfbot — user-token automation violates Discord's ToS.", tui::fg(palette::muted))});
+  draw_row(frame, rows[3], tui::Line(Span(on_token ? "Token" : "Label (display name)", tui::fg(palette::white).bold())));
+  draw_field(frame, rows[4], field_line(state));
+  draw_row(frame, rows[6], status_line(state));
+  draw_hints(frame, rows[8], {"Enter ", on_token ? "verify   " : "save   ", "Esc ", "cancel"});
+}
+
+async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context) {
+  using Outcome = Result<std::optional<vault::Account>>;
+  AddState state;
+  auto [results_tx, results] = async::make_queue<TokenCheckResult>();
+  TickRx ticks = co_await start_ticks();
+  const std::function<Status()> redraw = [&] {
+    return context.surface.draw([&](tui::Frame& frame) { draw_add(frame, state); });
+  };
+  for (bool dirty = true;;) {
+    if (Status drawn = dirty ? redraw() : Status{}; !drawn) co_return Outcome(std::move(drawn).error());
+    auto step = co_await next_step(context.events, ticks, results, state.tick, state.busy, redraw);
+    if (!step) co_return Outcome(std::move(step).error());
+    if (!*step) co_return Outcome(std::nullopt);
+    dirty = true;
+    if (auto* result = std::get_if<TokenCheckResult>(&**step)) {
+      on_result(state, std::move(*result));
+      continue;
+    }
+    AddStep next = on_key(state, std::get<term::KeyEvent>(**step));
+    if (next.kind == AddStep::Kind::Cancel) co_return Outcome(std::nullopt);
+    if (next.kind == AddStep::Kind::Done) co_return Outcome(std::move(next.done));
+    if (next.kind == AddStep::Kind::Check)
+      start_token_check(context.workers, std::move(next.token), results_tx, context.rest_seams);
+    dirty = next.kind != AddStep::Kind::Ignore;
+  }
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,114 @@
+#include "main/startup_kit.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/text/utf8.hpp"
+#include "platform/tui/block.hpp"
+#include "platform/tui/paragraph.hpp"
+#include "ui/glyphs.hpp"
+#include "ui/popup_parts.hpp"
+
+namespace kestrel::main {
+namespace {
+
+namespace palette = startup_palette;
+
+// The block letters of the name, three rows of three columns per letter.
+constexpr std::array<std::string_view, 3> logo_letters = {
+    "╷ ╷┌─┐┌─╴╶┬╴┌─┐┌─┐╷  ",
+    "├┬┘├─┘└─┐ │ ├┬┘├─┘│  ",
+    "╵╰╴└─╴╶─┘ ╵ ╵╰╴└─╴└─╴",
+};
+constexpr std::string_view tagline = "terminal chat · accounts sealed in a vault";
+constexpr std::string_view short_tagline = "terminal chat";
+constexpr int full_logo_width = 21;
+constexpr int full_logo_height = 4;
+
+int at_least_zero(int n) { return std::max(n, 0); }
+
+std::vector<tui::Line> logo_lines(tui::Rect area) {
+  const tui::Style tag = tui::fg(palette::muted).italic();
+  if (area.width < full_logo_width || area.height < full_logo_height) {
+    return {tui::Line(tui::Span("▍ kestrel", tui::fg(palette::accent).bold())), tui::Line(tui::Span(short_tagline, tag))};
+  }
+  std::vector<tui::Line> lines;
+  for (std::size_t row = 0; row < logo_letters.size(); ++row)
+    lines.emplace_back(tui::Span(logo_letters[row], tui::fg(palette::logo_rows[row]).bold()));
+  lines.emplace_back();
+  lines.emplace_back(tui::Span(tagline, tag));
+  return lines;
+}
+
+std::string bullet_run(std::size_t count) {
+  std::string bullets;
+  bullets.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) bullets += "•";
+  return bullets;
+}
+
+}  // namespace
+
+tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height) {
+  return {std::min(at_least_zero(screen.width - 4), max_width), std::min(at_least_zero(screen.height - 2), max_height)};
+}
+
+tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title) {
+  const tui::Rect screen = frame.area();
+  frame.render(tui::Block::plain().style(tui::bg(palette::screen_bg)), screen);
+  const tui::Rect area = tui::centered(screen, box.width, box.height);
+  return ui::draw_popup_frame(area, title, palette::accent, frame.buffer());
+}
+
+void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line) {
+  frame.render(tui::Paragraph(tui::Text(std::move(line))), row);
+}
+
+void draw_hints(tui::Frame& frame, tui::Rect row, std::initializer_list<std::string_view> pieces) {
+  ui::draw_centred(row, ui::hint_pieces(pieces), frame.buffer());
+}
+
+void draw_logo(tui::Buffer& buf, tui::Rect area) {
+  tui::Paragraph(tui::Text(logo_lines(area))).alignment(tui::Alignment::Center).render(area, buf);
+}
+
+void MaskedInput::render(tui::Rect area, tui::Buffer& buf) const {
+  if (area.empty()) return;
+  const tui::Style border = focused_ ? tui::fg(palette::accent).bold() : tui::fg(palette::muted).not_bold();
+  const auto block = tui::Block::bordered().style(tui::bg(palette::screen_bg)).border_style(border);
+  block.render(area, buf);
+  const tui::Rect inner = block.inner(area);
+  if (inner.empty()) return;
+  std::string bullets = bullet_run(characters_);
+  const tui::Line content = focused_ ? ui::typed_line(bullets) : tui::Line(tui::Span(bullets, tui::fg(palette::text)));
+  buf.set_line(inner.x, inner.y, content, inner.width);
+}
+
+MaskedInput masked_input(std::string_view text, bool focused) { return MaskedInput(text::scalar_count(text), focused); }
+
+tui::Line bullets_line(std::size_t count) { return ui::typed_line(bullet_run(count)); }
+
+void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
+  ui::draw_text_field(area, content, frame.buffer());
+}
+
+void draw_error_box(tui::Frame& frame, std::string_view message) {
+  const tui::Rect screen = frame.area();
+  const int room = at_least_zero(screen.width - 4);
+  const int wanted = std::max(static_cast<int>(text::scalar_count(message)) + 6, 20);
+  const tui::Rect box = tui::centered(screen, std::min(wanted, room), std::min(screen.height, 5));
+  ui::draw_popup_frame(box, " error · press any key ", palette::error_red, frame.buffer());
+  const tui::Rect inner = box.shrunk(1, 1);
+  ui::draw_centred(inner, tui::Line(tui::Span(message, tui::fg(palette::text))), frame.buffer());
+}
+
+async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message) {
+  if (Status drawn = context.surface.draw([&](tui::Frame& frame) { draw_error_box(frame, message); }); !drawn)
+    co_return drawn;
+  auto press = co_await next_press(context.events);
+  if (!press) co_return Status(std::move(press).error());
+  co_return Status{};
+}
+
+}  // namespace kestrel::main

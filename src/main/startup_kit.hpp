@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+#include "main/dialog_loop.hpp"
+#include "platform/error/result.hpp"
+#include "platform/tui/buffer.hpp"
+#include "platform/tui/rect.hpp"
+#include "platform/tui/styled_text.hpp"
+#include "platform/tui/surface.hpp"
+#include "ui/palette.hpp"
+
+// The look the start-up dialogs and the add-account dialog share.
+namespace kestrel::main::startup_palette {
+
+inline constexpr tui::Color screen_bg = ui::palette::composer_bg;  // behind the box; inside fields
+inline constexpr tui::Color box_bg = ui::palette::pane_bg;
+inline constexpr tui::Color accent = ui::palette::accent;
+inline constexpr tui::Color text = ui::palette::text;
+inline constexpr tui::Color muted = ui::palette::muted;
+inline constexpr tui::Color error_red = ui::palette::red;
+inline constexpr tui::Color success_green = ui::palette::green;
+inline constexpr tui::Color warning_amber = ui::palette::amber;
+inline constexpr tui::Color white = ui::palette::white;
+inline constexpr tui::Color logo_rows[3] = {tui::Color::hex(0xA096FF), tui::Color::hex(0x7C5CFF),
+                                            tui::Color::hex(0x5238C6)};
+
+}  // namespace kestrel::main::startup_palette
+
+namespace kestrel::main {
+
+// The box of a dialog: the smaller of W − 4 and `max_width` by the smaller of H − 2 and
+// `max_height`, never below zero.
+tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height);
+
+// Paints the screen background, draws the box of `box` size centred with `title` and returns
+// the content area: the box less two columns a side and one row at top and bottom.
+tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title);
+
+// A text row of the content area: left-aligned, cut at the right edge.
+void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line);
+
+// The hint line, centred: key names bold white, their words muted.
+void draw_hints(tui::Frame& frame, tui::Rect row, std::initializer_list<std::string_view> pieces);
+
+// The product name and tagline: three rows of block letters when the rectangle is at least 21
+// columns by 4 rows, else the compact two-line form. Centred, cut at the bottom.
+void draw_logo(tui::Buffer& buf, tui::Rect area);
+
+// A masked field three rows high: one bullet per character, never the text itself.
+class MaskedInput {
+ public:
+  MaskedInput(std::size_t characters, bool focused) : characters_(characters), focused_(focused) {}
+  void render(tui::Rect area, tui::Buffer& buf) const;
+
+ private:
+  std::size_t characters_;
+  bool focused_;
+};
+MaskedInput masked_input(std::string_view text, bool focused);
+
+// A row of `count` bullets followed by the cursor, in the text colour.
+tui::Line bullets_line(std::size_t count);
+
+// The bordered field of the unlock and add-account forms: accent border, screen background,
+// `content` on its middle row.
+void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content);
+
+// Draws the error box with `message` alone on the screen and waits for a key press (or the end
+// of the event stream). Fails when drawing or reading the terminal fails.
+async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message);
+
+// The error box's frame, for `message` on a screen of that size.
+void draw_error_box(tui::Frame& frame, std::string_view message);
+
+}  // namespace kestrel::main

@@ -1,0 +1,26 @@
+#include "main/token_check.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "rest/users.hpp"
+
+namespace kestrel::main {
+
+async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest::Seams seams) {
+  auto rest = rest::Rest::create(std::move(token), std::move(seams));
+  if (!rest) {
+    tx.send(rest.error().outer());
+    co_return;
+  }
+  auto me = co_await rest::me(*rest);
+  if (!me) tx.send(me.error().outer());
+  else tx.send(std::move(*me));
+}
+
+void start_token_check(async::executor workers, std::string token, TokenCheckTx tx, rest::Seams seams) {
+  boost::asio::co_spawn(workers, token_check_task(std::move(token), std::move(tx), std::move(seams)),
+                        boost::asio::detached);
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,22 @@
+#pragma once
+
+// One decoder per format, each behind the signature check and the size rules of decode.cpp;
+// not part of the module's interface.
+
+#include <cstdint>
+#include <span>
+
+#include "platform/error/result.hpp"
+#include "platform/image/image.hpp"
+
+namespace kestrel::image::detail {
+
+// libjpeg-turbo. `shrink_to` > 0 lets the decoder drop detail while it decodes, down to the
+// smallest of its scales (1/8 to 1) that still keeps the longer side at least that long.
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to);
+// libpng.
+Result<Image> decode_png(std::span<const std::uint8_t> bytes);
+// giflib: the first frame on its canvas, transparent where it does not reach.
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes);
+
+}  // namespace kestrel::image::detail

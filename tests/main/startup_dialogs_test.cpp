@@ -1,0 +1,637 @@
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialog_harness.hpp"
+#include "main/add_account.hpp"
+#include "main/startup_dialogs.hpp"
+#include "platform/text/utf8.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_test_support.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace std::chrono_literals;
+using fake::Reply;
+using testing::bullets_on;
+using testing::ctrl_c;
+using testing::DialogHarness;
+using testing::press;
+using Booted = Result<std::optional<BootResult>>;
+using Added = Result<std::optional<vault::Account>>;
+using term::KeyCode;
+
+const vault::Account tess{"Tess", "42", "tess", "good"};
+const vault::Account otto{"otto", "43", "otto", "second"};  // no global name: the user name
+
+// The fake service knows three tokens: "good" (Tess), "second" (otto, no global name) and
+// "slow" (Tess, after a pause); every other token is refused.
+void serve_users(fake::FakeService& service) {
+  service.handle("GET", "/api/v10/users/@me", [](const fake::RecordedRequest& request) {
+    const auto token = request.header("authorization").value_or("");
+    if (token == "good") return Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
+    if (token == "second") return Reply::json(200, R"({"id": "43", "username": "otto"})");
+    if (token == "slow") {
+      auto reply = Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
+      reply.delay = 300ms;
+      return reply;
+    }
+    return Reply::json(401, R"({"message": "401: Unauthorized", "code": 0})");
+  });
+}
+
+std::vector<vault::Account> saved_accounts(std::string_view password) {
+  auto accounts = vault::unlock(password);
+  EXPECT_TRUE(accounts) << accounts.error().chain();
+  return accounts ? *accounts : std::vector<vault::Account>{};
+}
+
+// Start-up from the first step, with a fresh config folder and the fake service.
+class Boot : public ::testing::Test {
+ protected:
+  Boot() { serve_users(h.service); }
+
+  void start() {
+    h.start(booted, [](DialogContext& c) { return boot(c); });
+  }
+  void seed(const std::vector<vault::Account>& accounts) { ASSERT_TRUE(vault::save("secret1", accounts)); }
+  void unlock() {
+    start();
+    ASSERT_TRUE(h.shows(" unlock vault "));
+    h.type("secret1");
+    h.key(press(KeyCode::Enter));
+    ASSERT_TRUE(h.wait_for_text(" choose account ")) << h.screen_text();
+  }
+  void add_token(std::string_view token, int label_backspaces = 0, std::string_view label = "") {
+    ASSERT_TRUE(h.wait_for_text(" add account ")) << h.screen_text();
+    h.type(token);
+    h.key(press(KeyCode::Enter));
+    ASSERT_TRUE(h.wait_for_text("authenticated as @")) << h.screen_text();
+    for (int i = 0; i < label_backspaces; ++i) h.key(press(KeyCode::Backspace));
+    h.type(label);
+    h.key(press(KeyCode::Enter));
+  }
+  // The picker's account rows, top to bottom.
+  std::vector<std::string> picker_rows() const {
+    std::vector<std::string> out;
+    for (const auto& row : h.screen())
+      if (row.find(" @") != std::string::npos && row.find("│") != std::string::npos) out.push_back(row);
+    return out;
+  }
+  const BootResult& result() const { return *booted->value(); }
+
+  vault::test::ConfigFolder config;
+  DialogHarness h;
+  std::optional<Booted> booted;
+};
+
+// On an 80 × 30 screen the create-vault box is 64 × 25 at row 2: its two fields' middle rows.
+constexpr std::size_t password_row = 13;
+constexpr std::size_t confirm_row = 17;
+
+TEST(BootProbe, AVaultAtEitherPathIsUnlockedElseOneIsCreated) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const vault::test::ConfigFolder&);
+    const char* title;
+  };
+  const Case cases[] = {
+      {"nothing", [](const vault::test::ConfigFolder&) {}, " create vault "},
+      {"the current path", [](const vault::test::ConfigFolder& c) { vault::test::write_file(c.current(), "{}"); },
+       " unlock vault "},
+      {"the older path only", [](const vault::test::ConfigFolder& c) { vault::test::write_file(c.legacy(), "{}"); },
+       " unlock vault "},
+      {"a dangling link", [](const vault::test::ConfigFolder& c) {
+         std::filesystem::create_directories(c.current().parent_path());
+         std::filesystem::create_symlink(c.base() / "nowhere", c.current());
+       }, " unlock vault "},
+      {"a path that cannot be examined", [](const vault::test::ConfigFolder& c) {
+         vault::test::write_file(c.base() / "kestrel", "a file where the folder should be");
+       }, " create vault "},
+  };
+  for (const auto& c : cases) {
+    vault::test::ConfigFolder config;
+    c.arrange(config);
+    DialogHarness h;
+    std::optional<Booted> booted;
+    h.start(booted, [](DialogContext& ctx) { return boot(ctx); });
+    EXPECT_TRUE(h.shows(c.title)) << c.name << "\n" << h.screen_text();
+    h.key(press(KeyCode::Esc));
+    EXPECT_TRUE(booted.has_value()) << c.name;
+  }
+}
+
+TEST_F(Boot, CreateVaultFormRules) {
+  struct Case {
+    const char* name;
+    std::string password, confirm;
+    const char* error;  // none: the form accepts
+  };
+  const Case cases[] = {
+      {"five ASCII characters are too short", "abcde", "abcde", "password must be at least 6 chars"},
+      {"three two-byte characters make six bytes", "ééé", "ééé", nullptr},
+      {"a confirmation that differs", "abcdef", "abcdeF", "passwords don't match"},
+  };
+  for (const auto& c : cases) {
+    DialogHarness form;
+    std::optional<Result<std::optional<SecretText>>> out;
+    form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
+    form.type(c.password);
+    form.key(press(KeyCode::Enter));  // moves to the confirm field only
+    EXPECT_FALSE(form.shows("password must")) << c.name;
+    form.type(c.confirm);
+    form.key(press(KeyCode::Enter));
+    if (c.error == nullptr) {
+      ASSERT_TRUE(out.has_value() && *out && **out) << c.name;
+      EXPECT_EQ((**out)->view(), c.password) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(out.has_value()) << c.name;
+    EXPECT_TRUE(form.shows(c.error)) << c.name;
+    EXPECT_EQ(bullets_on(form.screen()[password_row]), text::scalar_count(c.password)) << c.name;
+    const bool mismatch = std::string_view(c.error) == "passwords don't match";
+    EXPECT_EQ(bullets_on(form.screen()[confirm_row]), mismatch ? 0 : text::scalar_count(c.confirm)) << c.name;
+  }
+}
+
+TEST_F(Boot, CreateVaultErrorLineStaysOnFocusMovesAndGoesWithTyping) {
+  DialogHarness form;
+  std::optional<Result<std::optional<SecretText>>> out;
+  form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
+  form.type("abcdef");
+  form.key(press(KeyCode::Tab));
+  form.type("abcdeX");
+  form.key(press(KeyCode::Enter));
+  ASSERT_TRUE(form.shows("passwords don't match"));
+  form.type("abc");  // the focus stayed on the confirm field
+  EXPECT_EQ(bullets_on(form.screen()[confirm_row]), 3u);
+  EXPECT_FALSE(form.shows("passwords don't match"));
+  form.key(press(KeyCode::Enter));
+  ASSERT_TRUE(form.shows("passwords don't match"));
+  for (auto code : {KeyCode::Up, KeyCode::Down, KeyCode::Tab}) form.key(press(code));
+  EXPECT_TRUE(form.shows("passwords don't match")) << "moving the focus keeps the error";
+  form.key(press(KeyCode::Backspace));  // on the password field now
+  EXPECT_FALSE(form.shows("passwords don't match"));
+  EXPECT_EQ(bullets_on(form.screen()[password_row]), 5u);
+  form.key(ctrl_c);
+  ASSERT_TRUE(out.has_value() && *out);
+  EXPECT_FALSE(**out);
+}
+
+TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
+  start();
+  ASSERT_TRUE(h.shows(" create vault "));
+  h.type("secret1");
+  h.key(press(KeyCode::Tab));
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  add_token("  good \t", 4, "  Main  ");
+  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
+  ASSERT_TRUE(*booted) << booted->error().chain();
+  ASSERT_TRUE(booted->value().has_value());
+  const vault::Account main{"Main", "42", "tess", "good"};
+  EXPECT_EQ(result().accounts, std::vector<vault::Account>{main});
+  EXPECT_EQ(result().user_id, "42");
+  EXPECT_EQ(result().password.view(), "secret1");
+  EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{main});
+  EXPECT_FALSE(h.shows(" choose account ")) << "the first run goes straight on";
+  EXPECT_EQ(h.service.requests().size(), 1u) << "no second check: the dialog verified the token";
+}
+
+TEST_F(Boot, CancellingTheFirstAccountWritesNoVault) {
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.shows(" add account "));
+  h.key(press(KeyCode::Esc));
+  ASSERT_TRUE(booted.has_value() && *booted);
+  EXPECT_FALSE(booted->value().has_value());
+  EXPECT_FALSE(std::filesystem::exists(config.current()));
+}
+
+TEST_F(Boot, UnlockWithAWrongPasswordAsOftenAsNeeded) {
+  seed({tess});
+  start();
+  h.key(press(KeyCode::Enter));
+  EXPECT_TRUE(h.shows("enter your password"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    h.type("wrong!");
+    h.key(press(KeyCode::Enter));
+    EXPECT_TRUE(h.shows("decrypting…"));
+    EXPECT_FALSE(h.shows("enter your password"));
+    ASSERT_TRUE(h.wait_for_text("wrong password")) << h.screen_text();
+    EXPECT_EQ(bullets_on(h.row_with("▏")), 0u) << "the field is emptied";
+  }
+  h.key(press(KeyCode::Enter));
+  EXPECT_TRUE(h.shows("enter your password"));
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text(" choose account "));
+  EXPECT_EQ(picker_rows().size(), 1u);
+}
+
+TEST_F(Boot, UnlockSpinnerTurnsWhileTheKeyIsDerived) {
+  seed({tess});
+  h.hold_blocking_work();
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  const std::string first = h.row_with("decrypting…");
+  ASSERT_FALSE(first.empty());
+  h.key(press(U'x'));  // ignored while busy
+  ASSERT_TRUE(h.run_until([&] {
+    const std::string now = h.row_with("decrypting…");
+    return !now.empty() && now != first;
+  })) << "the spinner never moved";
+  h.held->run();
+  ASSERT_TRUE(h.wait_for_text(" choose account ")) << "the x did not reach the password";
+}
+
+TEST_F(Boot, EscWhileDecryptingQuitsAtOnce) {
+  seed({tess});
+  h.hold_blocking_work();
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.shows("decrypting…"));
+  h.key(press(KeyCode::Esc));
+  ASSERT_TRUE(booted.has_value()) << "boot waited for the key derivation";
+  ASSERT_TRUE(*booted);
+  EXPECT_FALSE(booted->value().has_value());
+  h.held->run();  // the late result goes nowhere
+}
+
+TEST_F(Boot, AnUnlockThatNeverRunsEndsStartUp) {
+  seed({tess});
+  h.hold_blocking_work();
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  h.held.reset();  // the pool goes away with the check unrun
+  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
+  ASSERT_FALSE(*booted);
+  EXPECT_EQ(booted->error().chain(), "the password check did not complete");
+}
+
+TEST_F(Boot, PickerMovesWithinTheListAndAsksBeforeDeleting) {
+  seed({tess, otto});
+  unlock();
+  EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos);
+  h.key(press(KeyCode::Up));
+  EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos) << "Up on the first account";
+  h.key(press(U'j'));
+  h.key(press(KeyCode::Down));
+  EXPECT_NE(h.highlighted_row().find("@otto"), std::string::npos) << "Down on the last account";
+  h.key(press(U'K'));  // letters are matched exactly
+  EXPECT_NE(h.highlighted_row().find("@otto"), std::string::npos);
+  h.key(press(U'k'));
+  EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos);
+
+  h.key(press(U'x'));
+  EXPECT_TRUE(h.shows(" delete account? "));
+  for (char32_t other : {U'q', U'd', U'a'}) {
+    h.key(press(other));
+    EXPECT_TRUE(h.shows(" delete account? ")) << "any other key leaves the question";
+  }
+  h.key(press(U'N'));
+  EXPECT_FALSE(h.shows(" delete account? "));
+  h.key(press(U'd'));
+  h.key(ctrl_c);  // withdraws the question, does not quit
+  EXPECT_FALSE(h.shows(" delete account? "));
+  EXPECT_FALSE(booted.has_value());
+  h.key(press(U'q'));
+  ASSERT_TRUE(booted.has_value() && *booted);
+  EXPECT_FALSE(booted->value().has_value());
+  EXPECT_EQ(saved_accounts("secret1"), (std::vector<vault::Account>{tess, otto}));
+}
+
+TEST_F(Boot, AddingAnAccountAlreadyListedChangesNothing) {
+  seed({tess});
+  unlock();
+  h.key(press(U'+'));
+  add_token("good");
+  ASSERT_TRUE(h.wait_for_text(" choose account "));
+  EXPECT_EQ(picker_rows().size(), 1u);
+  h.key(press(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" choose account "));
+  ASSERT_EQ(picker_rows().size(), 2u);
+  EXPECT_NE(picker_rows()[1].find("otto"), std::string::npos) << "appended at the end";
+  EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos) << "the picker opens on the first account";
+  EXPECT_EQ(saved_accounts("secret1"), (std::vector<vault::Account>{tess, otto}));
+}
+
+TEST_F(Boot, DeletingTheLastAccountSavesAnEmptyListAndAsksForANewOne) {
+  seed({tess});
+  unlock();
+  h.key(press(U'd'));
+  h.key(press(U'y'));
+  ASSERT_TRUE(h.shows(" add account "));
+  EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{});
+  h.key(press(KeyCode::Esc));
+  ASSERT_TRUE(booted.has_value() && *booted);
+  EXPECT_FALSE(booted->value().has_value());
+}
+
+TEST_F(Boot, AnEmptyVaultOpensTheAddDialogRightAfterTheUnlock) {
+  seed({});
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text(" add account "));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" choose account "));
+  EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{otto});
+}
+
+TEST_F(Boot, ARefusedSignInShowsTheErrorBoxThenThePicker) {
+  const vault::Account stale{"Stale", "7", "old", "expired"};
+  seed({stale, tess});
+  unlock();
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text("auth failed: ")) << h.screen_text();
+  EXPECT_NE(h.row_with("auth failed: ").find("401"), std::string::npos) << h.row_with("auth failed: ");
+  EXPECT_TRUE(h.shows(" error · press any key "));
+  h.key(press(U' '));
+  ASSERT_TRUE(h.shows(" choose account "));
+  EXPECT_NE(h.highlighted_row().find("Stale"), std::string::npos);
+  h.key(press(KeyCode::Down));
+  h.key(press(KeyCode::Enter));
+  EXPECT_TRUE(h.shows("signing in…"));
+  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
+  ASSERT_TRUE(*booted && booted->value().has_value());
+  EXPECT_EQ(result().user_id, "42");
+  EXPECT_EQ(result().accounts, (std::vector<vault::Account>{stale, tess}));
+  EXPECT_EQ(result().password.view(), "secret1");
+}
+
+TEST_F(Boot, EscWhileSigningInReturnsToThePickerAndTheLateResultChangesNothing) {
+  const vault::Account slow{"Slow", "42", "tess", "slow"};
+  seed({tess, slow});
+  unlock();
+  h.key(press(KeyCode::Down));
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.shows("signing in…"));
+  h.key(term::KeyEvent{KeyCode::Esc, 0, term::Modifiers::None, term::KeyKind::Release});  // any kind counts here
+  ASSERT_TRUE(h.shows(" choose account "));
+  EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos);
+  h.run_until([] { return false; }, 500ms);
+  EXPECT_FALSE(booted.has_value());
+  EXPECT_TRUE(h.shows(" choose account "));
+}
+
+// The config folder's "kestrel" folder, made read-only: plain permissions, and for a process
+// that writes through them (root), the immutable flag as well.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    ::chmod(folder_.c_str(), 0500);
+    if (writable()) immutable_ = set_immutable(true);
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) set_immutable(false);
+    ::chmod(folder_.c_str(), 0700);
+  }
+  bool writable() const {
+    const auto probe = folder_ / "probe";
+    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+
+ private:
+  bool set_immutable(bool on) const {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+
+  std::filesystem::path folder_;
+  bool immutable_ = false;
+};
+
+TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndTheListStaysInMemory) {
+  seed({tess});
+  unlock();
+  ReadOnlyFolder read_only(config.current().parent_path());
+  if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
+  h.key(press(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text("save failed: ")) << h.screen_text();
+  EXPECT_TRUE(h.shows(" error · press any key "));
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.shows(" choose account "));
+  EXPECT_EQ(picker_rows().size(), 2u);
+
+  h.key(press(U'd'));
+  h.key(press(U'y'));
+  ASSERT_TRUE(h.shows("save failed: ")) << h.screen_text();
+  h.key(press(KeyCode::Enter));
+  ASSERT_EQ(picker_rows().size(), 1u);
+  EXPECT_NE(picker_rows()[0].find("@otto"), std::string::npos);
+  EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{tess}) << "the file is as it was";
+}
+
+TEST_F(Boot, AFailedSaveAfterAddingToAnEmptyListIsShownToo) {
+  seed({});
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text(" add account "));
+  ReadOnlyFolder read_only(config.current().parent_path());
+  if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text("save failed: ")) << h.screen_text();
+  h.key(press(U'x'));
+  ASSERT_TRUE(h.shows(" choose account "));
+  EXPECT_EQ(picker_rows().size(), 1u);
+}
+
+TEST_F(Boot, AFailedFirstRunSaveEndsStartUp) {
+  std::filesystem::create_directories(config.current().parent_path());
+  ReadOnlyFolder read_only(config.current().parent_path());
+  if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
+  start();
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  h.type("secret1");
+  h.key(press(KeyCode::Enter));
+  add_token("good");
+  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
+  ASSERT_FALSE(*booted);
+  EXPECT_FALSE(h.shows("save failed"));
+}
+
+struct PickerScreen {
+  PickerScreen(int width, int height) : buffer(tui::Rect{0, 0, width, height}) {}
+  tui::Buffer buffer;
+  std::vector<tui::Picture> pictures;
+};
+
+std::vector<vault::Account> numbered(std::size_t count) {
+  std::vector<vault::Account> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back({"acct" + std::to_string(i), std::to_string(i), "u", "t"});
+  return out;
+}
+
+TEST(DrawPicker, HeightRule) {
+  struct Case {
+    std::size_t accounts;
+    int screen_height;
+    int box_height;
+  };
+  const Case cases[] = {{2, 30, 18}, {20, 40, 33}, {2, 15, 13}, {1, 2, 0}, {40, 100, 53}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(picker_height(c.accounts, c.screen_height), c.box_height) << c.accounts << " on " << c.screen_height;
+    PickerScreen screen(80, c.screen_height);
+    tui::Frame frame(screen.buffer, screen.pictures);
+    draw_picker(frame, numbered(c.accounts), 0, false);
+    int rows = 0;
+    for (const auto& row : test::rows(screen.buffer)) rows += row.find_first_of("│┌└") != std::string::npos;
+    EXPECT_EQ(rows, c.box_height) << c.accounts << " on " << c.screen_height;
+  }
+}
+
+TEST(DrawPicker, RowsPadTheLabelAndNeverScroll) {
+  PickerScreen screen(80, 17);  // box 70 × 15: a list of 3 rows
+  tui::Frame frame(screen.buffer, screen.pictures);
+  std::vector<vault::Account> accounts = {{"Ünïcode", "1", "uni", "t"},
+                                          {std::string(30, 'L'), "2", "long", "t"},
+                                          {"Third", "3", "third", "t"},
+                                          {"Fourth", "4", "fourth", "t"}};
+  draw_picker(frame, accounts, 3, true);
+  const auto rows = test::rows(screen.buffer);
+  const auto in_box = [](std::string content) {
+    content.append(66 - text::scalar_count(content), ' ');
+    return "     │ " + content + " │     ";
+  };
+  EXPECT_EQ(rows[10], in_box(" Ünïcode" + std::string(21, ' ') + " @uni"));
+  EXPECT_EQ(rows[11], in_box(" " + std::string(30, 'L') + " @long"));
+  EXPECT_EQ(rows[12], in_box(" Third" + std::string(23, ' ') + " @third"));
+  for (const auto& row : rows) EXPECT_EQ(row.find("Fourth"), std::string::npos) << "below the list, even selected";
+  EXPECT_NE(rows[13].find(" delete account?  y yes  n cancel"), std::string::npos) << rows[13];
+  EXPECT_NE(rows[14].find("Enter sign in   a add   d delete   q quit"), std::string::npos) << rows[14];
+}
+
+// The add-account dialog alone.
+class AddAccount : public ::testing::Test {
+ protected:
+  AddAccount() { serve_users(h.service); }
+  void start() {
+    h.start(added, [](DialogContext& c) { return add_account_screen(c); });
+  }
+  DialogHarness h;
+  std::optional<Added> added;
+};
+
+TEST_F(AddAccount, ABlankTokenIsNotSent) {
+  start();
+  h.type("   ");
+  h.key(press(KeyCode::Enter));
+  EXPECT_TRUE(h.shows("paste a token"));
+  h.run_until([] { return false; }, 50ms);
+  EXPECT_TRUE(h.service.requests().empty());
+}
+
+TEST_F(AddAccount, ARefusedTokenStaysForCorrection) {
+  start();
+  h.type("wrong");
+  h.key(press(KeyCode::Tab));  // never switches fields
+  h.key(press(KeyCode::Enter));
+  EXPECT_TRUE(h.shows("verifying token…"));
+  ASSERT_TRUE(h.wait_for_text("invalid token"));
+  EXPECT_TRUE(h.shows("Token"));
+  EXPECT_EQ(bullets_on(h.row_with("▏")), 5u);
+  h.key(press(KeyCode::Backspace));
+  EXPECT_FALSE(h.shows("invalid token"));
+  for (int i = 0; i < 4; ++i) h.key(press(KeyCode::Backspace));
+  h.type("second");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text("authenticated as @otto"));
+  EXPECT_TRUE(h.shows("otto▏")) << "a user without a global name is labelled with the user name";
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(added.has_value() && *added && added->value());
+  EXPECT_EQ(*added->value(), otto);
+}
+
+TEST_F(AddAccount, NoConnectionShowsTheTransportError) {
+  h.context.rest_seams.base_url = "https://127.0.0.1:1/api/v10";
+  start();
+  h.type("good");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text("auth: ")) << h.screen_text();
+  EXPECT_FALSE(h.shows("invalid token"));
+}
+
+TEST_F(AddAccount, TheLabelIsTheDisplayNameUnlessOneIsTyped) {
+  struct Case {
+    int backspaces;
+    std::string typed;
+    std::string label;
+  };
+  const Case cases[] = {
+      {0, "", "Tess"},            // as proposed
+      {1, "ra", "Tesra"},         // edited
+      {4, "", "Tess"},            // emptied
+      {4, "   ", "Tess"},         // blanks only
+      {4, "  Work  ", "Work"},    // trimmed
+  };
+  for (const auto& c : cases) {
+    DialogHarness dialog;
+    serve_users(dialog.service);
+    std::optional<Added> out;
+    dialog.start(out, [](DialogContext& ctx) { return add_account_screen(ctx); });
+    dialog.type(" good ");
+    dialog.key(press(KeyCode::Enter));
+    ASSERT_TRUE(dialog.wait_for_text("authenticated as @tess"));
+    EXPECT_TRUE(dialog.shows("Label (display name)"));
+    for (int i = 0; i < c.backspaces; ++i) dialog.key(press(KeyCode::Backspace));
+    dialog.type(c.typed);
+    dialog.key(press(KeyCode::Enter));
+    ASSERT_TRUE(out.has_value() && *out && out->value()) << c.label;
+    EXPECT_EQ(*out->value(), (vault::Account{c.label, "42", "tess", "good"})) << c.typed;
+    EXPECT_EQ(dialog.service.requests().at(0).header("authorization"), "good") << "sent trimmed";
+  }
+}
+
+TEST_F(AddAccount, EscWhileCheckingReturnsNothingAtOnce) {
+  start();
+  h.type("slow");
+  h.key(press(KeyCode::Enter));
+  ASSERT_TRUE(h.shows("verifying token…"));
+  h.key(press(U'z'));  // ignored while busy
+  h.key(press(KeyCode::Esc));
+  ASSERT_TRUE(added.has_value() && *added);
+  EXPECT_FALSE(added->value().has_value());
+  h.run_until([] { return false; }, 500ms);  // the late result goes nowhere
+}
+
+TEST_F(AddAccount, TheTokenIsNeverDrawn) {
+  start();
+  h.type("good");
+  EXPECT_FALSE(h.shows("good"));
+  EXPECT_EQ(bullets_on(h.row_with("▏")), 4u);
+  for (const auto& write : h.backend.writes()) EXPECT_EQ(write.find("good"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog_harness.hpp"
+#include "main/startup_dialogs.hpp"
+#include "main/startup_kit.hpp"
+#include "support/buffer_view.hpp"
+
+namespace kestrel::main {
+namespace {
+
+namespace palette = startup_palette;
+using test::expect_rows;
+using test::look_at;
+using test::rows;
+
+struct Screen {
+  Screen(int width, int height) : buffer(tui::Rect{0, 0, width, height}) {}
+  tui::Buffer buffer;
+  std::vector<tui::Picture> pictures;
+  tui::Frame frame() { return tui::Frame(buffer, pictures); }
+};
+
+// The box on the screen: from its top-left corner to its right and bottom corners.
+tui::Rect box_on(const tui::Buffer& buf) {
+  const tui::Rect a = buf.area();
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (buf.at(x, y).symbol != "┌") continue;
+      int right = x;
+      while (right + 1 < a.width && buf.at(right, y).symbol != "┐") ++right;
+      int bottom = y;
+      while (bottom + 1 < a.height && buf.at(x, bottom).symbol != "└") ++bottom;
+      return {x, y, right - x + 1, bottom - y + 1};
+    }
+  return {};
+}
+
+TEST(DialogFrame, BoxSizeAndPlaceFollowTheScreenUpToTheDialogsMaximum) {
+  struct Case {
+    int width, height;
+    tui::Rect box;
+  };
+  // Maximum 64 × 21, as the unlock form.
+  const Case cases[] = {
+      {120, 40, {28, 9, 64, 21}},  // large: the maximum, centred
+      {60, 15, {2, 1, 56, 13}},    // small: W − 4 by H − 2
+      {69, 24, {2, 1, 64, 21}},    // half cells dropped
+  };
+  for (const auto& c : cases) {
+    Screen screen(c.width, c.height);
+    auto frame = screen.frame();
+    const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 64, 21), " unlock vault ");
+    EXPECT_EQ(box_on(screen.buffer), c.box) << c.width << "x" << c.height;
+    EXPECT_EQ(content, (tui::Rect{c.box.x + 2, c.box.y + 1, c.box.width - 4, c.box.height - 2}));
+    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, palette::screen_bg) << "the screen behind the box";
+    EXPECT_EQ(look_at(screen.buffer, c.box.x + 1, c.box.y + 1).bg, palette::box_bg);
+    const auto border = look_at(screen.buffer, c.box.x, c.box.y);
+    EXPECT_EQ(border.fg, palette::accent);
+    EXPECT_TRUE(tui::has(border.modifiers, tui::Modifier::Bold));
+    EXPECT_NE(rows(screen.buffer)[static_cast<std::size_t>(c.box.y)].find("┌ unlock vault ─"), std::string::npos);
+  }
+  // A screen too small for any box leaves nothing drawn but the background.
+  Screen tiny(3, 1);
+  auto frame = tiny.frame();
+  EXPECT_TRUE(dialog_frame(frame, dialog_box_size(frame.area(), 64, 21), " x ").empty());
+}
+
+TEST(DrawLogo, FullFromTwentyOneColumnsAndFourRowsElseCompact) {
+  struct Case {
+    int width, height;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {21, 5, {"╷ ╷┌─┐┌─╴╶┬╴┌─┐┌─┐╷  ", "├┬┘├─┘└─┐ │ ├┬┘├─┘│  ", "╵╰╴└─╴╶─┘ ╵ ╵╰╴└─╴└─╴", "                     ",
+               "terminal chat · accou"}},
+      {21, 4, {"╷ ╷┌─┐┌─╴╶┬╴┌─┐┌─┐╷  ", "├┬┘├─┘└─┐ │ ├┬┘├─┘│  ", "╵╰╴└─╴╶─┘ ╵ ╵╰╴└─╴└─╴", "                     "}},
+      {20, 5, {"     ▍ kestrel      ", "   terminal chat    ", "                    ", "                    ",
+               "                    "}},
+      {25, 3, {"        ▍ kestrel        ", "      terminal chat      ", "                         "}},
+      {12, 1, {" ▍ kestrel  "}},
+  };
+  for (const auto& c : cases) {
+    Screen screen(c.width, c.height);
+    draw_logo(screen.buffer, screen.buffer.area());
+    expect_rows(screen.buffer, c.rows);
+  }
+  Screen full(30, 5);
+  draw_logo(full.buffer, full.buffer.area());
+  EXPECT_EQ(look_at(full.buffer, 4, 0), (test::Look{palette::logo_rows[0], tui::Color::reset(), tui::Modifier::Bold}));
+  EXPECT_EQ(look_at(full.buffer, 4, 2).fg, palette::logo_rows[2]);
+  EXPECT_TRUE(tui::has(look_at(full.buffer, 5, 4).modifiers, tui::Modifier::Italic));
+  EXPECT_EQ(look_at(full.buffer, 5, 4).fg, palette::muted);
+}
+
+TEST(MaskedInput, OneBulletPerScalarValueAndTheCursorOnlyWhenFocused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool focused;
+    int width;
+    std::string middle;
+  };
+  const Case cases[] = {
+      {"empty", "", false, 8, "│      │"},
+      {"empty and focused: the cursor alone", "", true, 8, "│▏     │"},
+      {"two multi-byte characters: two bullets", "é€", true, 8, "│••▏   │"},
+      {"a combining mark counts as its own value", "e\u0301", false, 8, "│••    │"},
+      {"full: the cursor does not fit", "123456", true, 8, "│••••••│"},
+      {"longer than the field: cut", "1234567890", true, 8, "│••••••│"},
+  };
+  for (const auto& c : cases) {
+    Screen screen(c.width, 3);
+    screen.frame().render(masked_input(c.text, c.focused), screen.buffer.area());
+    EXPECT_EQ(rows(screen.buffer)[1], c.middle) << c.name;
+    for (const auto& row : rows(screen.buffer)) EXPECT_EQ(row.find_first_of("0123456789e"), std::string::npos) << c.name;
+    const auto border = look_at(screen.buffer, 0, 0);
+    EXPECT_EQ(border.fg, c.focused ? palette::accent : palette::muted) << c.name;
+    EXPECT_EQ(tui::has(border.modifiers, tui::Modifier::Bold), c.focused) << c.name;
+    EXPECT_EQ(look_at(screen.buffer, 1, 1).bg, palette::screen_bg) << c.name;
+  }
+}
+
+TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreen) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::string message;
+    tui::Rect box;
+    std::string message_row;  // inside the borders
+  };
+  const Case cases[] = {
+      {"short message: 20 wide", 80, 24, "abcde", {30, 9, 20, 5}, "      abcde       "},
+      {"40 characters: 46 wide", 80, 24, std::string(40, 'm'), {17, 9, 46, 5}, "  " + std::string(40, 'm') + "  "},
+      {"narrow screen: W − 4 and the message cut", 30, 24, std::string(40, 'm'), {2, 9, 26, 5}, std::string(24, 'm')},
+      {"screen of 4 rows: 4 rows", 80, 4, "abcde", {30, 0, 20, 4}, "      abcde       "},
+      {"screen below 24 columns: W − 4 wins over 20", 22, 10, "abcde", {2, 2, 18, 5}, "     abcde      "},
+  };
+  for (const auto& c : cases) {
+    Screen screen(c.width, c.height);
+    auto frame = screen.frame();
+    draw_error_box(frame, c.message);
+    EXPECT_EQ(box_on(screen.buffer), c.box) << c.name;
+    const std::string row = rows(screen.buffer)[static_cast<std::size_t>(c.box.y + 1)];
+    EXPECT_NE(row.find("│" + c.message_row + "│"), std::string::npos) << c.name << ": " << row;
+    EXPECT_EQ(look_at(screen.buffer, c.box.x, c.box.y).fg, palette::error_red) << c.name;
+    EXPECT_EQ(look_at(screen.buffer, 0, 0), (test::Look{})) << c.name << ": nothing but the box is painted";
+  }
+  Screen screen(80, 24);
+  auto frame = screen.frame();
+  draw_error_box(frame, std::string(19, 'x'));  // a box of 25: just room for the title
+  EXPECT_NE(rows(screen.buffer)[9].find("┌ error · press any key ┐"), std::string::npos) << rows(screen.buffer)[9];
+}
+
+TEST(ErrorDialog, OnlyAKeyPressOrTheEndOfTheStreamClosesIt) {
+  using testing::DialogHarness;
+  DialogHarness h;
+  std::optional<Status> closed;
+  h.start(closed, [](DialogContext& c) { return error_dialog(c, "save failed: disk full"); });
+  EXPECT_TRUE(h.shows("save failed: disk full"));
+  for (auto kind : {term::KeyKind::Release, term::KeyKind::Repeat}) {
+    h.key(term::KeyEvent{term::KeyCode::Enter, 0, term::Modifiers::None, kind});
+    EXPECT_FALSE(closed.has_value());
+  }
+  h.events.push(term::NextEvent(std::optional<term::TermEvent>(term::ResizeEvent{100, 40})));
+  h.settle();
+  EXPECT_FALSE(closed.has_value());
+  h.key(testing::press(U'z'));
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(*closed);
+
+  DialogHarness ended;
+  std::optional<Status> by_end;
+  ended.start(by_end, [](DialogContext& c) { return error_dialog(c, "x"); });
+  ended.end_terminal();
+  ASSERT_TRUE(by_end.has_value());
+  EXPECT_TRUE(*by_end);
+
+  DialogHarness failed;
+  std::optional<Status> by_error;
+  failed.start(by_error, [](DialogContext& c) { return error_dialog(c, "x"); });
+  failed.events.push(term::NextEvent(Error("read: input/output error")));
+  failed.settle();
+  ASSERT_TRUE(by_error.has_value());
+  ASSERT_FALSE(*by_error);
+  EXPECT_EQ(by_error->error().chain(), "read: input/output error");
+}
+
+TEST(DrawAuthing, TheSpinnerFrameFollowsTheTickInACentredBox) {
+  struct Case {
+    std::size_t tick;
+    std::string row;
+  };
+  const Case cases[] = {{0, "│  ⠋ signing in…  │"}, {1, "│  ⠙ signing in…  │"}, {11, "│  ⠙ signing in…  │"}};
+  for (const auto& c : cases) {
+    Screen screen(40, 7);
+    draw_authing(screen.buffer, screen.buffer.area(), c.tick);
+    const auto all = rows(screen.buffer);
+    EXPECT_EQ(box_on(screen.buffer), (tui::Rect{10, 2, 19, 3})) << c.tick;
+    EXPECT_NE(all[3].find(c.row), std::string::npos) << c.tick << ": " << all[3];
+    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, palette::screen_bg);
+    EXPECT_FALSE(tui::has(look_at(screen.buffer, 10, 2).modifiers, tui::Modifier::Bold));
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/message_removal.hpp"
 #include "input/nav.hpp"
 #include "input/popup_openers.hpp"
 #include "types/channel_types.hpp"
@@ -17,12 +18,7 @@ using app::Pane;
 
 constexpr std::uint16_t message_top_scroll = 32767;
 
-// Entry `selected_message` of the sorted messages; null without one or past the end.
-const types::Message* selected_message(const app::App& app) {
-  if (!app.selected_message) return nullptr;
-  const std::vector<const types::Message*> messages = app.current_messages_sorted();
-  return *app.selected_message < messages.size() ? messages[*app.selected_message] : nullptr;
-}
+const types::Message* selected_message(const app::App& app) { return app.selected_message_record(); }
 
 bool current_channel_is_text(const app::App& app) {
   const types::Channel* channel = app.current_channel();
@@ -180,7 +176,14 @@ Action message_key(app::App& app, char32_t ch) {
       app.reply_to = reply_to_of(*message);
       app.mode = app::Mode::Insert;
       return {};
-    case U'd': app.pending_delete = reply_to_of(*message); return {};
+    case U'd':
+      // Its id is only the nonce until the service answers: a delete now would miss it.
+      if (message->is_unsent() && message->pending) {
+        app.status = std::string(app::still_sending_notice);
+        return {};
+      }
+      app.pending_delete = reply_to_of(*message);
+      return {};
     case U'v': return view_images(app);
     case U'e': {
       if (!app.me || app.refuse_sealed_edit(message->channel_id)) return {};

@@ -2,13 +2,16 @@
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
+//                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
 // --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway; the board's routes win over the routes file's. The
+// each posted message over its Gateway; the board's routes win over the routes file's. The last
+// three flags change the board: every post refused with 403, posts answered (and echoed) only
+// after N ms, and deleting another user's message refused with 403 as in a direct message. The
 // routes file is JSON:
 //
 //   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
@@ -54,7 +57,14 @@ namespace json = boost::json;
 struct Args {
   unsigned port = 0;
   std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files, voice_host_file;
+  kestrel::fake::MessageBoard::Options board_options;
 };
+
+bool yes(const std::string& value) {
+  if (value == "yes") return true;
+  if (value == "no") return false;
+  throw std::runtime_error("expected yes or no, got " + value);
+}
 
 Args parse_args(int argc, char** argv) {
   Args args;
@@ -71,6 +81,9 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--board") args.board = value;
     else if (flag == "--files") args.files = value;
     else if (flag == "--voice-host-file") args.voice_host_file = value;
+    else if (flag == "--refuse-sends") args.board_options.refuse_sends = yes(value);
+    else if (flag == "--send-delay-ms") args.board_options.send_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--refuse-foreign-deletes") args.board_options.refuse_foreign_deletes = yes(value);
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -205,7 +218,7 @@ int main(int argc, char** argv) {
       auto echo = [gw = gateway.get()](std::string frame) {
         if (gw) gw->send(std::move(frame));
       };
-      board = kestrel::fake::board_from_json(service, echo, board_text);
+      board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

@@ -113,7 +113,7 @@ TEST_F(RestOperations, ListsComeInTheServicesOrder) {
 }
 
 TEST_F(RestOperations, DeleteMessage) {
-  fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false});
+  fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false, false});
   fake.route("DELETE", "/api/v10/channels/8/messages/404", Reply::json(404, R"({"message": "Unknown Message"})"));
   const auto rest = rest_with("t");
   auto deleted = run_until_done(io, delete_message(rest, "8", "100"));

@@ -3,7 +3,7 @@
 
 #include <boost/json/value.hpp>
 
-#include "main/action_arms.hpp"
+#include "main/message_arms.hpp"
 #include "main/message_tasks.hpp"
 #include "main/nonce.hpp"
 #include "main/sealing.hpp"

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/pgp_absorb.hpp"
+#include "main/apply_live.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {

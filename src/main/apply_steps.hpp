@@ -1,6 +1,7 @@
 #pragma once
 
-// The effects of each kind of event, by role; apply_event_inner picks among them.
+// The effects on the account's App of each kind of event that needs nothing else, by role;
+// apply_event_inner picks among them (the live connections' are in apply_live.hpp).
 
 #include <optional>
 #include <string>
@@ -10,7 +11,6 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "main/app_event.hpp"
-#include "main/session.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
@@ -57,10 +57,7 @@ FollowUp apply(app::App& app, AppEvent::JobProgress event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
-// The live connections: apply_gateway.cpp and apply_voice.cpp.
-void apply_gateway(Session& session, gateway::GatewayEvent event);
-void apply_voice(Session& session, voice::VoiceEvent event);
-void start_call(Session& session, gateway::GatewayEvent::VoiceServer server);
+// Calls: apply_voice.cpp.
 FollowUp apply(app::App& app, AppEvent::CallRung event);
 
 // Shared by several of the above: message_lists.cpp.

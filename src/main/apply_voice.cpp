@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "main/apply_live.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {

@@ -4,7 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "main/action_arms.hpp"
+#include "main/jump.hpp"
+#include "main/message_arms.hpp"
 #include "main/fetch_image.hpp"
 #include "main/voice_arms.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "app/message_removal.hpp"
 #include "input/popup_openers.hpp"
-#include "main/action_arms.hpp"
 #include "main/apply_steps.hpp"
+#include "main/message_arms.hpp"
 #include "main/message_tasks.hpp"
 #include "main/nonce.hpp"
 #include "main/sealing.hpp"

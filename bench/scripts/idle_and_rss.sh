@@ -3,7 +3,8 @@
 # Gateway), lets it sit idle after sign-in and prints what the idle process costs: wake-ups of
 # all its threads per second (context switches, from /proc/PID/task/*/status), CPU seconds, and
 # its resident memory and thread count (/proc/PID/status).
-# Usage: idle_and_rss.sh KESTREL FAKE_SERVICE [SECONDS] [BOARD.json]
+# Usage: [GUILDS=N] idle_and_rss.sh KESTREL FAKE_SERVICE [SECONDS] [BOARD.json]
+# GUILDS=N signs in to an account with N servers (default none).
 set -eu
 kestrel=$1
 fake=$2
@@ -19,11 +20,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat > "$work/routes.json" <<'JSON'
+guilds=$(seq 1 "${GUILDS:-0}" | awk '{ printf "%s{\"id\": \"%d\", \"name\": \"Server %d\"}", (NR > 1 ? "," : ""), 1000 + $1, $1 }')
+cat > "$work/routes.json" <<JSON
 {"routes": [
   {"method": "GET", "target": "/api/v10/users/@me",
    "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": []}]},
+  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [$guilds]}]},
   {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
 JSON
 board_args=""

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "app/app.hpp"
@@ -18,5 +19,12 @@ std::uint64_t age_in_seconds(std::chrono::system_clock::time_point sent_at,
 // refused), and returns them in queue order for their delete tasks.
 // With the option off nothing is taken, so the entries wait for it to come on again.
 std::vector<app::OpsecEntry> take_due_auto_deletes(app::App& app, std::chrono::system_clock::time_point now);
+
+// When the sweep above would next take an entry, on the steady clock whose reading `now` was
+// taken with `wall_now`: `now` itself when one is due already, none while the option is off or
+// the queue is empty.
+std::optional<std::chrono::steady_clock::time_point> next_auto_delete(const app::App& app,
+                                                                      std::chrono::steady_clock::time_point now,
+                                                                      std::chrono::system_clock::time_point wall_now);
 
 }  // namespace kestrel::main

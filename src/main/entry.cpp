@@ -12,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "main/memory.hpp"
 #include "main/run.hpp"
 #include "main/terminal_modes.hpp"
 #include "pgp/sodium.hpp"
@@ -75,6 +76,7 @@ class WorkerThreads {
 }  // namespace
 
 int entry() {
+  limit_malloc_arenas();
   pgp::ensure_sodium();
   std::unique_ptr<WorkerThreads> threads;
   try {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
@@ -31,9 +32,11 @@ using Input = std::variant<term::NextEvent, LoopEvent>;
 class AppLoop {
  public:
   AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
-          std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue)
+          std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
+          TickPlanTx plan_tx)
       : seams_(std::move(seams)),
         master_password_(std::move(master_password)),
+        plan_tx_(std::move(plan_tx)),
         tx_(std::move(queue.first)),
         rx_(std::move(queue.second)),
         accounts_(std::move(accounts)),
@@ -52,6 +55,8 @@ class AppLoop {
   async::awaitable<void> on_loop_event(LoopEvent event);
   void on_session_event(LoopEvent::Session event);
   async::awaitable<void> on_tick();
+  bool animating() const;
+  void plan_ticks();
   void on_quick_switch_key(QuickDirection direction);
   async::awaitable<void> commit_quick_switch();
   async::awaitable<void> switch_to(std::size_t index);
@@ -65,6 +70,8 @@ class AppLoop {
 
   LoopSeams seams_;
   std::optional<SecretText> master_password_;
+  TickPlanTx plan_tx_;
+  TickPlan planned_;  // what the ticker was last told
   LoopTx tx_;
   LoopRx rx_;
   std::map<std::string, Session, std::less<>> sessions_;
@@ -79,7 +86,6 @@ class AppLoop {
 };
 
 async::awaitable<Status> AppLoop::start() {
-  seams_.start_ticker(tx_);
   const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                     [&](const vault::Account& a) { return a.user_id == active_; });
   if (account == accounts_.end()) co_return Error("no account with the user id to show first");
@@ -100,6 +106,7 @@ async::awaitable<Status> AppLoop::run() {
       if (auto drawn = redraw(); !drawn) co_return drawn;
     if (shown().app.should_quit) co_return Status{};
     dirty_ = false;
+    plan_ticks();
     Input input = co_await next_input();
     if (auto* step = std::get_if<term::NextEvent>(&input)) {
       if (auto end = co_await on_terminal(std::move(*step))) co_return std::move(*end);
@@ -207,10 +214,29 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   if (event.key == active_) dirty_ = true;
 }
 
+bool AppLoop::animating() const {
+  if (switcher_ || quick_switch_) return true;
+  return std::any_of(sessions_.begin(), sessions_.end(), [](const auto& s) { return shows_loading(s.second.app); });
+}
+
+// Only a change is sent, so a beat keeps its phase; a tick of a one-time plan used it up.
+void AppLoop::plan_ticks() {
+  TickPlan plan{.beat = animating(), .at = std::nullopt};
+  if (!plan.beat) {
+    const auto now = seams_.now();
+    const auto wall_now = seams_.wall_now();
+    for (const auto& [key, session] : sessions_)
+      if (const auto due = next_auto_delete(session.app, now, wall_now); due && (!plan.at || *due < *plan.at))
+        plan.at = due;
+  }
+  if (plan == planned_) return;
+  planned_ = plan;
+  plan_tx_.send(plan);
+}
+
 async::awaitable<void> AppLoop::on_tick() {
-  bool animating = switcher_.has_value() || quick_switch_.has_value();
-  for (const auto& [key, session] : sessions_) animating = animating || shows_loading(session.app);
-  if (animating) {
+  if (!planned_.beat) planned_ = TickPlan{};
+  if (animating()) {
     for (auto& [key, session] : sessions_) ++session.app.tick;
     dirty_ = true;
   }
@@ -269,16 +295,55 @@ async::awaitable<void> AppLoop::add_account() {
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
                                       std::string user_id, std::optional<SecretText> master_password,
                                       LoopSeams seams) {
+  auto [plan_tx, plan_rx] = async::make_queue<TickPlan>();
+  auto queue = async::make_queue<LoopEvent>();
+  seams.start_ticker(queue.first, std::move(plan_rx));
   AppLoop loop(surface, std::move(accounts), std::move(user_id), std::move(master_password), std::move(seams),
-               async::make_queue<LoopEvent>());
+               std::move(queue), std::move(plan_tx));
   co_return co_await loop.run();
 }
 
-async::awaitable<void> ticker(LoopTx loop_tx) {
-  async::Interval interval(co_await boost::asio::this_coro::executor, tick_period);
+namespace {
+
+// Waits for the timer or a newer plan; true when the timer fired first.
+async::awaitable<bool> timer_before_plan(boost::asio::steady_timer& timer, TickPlanRx& plans) {
+  auto waiter = async::Waiter::make();
+  bool fired = false;
+  if (!plans.register_waiter(waiter)) {
+    auto first = co_await (timer.async_wait(async::use_awaitable) || waiter->wait());
+    fired = first.index() == 0;
+  }
+  plans.unregister_waiter(waiter.get());
+  co_return fired;
+}
+
+}  // namespace
+
+async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  TickPlan plan;
+  std::chrono::steady_clock::time_point next_beat;
   for (;;) {
-    co_await interval.tick();
-    if (!loop_tx.receiver_alive() || !loop_tx.send(LoopEvent::Tick{})) co_return;
+    std::optional<TickPlan> newest;
+    if (plan.idle()) {
+      newest = co_await plans.recv();
+      if (!newest) co_return;
+    } else {
+      timer.expires_at(plan.beat ? next_beat : *plan.at);
+      if (co_await timer_before_plan(timer, plans)) {
+        if (!loop_tx.receiver_alive() || !loop_tx.send(LoopEvent::Tick{})) co_return;
+        if (plan.beat) next_beat += tick_period;
+        else plan = TickPlan{};
+        continue;
+      }
+    }
+    while (std::optional<TickPlan> later = plans.try_recv()) newest = std::move(later);
+    if (!newest) {
+      if (plans.closed()) co_return;
+      continue;
+    }
+    if (newest->beat && !plan.beat) next_beat = std::chrono::steady_clock::now() + tick_period;
+    plan = *newest;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "main/secret_text.hpp"
 #include "main/session.hpp"
 #include "main/term_events.hpp"
+#include "main/tick_plan.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
@@ -34,7 +35,8 @@ struct LoopSeams {
   std::function<void(Session&, LoopTx, app::Action)> dispatch;
   std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
   std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
-  std::function<void(LoopTx)> start_ticker;
+  // Starts the ticker, which follows the plans the loop sends after its passes.
+  std::function<void(LoopTx, TickPlanRx)> start_ticker;
   // Starts the delete task of one due auto-delete entry of the session under `key`.
   std::function<void(const Session&, app::OpsecEntry, std::string key, LoopTx)> start_auto_delete;
   std::function<std::chrono::steady_clock::time_point()> now;
@@ -53,8 +55,9 @@ async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::
                                       std::string user_id, std::optional<SecretText> master_password,
                                       LoopSeams seams);
 
-// Sends a tick on `loop_tx` every `tick_period` (the first at once, late ones caught up) until
-// the loop's queue is gone.
-async::awaitable<void> ticker(LoopTx loop_tx);
+// Sends ticks on `loop_tx` as the newest of `plans` asks: while it beats, every `tick_period` from
+// one period after the beat began (late ones caught up); once at its time; or none, sleeping
+// until the next plan. Ends when either queue is gone.
+async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans);
 
 }  // namespace kestrel::main

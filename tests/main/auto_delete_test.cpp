@@ -1,5 +1,8 @@
 #include "main/auto_delete.hpp"
 
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "app/fixtures.hpp"
@@ -85,6 +88,58 @@ TEST(AutoDeleteSweep, OptionOffKeepsTheEntriesUntilItIsOnAgain) {
   EXPECT_EQ(app.opsec_queue.size(), 1u);
   app.settings.opsec_auto_delete = true;
   EXPECT_EQ(due_ids(take_due_auto_deletes(app, now)), std::vector<std::string>{"m1"});
+}
+
+// The loop sleeps until `next_auto_delete`: at that moment the sweep must take the entry, and a
+// millisecond earlier it must not (else the wake-up came too late).
+TEST(AutoDeleteWakeUp, ComesWhenTheSweepFirstTakesTheFrontEntry) {
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point steady_now(5h);
+  struct Case {
+    const char* name;
+    Clock::duration age;
+    std::uint64_t ttl;
+    std::optional<Steady::duration> wait;
+  };
+  const Case cases[] = {
+      {"just sent", 0s, 600, 600s},
+      {"a part of a second left", 599'900ms, 600, 100ms},
+      {"due now", 600s, 600, 0s},
+      {"overdue", 3600s, 600, 0s},
+      {"sent in the future", -5s, 10, 15s},
+      {"no time to live, stamped ahead of the clock", -5s, 0, 0s},
+  };
+  for (const Case& c : cases) {
+    const auto make = [&] {
+      app::App app;
+      app.settings.opsec_auto_delete = true;
+      app.settings.opsec_ttl_secs = c.ttl;
+      app.opsec_queue.push_back({"c1", "m1", now - c.age});
+      app.opsec_queue.push_back({"c1", "m2", now});
+      return app;
+    };
+    app::App app = make();
+    const auto wake = next_auto_delete(app, steady_now, now);
+    ASSERT_TRUE(wake.has_value()) << c.name;
+    EXPECT_EQ(*wake - steady_now, *c.wait) << c.name;
+    const Clock::time_point due_at = now + std::chrono::duration_cast<Clock::duration>(*wake - steady_now);
+    if (*c.wait > 0s) {
+      app::App early = make();
+      EXPECT_TRUE(take_due_auto_deletes(early, due_at - 1ms).empty()) << c.name;
+    }
+    EXPECT_EQ(due_ids(take_due_auto_deletes(app, due_at)).front(), "m1") << c.name;
+  }
+
+  app::App off;
+  off.opsec_queue.push_back({"c1", "m1", now - 3600s});
+  off.settings.opsec_auto_delete = false;
+  EXPECT_EQ(next_auto_delete(off, steady_now, now), std::nullopt) << "option off";
+  off.settings.opsec_auto_delete = true;
+  off.opsec_queue.clear();
+  EXPECT_EQ(next_auto_delete(off, steady_now, now), std::nullopt) << "empty queue";
+  off.settings.opsec_ttl_secs = std::numeric_limits<std::uint64_t>::max();
+  off.opsec_queue.push_back({"c1", "m1", now});
+  EXPECT_GT(next_auto_delete(off, steady_now, now).value(), steady_now + 24h * 365) << "no overflow";
 }
 
 }  // namespace

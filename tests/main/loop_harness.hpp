@@ -65,7 +65,8 @@ inline Session offline_session(vault::Account account) {
 
 // Runs the main loop on one thread with stand-ins around it: a draw that counts and records
 // the status of the App it was given, scripted key handling, a recording dispatcher, the real
-// event application, a hand-moved clock and no ticker (the test sends the ticks).
+// event application, hand-moved clocks and no ticker (the test sends the ticks and reads the
+// plans the loop gave the ticker).
 class LoopHarness {
  public:
   explicit LoopHarness(std::vector<vault::Account> accounts) : accounts_(std::move(accounts)) {}
@@ -103,10 +104,12 @@ class LoopHarness {
       events_ = events.get();
       return std::unique_ptr<TermEvents>(std::move(events));
     };
-    seams.start_ticker = [](LoopTx) {};
-    seams.start_auto_delete = [](const Session&, app::OpsecEntry, std::string, LoopTx) {};
+    seams.start_ticker = [this](LoopTx, TickPlanRx plans) { plans_.emplace(std::move(plans)); };
+    seams.start_auto_delete = [this](const Session& session, app::OpsecEntry entry, std::string, LoopTx) {
+      auto_deletes.emplace_back(session.account.user_id, std::move(entry.message_id));
+    };
     seams.now = [this] { return now; };
-    seams.wall_now = [] { return std::chrono::system_clock::now(); };
+    seams.wall_now = [this] { return wall_epoch + (now - epoch); };
     seams.add_account = [this](tui::Surface&, TermEvents&) -> async::awaitable<Result<std::optional<vault::Account>>> {
       ++add_dialogs;
       co_return add_dialog ? add_dialog() : Result<std::optional<vault::Account>>(std::nullopt);
@@ -141,7 +144,14 @@ class LoopHarness {
     tx_->send(std::move(event));
     settle();
   }
+  // The newest plan the loop gave the ticker.
+  TickPlan plan() {
+    while (auto newer = plans_->try_recv()) plan_ = *newer;
+    return plan_;
+  }
+  // A tick, as the ticker sends it: one of a one-time plan uses that plan up.
   void tick_at(std::chrono::milliseconds at) {
+    if (!plan().beat) plan_ = TickPlan{};
     now = epoch + at;
     send(LoopEvent::Tick{});
   }
@@ -164,12 +174,14 @@ class LoopHarness {
   std::vector<std::pair<std::string, app::Action>> dispatched;
   std::vector<std::string> started;
   std::vector<std::string> applied;
+  std::vector<std::pair<std::string, std::string>> auto_deletes;  // account and message id
   int add_dialogs = 0;
   std::vector<std::pair<std::string, std::vector<vault::Account>>> saves;  // password and list
   std::optional<Status> result;
 
   const std::chrono::steady_clock::time_point epoch{std::chrono::hours(1)};
   std::chrono::steady_clock::time_point now = epoch;
+  const std::chrono::system_clock::time_point wall_epoch{std::chrono::seconds(1'700'000'000)};  // at `epoch`
   test::TestBackend backend{80, 24};
 
  private:
@@ -178,6 +190,8 @@ class LoopHarness {
   boost::asio::io_context context_;  // after the surface: the loop's frame goes first
   ScriptedEvents* events_ = nullptr;
   std::optional<LoopTx> tx_;
+  std::optional<TickPlanRx> plans_;
+  TickPlan plan_;
 };
 
 inline std::vector<vault::Account> accounts(std::initializer_list<const char*> labels) {

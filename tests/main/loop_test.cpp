@@ -317,5 +317,96 @@ TEST(Switcher, AnErrorOfTheAddDialogEndsTheLoop) {
   EXPECT_EQ(h.result->error().chain(), "draw: broken pipe");
 }
 
+TEST(TickPlan, BeatsOnlyWhileASpinnerTurnsAndTheSpinnerTurnsOnTheBeat) {
+  LoopHarness h(accounts({"A"}));
+  h.prepare = [](Session& s) { s.app.loading_guilds = true; };
+  h.keymap = [](app::App& app, const KeyEvent&) {
+    app.loading_guilds = false;
+    return app::Action{};
+  };
+  h.start();
+  EXPECT_EQ(h.plan(), (TickPlan{.beat = true, .at = std::nullopt})) << "loading: the ticker beats";
+  for (int i = 1; i <= 2; ++i) h.tick_at(i * tick_period);
+  EXPECT_EQ(h.frame_ticks, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_TRUE(h.plan().beat) << "the beat goes on while loading";
+  h.key(press('x'));  // loading ends
+  EXPECT_TRUE(h.plan().idle()) << "nothing animates or is due: the loop sleeps";
+}
+
+TEST(TickPlan, AnOpenSwitcherOrAPendingQuickSwitchBeats) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.start();
+  EXPECT_TRUE(h.plan().idle());
+  h.key(ctrl_tab);
+  EXPECT_TRUE(h.plan().beat) << "a quick switch waits for its commit on the beat";
+  h.tick_at(700ms);
+  EXPECT_EQ(h.frames.back(), "B");
+  EXPECT_TRUE(h.plan().idle()) << "committed";
+  h.key(ctrl_s);
+  EXPECT_TRUE(h.plan().beat) << "open switcher";
+  h.key(press(KeyCode::Esc));
+  EXPECT_TRUE(h.plan().idle());
+}
+
+// The loop sleeps until the earliest entry is due; the tick then deletes it and plans the next.
+TEST(TickPlan, AutoDeleteEntryDueInTwoSecondsIsDeletedOnTime) {
+  LoopHarness h(accounts({"A"}));
+  h.prepare = [&h](Session& s) {
+    s.app.settings.opsec_auto_delete = true;
+    s.app.settings.opsec_ttl_secs = 2;
+    s.app.messages_by_channel["c1"] = {app::testing::message("m1", "c1", app::testing::user("u1", "me")),
+                                       app::testing::message("m2", "c1", app::testing::user("u1", "me"))};
+    s.app.opsec_queue.push_back({"c1", "m1", h.wall_epoch});
+    s.app.opsec_queue.push_back({"c1", "m2", h.wall_epoch + 1500ms});
+  };
+  h.start();
+  EXPECT_EQ(h.plan(), (TickPlan{.beat = false, .at = h.epoch + 2s}));
+
+  h.tick_at(1999ms);  // a tick that comes early deletes nothing and asks again
+  EXPECT_TRUE(h.auto_deletes.empty());
+  EXPECT_EQ(h.plan(), (TickPlan{.beat = false, .at = h.epoch + 2s}));
+
+  h.tick_at(2000ms);
+  using Deleted = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(h.auto_deletes, (Deleted{{"1", "m1"}}));
+  EXPECT_EQ(h.plan(), (TickPlan{.beat = false, .at = h.epoch + 3500ms})) << "the next entry";
+  h.tick_at(3500ms);
+  EXPECT_EQ(h.auto_deletes, (Deleted{{"1", "m1"}, {"1", "m2"}}));
+  EXPECT_TRUE(h.plan().idle());
+}
+
+// The real ticker on one thread: `run` only returns once the ticker has ended.
+TEST(Ticker, TicksAsPlannedAndEndsWithThePlans) {
+  boost::asio::io_context context;
+  auto [loop_tx, loop_rx] = async::make_queue<LoopEvent>();
+  auto plans = async::make_queue<TickPlan>();
+  std::optional<TickPlanTx> plan_tx(std::move(plans.first));
+  bool ended = false;
+  boost::asio::co_spawn(context, ticker(loop_tx, std::move(plans.second)), [&](std::exception_ptr fault) {
+    if (fault) std::rethrow_exception(fault);
+    ended = true;
+  });
+  const auto ticks_until = [&](int wanted) {
+    int ticks = 0;
+    while (ticks < wanted) {
+      while (loop_rx.try_recv()) ++ticks;
+      if (ticks < wanted) context.run_one();
+    }
+    return ticks;
+  };
+
+  plan_tx->send(TickPlan{.beat = false, .at = std::chrono::steady_clock::now() + 10ms});
+  EXPECT_EQ(ticks_until(1), 1) << "a one-time plan";
+  plan_tx->send(TickPlan{.beat = true, .at = std::nullopt});
+  EXPECT_GE(ticks_until(3), 3) << "a beat";
+  plan_tx->send(TickPlan{});
+  context.poll();
+  EXPECT_FALSE(ended) << "an idle ticker waits for the next plan";
+  plan_tx.reset();
+  context.run();
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace kestrel::main

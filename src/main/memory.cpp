@@ -1,0 +1,34 @@
+#include "main/memory.hpp"
+
+#include <variant>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kestrel::main {
+
+void limit_malloc_arenas() {
+#if defined(__GLIBC__)
+  // The main thread's heap and one more for every worker: their allocations are short-lived
+  // parses, so contention stays low while each further arena would keep its own peak.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+bool frees_a_large_reply(const AppEvent& event) {
+  if (const auto* live = std::get_if<AppEvent::Gateway>(&event.kind))
+    return std::holds_alternative<gateway::GatewayEvent::Ready>(live->event.kind);
+  return std::holds_alternative<AppEvent::Messages>(event.kind) ||
+         std::holds_alternative<AppEvent::OlderMessages>(event.kind) ||
+         std::holds_alternative<AppEvent::GuildsLoaded>(event.kind) ||
+         std::holds_alternative<AppEvent::DmsLoaded>(event.kind);
+}
+
+void return_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace kestrel::main

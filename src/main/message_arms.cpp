@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <boost/json/value.hpp>
-
 #include "app/message_removal.hpp"
 #include "input/popup_openers.hpp"
 #include "main/apply_steps.hpp"
@@ -23,7 +21,7 @@ types::Message local_copy(const types::User& me, const std::string& channel_id, 
   copy.author = me;
   copy.content = content;
   copy.timestamp = time::now_rfc3339();
-  copy.nonce = boost::json::value(nonce);
+  copy.nonce = types::Nonce::string(nonce);
   copy.pending = true;
   return copy;
 }

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/json/write.hpp"
 #include "platform/text/case.hpp"
 #include "types/attachment.hpp"
 #include "types/channel.hpp"
@@ -66,19 +65,13 @@ std::optional<std::string> Message::system_text() const {
 }
 
 std::optional<std::string> Message::nonce_str() const {
-  if (!nonce) return std::nullopt;
-  switch (nonce->kind()) {
-    case boost::json::kind::string: return std::string(nonce->get_string());
-    case boost::json::kind::int64: return fmt::format("{}", nonce->get_int64());
-    case boost::json::kind::uint64: return fmt::format("{}", nonce->get_uint64());
-    case boost::json::kind::double_: return json::format_double(nonce->get_double());
-    default: return std::nullopt;
-  }
+  if (!nonce || nonce->kind == Nonce::Kind::other) return std::nullopt;
+  return nonce->text;
 }
 
 bool Message::is_unsent() const {
   if (!pending && !failed) return false;
-  return nonce && nonce->is_string() && nonce->get_string() == id;
+  return nonce && nonce->kind == Nonce::Kind::string && nonce->text == id;
 }
 
 Presence Presence::from_str(std::string_view status) {

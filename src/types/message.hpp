@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/json/value.hpp>
-
 #include "platform/json/record.hpp"
 #include "types/attachment.hpp"
+#include "types/nonce.hpp"
 #include "types/user.hpp"
 
 namespace kestrel::types {
@@ -20,9 +19,9 @@ struct Message {
   User author;
   std::string content;    // absent in JSON: empty
   std::string timestamp;  // RFC 3339, kept as text; messages are ordered by it as text
-  std::optional<boost::json::value> nonce;  // whatever JSON the service echoed; see nonce_str()
-  std::uint8_t type = 0;                    // absent in JSON: 0; see system_text()
-  std::vector<Attachment> attachments;      // absent in JSON: none
+  std::optional<Nonce> nonce;            // what the service echoed; see nonce_str()
+  std::uint8_t type = 0;                 // absent in JSON: 0; see system_text()
+  std::vector<Attachment> attachments;   // absent in JSON: none
   bool pending = false;  // local: a send or edit of this copy awaits its answer; never in JSON
   bool failed = false;   // local: the send or edit of this copy failed; never in JSON
 

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/json/value.hpp>
-
 #include "platform/error/result.hpp"
 #include "types/attachment.hpp"
 #include "types/channel.hpp"
@@ -22,6 +20,10 @@
 #include "types/message.hpp"
 #include "types/profile.hpp"
 #include "types/user.hpp"
+
+namespace boost::json {
+class value;
+}
 
 namespace kestrel::types {
 

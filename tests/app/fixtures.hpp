@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/json/value.hpp>
-
 #include "app/app.hpp"
 
 namespace kestrel::app::testing {
@@ -57,7 +55,7 @@ inline types::Message message(std::string id, std::string channel_id, types::Use
 // The dispatcher's local copy of an own send, still pending: its id is the nonce it went with.
 inline types::Message unsent_copy(std::string nonce, std::string channel_id, types::User author) {
   types::Message m = message(nonce, std::move(channel_id), std::move(author));
-  m.nonce = boost::json::value(nonce);
+  m.nonce = types::Nonce::string(nonce);
   m.pending = true;
   return m;
 }

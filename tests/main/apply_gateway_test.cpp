@@ -53,7 +53,7 @@ TEST(ApplyGateway, EchoOfAPendingLocalCopyReplacesItWithoutUnread) {
   SessionFixture f = showing_channel();
   f.app().messages_by_channel["other"] = {unsent_copy("n1", "other", user("me", "me_name"))};
   types::Message echo = message("100", "other", user("me", "me_name"));
-  echo.nonce = boost::json::value("n1");
+  echo.nonce = types::Nonce::string("n1");
   f.gateway(GatewayEvent::MessageCreate{echo});
   EXPECT_EQ(ids(f.app().messages_by_channel["other"]), std::vector<std::string>{"100"});
   EXPECT_FALSE(f.app().messages_by_channel["other"][0].pending);
@@ -84,7 +84,7 @@ TEST(ApplyGateway, ANonceReplacesOnlyAnOwnCopyStillWaiting) {
     SessionFixture f = showing_channel();
     f.app().messages_by_channel["other"] = {c.stored};
     types::Message incoming = message("100", "other", c.author);
-    incoming.nonce = boost::json::value(c.stored.id);
+    incoming.nonce = types::Nonce::string(c.stored.id);
     f.gateway(GatewayEvent::MessageCreate{incoming});
     const auto& list = f.app().messages_by_channel["other"];
     if (c.replaced) {

@@ -118,9 +118,9 @@ TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {
   failed.pending = false;
   failed.failed = true;
   Message echoed_in_page = message("7", "c", me);
-  echoed_in_page.nonce = boost::json::value("n3");
+  echoed_in_page.nonce = types::Nonce::string("n3");
   Message stranger_naming_our_nonce = message("8", "c", ann);
-  stranger_naming_our_nonce.nonce = boost::json::value("n2");
+  stranger_naming_our_nonce.nonce = types::Nonce::string("n2");
   struct Case {
     const char* name;
     std::vector<Message> stored;

@@ -25,7 +25,7 @@ Message local_copy(std::string nonce) {
 Message stored_copy(std::string id, std::string nonce) {
   Message m = message(std::move(id), "c", me);
   m.content = "hello";
-  m.nonce = boost::json::value(std::move(nonce));
+  m.nonce = types::Nonce::string(std::move(nonce));
   return m;
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/value.hpp>
+
+#include "platform/json/read.hpp"
 #include "types/attachment.hpp"
 #include "types/channel.hpp"
 #include "types/message.hpp"
@@ -148,7 +151,7 @@ TEST(MessageNonceStr, TextOfStringsAndNumbersOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Message m;
-    m.nonce = c.nonce;
+    if (c.nonce) m.nonce = json::from_value<types::Nonce>(*c.nonce).value();
     EXPECT_EQ(m.nonce_str(), c.text);
   }
 }

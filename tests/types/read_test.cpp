@@ -55,17 +55,18 @@ TEST(ReadMessage, DefaultsAndRefusals) {
   }
 }
 
-TEST(ReadMessage, NonceIsKeptAsTheJsonThatCame) {
+TEST(ReadMessage, NonceIsKeptAsItsStringOrNumber) {
+  using types::Nonce;
   struct Case {
     const char* extra;
-    std::optional<boost::json::value> nonce;
+    std::optional<Nonce> nonce;
   };
   const Case cases[] = {
       {"", std::nullopt},
       {R"(,"nonce":null)", std::nullopt},
-      {R"(,"nonce":"0a1b")", boost::json::value("0a1b")},
-      {R"(,"nonce":1234567890123)", boost::json::value(1234567890123)},
-      {R"(,"nonce":6e-29)", boost::json::value(6e-29)},
+      {R"(,"nonce":"0a1b")", Nonce::string("0a1b")},
+      {R"(,"nonce":1234567890123)", Nonce{Nonce::Kind::number, "1234567890123"}},
+      {R"(,"nonce":6e-29)", Nonce{Nonce::Kind::number, "6e-29"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra);

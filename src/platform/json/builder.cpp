@@ -121,14 +121,14 @@ void Builder::raw_value(const boost::json::value& v) {
     }
     t = present(t);
   }
-  // A copy on the default storage: the source may live in a short-lived arena.
-  *static_cast<boost::json::value*>(t.dest) = boost::json::value(v, boost::json::storage_ptr());
+  t.type->assign(t.dest, v);
 }
 
-void Builder::begin_raw(void* dest) {
+void Builder::begin_raw(const Type& type, void* dest) {
   if (!raw_) raw_.emplace();
   raw_->reset();
-  raw_dest_ = static_cast<boost::json::value*>(dest);
+  raw_type_ = &type;
+  raw_dest_ = dest;
   raw_depth_ = 1;
 }
 
@@ -163,7 +163,7 @@ bool Builder::container_begin(bool object) {
       stack_.push_back(Frame{Mode::list, t.type, t.dest});
       return true;
     case Kind::raw:
-      begin_raw(t.dest);
+      begin_raw(*t.type, t.dest);
       return true;
     default:
       break;
@@ -184,7 +184,7 @@ bool Builder::container_end(bool object, std::size_t size) {
     } else {
       raw_->push_array(size);
     }
-    if (--raw_depth_ == 0) *raw_dest_ = raw_->release();
+    if (--raw_depth_ == 0) raw_type_->assign(raw_dest_, raw_->release());
     return true;
   }
   const Frame f = stack_.back();
@@ -257,7 +257,8 @@ bool Builder::begin_string() {
       return true;
     case Kind::raw:
       string_sink_ = StringSink::raw;
-      raw_dest_ = static_cast<boost::json::value*>(t.dest);
+      raw_type_ = t.type;
+      raw_dest_ = t.dest;
       return true;
     default:
       string_sink_ = StringSink::refused;
@@ -295,7 +296,7 @@ bool Builder::string(std::string_view last_part) {
       return true;
     case StringSink::raw:
       scratch_.append(last_part);
-      *raw_dest_ = boost::json::string(scratch_);
+      raw_type_->assign(raw_dest_, boost::json::string(scratch_));
       return true;
     case StringSink::refused:
       scratch_.append(last_part);
@@ -338,7 +339,7 @@ bool Builder::integer(N v) {
     case Kind::u64:
       return put_integer<std::uint64_t>(t, v);
     case Kind::raw:
-      *static_cast<boost::json::value*>(t.dest) = v;
+      t.type->assign(t.dest, v);
       return true;
     default:
       return refuse_type(fmt::format("integer `{}`", v), *t.type);
@@ -360,7 +361,7 @@ bool Builder::floating(double v) {
   if (t.type == nullptr) return true;
   t = present(t);
   if (t.type->kind == Kind::raw) {
-    *static_cast<boost::json::value*>(t.dest) = v;
+    t.type->assign(t.dest, v);
     return true;
   }
   return refuse_type(fmt::format("floating point `{}`", format_double(v)), *t.type);
@@ -380,7 +381,7 @@ bool Builder::boolean(bool v) {
       *static_cast<bool*>(t.dest) = v;
       return true;
     case Kind::raw:
-      *static_cast<boost::json::value*>(t.dest) = v;
+      t.type->assign(t.dest, v);
       return true;
     default:
       return refuse_type(fmt::format("boolean `{}`", v), *t.type);
@@ -400,11 +401,18 @@ bool Builder::null() {
       t.type->reset(t.dest);
       return true;
     case Kind::raw:
-      *static_cast<boost::json::value*>(t.dest) = nullptr;
+      t.type->assign(t.dest, nullptr);
       return true;
     default:
       return refuse_type("null", *t.type);
   }
 }
+
+// A copy on the default storage: the source may live in a short-lived arena.
+void assign_json_value(void* dest, const boost::json::value& v) {
+  *static_cast<boost::json::value*>(dest) = boost::json::value(v, boost::json::storage_ptr());
+}
+
+boost::json::value json_value_of(const void* v) { return *static_cast<const boost::json::value*>(v); }
 
 }  // namespace kestrel::json::detail

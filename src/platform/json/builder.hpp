@@ -73,7 +73,7 @@ class Builder {
   bool integer(N v);
   template <class T, class N>
   bool put_integer(Target t, N v);
-  void begin_raw(void* dest);
+  void begin_raw(const Type& type, void* dest);
   bool fail(std::string message);
   bool refuse_type(const std::string& unexpected, const Type& expected);
 
@@ -83,7 +83,8 @@ class Builder {
   std::size_t skip_depth_ = 0;  // open containers inside a skipped value
   std::size_t raw_depth_ = 0;   // open containers inside a raw value
   std::optional<boost::json::value_stack> raw_;
-  boost::json::value* raw_dest_ = nullptr;
+  const Type* raw_type_ = nullptr;  // the raw value being read and where it goes
+  void* raw_dest_ = nullptr;
   StringSink string_sink_ = StringSink::none;
   std::string* string_dest_ = nullptr;
   const Type* string_type_ = nullptr;

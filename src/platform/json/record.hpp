@@ -27,7 +27,9 @@
 #include <type_traits>
 #include <vector>
 
-#include <boost/json/value.hpp>
+namespace boost::json {
+class value;
+}
 
 namespace kestrel::json {
 
@@ -48,6 +50,10 @@ struct Type {
   void (*reset)(void*) = nullptr;        // optional: disengage; list: clear
   const void* (*get)(const void*, std::size_t) = nullptr;  // optional: value or null; list: element
   std::size_t (*size)(const void*) = nullptr;               // list: length
+  // raw: stores a value read, and gives the value to write. Through these a record's header
+  // names a raw member's type without including the JSON library.
+  void (*assign)(void*, const boost::json::value&) = nullptr;
+  boost::json::value (*value_of)(const void*) = nullptr;
 };
 
 struct Field {
@@ -171,10 +177,16 @@ template <>
 struct TypeOf<std::uint64_t> {
   static constexpr Type value{Kind::u64, "u64"};
 };
-// Kept as whatever JSON came, e.g. a nonce that may be a string or a number.
+namespace detail {
+void assign_json_value(void* dest, const boost::json::value& v);
+boost::json::value json_value_of(const void* v);
+}  // namespace detail
+
+// Kept as whatever JSON came. Another type is read this way by its own assign and value_of.
 template <>
 struct TypeOf<boost::json::value> {
-  static constexpr Type value{Kind::raw, "any value"};
+  static constexpr Type value{Kind::raw,    "any value", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &detail::assign_json_value, &detail::json_value_of};
 };
 
 template <class T>

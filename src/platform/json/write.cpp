@@ -90,7 +90,7 @@ void append_typed(std::string& out, const Type& type, const void* v) {
       fmt::format_to(std::back_inserter(out), "{}", *static_cast<const std::uint64_t*>(v));
       return;
     case Kind::raw:
-      append_sorted(out, *static_cast<const boost::json::value*>(v));
+      append_sorted(out, type.value_of(v));
       return;
     case Kind::optional:
       if (const void* inner = type.get(v, 0)) {

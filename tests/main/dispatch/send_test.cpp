@@ -61,8 +61,8 @@ TEST_F(Send, ShowsAPendingLocalCopyAndPostsItsNonce) {
   EXPECT_FALSE(copy.failed);
   EXPECT_EQ(copy.type, 0);
   EXPECT_TRUE(copy.attachments.empty());
-  ASSERT_TRUE(copy.nonce && copy.nonce->is_string());
-  EXPECT_EQ(std::string(copy.nonce->as_string()), copy.id);
+  ASSERT_TRUE(copy.nonce && copy.nonce->kind == types::Nonce::Kind::string);
+  EXPECT_EQ(copy.nonce->text, copy.id);
   EXPECT_TRUE(copy.timestamp.ends_with("+00:00")) << copy.timestamp;
   EXPECT_TRUE(time::parse_rfc3339(copy.timestamp)) << copy.timestamp;
   EXPECT_EQ(app.dm_channels[0].last_message_id, copy.id);

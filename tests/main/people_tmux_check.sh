@@ -10,28 +10,9 @@ fake=$2
 show=${3:-}
 work=$(mktemp -d)
 socket="kestrel-people-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for TEXT: until the pane shows it (10 s at most)
-  i=0
-  while ! tm capture-pane -p -t check | grep -qF -- "$1"; do
-    i=$((i + 1))
-    if [ $i -gt 100 ]; then
-      echo "pane never showed: $1" >&2
-      tm capture-pane -p -t check >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-  [ -n "$show" ] && tm capture-pane -p -t check || true
-}
-keys() { tm send-keys -t check "$@"; sleep 0.3; }
+. "$(dirname "$0")/tmux_session.sh"
+shown() { [ -n "$show" ] && tm capture-pane -p -t check || true; }
+keys() { tm send-keys -t check "$@"; sleep 0.3; shown; }
 
 cat > "$work/routes.json" <<'JSON'
 {"routes": [
@@ -55,11 +36,7 @@ JSON
 "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" --board "$work/board.json" \
   --gateway-host-file "$work/gateway" --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
 fake_pid=$!
-i=0
-while [ ! -s "$work/port" ]; do
-  i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
-  sleep 0.1
-done
+wait_for_file "$work/port"
 
 mkdir -p "$work/home"
 tm new-session -d -s check -x 120 -y 35 \

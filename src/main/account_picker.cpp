@@ -39,29 +39,29 @@ tui::Line delete_question() {
                    Span(" yes  ", word), Span("n", key), Span(" cancel", word)};
 }
 
-bool is_char(const term::KeyEvent& key, char32_t ch) { return typed(key) == ch; }
+using term::char_key, term::named_key, term::KeyCode;
 
 // A key while the delete question is shown: a choice, or none to stay in the picker.
 std::optional<PickerChoice> question_key(bool& asking, std::size_t selected, const term::KeyEvent& key) {
-  if (is_char(key, U'y') || is_char(key, U'Y')) return PickerChoice{PickerChoice::Kind::Delete, selected};
-  if (is_char(key, U'n') || is_char(key, U'N') || is_cancel(key)) asking = false;
+  if (one_of(key, {char_key(U'y'), char_key(U'Y')})) return PickerChoice{PickerChoice::Kind::Delete, selected};
+  if (one_of(key, {char_key(U'n'), char_key(U'N')}) || is_cancel(key)) asking = false;
   return std::nullopt;
 }
 
 std::optional<PickerChoice> list_key(bool& asking, std::size_t& selected, std::size_t count,
                                      const term::KeyEvent& key) {
   using Kind = PickerChoice::Kind;
-  if (key.code == term::KeyCode::Up || is_char(key, U'k')) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (selected > 0) --selected;
-  } else if (key.code == term::KeyCode::Down || is_char(key, U'j')) {
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (selected + 1 < count) ++selected;
-  } else if (key.code == term::KeyCode::Enter) {
+  } else if (key.code == KeyCode::Enter) {
     return PickerChoice{Kind::SignIn, selected};
-  } else if (is_char(key, U'a') || is_char(key, U'+')) {
+  } else if (one_of(key, {char_key(U'a'), char_key(U'+')})) {
     return PickerChoice{Kind::Add, 0};
-  } else if (is_char(key, U'd') || is_char(key, U'x')) {
+  } else if (one_of(key, {char_key(U'd'), char_key(U'x')})) {
     asking = true;
-  } else if (is_char(key, U'q') || is_cancel(key)) {
+  } else if (is_cancel(key) || same_key(key, char_key(U'q'))) {
     return PickerChoice{Kind::Quit, 0};
   }
   return std::nullopt;

@@ -65,8 +65,7 @@ asio::awaitable<Status> run(tui::Surface& surface, term::Terminal& terminal, ter
     const term::TermEvent& event = **step;
     if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
       if (key->kind != term::KeyKind::Press) continue;
-      if (key->code == term::KeyCode::Char && key->ch == U'q' && key->modifiers == term::Modifiers::None)
-        state.quit = true;
+      if (*key == term::char_key(U'q')) state.quit = true;
     }
     state.keys.push_back(term::describe(event));
     if (state.keys.size() > 4) state.keys.pop_front();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "platform/text/utf8.hpp"
@@ -81,13 +82,17 @@ void MaskedInput::render(tui::Rect area, tui::Buffer& buf) const {
   const tui::Rect inner = block.inner(area);
   if (inner.empty()) return;
   std::string bullets = bullet_run(characters_);
-  const tui::Line content = focused_ ? ui::typed_line(bullets) : tui::Line(tui::Span(bullets, tui::fg(palette::text)));
+  const tui::Line content = focused_ ? bullets_line(characters_) : tui::Line(tui::Span(bullets, tui::fg(palette::text)));
   buf.set_line(inner.x, inner.y, content, inner.width);
 }
 
 MaskedInput masked_input(std::string_view text, bool focused) { return MaskedInput(text::scalar_count(text), focused); }
 
-tui::Line bullets_line(std::size_t count) { return ui::typed_line(bullet_run(count)); }
+// Bullets say only how many characters there are: a run wider than its field is cut at the
+// edge, cursor and all, rather than scrolled.
+tui::Line bullets_line(std::size_t count) {
+  return ui::typed_line(bullet_run(count), std::numeric_limits<int>::max());
+}
 
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
   ui::draw_text_field(area, content, frame.buffer());

@@ -120,13 +120,12 @@ std::vector<tui::Line> chat_lines(const std::vector<types::Message>& messages, i
   return lines;
 }
 
-tui::Line chat_input_line(const app::VoiceModal& modal) {
+tui::Line chat_input_line(const app::VoiceModal& modal, int width) {
   if (!modal.chat_focus) return tui::Line(tui::Span("Tab to chat…", tui::fg(palette::muted).italic()));
   if (modal.chat_input.empty()) {
     return tui::Line(tui::Span("type a message, Enter to send", tui::fg(palette::muted).italic()));
   }
-  return tui::Line{tui::Span(modal.chat_input, tui::fg(palette::text)),
-                   tui::Span(text_cursor, tui::fg(palette::accent))};
+  return typed_line(modal.chat_input, width, palette::accent);
 }
 
 void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
@@ -150,7 +149,7 @@ void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
   tui::Block box = tui::Block::bordered().border_style(tui::fg(modal.chat_focus ? palette::accent : palette::button_bg));
   box.render(input, buf);
   const tui::Rect line = box.inner(input);
-  if (!line.empty()) buf.set_line(line.x, line.y, chat_input_line(modal), line.width);
+  if (!line.empty()) buf.set_line(line.x, line.y, chat_input_line(modal, line.width), line.width);
 }
 
 tui::Line keys_line(const app::VoiceModal& modal) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
@@ -23,9 +24,11 @@ constexpr int height_cap = 24;
 constexpr std::size_t quick_keys = 9;  // Alt+1 … Alt+9
 constexpr tui::Color server_tag_bg = tui::Color::hex(0x4B5563);
 
+constexpr std::string_view query_mark = " › ";
+
 void draw_query(std::string_view query, tui::Rect area, tui::Buffer& buf) {
-  const tui::Line line{tui::Span(" › ", tui::fg(palette::accent).bold()), tui::Span(query, tui::fg(palette::text)),
-                       tui::Span(text_cursor, tui::fg(palette::text))};
+  tui::Line line = typed_line(query, area.width - 2 - static_cast<int>(text::display_width(query_mark)));
+  line.spans.insert(line.spans.begin(), tui::Span(query_mark, tui::fg(palette::accent).bold()));
   draw_text_field(area, line, buf);
 }
 

@@ -17,7 +17,7 @@ void draw_join_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
                         .split(inner);
   buf.set_string(rows[0].x, rows[0].y, "paste discord.gg/CODE, discord.com/invite/CODE or the bare code",
                  tui::fg(palette::muted), rows[0].width);
-  draw_text_field(rows[1], join.submitting ? busy_line(app.tick, "joining…") : typed_line(join.input), buf);
+  draw_text_field(rows[1], join.submitting ? busy_line(app.tick, "joining…") : typed_line(join.input, rows[1].width - 2), buf);
   if (join.error) buf.set_string(rows[3].x, rows[3].y, *join.error, tui::fg(palette::red).bold(), rows[3].width);
   draw_centred(rows[5], hint_pieces({"Enter ", "join   ", "Esc ", "cancel"}), buf);
 }

@@ -32,8 +32,17 @@ tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, const PopupLoo
 // their own blanks.
 tui::Line hint_pieces(std::initializer_list<std::string_view> pieces);
 
-// What a text field shows while typing: the text and the cursor, both in the text colour.
-tui::Line typed_line(std::string_view text);
+// What a one-row text field `width` columns wide shows while typing: as much of the end of the
+// text as fits before the cursor (whole clusters only, so the newest typing stays in view), in
+// the text colour, and the cursor in `cursor`.
+tui::Line typed_line(std::string_view text, int width, tui::Color cursor = palette::text);
+
+// The rows of a wrapped text field `width` columns wide while typing: the wrapped lines in the
+// text colour and the cursor after the last, on a row of its own when that one is full.
+std::vector<tui::Line> typed_rows(const std::vector<std::string>& wrapped, int width);
+
+// The last rows of `rows` that fit `height`: a field taller than its box keeps its cursor in view.
+std::vector<tui::Line> last_rows(std::vector<tui::Line> rows, int height);
 
 // The spinner frame and a blank in accent, then `label` in muted.
 tui::Line busy_line(std::size_t tick, std::string_view label);

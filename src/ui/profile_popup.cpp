@@ -1,4 +1,3 @@
-#include "ui/popup_geometry.hpp"
 #include "ui/profile_popup.hpp"
 
 #include <array>
@@ -10,6 +9,7 @@
 #include "platform/text/white_space.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 #include "ui/wrap.hpp"
 
@@ -66,10 +66,11 @@ void add_note(std::vector<tui::Line>& lines, const app::App& app, int width, int
       tui::Span(view.editing_note ? "(editing — Enter save · Esc cancel)" : "(press n / Enter on Edit Note to change)",
                 tui::fg(palette::muted))});
   if (view.editing_note) {
-    for (const std::string& line : wrap_keeping_blanks(view.note_input, static_cast<std::size_t>(std::max(edit_width, 0)))) {
-      lines.push_back(tui::Line{tui::Span("│ ", tui::fg(palette::accent).bold()), tui::Span(line, tui::fg(palette::text))});
+    const auto wrapped = wrap_keeping_blanks(view.note_input, static_cast<std::size_t>(std::max(edit_width, 0)));
+    for (tui::Line& row : typed_rows(wrapped, edit_width)) {
+      row.spans.insert(row.spans.begin(), tui::Span("│ ", tui::fg(palette::accent).bold()));
+      lines.push_back(std::move(row));
     }
-    lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
   } else if (!view.note_loaded) {
     lines.emplace_back(tui::Span(fmt::format("{} loading note…", spinner(app.tick)), tui::fg(palette::muted)));
   } else if (!text::trim(view.note_input).empty()) {

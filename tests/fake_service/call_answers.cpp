@@ -37,6 +37,7 @@ void answer_calls(FakeGateway& gateway, CallScript script) {
       return;
     }
     if (op->get_int64() != 4) return;
+    if (script.on_voice_state) script.on_voice_state(text);
     const auto* d = frame.as_object().if_contains("d");
     if (d == nullptr || !d->is_object()) return;
     const json::value guild_id = d->as_object().contains("guild_id") ? d->at("guild_id") : json::value(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "fake_service/fake_gateway.hpp"
@@ -12,6 +13,8 @@ struct CallScript {
   std::string voice_endpoint;  // "host:port" of the voice server, as the service names it
   std::string other_id = "77";  // a participant already in every call the client joins
   std::string other_name = "echo";
+  // Called with each voice state update the client sends, before the fake answers it.
+  std::function<void(const std::string& frame)> on_voice_state;
 };
 
 // Makes `gateway` answer what a client says about calls, as the service does: READY after the

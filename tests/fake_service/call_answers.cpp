@@ -30,6 +30,7 @@ void answer_calls(FakeGateway& gateway, CallScript script) {
     if (ec || !frame.is_object()) return;
     const auto* op = frame.as_object().if_contains("op");
     if (op == nullptr || !op->is_int64()) return;
+    if (script.on_frame && (op->get_int64() == 2 || op->get_int64() == 4)) script.on_frame(op->get_int64(), text);
     if (op->get_int64() == 2) {
       gateway.send(dispatch(++sequence, "READY",
                             json::object{{"session_id", "fake-session"},
@@ -37,7 +38,6 @@ void answer_calls(FakeGateway& gateway, CallScript script) {
       return;
     }
     if (op->get_int64() != 4) return;
-    if (script.on_voice_state) script.on_voice_state(text);
     const auto* d = frame.as_object().if_contains("d");
     if (d == nullptr || !d->is_object()) return;
     const json::value guild_id = d->as_object().contains("guild_id") ? d->at("guild_id") : json::value(nullptr);

@@ -93,7 +93,9 @@ exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem \
 LAUNCH
 # The quotes split the markers, so the echoed command line itself never matches them.
 tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
-wait_for "gateway ready"
+# The status line's "gateway ready" may be replaced at once: the fake's word is surer.
+wait_for "Test User"
+wait_lines 1 '^gateway: identify'
 
 # A voice channel of a server.
 tm send-keys -t check j Enter

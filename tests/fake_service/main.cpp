@@ -27,7 +27,8 @@
 // service's attachment host would. With --voice-host-file (and --gateway-host-file) it also plays a
 // voice server (fake_voice.hpp) and writes its "127.0.0.1:PORT", for KESTREL_VOICE_HOST; its
 // Gateway then answers READY and voice state updates (call_answers.hpp), and each frame the
-// voice server receives is printed as a line "voice: FRAME" on standard output. The other
+// voice server receives is printed as a line "voice: FRAME" on standard output, each voice state
+// update its Gateway receives as "gateway: FRAME", and each identify as "gateway: identify". The other
 // participant of every call speaks whenever the client does.
 #include <algorithm>
 #include <csignal>
@@ -211,6 +212,10 @@ int main(int argc, char** argv) {
       };
       voice = std::make_unique<kestrel::fake::FakeVoice>(options);
       script.voice_endpoint = voice->host();
+      // The identify holds the client's token: only its arrival is told.
+      script.on_frame = [](std::int64_t op, const std::string& frame) {
+        std::cout << "gateway: " << (op == 2 ? "identify" : frame) << std::endl;
+      };
       kestrel::fake::answer_calls(*gateway, script);
       authorities += voice->ca_pem();
       write_file(args.voice_host_file, voice->host() + "\n");

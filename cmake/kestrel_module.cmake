@@ -18,6 +18,19 @@ function(kestrel_module name)
   kestrel_warnings(kestrel_${name})
 endfunction()
 
+# kestrel_test_precompiled_header()
+# The header every test program reuses: GoogleTest and the heavy headers most tests reach through
+# the data records. Made once, before the test folders; a test whose flags differ from it just
+# compiles without it.
+function(kestrel_test_precompiled_header)
+  add_library(kestrel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/precompiled.cpp)
+  target_link_libraries(kestrel_test_pch PRIVATE GTest::gtest Boost::json)
+  target_precompile_headers(kestrel_test_pch PRIVATE
+    <gtest/gtest.h> <boost/json/value.hpp>
+    <chrono> <functional> <optional> <string> <string_view> <variant> <vector>)
+  kestrel_warnings(kestrel_test_pch)
+endfunction()
+
 # kestrel_test(<name> <sources...> [DEPS <targets...>])
 # One GoogleTest program per module, its cases registered with CTest.
 function(kestrel_test name)
@@ -25,8 +38,10 @@ function(kestrel_test name)
   add_executable(test_${name} ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE KESTREL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Boost::json for every test, so that its macros match those of the precompiled header.
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gtest GTest::gmock GTest::gtest_main)
   kestrel_warnings(test_${name})
+  target_precompile_headers(test_${name} REUSE_FROM kestrel_test_pch)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "KESTREL_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

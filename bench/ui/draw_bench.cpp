@@ -86,7 +86,7 @@ app::App busy_account() {
     app.presences[author(a).id] = static_cast<types::Presence::Value>(a % 4);
   }
   app.focus = app::Pane::Messages;
-  app.selected_message = message_count - 40;
+  app.selected_message = message(message_count - 40).id;
   app.status = "messages loaded";
   return app;
 }

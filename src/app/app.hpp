@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/completion_state.hpp"
+#include "app/deleting_message.hpp"
 #include "app/forms.hpp"
 #include "app/image_entry.hpp"
 #include "app/job.hpp"
@@ -50,6 +51,7 @@ struct App {
   TextMap<types::User> users;  // every user seen, latest record per id
   TextMap<types::Presence> presences;
   TextSet loading_older;
+  TextSet oldest_reached;  // an older page came back empty; cleared when the latest page lands
   TextMap<std::uint32_t> unread;  // no entry: nothing unread
   TextMap<std::uint32_t> member_counts;
 
@@ -57,6 +59,7 @@ struct App {
   std::optional<FinderState> finder;
   std::optional<EditingMessage> editing;
   std::optional<ReplyTo> pending_delete;  // waiting for the confirmation
+  TextMap<DeletingMessage> deleting;      // by message id: removed locally, the request in flight
   std::optional<ReplyTo> reply_to;
   std::optional<JoinModal> join_modal;
   std::optional<LeaveConfirm> leave_confirm;
@@ -85,7 +88,7 @@ struct App {
   TextSet loading_guild_channels;
   TextSet loading_messages;
   std::string status = "connecting…";
-  std::optional<std::size_t> selected_message;  // into current_messages_sorted()
+  std::optional<std::string> selected_message;  // the id of the selected message; see selected_message_index()
   std::optional<std::size_t> options_modal;     // the highlighted row while open
   Settings settings;
   std::size_t selected_guild = 0;    // 0: the direct-message list; i: guilds[i - 1]
@@ -94,11 +97,12 @@ struct App {
   std::size_t tick = 0;                // spinner frame counter
   std::uint16_t message_scroll = 0;    // rows up from the newest message
   std::uint16_t member_scroll = 0;
+  std::uint16_t help_scroll = 0;  // help lines scrolled past; drawing stops at the last line
   bool jobs_panel_open = false;
   bool pending_g = false;  // a first "g" was typed in normal mode
   bool loading_guilds = false;
   bool loading_dms = false;
-  bool sending = false;
+  std::uint32_t sending = 0;  // sends in flight
   bool help_open = false;
   bool should_quit = false;
   Mode mode = Mode::Normal;
@@ -117,6 +121,13 @@ struct App {
   const std::vector<types::Message>* current_messages() const;
   // current_messages() by timestamp text; equal timestamps keep their stored order.
   std::vector<const types::Message*> current_messages_sorted() const;
+  // The place of the selected message in current_messages_sorted(); none when nothing is
+  // selected or the selected message is not among them (deleted, or another channel shown).
+  std::optional<std::size_t> selected_message_index() const;
+  // The same within `sorted`, a current_messages_sorted() the caller already holds.
+  std::optional<std::size_t> selected_message_index(const std::vector<const types::Message*>& sorted) const;
+  // The selected message itself; null in the same cases.
+  const types::Message* selected_message_record() const;
   // The people of the current channel, grouped by presence and sorted by name.
   std::vector<types::User> visible_members() const;
 
@@ -126,6 +137,9 @@ struct App {
   void mark_read(std::string_view channel_id);
   // Stores the record under its id, replacing the whole earlier record.
   void remember_user(const types::User& user);
+  // Whether an edit in this channel must be refused: its messages are sealed, an edit would go
+  // out in the clear, and peers never open edits. When refused, `status` says why.
+  bool refuse_sealed_edit(std::string_view channel_id);
 
   // Finder and completion.
 

@@ -119,11 +119,23 @@ class ServerChannelOrder {
   ChannelRefs out_;
 };
 
+// Whether the channel's last message is the local copy of a send the service has not confirmed.
+bool last_message_unsent(const Channel& channel, const TextMap<std::vector<types::Message>>& messages) {
+  if (!channel.last_message_id) return false;
+  const auto list = messages.find(channel.id);
+  if (list == messages.end()) return false;
+  // The copy was appended when it was sent, so it is normally the last one.
+  const auto found = std::find_if(list->second.rbegin(), list->second.rend(),
+                                  [&](const types::Message& m) { return m.id == *channel.last_message_id; });
+  return found != list->second.rend() && found->is_unsent();
+}
+
 // Newest first; equally new direct messages keep their stored order.
-ChannelRefs dm_order(const std::vector<Channel>& dms) {
+ChannelRefs dm_order(const std::vector<Channel>& dms, const TextMap<std::vector<types::Message>>& messages) {
   std::vector<std::pair<MessageIdAge, const Channel*>> aged;
   aged.reserve(dms.size());
-  for (const Channel& channel : dms) aged.emplace_back(MessageIdAge(channel.last_message_id), &channel);
+  for (const Channel& channel : dms)
+    aged.emplace_back(MessageIdAge(channel.last_message_id, last_message_unsent(channel, messages)), &channel);
   std::stable_sort(aged.begin(), aged.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   ChannelRefs out;
@@ -135,7 +147,7 @@ ChannelRefs dm_order(const std::vector<Channel>& dms) {
 }  // namespace
 
 std::vector<const Channel*> App::visible_channels() const {
-  if (selected_guild == 0) return dm_order(dm_channels);
+  if (selected_guild == 0) return dm_order(dm_channels, messages_by_channel);
   if (selected_guild > guilds.size()) return {};
   const auto list = channels_by_guild.find(guilds[selected_guild - 1].id);
   if (list == channels_by_guild.end()) return {};

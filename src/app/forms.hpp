@@ -74,6 +74,9 @@ struct ForumModal {
 struct ImageViewer {
   std::vector<std::string> urls;
   std::size_t index = 0;
+  // The attachments' file names, by position: what the title shows (an address may carry a
+  // signed query). Missing or empty, the title falls back to the address.
+  std::vector<std::string> names;
 };
 
 }  // namespace kestrel::app

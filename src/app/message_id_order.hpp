@@ -6,13 +6,14 @@
 
 namespace kestrel::app {
 
-// How new a message id is, for ordering. Decimal ids compare as numbers; an id with any other
-// character (the hexadecimal nonce of a message being sent, until its echo arrives) is newer
-// than every decimal id, and two such ids are equally new; an absent or empty id counts as "0".
+// How new a message id is, for ordering. The id of a message not yet sent (the nonce of a local
+// copy, until the service confirms it) is newer than every other, and two such ids are equally
+// new; the caller says which ids those are, since a nonce may well be all digits. Other ids
+// compare as decimal numbers; an absent or empty id, or one that is not decimal, counts as "0".
 // Views into the id text, which must outlive it.
 class MessageIdAge {
  public:
-  explicit MessageIdAge(std::optional<std::string_view> id);
+  MessageIdAge(std::optional<std::string_view> id, bool unsent);
 
   friend std::strong_ordering operator<=>(const MessageIdAge& a, const MessageIdAge& b);
   friend bool operator==(const MessageIdAge& a, const MessageIdAge& b) {
@@ -20,7 +21,7 @@ class MessageIdAge {
   }
 
  private:
-  bool unsent_ = false;     // not a decimal id
+  bool unsent_ = false;
   std::string_view digits_;  // without leading zeros
 };
 

@@ -24,4 +24,26 @@ std::vector<const types::Message*> App::current_messages_sorted() const {
   return out;
 }
 
+std::optional<std::size_t> App::selected_message_index() const {
+  if (!selected_message) return std::nullopt;
+  return selected_message_index(current_messages_sorted());
+}
+
+std::optional<std::size_t> App::selected_message_index(const std::vector<const types::Message*>& sorted) const {
+  if (!selected_message) return std::nullopt;
+  const auto found = std::find_if(sorted.begin(), sorted.end(),
+                                  [&](const types::Message* m) { return m->id == *selected_message; });
+  if (found == sorted.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - sorted.begin());
+}
+
+const types::Message* App::selected_message_record() const {
+  if (!selected_message) return nullptr;
+  const std::vector<types::Message>* messages = current_messages();
+  if (messages == nullptr) return nullptr;
+  const auto found = std::find_if(messages->begin(), messages->end(),
+                                  [&](const types::Message& m) { return m.id == *selected_message; });
+  return found == messages->end() ? nullptr : &*found;
+}
+
 }  // namespace kestrel::app

@@ -3,7 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "platform/json/write.hpp"
-#include "rest/rest.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::gateway {
 namespace {
@@ -27,8 +27,8 @@ std::string identify_frame(std::string_view token) {
       {"browser", "Chrome"},
       {"device", ""},
       {"system_locale", "en-US"},
-      {"browser_user_agent", rest::USER_AGENT},
-      {"browser_version", "120.0.0.0"},
+      {"browser_user_agent", types::USER_AGENT},
+      {"browser_version", types::BROWSER_VERSION},
       {"os_version", ""},
       {"referrer", ""},
       {"referring_domain", ""},

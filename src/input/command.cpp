@@ -9,6 +9,7 @@
 #include "input/slash.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
+#include "types/channel_types.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 using app::Action;
 
 constexpr std::string_view join_word = "join";
-constexpr std::uint8_t group_dm_type = 3;
 
 bool is_one_of(std::string_view command, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names)
@@ -47,7 +47,7 @@ Action invite(app::App& app) {
   const types::Channel* channel = app.current_channel();
   if (!channel) {
     app.status = "no channel selected";
-  } else if (channel->type != group_dm_type) {
+  } else if (!types::is_group_dm(channel->type)) {
     app.status = ":invite only works in a group DM";
   } else {
     open_user_picker(app, channel->id);

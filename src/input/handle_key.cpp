@@ -1,5 +1,6 @@
 #include "input/handle_key.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -47,6 +48,20 @@ std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
   return std::nullopt;
 }
 
+// j, k and the arrows scroll the help; any other key closes it.
+void help_key(app::App& app, const term::KeyEvent& key) {
+  // More than the help has lines; drawing stops at its last one.
+  constexpr std::uint16_t scroll_limit = 64;
+  if (key.code == KeyCode::Down || is_char(key, U'j')) {
+    app.help_scroll = std::min<std::uint16_t>(app.help_scroll + 1, scroll_limit);
+  } else if (key.code == KeyCode::Up || is_char(key, U'k')) {
+    if (app.help_scroll > 0) --app.help_scroll;
+  } else {
+    app.help_open = false;
+    app.help_scroll = 0;
+  }
+}
+
 Action delete_question_key(app::App& app, const term::KeyEvent& key) {
   if (key.code == KeyCode::Enter || is_char(key, U'y') || is_char(key, U'Y')) {
     app::ReplyTo target = std::move(*app.pending_delete);
@@ -74,7 +89,7 @@ std::optional<Action> popup_key(app::App& app, const term::KeyEvent& key) {
 
 Action overlay_or_mode_key(app::App& app, const term::KeyEvent& key) {
   if (app.help_open) {
-    app.help_open = false;
+    help_key(app, key);
     return {};
   }
   if (app.pending_delete) return delete_question_key(app, key);

@@ -64,7 +64,7 @@ std::optional<Action> slash_popup_key(app::App& app, const term::KeyEvent& key) 
   app::SlashPopup& popup = *app.slash_popup;
   return completion_key(
       popup.selected, popup.items.size(), key,
-      [&] { return execute_slash(app, popup.items[popup.selected].name); }, [&] { app.slash_popup.reset(); });
+      [&] { return execute_slash(app, popup.items[popup.selected].id); }, [&] { app.slash_popup.reset(); });
 }
 
 // Replaces the "@" and the query behind it with the user's mention. The popup is recomputed on

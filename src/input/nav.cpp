@@ -76,15 +76,16 @@ Action nav_messages(app::App& app, int step) {
     return {};
   }
   const long long newest = static_cast<long long>(messages.size()) - 1;
-  const bool selected = app.selected_message && *app.selected_message < messages.size();
-  const long long start = selected ? static_cast<long long>(*app.selected_message) : newest;
+  const std::optional<std::size_t> selected = app.selected_message_index();
+  const long long start = selected ? static_cast<long long>(*selected) : newest;
   const auto index = static_cast<std::size_t>(std::clamp(start + step, 0LL, newest));
-  app.selected_message = index;
+  app.selected_message = messages[index]->id;
   if (static_cast<long long>(index) == newest) app.message_scroll = 0;
   if (step >= 0 || index != 0) return {};
-  // moving up onto the oldest loaded message asks for the page before it, once at a time
+  // moving up onto the oldest loaded message asks for the page before it, once at a time, and
+  // no more once the service said there is none
   const types::Channel* channel = app.current_channel();
-  if (!channel || app.loading_older.contains(channel->id)) return {};
+  if (!channel || app.loading_older.contains(channel->id) || app.oldest_reached.contains(channel->id)) return {};
   app.loading_older.insert(channel->id);
   return Action::LoadOlder{channel->id, messages.front()->id};
 }

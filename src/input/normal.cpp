@@ -1,9 +1,11 @@
 #include "input/modes.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/message_removal.hpp"
 #include "input/nav.hpp"
 #include "input/popup_openers.hpp"
 #include "types/channel_types.hpp"
@@ -15,30 +17,29 @@ using app::Action;
 using app::Pane;
 
 constexpr std::uint16_t message_top_scroll = 32767;
-constexpr std::uint8_t group_dm_type = 3;
 
-// Entry `selected_message` of the sorted messages; null without one or past the end.
-const types::Message* selected_message(const app::App& app) {
-  if (!app.selected_message) return nullptr;
-  const std::vector<const types::Message*> messages = app.current_messages_sorted();
-  return *app.selected_message < messages.size() ? messages[*app.selected_message] : nullptr;
-}
+const types::Message* selected_message(const app::App& app) { return app.selected_message_record(); }
 
 bool current_channel_is_text(const app::App& app) {
   const types::Channel* channel = app.current_channel();
   return channel && types::is_text_capable(channel->type);
 }
 
-std::vector<std::string> image_urls(const types::Message& message) {
-  std::vector<std::string> urls;
-  for (const types::Attachment& attachment : message.attachments)
-    if (attachment.is_image()) urls.push_back(attachment.url);
-  return urls;
+// The viewer over the message's image attachments; none when it has no image.
+std::optional<app::ImageViewer> image_viewer_for(const types::Message& message) {
+  app::ImageViewer viewer;
+  for (const types::Attachment& attachment : message.attachments) {
+    if (!attachment.is_image()) continue;
+    viewer.urls.push_back(attachment.url);
+    viewer.names.push_back(attachment.filename);
+  }
+  if (viewer.urls.empty()) return std::nullopt;
+  return viewer;
 }
 
-Action open_image_viewer(app::App& app, std::vector<std::string> urls) {
-  std::string first = urls.front();
-  app.image_viewer = app::ImageViewer{std::move(urls), 0};
+Action open_image_viewer(app::App& app, app::ImageViewer viewer) {
+  std::string first = viewer.urls.front();
+  app.image_viewer = std::move(viewer);
   return Action::FetchImage{std::move(first)};
 }
 
@@ -87,15 +88,15 @@ Action enter_channels(app::App& app) {
 Action view_images(app::App& app) {
   const types::Message* message = selected_message(app);
   if (!message) return {};
-  std::vector<std::string> urls = image_urls(*message);
-  if (urls.empty()) return {};
-  return open_image_viewer(app, std::move(urls));
+  std::optional<app::ImageViewer> viewer = image_viewer_for(*message);
+  if (!viewer) return {};
+  return open_image_viewer(app, std::move(*viewer));
 }
 
 Action enter_messages(app::App& app) {
   if (const types::Message* message = selected_message(app)) {
-    std::vector<std::string> urls = image_urls(*message);
-    if (!urls.empty()) return open_image_viewer(app, std::move(urls));
+    if (std::optional<app::ImageViewer> viewer = image_viewer_for(*message))
+      return open_image_viewer(app, std::move(*viewer));
   }
   return start_composing(app);
 }
@@ -153,7 +154,7 @@ void ask_to_leave_or_close(app::App& app) {
     app.leave_confirm = app::LeaveConfirm{guild.id, guild.name};
   } else if (app.focus == Pane::Channels && app.selected_guild == 0) {
     if (const types::Channel* channel = app.current_channel())
-      app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), channel->type == group_dm_type};
+      app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), types::is_group_dm(channel->type)};
   }
 }
 
@@ -175,14 +176,18 @@ Action message_key(app::App& app, char32_t ch) {
       app.reply_to = reply_to_of(*message);
       app.mode = app::Mode::Insert;
       return {};
-    case U'd': app.pending_delete = reply_to_of(*message); return {};
+    case U'd':
+      // Its id is only the nonce until the service answers: a delete now would miss it.
+      if (message->is_unsent() && message->pending) {
+        app.status = std::string(app::still_sending_notice);
+        return {};
+      }
+      app.pending_delete = reply_to_of(*message);
+      return {};
     case U'v': return view_images(app);
     case U'e': {
-      if (!app.me) return {};
-      // an edit would go out in the clear, and the channel's peers never decrypt edits
-      if (app.pgp_channels.contains(message->channel_id)) {
-        app.status = "can't edit — encrypted channel";
-      } else if (message->author.id == app.me->id && !message->pending && !message->failed) {
+      if (!app.me || app.refuse_sealed_edit(message->channel_id)) return {};
+      if (message->author.id == app.me->id && !message->pending && !message->failed) {
         app.editing = app::EditingMessage{message->channel_id, message->id, message->content};
         app.mode = app::Mode::Insert;
       } else {

@@ -5,6 +5,7 @@
 #include "input/popup_openers.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
+#include "types/channel_types.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -14,9 +15,6 @@ using app::Action;
 constexpr std::string_view shrug = "¯\\_(ツ)_/¯";
 constexpr std::string_view tableflip = "(╯°□°)╯︵ ┻━┻";
 constexpr std::string_view unflip = "┬─┬ ノ( ゜-゜ノ)";
-
-constexpr std::uint8_t dm_type = 1;
-constexpr std::uint8_t group_dm_type = 3;
 
 std::optional<std::string> current_channel_id(const app::App& app) {
   const types::Channel* channel = app.current_channel();
@@ -33,7 +31,7 @@ Action ask_to_clear(app::App& app) {
 
 Action invite_to_group(app::App& app) {
   const types::Channel* channel = app.current_channel();
-  if (!channel || channel->type != group_dm_type) return {};
+  if (!channel || !types::is_group_dm(channel->type)) return {};
   open_user_picker(app, channel->id);
   app.mode = app::Mode::Normal;
   return {};
@@ -76,9 +74,10 @@ std::size_t first_white_space(std::string_view text) {
 }
 
 std::string pgp_command(std::string_view argument) {
-  if (argument.empty() || argument == "init" || argument == "start") return "pgp-init";
-  if (argument == "stop" || argument == "off") return "pgp-stop";
-  if (argument == "share" || argument == "key" || argument == "pub") return "pgp-share";
+  const auto name = [](app::SlashId id) { return std::string(app::slash_command(id).name); };
+  if (argument.empty() || argument == "init" || argument == "start") return name(app::SlashId::PgpInit);
+  if (argument == "stop" || argument == "off") return name(app::SlashId::PgpStop);
+  if (argument == "share" || argument == "key" || argument == "pub") return name(app::SlashId::PgpShare);
   return "pgp";
 }
 
@@ -92,40 +91,43 @@ std::string slash_name_of_line(std::string_view line) {
   return pgp_command(text::trim(rest.substr(cut)));
 }
 
-Action execute_slash(app::App& app, std::string_view name) {
+Action execute_slash(app::App& app, app::SlashId id) {
   app.composer.clear();
   app.slash_popup.reset();
-  if (name == "me") {
-    app.composer = "_";
-  } else if (name == "shrug") {
-    app.composer = shrug;
-    app.mode = app::Mode::Insert;
-  } else if (name == "tableflip") {
-    app.composer = tableflip;
-  } else if (name == "unflip") {
-    app.composer = unflip;
-  } else if (name == "help") {
-    app.help_open = true;
-    app.mode = app::Mode::Normal;
-  } else if (name == "join") {
-    open_join_modal(app);
-    app.mode = app::Mode::Normal;
-  } else if (name == "group") {
-    open_user_picker(app, std::nullopt);
-    app.mode = app::Mode::Normal;
-  } else if (name == "invite") {
-    return invite_to_group(app);
-  } else if (name == "clear") {
-    return ask_to_clear(app);
-  } else if (name == "call") {
-    return start_dm_call(app);
-  } else if (name == "pgp-init") {
-    return share_pubkey(app, true);
-  } else if (name == "pgp-share") {
-    return share_pubkey(app, false);
-  } else if (name == "pgp-stop") {
-    return stop_sealing(app);
+  switch (id) {
+    case app::SlashId::Me: app.composer = "_"; return {};
+    case app::SlashId::Shrug:
+      app.composer = shrug;
+      app.mode = app::Mode::Insert;
+      return {};
+    case app::SlashId::TableFlip: app.composer = tableflip; return {};
+    case app::SlashId::Unflip: app.composer = unflip; return {};
+    case app::SlashId::Help:
+      app.help_open = true;
+      app.mode = app::Mode::Normal;
+      return {};
+    case app::SlashId::Join:
+      open_join_modal(app);
+      app.mode = app::Mode::Normal;
+      return {};
+    case app::SlashId::Group:
+      open_user_picker(app, std::nullopt);
+      app.mode = app::Mode::Normal;
+      return {};
+    case app::SlashId::Invite: return invite_to_group(app);
+    case app::SlashId::Clear: return ask_to_clear(app);
+    case app::SlashId::Call: return start_dm_call(app);
+    case app::SlashId::PgpInit: return share_pubkey(app, true);
+    case app::SlashId::PgpShare: return share_pubkey(app, false);
+    case app::SlashId::PgpStop: return stop_sealing(app);
   }
+  return {};
+}
+
+Action execute_slash(app::App& app, std::string_view name) {
+  if (const app::SlashCommand* command = app::find_slash_command(name)) return execute_slash(app, command->id);
+  app.composer.clear();
+  app.slash_popup.reset();
   return {};
 }
 
@@ -135,7 +137,7 @@ Action start_dm_call(app::App& app) {
     app.status = "no DM selected";
     return {};
   }
-  if (channel->type != dm_type && channel->type != group_dm_type) {
+  if (!types::is_direct_message(channel->type) && !types::is_group_dm(channel->type)) {
     app.status = "/call only works in a DM or group DM";
     return {};
   }

@@ -8,8 +8,11 @@
 
 namespace kestrel::input {
 
-// Runs the slash command `name` (without its "/"; names are case-sensitive). Every run first
-// empties the composer and closes the slash popup; a name that is no command does nothing more.
+// Runs a slash command. Every run first empties the composer and closes the slash popup.
+app::Action execute_slash(app::App& app, app::SlashId id);
+
+// Runs the slash command `name` (without its "/"; names are case-sensitive); a name that is no
+// command only empties the composer and closes the popup.
 app::Action execute_slash(app::App& app, std::string_view name);
 
 // Starts a ringing call in the current channel when it is a direct message or a group.

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "main/apply_live.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {

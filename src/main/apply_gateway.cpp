@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/pgp_absorb.hpp"
+#include "main/apply_live.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -29,9 +30,11 @@ void add_live_message(app::App& app, types::Message message) {
   if (current_id) app.reselect_channel(*current_id);
 
   std::vector<types::Message>& list = app.messages_by_channel[message.channel_id];
-  // The local copy of an own send carries the nonce as its id; the echo replaces it.
+  // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
+  // echo of that send may: the same author, and a copy still waiting.
   if (const auto nonce = message.nonce_str()) {
-    if (types::Message* local = find_message(list, *nonce)) {
+    types::Message* local = find_unsent_copy(list, *nonce);
+    if (local && local->author.id == message.author.id) {
       *local = std::move(message);
       return;
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <unordered_set>
@@ -48,20 +49,51 @@ FollowUp apply(app::App& app, AppEvent::GuildChannels event) {
   return {};
 }
 
+namespace {
+
+// Whether the page holds this local copy of an own send: the copy itself, or the service's
+// message that the send became (the same author, carrying the copy's nonce).
+bool page_holds(const std::vector<types::Message>& page, std::size_t received, const types::Message& local) {
+  const auto end = page.begin() + static_cast<std::ptrdiff_t>(received);
+  return std::any_of(page.begin(), end, [&](const types::Message& m) {
+    return m.id == local.id || (m.author.id == local.author.id && m.nonce_str() == local.id);
+  });
+}
+
+// The page replaces the stored list, but sends it cannot know of yet, or that failed, stay at
+// its end in their order. Returns whether a failed one stayed.
+bool keep_unsent_copies(std::vector<types::Message>& page, std::vector<types::Message>* stored) {
+  if (!stored) return false;
+  bool kept_failed = false;
+  const std::size_t received = page.size();
+  for (types::Message& message : *stored) {
+    if (!message.is_unsent() || page_holds(page, received, message)) continue;
+    kept_failed = kept_failed || message.failed;
+    page.push_back(std::move(message));
+  }
+  return kept_failed;
+}
+
+}  // namespace
+
 FollowUp apply(app::App& app, AppEvent::Messages event) {
   app.loading_messages.erase(event.channel_id);
   if (!event.result) {
     app.status = failure_notice("messages", event.result.error());
     return {};
   }
-  for (const types::Message& message : *event.result) {
+  std::vector<types::Message>& page = *event.result;
+  for (const types::Message& message : page) {
     app.remember_user(message.author);
     app::absorb_pgp_from(app, message);
   }
-  app.messages_by_channel.insert_or_assign(event.channel_id, std::move(*event.result));
+  const bool kept_failed = keep_unsent_copies(page, stored_messages(app, event.channel_id));
+  app.messages_by_channel.insert_or_assign(event.channel_id, std::move(page));
   app.mark_read(event.channel_id);
+  app.oldest_reached.erase(event.channel_id);
   app.loaded_channels.insert(std::move(event.channel_id));
-  app.status = "messages loaded";
+  // A failed send's notice says more than this one, and would be lost under it.
+  if (!kept_failed) app.status = "messages loaded";
   app.message_scroll = 0;
   return {};
 }
@@ -74,6 +106,7 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
   }
   std::vector<types::Message>& page = *event.result;
   if (page.empty()) {
+    app.oldest_reached.insert(event.channel_id);
     app.status = "no older messages";
     return {};
   }
@@ -92,9 +125,6 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
   const std::size_t kept = merged.size();
   for (types::Message& message : *stored) merged.push_back(std::move(message));
   *stored = std::move(merged);
-
-  // The selection counts from the oldest message, so it moves with the new front.
-  if (app.selected_message) *app.selected_message += kept;
   app.status = fmt::format("loaded {} older", kept);
   return {};
 }

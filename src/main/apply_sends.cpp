@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "app/message_removal.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -19,10 +20,10 @@ void mark_failed(types::Message& message) {
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::MessageSent event) {
-  app.sending = false;
+  if (app.sending > 0) --app.sending;
   if (!event.result) {
     if (auto* stored = stored_messages(app, event.channel_id)) {
-      if (auto* local = find_message(*stored, event.nonce)) mark_failed(*local);
+      if (auto* local = find_unsent_copy(*stored, event.nonce)) mark_failed(*local);
     }
     app.status = failure_notice("send", event.result.error());
     return {};
@@ -34,8 +35,12 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
 
   // The Gateway's copy may have come first and already replaced the local copy; either way
   // one copy remains.
+  // The direct message was ordered by the copy's nonce until now.
+  for (types::Channel& dm : app.dm_channels) {
+    if (dm.id == event.channel_id && dm.last_message_id == event.nonce) dm.last_message_id = sent.id;
+  }
   std::vector<types::Message>& list = app.messages_by_channel[event.channel_id];
-  if (auto* local = find_message(list, event.nonce)) {
+  if (auto* local = find_unsent_copy(list, event.nonce)) {
     *local = std::move(sent);
   } else if (!find_message(list, sent.id)) {
     list.push_back(std::move(sent));
@@ -58,8 +63,14 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
-  // The message left the list when the deletion began; a failure does not bring it back.
-  app.status = event.result ? "message deleted" : failure_notice("delete", event.result.error());
+  // The message left the list when the deletion began; a refusal means it is still there.
+  if (event.result) {
+    app::forget_deleted(app, event.message_id);
+    app.status = "message deleted";
+  } else {
+    app::put_back_deleted(app, event.message_id);
+    app.status = failure_notice("delete", event.result.error());
+  }
   return {};
 }
 

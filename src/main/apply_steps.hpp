@@ -1,6 +1,7 @@
 #pragma once
 
-// The effects of each kind of event, by role; apply_event_inner picks among them.
+// The effects on the account's App of each kind of event that needs nothing else, by role;
+// apply_event_inner picks among them (the live connections' are in apply_live.hpp).
 
 #include <optional>
 #include <string>
@@ -10,7 +11,6 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "main/app_event.hpp"
-#include "main/session.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
@@ -57,10 +57,7 @@ FollowUp apply(app::App& app, AppEvent::JobProgress event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
-// The live connections: apply_gateway.cpp and apply_voice.cpp.
-void apply_gateway(Session& session, gateway::GatewayEvent event);
-void apply_voice(Session& session, voice::VoiceEvent event);
-void start_call(Session& session, gateway::GatewayEvent::VoiceServer server);
+// Calls: apply_voice.cpp.
 FollowUp apply(app::App& app, AppEvent::CallRung event);
 
 // Shared by several of the above: message_lists.cpp.
@@ -70,6 +67,10 @@ std::string failure_notice(std::string_view what, const Error& error);
 
 // The first message of the list with this id; null when none has it.
 types::Message* find_message(std::vector<types::Message>& list, std::string_view id);
+// The local copy of an own send that this nonce names, while it still waits for the service
+// (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
+// never taken for it, so nobody can replace a stored message by naming its id as their nonce.
+types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_view nonce);
 // The channel's stored list; null when it has none.
 std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte.

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "main/apply_live.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -30,7 +31,9 @@ void start_call(Session& session, GatewayEvent::VoiceServer server) {
   stop_running_call(session);
   voice::VoiceParams params{std::move(server.server_id), session.account.user_id, *session.gateway_session_id,
                             std::move(server.endpoint), std::move(server.token)};
-  session.voice = session.spawn_voice(std::move(params), session.voice_events);
+  // The call starts as the popup shows it, so a mute made while joining holds from the start.
+  const voice::StartFlags start{session.app.voice_modal->self_mute, session.app.voice_modal->self_deaf};
+  session.voice = session.spawn_voice(std::move(params), session.voice_events, start);
   session.pending_voice_channel.reset();
 }
 

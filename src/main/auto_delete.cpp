@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/message_removal.hpp"
+
 namespace kestrel::main {
 
 std::uint64_t age_in_seconds(std::chrono::system_clock::time_point sent_at,
@@ -17,8 +19,7 @@ std::vector<app::OpsecEntry> take_due_auto_deletes(app::App& app, std::chrono::s
   while (!app.opsec_queue.empty() && age_in_seconds(app.opsec_queue.front().sent_at, now) >= ttl) {
     app::OpsecEntry entry = std::move(app.opsec_queue.front());
     app.opsec_queue.pop_front();
-    if (auto list = app.messages_by_channel.find(entry.channel_id); list != app.messages_by_channel.end())
-      std::erase_if(list->second, [&](const types::Message& m) { return m.id == entry.message_id; });
+    app::take_for_delete(app, entry.channel_id, entry.message_id);
     due.push_back(std::move(entry));
   }
   return due;

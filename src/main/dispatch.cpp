@@ -4,8 +4,10 @@
 #include <utility>
 #include <variant>
 
-#include "main/action_arms.hpp"
+#include "main/jump.hpp"
+#include "main/message_arms.hpp"
 #include "main/fetch_image.hpp"
+#include "main/voice_arms.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -20,7 +22,7 @@ template <class T>
 concept later_request = one_of<T, A::OpenProfile, A::OpenDm, A::CloseProfile, A::BlockUser, A::MuteUser,
                                A::SetNote, A::JoinInvite, A::CreateGroupDm, A::AddRecipients, A::LeaveGuild,
                                A::CreateChannel, A::CloseChannel, A::ClearMessages, A::Unfriend,
-                               A::ListForumThreads, A::JoinVoice, A::LeaveVoice, A::SetSelfMute, A::SetSelfDeaf>;
+                               A::ListForumThreads>;
 
 // Asked for by navigation itself rather than by a key of its own, so it stays quiet until its
 // handling comes: a notice would cover every other one.
@@ -31,7 +33,15 @@ concept later_background = one_of<T, A::FetchGuildInfo>;
 
 void dispatch(Session& session, const LoopTx& loop_tx, app::Action action, async::executor workers) {
   const TaskStarter tasks{session.rest, loop_tx, session.account.user_id, std::move(workers)};
-  dispatch_to_app(session.app, tasks, std::move(action));
+  // The voice arms need the session's Gateway connection and call; the rest only its App.
+  std::visit(app::Overloaded{
+                 [&](A::JoinVoice& a) { join_voice(session, tasks, std::move(a)); },
+                 [&](A::LeaveVoice& a) { leave_voice(session, std::move(a)); },
+                 [&](A::SetSelfMute& a) { set_self_mute(session, std::move(a)); },
+                 [&](A::SetSelfDeaf& a) { set_self_deaf(session, std::move(a)); },
+                 [&](auto&) { dispatch_to_app(session.app, tasks, std::move(action)); },
+             },
+             action.kind);
 }
 
 void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action) {
@@ -51,6 +61,11 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a.url)); },
                  [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
                  []<later_background T>(T&) {},
+                 // Taken by dispatch, which holds the session they need.
+                 [](A::JoinVoice&) {},
+                 [](A::LeaveVoice&) {},
+                 [](A::SetSelfMute&) {},
+                 [](A::SetSelfDeaf&) {},
              },
              action.kind);
 }

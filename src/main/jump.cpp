@@ -1,6 +1,7 @@
 #include <algorithm>
 
-#include "main/action_arms.hpp"
+#include "main/jump.hpp"
+#include "main/message_arms.hpp"
 #include "main/message_tasks.hpp"
 
 namespace kestrel::main {

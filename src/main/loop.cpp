@@ -16,7 +16,6 @@
 #include "platform/async/interval.hpp"
 #include "platform/async/waiter.hpp"
 #include "platform/random/random.hpp"
-#include "rest/messages.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -346,14 +345,6 @@ async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans) {
     if (newest->beat && !plan.beat) next_beat = std::chrono::steady_clock::now() + tick_period;
     plan = *newest;
   }
-}
-
-async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
-                                        std::string key, LoopTx loop_tx) {
-  Status deleted = co_await rest::delete_message(rest, channel_id, message_id);
-  if (!deleted) deleted = Status(deleted.error().outer_only());
-  loop_tx.send(LoopEvent::Session{
-      std::move(key), AppEvent::MessageDeleted{std::move(deleted), std::move(channel_id), std::move(message_id)}});
 }
 
 }  // namespace kestrel::main

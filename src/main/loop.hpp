@@ -60,8 +60,4 @@ async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::
 // until the next plan. Ends when either queue is gone.
 async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans);
 
-// Deletes one message of the timed auto-delete and reports the outcome to its session.
-async::awaitable<void> auto_delete_task(rest::Rest rest, std::string channel_id, std::string message_id,
-                                        std::string key, LoopTx loop_tx);
-
 }  // namespace kestrel::main

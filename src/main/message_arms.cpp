@@ -3,7 +3,10 @@
 
 #include <boost/json/value.hpp>
 
-#include "main/action_arms.hpp"
+#include "app/message_removal.hpp"
+#include "input/popup_openers.hpp"
+#include "main/apply_steps.hpp"
+#include "main/message_arms.hpp"
 #include "main/message_tasks.hpp"
 #include "main/nonce.hpp"
 #include "main/sealing.hpp"
@@ -11,8 +14,6 @@
 
 namespace kestrel::main {
 namespace {
-
-constexpr std::string_view sealed_edit_notice = "can't edit — encrypted channel";
 
 types::Message local_copy(const types::User& me, const std::string& channel_id, const std::string& content,
                           const std::string& nonce) {
@@ -44,6 +45,23 @@ void show_local_copy(app::App& app, const std::string& channel_id, const std::st
   app.selected_message.reset();
 }
 
+// A refused send leaves nothing sent, so the text goes back where it was typed (the call
+// popup's chat line, or the composer with its reply target) for the user to change or retry.
+void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
+  if (app.voice_modal && app.voice_modal->chat_focus && app.voice_modal->channel_id == send.channel_id) {
+    app.voice_modal->chat_input = std::move(send.content);
+    return;
+  }
+  app.composer = std::move(send.content);
+  if (!send.reply) return;
+  auto* list = stored_messages(app, send.reply->channel_id);
+  if (const auto* replied = list ? find_message(*list, send.reply->message_id) : nullptr) {
+    app.reply_to = input::reply_to_of(*replied);
+  } else {
+    app.reply_to = app::ReplyTo{std::move(send.reply->channel_id), std::move(send.reply->message_id), {}, {}};
+  }
+}
+
 }  // namespace
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load) {
@@ -63,26 +81,23 @@ void load_older(const TaskStarter& tasks, app::Action::LoadOlder load) {
 
 void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMessage send) {
   auto nonce = generate_nonce();
-  auto text = outgoing_text(app, send.channel_id, std::move(send.content));
+  auto text = outgoing_text(app, send.channel_id, send.content);
   if (!text) {
     app.status = text.error().outer();
+    give_back_unsent(app, send);
     return;
   }
   if (app.me) show_local_copy(app, send.channel_id, *text, nonce);
 
   std::optional<rest::ReplyTarget> reply;
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
-  app.sending = true;
+  ++app.sending;
   tasks.start(send_message_task(tasks.frame(), std::move(send.channel_id), std::move(*text), std::move(nonce),
                                 std::move(reply)));
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
-  // The new text would leave in the clear, and peers never open edits.
-  if (app.pgp_channels.contains(edit.channel_id)) {
-    app.status = std::string(sealed_edit_notice);
-    return;
-  }
+  if (app.refuse_sealed_edit(edit.channel_id)) return;
   if (auto list = app.messages_by_channel.find(edit.channel_id); list != app.messages_by_channel.end()) {
     auto& messages = list->second;
     const auto held = std::find_if(messages.begin(), messages.end(), [&](const auto& m) { return m.id == edit.message_id; });
@@ -97,9 +112,20 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
 }
 
 void delete_message(app::App& app, const TaskStarter& tasks, app::Action::DeleteMessage del) {
-  if (auto list = app.messages_by_channel.find(del.channel_id); list != app.messages_by_channel.end()) {
-    std::erase_if(list->second, [&](const auto& m) { return m.id == del.message_id; });
+  // A copy that was never sent has only the nonce for an id, which the service does not know:
+  // one still on its way cannot be deleted yet, a failed one is only ours to drop.
+  if (auto* list = stored_messages(app, del.channel_id)) {
+    if (const auto* held = find_message(*list, del.message_id); held && held->is_unsent()) {
+      if (held->pending) {
+        app.status = std::string(app::still_sending_notice);
+        return;
+      }
+      std::erase_if(*list, [&](const auto& m) { return m.id == del.message_id; });
+      app.selected_message.reset();
+      return;
+    }
   }
+  app::take_for_delete(app, del.channel_id, del.message_id);
   app.selected_message.reset();
   tasks.start(delete_message_task(tasks.frame(), std::move(del.channel_id), std::move(del.message_id)));
 }

@@ -19,6 +19,12 @@ types::Message* find_message(std::vector<types::Message>& list, std::string_view
   return found == list.end() ? nullptr : &*found;
 }
 
+types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_view nonce) {
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const types::Message& m) { return m.id == nonce && m.is_unsent(); });
+  return found == list.end() ? nullptr : &*found;
+}
+
 std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id) {
   const auto found = app.messages_by_channel.find(channel_id);
   return found == app.messages_by_channel.end() ? nullptr : &found->second;

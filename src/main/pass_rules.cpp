@@ -8,6 +8,9 @@ void clamp_selections(app::App& app) {
   const std::size_t channels = app.visible_channels().size();
   if (channels == 0) app.selected_channel = 0;
   else if (app.selected_channel >= channels) app.selected_channel = channels - 1;
+  // The message selection follows its message by id; once that is gone from the shown channel
+  // (deleted, cut, or another channel shown) there is nothing selected.
+  if (app.selected_message && !app.selected_message_record()) app.selected_message.reset();
 }
 
 bool shows_loading(const app::App& app) {

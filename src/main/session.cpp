@@ -5,6 +5,7 @@
 
 #include "gateway/gateway.hpp"
 #include "main/app_event.hpp"
+#include "main/task_frame.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
 #include "types/channel.hpp"
@@ -15,15 +16,14 @@ namespace {
 
 using async::awaitable;
 
-awaitable<void> guild_list_task(rest::Rest rest, LoopTx loop_tx, std::string key) {
-  Result<std::vector<types::Guild>> guilds = co_await rest::guilds(rest);
-  // A send after the main loop has ended is dropped.
-  loop_tx.send(LoopEvent::Session{std::move(key), AppEvent::GuildsLoaded{outer_text(std::move(guilds))}});
+awaitable<void> guild_list_task(TaskFrame frame) {
+  auto guilds = co_await rest::guilds(frame.rest);
+  frame.report(AppEvent::GuildsLoaded{outer_text(std::move(guilds))});
 }
 
-awaitable<void> dm_list_task(rest::Rest rest, LoopTx loop_tx, std::string key) {
-  Result<std::vector<types::Channel>> dms = co_await rest::dms(rest);
-  loop_tx.send(LoopEvent::Session{std::move(key), AppEvent::DmsLoaded{outer_text(std::move(dms))}});
+awaitable<void> dm_list_task(TaskFrame frame) {
+  auto dms = co_await rest::dms(frame.rest);
+  frame.report(AppEvent::DmsLoaded{outer_text(std::move(dms))});
 }
 
 // Carries each element of `input`, in order and wrapped as `Wrap`, onto the main loop's
@@ -59,8 +59,9 @@ awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx,
   app::App app = fresh_app(std::move(*me));
   // The key is the stored user id, whatever id the own-user reply names.
   const std::string& key = account.user_id;
-  TaskHandle::spawn(setup.workers, guild_list_task(rest.clone(), loop_tx, key));
-  TaskHandle::spawn(setup.workers, dm_list_task(rest.clone(), loop_tx, key));
+  const TaskStarter tasks{rest, loop_tx, key, setup.workers};
+  tasks.start(guild_list_task(tasks.frame()));
+  tasks.start(dm_list_task(tasks.frame()));
 
   auto gateway_events = async::make_queue<gateway::GatewayEvent>();
   auto gateway_commands = async::make_queue<gateway::GatewayCommand>();
@@ -86,7 +87,7 @@ awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx,
       .pending_voice_channel = std::nullopt,
       .voice = std::nullopt,
       .voice_events = std::move(voice_events.first),
-      .spawn_voice = std::move(setup.spawn_voice),
+      .spawn_voice = setup.spawn_voice ? std::move(setup.spawn_voice) : voice::spawner(setup.workers),
   };
 }
 

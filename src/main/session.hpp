@@ -42,7 +42,7 @@ struct SessionSetup {
   async::executor workers;    // the worker threads' executor
   rest::Seams rest;           // tests: the fake service's base URL and authority
   gateway::Endpoint gateway;  // tests: the fake Gateway
-  voice::Spawn spawn_voice = voice::spawn;
+  voice::Spawn spawn_voice = {};  // none: calls run on `workers`
 };
 
 // Proves the account's token with the own-user request, then builds the session's fresh App

@@ -1,12 +1,9 @@
 #include "main/task_frame.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
+#include "main/task_handle.hpp"
 
 namespace kestrel::main {
 
-void TaskStarter::start(async::awaitable<void> task) const {
-  boost::asio::co_spawn(workers, std::move(task), boost::asio::detached);
-}
+void TaskStarter::start(async::awaitable<void> task) const { TaskHandle::spawn(workers, std::move(task)); }
 
 }  // namespace kestrel::main

@@ -23,8 +23,9 @@ struct TaskFrame {
   void report(AppEvent event) const { loop_tx.send(LoopEvent::Session{key, std::move(event)}); }
 };
 
-// Where the tasks of dispatched actions start and what they copy their frame from. It only
-// borrows; every task gets copies.
+// Where a session's one-report tasks start (the dispatched actions', the session's list fetches
+// and the timed auto-delete's) and what they copy their frame from. It only borrows; every task
+// gets copies.
 struct TaskStarter {
   const rest::Rest& rest;
   const LoopTx& loop_tx;
@@ -32,7 +33,8 @@ struct TaskStarter {
   async::executor workers;
 
   TaskFrame frame() const { return TaskFrame{rest.clone(), loop_tx, key}; }
-  // Detached on the workers: the dispatcher keeps no handle and never waits.
+  // On the workers through TaskHandle::spawn, the one spawn helper; nobody keeps the handle or
+  // waits.
   void start(async::awaitable<void> task) const;
 };
 

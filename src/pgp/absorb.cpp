@@ -5,6 +5,7 @@
 
 #include "pgp/armor.hpp"
 #include "pgp/base64.hpp"
+#include "pgp/identity.hpp"
 #include "pgp/seal.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/message.hpp"
@@ -33,12 +34,15 @@ std::optional<Block> find_block(std::string_view content, std::size_t from, std:
 }
 
 // The keys of the content's public-key blocks in the order found. A block that does not give 32
-// bytes is skipped; a block without a line break ends the scan.
+// bytes, or gives a key of small order that nothing could be sealed for, is skipped; a block
+// without a line break ends the scan.
 std::vector<std::vector<std::uint8_t>> public_keys_in(std::string_view content) {
   std::vector<std::vector<std::uint8_t>> keys;
   std::size_t from = 0;
   while (auto block = find_block(content, from, pubkey_begin, pubkey_end)) {
-    if (auto key = base64_decode(block->body); key && key->size() == 32) keys.push_back(std::move(*key));
+    auto key = base64_decode(block->body);
+    if (key && key->size() == 32 && !is_low_order(std::span<const std::uint8_t, 32>(key->data(), 32)))
+      keys.push_back(std::move(*key));
     from = block->after;
   }
   return keys;

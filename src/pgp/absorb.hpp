@@ -13,7 +13,7 @@ struct Message;
 namespace kestrel::pgp {
 
 // Reads the armoured blocks of one message's text (`content`): every public-key block whose
-// body decodes to 32 bytes becomes the author's key (the last such block wins), and, when the
+// body decodes to a 32-byte key not of small order becomes the author's key (the last such block wins), and, when the
 // account has an identity, the first sealed-message block is opened into `decrypted` under the
 // message's id. Malformed blocks and blobs that do not open are dropped without a word.
 void absorb_pgp_text(PeerKeys& peer_keys, Decrypted& decrypted,

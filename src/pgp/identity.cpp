@@ -42,6 +42,18 @@ std::string Identity::armored_pubkey() const {
   return pubkey_block(fingerprint(public_), base64_encode(public_));
 }
 
+bool is_low_order(std::span<const std::uint8_t, 32> key) {
+  ensure_sodium();
+  // Any scalar serves: X25519 clamps it to a multiple of the cofactor, which takes a point of
+  // small order, and only such a point, to zero, and libsodium refuses a zero result.
+  std::array<std::uint8_t, 32> scalar;
+  scalar.fill(0x5a);
+  std::array<std::uint8_t, 32> product;
+  const bool refused = crypto_scalarmult(product.data(), scalar.data(), key.data()) != 0;
+  sodium_memzero(product.data(), product.size());
+  return refused;
+}
+
 Result<SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t, 32> peer) const {
   ensure_sodium();
   SecretKey shared;

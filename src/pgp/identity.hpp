@@ -12,6 +12,10 @@ namespace kestrel::pgp {
 
 using PublicKey = std::array<std::uint8_t, 32>;
 
+// True for a public key of small order: a key with which every shared secret is all zeros, so
+// nothing sealed for it is secret and every seal for it is refused.
+bool is_low_order(std::span<const std::uint8_t, 32> key);
+
 // An X25519 key pair. Move-only: the secret half exists once, and is overwritten with zeros
 // when the identity is released or moved from.
 class Identity {

@@ -8,6 +8,7 @@
 #include "platform/net/https_client.hpp"
 #include "platform/net/url.hpp"
 #include "rest/retry_wait.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 
@@ -66,7 +67,7 @@ Result<Rest> Rest::create(std::string token, Seams seams) {
   if (seams.transport) {
     shared->transport = std::move(seams.transport);
   } else {
-    auto client = net::HttpsClient::create({std::string(USER_AGENT), seams.tls, {}});
+    auto client = net::HttpsClient::create({std::string(types::USER_AGENT), seams.tls, {}});
     if (!client) return std::move(client).error();
     shared->transport = [client = *client](net::Request request) { return send_over(client, std::move(request)); };
   }

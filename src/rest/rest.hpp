@@ -20,10 +20,6 @@ namespace kestrel::rest {
 
 using async::awaitable;
 
-// The user agent of every request, and the browser the Gateway client reports.
-inline constexpr std::string_view USER_AGENT =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
-
 // How a request reaches the service: the HTTPS client, or a fake in tests.
 using Transport = std::function<awaitable<Result<net::Response>>(net::Request)>;
 using Sleeper = std::function<awaitable<void>(std::chrono::steady_clock::duration)>;
@@ -54,7 +50,7 @@ using RequestBuilder = std::function<Result<net::Request>()>;
 // every other clone of the same `create`. Safe to use from many threads at once.
 class Rest {
  public:
-  // Builds the HTTP client (with USER_AGENT), four permits and an empty gate. Sends nothing;
+  // Builds the HTTP client (with types::USER_AGENT), four permits and an empty gate. Sends nothing;
   // fails only when the client cannot be built ("builder error").
   static Result<Rest> create(std::string token, Seams seams = {});
 

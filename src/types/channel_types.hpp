@@ -35,6 +35,12 @@ constexpr bool is_forum_like(std::uint8_t type) {
   return detail::in_set(detail::type_bits({15, 16}), type);
 }
 
+// A direct message between two people.
+constexpr bool is_direct_message(std::uint8_t type) { return type == 1; }
+
+// A group direct message: people can be invited to it, and closing it leaves the group.
+constexpr bool is_group_dm(std::uint8_t type) { return type == 3; }
+
 // A category heads a group in the channel list.
 constexpr bool is_category(std::uint8_t type) { return type == 4; }
 

@@ -76,6 +76,11 @@ std::optional<std::string> Message::nonce_str() const {
   }
 }
 
+bool Message::is_unsent() const {
+  if (!pending && !failed) return false;
+  return nonce && nonce->is_string() && nonce->get_string() == id;
+}
+
 Presence Presence::from_str(std::string_view status) {
   if (status == "online") return Online;
   if (status == "idle") return Idle;

@@ -33,6 +33,11 @@ struct Message {
   // exact form; none when absent or a boolean, array or object.
   std::optional<std::string> nonce_str() const;
 
+  // The local copy of an own send that the service has not confirmed: marked pending or failed,
+  // with the nonce it was sent with as its id. A confirmed copy carries the service's id, and a
+  // pending edit the id of the message it changes, so neither counts.
+  bool is_unsent() const;
+
   friend bool operator==(const Message&, const Message&) = default;
 };
 

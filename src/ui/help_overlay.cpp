@@ -1,5 +1,6 @@
 #include "ui/help_overlay.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -77,7 +78,7 @@ constexpr std::array<HelpEntry, 55> help_table{{
 }};
 
 constexpr int box_width = 60;
-constexpr int box_height = 26;
+constexpr int border_rows = 2;
 
 }  // namespace
 
@@ -97,16 +98,21 @@ std::vector<tui::Line> help_lines() {
   return lines;
 }
 
-void draw_help(const app::App&, tui::Rect screen, tui::Buffer& buf) {
-  const tui::Rect box = tui::popup_area(screen, box_width, box_height);
+void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  // As tall as its lines need, up to the screen's height; what still does not fit scrolls.
+  tui::Paragraph text = tui::Paragraph(tui::Text(help_lines())).wrap();
+  const int lines = text.line_count(std::min(screen.width - 4, box_width) - 2);
+  const tui::Rect box = tui::popup_area(screen, box_width, lines + border_rows);
   if (box.empty()) return;
+  const int hidden = std::max(lines - (box.height - border_rows), 0);
+  text.scroll(std::min(int{app.help_scroll}, hidden));
   tui::Clear{}.render(box, buf);
   const auto block = tui::Block::bordered()
                          .style(tui::bg(palette::pane_bg))
                          .border_style(tui::fg(palette::accent).bold())
                          .title(tui::Span(" kestrel · help · press any key ", tui::fg(palette::white).bold()));
   block.render(box, buf);
-  tui::Paragraph(tui::Text(help_lines())).wrap().render(block.inner(box), buf);
+  text.render(block.inner(box), buf);
 }
 
 }  // namespace kestrel::ui

@@ -13,8 +13,8 @@ namespace kestrel::ui {
 // lines between sections. It is written by hand, not derived from the key map.
 std::vector<tui::Line> help_lines();
 
-// The help box centred on the screen, over everything else; lines past its last row are not
-// shown (there is no scrolling).
+// The help box centred on the screen, over everything else, as tall as its lines need up to the
+// screen's height; `App.help_scroll` lines are scrolled past, at most as many as do not fit.
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf);
 
 }  // namespace kestrel::ui

@@ -27,7 +27,7 @@ void add_pane_hints(std::vector<tui::Span>& out, const app::App& app) {
       return;
     case app::Pane::Messages:
       add(out, {{"i", "compose"}});
-      if (app.selected_message) add(out, {{"r", "reply"}, {"e", "edit"}, {"d", "delete"}, {"v", "image"}});
+      if (app.selected_message_record()) add(out, {{"r", "reply"}, {"e", "edit"}, {"d", "delete"}, {"v", "image"}});
       return;
     case app::Pane::Members: add(out, {{"Enter", "profile"}}); return;
   }

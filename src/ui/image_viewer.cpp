@@ -66,6 +66,7 @@ void draw_footer(tui::Rect box, tui::Rect content, tui::Buffer& buf) {
 }  // namespace
 
 std::string_view image_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
   const auto slash = url.rfind('/');
   return slash == std::string_view::npos ? url : url.substr(slash + 1);
 }
@@ -83,7 +84,9 @@ void draw_image_viewer(const app::App& app, tui::Rect screen, tui::Frame& frame,
   tui::Clear{}.render(box, buf);
   const std::size_t index = std::min(viewer.index, viewer.urls.size() - 1);
   const std::string& url = viewer.urls[index];
-  const std::string title = fmt::format(" image {}/{} · {} ", index + 1, viewer.urls.size(), image_name(url));
+  const bool named = index < viewer.names.size() && !viewer.names[index].empty();
+  const std::string title = fmt::format(" image {}/{} · {} ", index + 1, viewer.urls.size(),
+                                        named ? std::string_view(viewer.names[index]) : image_name(url));
   const auto block = tui::Block::bordered()
                          .style(tui::bg(palette::composer_bg))
                          .border_style(tui::fg(palette::accent))

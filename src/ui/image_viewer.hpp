@@ -16,7 +16,8 @@ void draw_image_viewer(const app::App& app, tui::Rect screen, tui::Frame& frame)
 // The same with the picture drawn against `host` (tests watch the tmux command through it).
 void draw_image_viewer(const app::App& app, tui::Rect screen, tui::Frame& frame, const image::ProcessHost& host);
 
-// The viewer's name for an address: what follows its last "/" (all of it without one).
+// The viewer's name for an address without a file name: what follows the last "/" of the
+// address before its query or fragment (all of that without a "/").
 std::string_view image_name(std::string_view url);
 
 }  // namespace kestrel::ui

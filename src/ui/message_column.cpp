@@ -1,9 +1,12 @@
 #include "ui/message_column.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/channel_kind.hpp"
 #include "platform/tui/block.hpp"
+#include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/layout.hpp"
 #include "types/channel_types.hpp"
@@ -38,13 +41,16 @@ tui::Line placeholder(const app::App& app) {
       tui::Span(fmt::format(" Message {} {}", app::channel_icon(channel->type), channel->display_name()), muted));
 }
 
-tui::Line composer_line(const app::App& app) {
+tui::Line composer_line(const app::App& app, int width) {
   if (app.sending)
     return tui::Line{tui::Span(fmt::format("{} ", spinner(app.tick)), tui::fg(palette::accent)),
                      tui::Span("sending…", tui::fg(palette::muted))};
   const bool insert = app.mode == app::Mode::Insert;
   if (!insert && app.composer.empty()) return placeholder(app);
-  tui::Line line(tui::Span(app.composer, tui::fg(palette::text)));
+  // Wider text shows its end, so what is being typed and the cursor stay in view.
+  const std::size_t room = static_cast<std::size_t>(std::max(width - (insert ? 1 : 0), 0));
+  const std::string_view typed = app.composer;
+  tui::Line line(tui::Span(std::string(typed.substr(text::fitting_tail_start(typed, room))), tui::fg(palette::text)));
   if (insert) line.spans.emplace_back(text_cursor, tui::fg(palette::text));
   return line;
 }
@@ -68,7 +74,7 @@ void draw_composer(const app::App& app, tui::Rect area, tui::Buffer& buf) {
   box.render(area, buf);
   const tui::Rect inner = box.inner(area);
   if (inner.empty()) return;
-  buf.set_line(inner.x, inner.y, composer_line(app), inner.width);
+  buf.set_line(inner.x, inner.y, composer_line(app, inner.width), inner.width);
 }
 
 void draw_message_column(const app::App& app, tui::Rect area, tui::Frame& frame) {

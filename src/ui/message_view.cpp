@@ -68,8 +68,7 @@ void draw_image_slot(tui::Frame& frame, const app::App& app, const ImageSlot& sl
 void draw_message_list(tui::Frame& frame, const app::App& app, tui::Rect area, tui::Rect inner) {
   const auto sorted = app.current_messages_sorted();
   const bool focused = app.focus == app::Pane::Messages;
-  const std::optional<std::size_t> selected =
-      focused && app.selected_message && *app.selected_message < sorted.size() ? app.selected_message : std::nullopt;
+  const std::optional<std::size_t> selected = focused ? app.selected_message_index(sorted) : std::nullopt;
   const auto wrap_width = static_cast<std::size_t>(saturating(area.width - 4));
   const MessageLayout layout = lay_out_messages(app, sorted, wrap_width);
 

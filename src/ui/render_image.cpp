@@ -21,8 +21,8 @@ void write_cells(const image::HalfBlockPicture& picture, tui::Buffer& buf) {
 void add_kitty(const image::KittyPicture& picture, bool in_tmux, tui::Frame& frame) {
   if (picture.id == 0 || picture.sequence.empty()) return;
   const tui::Rect area{picture.area.x, picture.area.y, picture.area.width, picture.area.height};
-  // Every frame places its pictures under new ids, so the previous frame's are all erased
-  // first: nothing scrolled away or closed stays on screen or in the terminal's memory.
+  // The id follows the pixels and the rectangle, so an unchanged picture comes out byte for byte
+  // as before and the surface keeps it; a changed or moved one is erased by its own id.
   frame.add_picture({area, picture.sequence, image::kitty_delete(picture.id, in_tmux)});
 }
 

@@ -14,7 +14,7 @@ void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& im
 
 // The same against a given process environment: inside tmux every drawn picture first runs
 // `tmux set -p allow-passthrough on` through `host`. An empty area or picture draws nothing and
-// starts nothing. Kitty mode adds a frame picture under a fresh id whose erasure deletes it from
+// starts nothing. Kitty mode adds a frame picture under an id of its pixels and place whose erasure deletes it from
 // the terminal; Auto and Halfblock write half-block cells into the buffer.
 void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& image, app::ImageMode mode,
                        const image::ProcessHost& host);

@@ -1,7 +1,10 @@
 #include "ui/status_bar.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
@@ -49,8 +52,13 @@ tui::Line left_half(const app::App& app) {
   return line;
 }
 
-std::string right_half(const app::App& app) {
-  if (app.mode == app::Mode::Command) return ":" + app.command_line;
+std::string right_half(const app::App& app, int width) {
+  if (app.mode == app::Mode::Command) {
+    // A command wider than its place shows its end: what is being typed stays in view.
+    const std::string_view typed = app.command_line;
+    const auto room = static_cast<std::size_t>(std::max(width - 1, 0));
+    return ":" + std::string(typed.substr(text::fitting_tail_start(typed, room)));
+  }
   return app.me ? app.me->display_name() : std::string();
 }
 
@@ -66,7 +74,7 @@ void draw_status_bar(const app::App& app, tui::Rect area, tui::Buffer& buf) {
       tui::Layout::horizontal({tui::Constraint::percentage(75), tui::Constraint::percentage(25)}).split(area);
   const tui::Style base = tui::bg(palette::pane_bg);
   tui::Paragraph(tui::Text(left_half(app))).style(base).render(halves[0], buf);
-  tui::Paragraph(tui::Text(tui::Line(tui::Span(right_half(app), tui::fg(palette::muted)))))
+  tui::Paragraph(tui::Text(tui::Line(tui::Span(right_half(app, halves[1].width), tui::fg(palette::muted)))))
       .style(base)
       .alignment(tui::Alignment::Right)
       .render(halves[1], buf);

@@ -1,21 +1,37 @@
 #include "ui/wrap.hpp"
 
 #include "platform/text/graphemes.hpp"
+#include "platform/text/terminal_safe.hpp"
 
 namespace kestrel::ui {
 namespace detail {
+namespace {
+
+// A piece as it will be drawn, to be measured: terminal-safe cleaning shows each control
+// character as a replacement character of one column, where the raw text counts none.
+std::string_view as_drawn(std::string_view piece, std::string& cleaned) {
+  if (text::is_terminal_safe(piece)) return piece;
+  cleaned = text::terminal_safe(piece);
+  return cleaned;
+}
+
+}  // namespace
 
 // No cluster is wider than its bytes, so a text of at most `width` bytes fits on one line.
 bool LineWrapper::fits_whole() const { return text_.size() <= width_; }
 
 std::size_t LineWrapper::width_of(std::size_t from, std::size_t to) const {
-  return text::display_width(text_.substr(from, to - from));
+  std::string cleaned;
+  return text::display_width(as_drawn(text_.substr(from, to - from), cleaned));
 }
 
 std::size_t LineWrapper::grapheme_end(std::size_t pos, std::size_t to, std::size_t& width) const {
   const std::string_view word = text_.substr(0, to);
   const std::size_t end = text::next_grapheme_end(word, pos);
-  width = static_cast<std::size_t>(text::grapheme_width(word.substr(pos, end - pos)));
+  // A cluster with controls in it ("\r\n") is drawn as one replacement character for each.
+  const std::string_view cluster = word.substr(pos, end - pos);
+  width = text::is_terminal_safe(cluster) ? static_cast<std::size_t>(text::grapheme_width(cluster))
+                                          : text::display_width(text::terminal_safe(cluster));
   return end;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/async/awaitable.hpp"
 #include "platform/async/oneshot.hpp"
 #include "voice/messages.hpp"
 
@@ -32,16 +33,19 @@ struct VoiceHandle {
   void shutdown() &&;
 };
 
+// The mute and deafen states a call starts with: what the call popup shows when it starts.
+struct StartFlags {
+  bool muted = false;
+  bool deafened = false;
+  friend bool operator==(StartFlags, StartFlags) = default;
+};
+
 // Starts one call: sends VoiceEvent::Connecting on `events`, runs the call as a task of its own
 // and returns its handle at once. Never fails; a call that fails later reports
 // VoiceEvent::Failed on `events`. A function object, so a session can be given another one.
-using Spawn = std::function<VoiceHandle(VoiceParams params, VoiceEventSender events)>;
+using Spawn = std::function<VoiceHandle(VoiceParams params, VoiceEventSender events, StartFlags start)>;
 
-// The spawn of this build: voice calls are not built yet, so the call it "starts" reports
-// VoiceEvent::Failed with "voice calls are not available yet" right after Connecting, and its
-// handle leads nowhere.
-VoiceHandle spawn(VoiceParams params, VoiceEventSender events);
-
-inline constexpr const char* unavailable_text = "voice calls are not available yet";
+// The spawn of this build: each call runs on a strand of its own on `ex`.
+Spawn spawner(async::executor ex);
 
 }  // namespace kestrel::voice

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "fixtures.hpp"
 
@@ -85,6 +87,7 @@ TEST(VisibleChannels, DirectMessagesNewestFirst) {
     const char* name;
     std::vector<types::Channel> dms;
     Ids expected;
+    Ids unsent = {};  // direct messages whose last message is a local copy still being sent
   };
   const Case cases[] = {
       {"a longer id is newer", {dm("99", "99"), dm("100", "100")}, {"100", "99"}},
@@ -94,10 +97,14 @@ TEST(VisibleChannels, DirectMessagesNewestFirst) {
       {"equal lengths compare as text", {dm("a", "123"), dm("b", "321")}, {"b", "a"}},
       {"absent counts as 0", {dm("none", std::nullopt), dm("one", "1"), dm("zero", "0")},
        {"one", "none", "zero"}},
-      {"a nonce is the newest", {dm("sent", "1f3a9c"), dm("big", "999999999999999999999")},
-       {"sent", "big"}},
+      {"an unsent copy is the newest", {dm("sent", "1f3a9c"), dm("big", "999999999999999999999")},
+       {"sent", "big"}, {"sent"}},
+      {"an unsent copy whose nonce is all digits is the newest too",
+       {dm("big", "1300000000000000000"), dm("sent", "4711000000000042")}, {"sent", "big"}, {"sent"}},
+      {"a confirmed message is ordered by its id, whatever its shape",
+       {dm("hex", "1f3a9c"), dm("one", "1")}, {"one", "hex"}},
       {"ties keep stored order", {dm("x", "5"), dm("y", "5"), dm("p", "ab"), dm("q", "cd")},
-       {"p", "q", "x", "y"}},
+       {"p", "q", "x", "y"}, {"p", "q"}},
       {"leading zeros do not make an id newer", {dm("padded", "0099"), dm("plain", "100")},
        {"plain", "padded"}},
   };
@@ -105,12 +112,17 @@ TEST(VisibleChannels, DirectMessagesNewestFirst) {
     SCOPED_TRACE(c.name);
     App app;
     app.dm_channels = c.dms;
+    for (const types::Channel& channel : c.dms) {
+      if (std::find(c.unsent.begin(), c.unsent.end(), channel.id) != c.unsent.end())
+        app.messages_by_channel[channel.id] = {unsent_copy(*channel.last_message_id, channel.id, user("me", "me"))};
+    }
     EXPECT_EQ(ids(app.visible_channels()), c.expected);
   }
 }
 
 // Sending puts the nonce where the last message id goes until the echo arrives, so the DM just
-// written to jumps to the top at once and stays selected after reselection.
+// written to jumps to the top at once and stays selected after reselection. The nonce here is
+// all digits, as about one in 1,800 is: its shape must not make it look like an old id.
 TEST(VisibleChannels, SendingToTheBottomDirectMessageMovesItToTheTop) {
   App app;
   app.dm_channels = {dm("a", "1200000000000000000"), dm("b", "1100000000000000000"),
@@ -119,8 +131,9 @@ TEST(VisibleChannels, SendingToTheBottomDirectMessageMovesItToTheTop) {
   app.selected_channel = 2;
 
   for (types::Channel& channel : app.dm_channels) {
-    if (channel.id == "c") channel.last_message_id = "17c3e0a9b12f4d05";
+    if (channel.id == "c") channel.last_message_id = "1730000000000042";
   }
+  app.messages_by_channel["c"] = {unsent_copy("1730000000000042", "c", user("me", "me"))};
   app.reselect_channel("c");
 
   EXPECT_EQ(ids(app.visible_channels()), (Ids{"c", "a", "b"}));

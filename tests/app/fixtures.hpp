@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/value.hpp>
+
 #include "app/app.hpp"
 
 namespace kestrel::app::testing {
@@ -49,6 +51,14 @@ inline types::Message message(std::string id, std::string channel_id, types::Use
   m.channel_id = std::move(channel_id);
   m.author = std::move(author);
   m.timestamp = std::move(timestamp);
+  return m;
+}
+
+// The dispatcher's local copy of an own send, still pending: its id is the nonce it went with.
+inline types::Message unsent_copy(std::string nonce, std::string channel_id, types::User author) {
+  types::Message m = message(nonce, std::move(channel_id), std::move(author));
+  m.nonce = boost::json::value(nonce);
+  m.pending = true;
   return m;
 }
 

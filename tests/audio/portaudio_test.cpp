@@ -83,9 +83,10 @@ TEST(PortAudio, CapturesTheKnownSamplesFromAFileDevice) {
   Home home("file");
   // Twenty seconds of one known stereo frame: the null devices below run unpaced.
   {
-    std::ofstream raw(home.dir / "capture.raw", std::ios::binary);
-    const std::int16_t frame[2] = {known_left, known_right};
-    for (int i = 0; i < 20 * 48000; ++i) raw.write(reinterpret_cast<const char*>(frame), sizeof frame);
+    std::vector<std::int16_t> samples(2 * 20 * 48000, known_left);
+    for (std::size_t i = 1; i < samples.size(); i += 2) samples[i] = known_right;
+    std::ofstream(home.dir / "capture.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(2 * samples.size()));
   }
   home.write(".asoundrc", "pcm.!default {\n"
                           "  type asym\n"

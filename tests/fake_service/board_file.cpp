@@ -6,9 +6,9 @@ namespace kestrel::fake {
 
 namespace json = boost::json;
 
-std::unique_ptr<MessageBoard> board_from_json(FakeService& service, MessageBoard::Echo echo, const std::string& text) {
+std::unique_ptr<MessageBoard> board_from_json(FakeService& service, MessageBoard::Echo echo, const std::string& text,
+                                              MessageBoard::Options options) {
   const auto config = json::parse(text).as_object();
-  MessageBoard::Options options;
   if (const auto* me = config.if_contains("me")) {
     options.me_id = json::value_to<std::string>(me->at("id"));
     options.me_name = json::value_to<std::string>(me->at("username"));

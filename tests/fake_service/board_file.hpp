@@ -13,8 +13,10 @@ namespace kestrel::fake {
 //    "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
 //    "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hi"}]}}
 //
+// The options of the board (MessageBoard::Options) that are not in the file are the caller's.
 // Every key is optional. Throws std::exception on a text that is not such an object: the
 // program reports it and ends.
-std::unique_ptr<MessageBoard> board_from_json(FakeService& service, MessageBoard::Echo echo, const std::string& text);
+std::unique_ptr<MessageBoard> board_from_json(FakeService& service, MessageBoard::Echo echo, const std::string& text,
+                                              MessageBoard::Options options = {});
 
 }  // namespace kestrel::fake

@@ -38,6 +38,7 @@ struct Send {
 };
 struct Close {
   unsigned short code;
+  std::string reason;
 };
 struct Drop {};
 using Outgoing = std::variant<Send, Close, Drop>;
@@ -83,6 +84,8 @@ struct FakeGateway::Impl {
   std::size_t connections = 0;
 
   std::weak_ptr<Session> newest;  // touched on the fake's thread only
+  std::function<void()> connected;
+  std::function<void(const std::string&)> received;
 
   void queue(Outgoing item) {
     asio::post(io, [this, item = std::move(item)]() mutable {
@@ -104,7 +107,7 @@ struct FakeGateway::Impl {
         (void)n;
         if (ec) break;
       } else if (auto* close = std::get_if<Close>(&item)) {
-        auto [ec] = co_await session->ws.async_close(websocket::close_reason(close->code), as_result);
+        auto [ec] = co_await session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(close->code), close->reason), as_result);
         (void)ec;
       } else {
         boost::system::error_code ignored;
@@ -142,15 +145,19 @@ struct FakeGateway::Impl {
       session->outbox.push_back(Send{hello, false});
       asio::co_spawn(io, write_all(session), asio::detached);
     }
+    if (connected) connected();
     for (;;) {
       beast::flat_buffer message;
       auto [ec, bytes] = co_await session->ws.async_read(message, as_result);
       (void)bytes;
       if (ec) break;
-      std::lock_guard lock(mutex);
-      frames.push_back({beast::buffers_to_string(message.data()), !session->ws.got_text(),
-                        Clock::now()});
-      arrived.notify_all();
+      std::string text = beast::buffers_to_string(message.data());
+      {
+        std::lock_guard lock(mutex);
+        frames.push_back({text, !session->ws.got_text(), Clock::now()});
+        arrived.notify_all();
+      }
+      if (received) received(text);
     }
   }
 
@@ -184,8 +191,16 @@ std::string FakeGateway::host() const {
 const std::string& FakeGateway::ca_pem() const { return impl_->pki.ca_pem; }
 
 void FakeGateway::send(std::string frame, bool binary) { impl_->queue(Send{std::move(frame), binary}); }
-void FakeGateway::close(unsigned short code) { impl_->queue(Close{code}); }
+void FakeGateway::close(unsigned short code, std::string reason) { impl_->queue(Close{code, std::move(reason)}); }
 void FakeGateway::drop() { impl_->queue(Drop{}); }
+
+void FakeGateway::on_connect(std::function<void()> handler) {
+  asio::post(impl_->io, [this, handler = std::move(handler)]() mutable { impl_->connected = std::move(handler); });
+}
+
+void FakeGateway::on_frame(std::function<void(const std::string& text)> handler) {
+  asio::post(impl_->io, [this, handler = std::move(handler)]() mutable { impl_->received = std::move(handler); });
+}
 
 std::size_t FakeGateway::connections() const {
   std::lock_guard lock(impl_->mutex);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,15 @@ class FakeGateway {
   // Sends a frame on the newest connection, after everything sent before it.
   void send(std::string frame, bool binary = false);
   // Sends a close frame on the newest connection.
-  void close(unsigned short code = 1000);
+  void close(unsigned short code = 1000, std::string reason = {});
   // Drops the newest connection's socket without a close frame.
   void drop();
+
+  // Called on the fake's thread for each accepted connection, after its hello is queued, and
+  // for each frame received, after it is recorded: how a fake answers what the client says.
+  // Set before the client connects.
+  void on_connect(std::function<void()> handler);
+  void on_frame(std::function<void(const std::string& text)> handler);
 
   std::size_t connections() const;
   std::vector<Frame> frames() const;

@@ -137,6 +137,14 @@ struct FakeService::State {
     return r;
   }
 
+  // Closes the connection without a word, as a server that drops idle connections does.
+  static void close_now(beast::ssl_stream<beast::tcp_stream>& stream) {
+    auto& tcp_socket = beast::get_lowest_layer(stream).socket();
+    boost::system::error_code ignored;
+    tcp_socket.shutdown(tcp::socket::shutdown_both, ignored);
+    tcp_socket.close(ignored);
+  }
+
   // Frames hold a plain pointer: the io_context that runs them dies with this State.
   static asio::awaitable<void> serve(State* self, tcp::socket socket, std::size_t connection) {
     asio::steady_timer timer(socket.get_executor());
@@ -160,10 +168,15 @@ struct FakeService::State {
       if (read_error) co_return;
       // A WebSocket upgrade (the Gateway) would branch off here, taking over `stream`.
       const Reply reply = self->answer(self->record(req, connection));
+      if (reply.hang_up) {
+        close_now(stream);
+        co_return;
+      }
       if (reply.delay.count() > 0) {
         timer.expires_after(reply.delay);
         co_await timer.async_wait(tuple_awaitable);
       }
+      if (reply.before_send) reply.before_send();
       std::string bytes = head_of(reply);
       if (reply.stall_body) {
         bytes += reply.body.substr(0, reply.body.size() / 2);
@@ -178,10 +191,7 @@ struct FakeService::State {
         co_return;
       }
       if (reply.close_after || !req.keep_alive()) {
-        auto& tcp_socket = beast::get_lowest_layer(stream).socket();
-        boost::system::error_code ignored;
-        tcp_socket.shutdown(tcp::socket::shutdown_both, ignored);
-        tcp_socket.close(ignored);
+        close_now(stream);
         co_return;
       }
     }

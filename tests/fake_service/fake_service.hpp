@@ -22,6 +22,8 @@ struct Reply {
   bool chunked = false;                // body in chunked transfer encoding, in several chunks
   bool stall_body = false;             // send the headers and half the body, then fall silent
   bool close_after = false;            // close the connection after the reply without saying so
+  bool hang_up = false;                // record the request, then close the connection unanswered
+  std::function<void()> before_send = {};  // run after the delay, just before the reply goes out
 
   static Reply json(unsigned status, std::string body) {
     Reply r;

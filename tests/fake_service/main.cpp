@@ -1,14 +1,17 @@
 // The fake service as a program, for end-to-end runs of the real binary:
 //
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
-//                [--gateway-host-file FILE] [--board FILE] [--files DIR]
+//                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
+//                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
 // --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway; the board's routes win over the routes file's. The
+// each posted message over its Gateway; the board's routes win over the routes file's. The last
+// three flags change the board: every post refused with 403, posts answered (and echoed) only
+// after N ms, and deleting another user's message refused with 403 as in a direct message. The
 // routes file is JSON:
 //
 //   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
@@ -20,7 +23,11 @@
 // Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
 // content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
 // With --files, every file of DIR is served at GET /files/NAME, typed by its extension, as the
-// service's attachment host would.
+// service's attachment host would. With --voice-host-file (and --gateway-host-file) it also plays a
+// voice server (fake_voice.hpp) and writes its "127.0.0.1:PORT", for KESTREL_VOICE_HOST; its
+// Gateway then answers READY and voice state updates (call_answers.hpp), and each frame the
+// voice server receives is printed as a line "voice: FRAME" on standard output. The other
+// participant of every call speaks whenever the client does.
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -35,8 +42,10 @@
 #include <boost/json.hpp>
 
 #include "fake_service/board_file.hpp"
+#include "fake_service/call_answers.hpp"
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
+#include "fake_service/fake_voice.hpp"
 #include "fake_service/image_files.hpp"
 
 namespace {
@@ -47,8 +56,15 @@ namespace json = boost::json;
 
 struct Args {
   unsigned port = 0;
-  std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files;
+  std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files, voice_host_file;
+  kestrel::fake::MessageBoard::Options board_options;
 };
+
+bool yes(const std::string& value) {
+  if (value == "yes") return true;
+  if (value == "no") return false;
+  throw std::runtime_error("expected yes or no, got " + value);
+}
 
 Args parse_args(int argc, char** argv) {
   Args args;
@@ -64,6 +80,10 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--gateway-host-file") args.gateway_host_file = value;
     else if (flag == "--board") args.board = value;
     else if (flag == "--files") args.files = value;
+    else if (flag == "--voice-host-file") args.voice_host_file = value;
+    else if (flag == "--refuse-sends") args.board_options.refuse_sends = yes(value);
+    else if (flag == "--send-delay-ms") args.board_options.send_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--refuse-foreign-deletes") args.board_options.refuse_foreign_deletes = yes(value);
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -165,16 +185,40 @@ int main(int argc, char** argv) {
       authorities += gateway->ca_pem();
       write_file(args.gateway_host_file, gateway->host() + "\n");
     }
-    std::unique_ptr<kestrel::fake::MessageBoard> board;
+    std::string board_text;
     if (!args.board.empty()) {
       std::ifstream in(args.board);
       if (!in) throw std::runtime_error("cannot read " + args.board);
       std::stringstream text;
       text << in.rdbuf();
+      board_text = text.str();
+    }
+    std::unique_ptr<kestrel::fake::FakeVoice> voice;
+    if (!args.voice_host_file.empty()) {
+      if (!gateway) throw std::runtime_error("--voice-host-file needs --gateway-host-file");
+      kestrel::fake::CallScript script;
+      if (!board_text.empty()) {
+        const auto config = json::parse(board_text).as_object();
+        if (const auto* me = config.if_contains("me")) script.me_id = json::value_to<std::string>(me->at("id"));
+      }
+      kestrel::fake::FakeVoice::Options options;
+      options.on_frame = [script](kestrel::fake::FakeGateway& ws, const std::string& frame) {
+        std::cout << "voice: " << frame << std::endl;
+        const auto parsed = json::parse(frame);
+        if (parsed.at("op") == 5) ws.send(kestrel::fake::other_speaking_frame(script, parsed.at("d").at("speaking") == 1));
+      };
+      voice = std::make_unique<kestrel::fake::FakeVoice>(options);
+      script.voice_endpoint = voice->host();
+      kestrel::fake::answer_calls(*gateway, script);
+      authorities += voice->ca_pem();
+      write_file(args.voice_host_file, voice->host() + "\n");
+    }
+    std::unique_ptr<kestrel::fake::MessageBoard> board;
+    if (!board_text.empty()) {
       auto echo = [gw = gateway.get()](std::string frame) {
         if (gw) gw->send(std::move(frame));
       };
-      board = kestrel::fake::board_from_json(service, echo, text.str());
+      board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

@@ -92,6 +92,9 @@ struct MessageBoard::State {
     if (error || !body.is_object() || !body.as_object().contains("content")) {
       return json_reply(400, json::object{{"message", "Invalid Form Body"}, {"code", 50035}});
     }
+    if (options.refuse_sends) {
+      return json_reply(403, json::object{{"message", "Missing Permissions"}, {"code", 50013}});
+    }
     std::string frame;
     json::object message;
     {
@@ -105,8 +108,13 @@ struct MessageBoard::State {
       channels[channel_id].push_back(message);
       frame = json::serialize(json::object{{"op", 0}, {"t", "MESSAGE_CREATE"}, {"s", ++sequence}, {"d", message}});
     }
-    if (echo) echo(std::move(frame));
-    return json_reply(200, message);
+    Reply reply = json_reply(200, message);
+    // The echo goes out with the answer, so a slow send is slow on both roads.
+    reply.delay = options.send_delay;
+    reply.before_send = [echo = echo, frame = std::move(frame)] {
+      if (echo) echo(frame);
+    };
+    return reply;
   }
 
   Reply edit(const std::string& channel_id, const std::string& message_id, const RecordedRequest& request) {
@@ -128,6 +136,12 @@ struct MessageBoard::State {
   Reply remove(const std::string& channel_id, const std::string& message_id) {
     std::lock_guard lock(mutex);
     auto& list = channels[channel_id];
+    if (options.refuse_foreign_deletes) {
+      const auto held = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.at("id").as_string() == message_id; });
+      if (held != list.end() && held->at("author").at("id").as_string() != options.me_id) {
+        return json_reply(403, json::object{{"message", "Cannot execute action on a DM channel"}, {"code", 50003}});
+      }
+    }
     const auto gone = std::erase_if(list, [&](const auto& m) { return m.at("id").as_string() == message_id; });
     if (gone == 0) return not_found("Message", 10008);
     Reply reply;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ class MessageBoard {
     std::string me_id = "42";  // the author of posted messages
     std::string me_name = "me";
     std::size_t id_slots = 200;
+    bool refuse_sends = false;                // every post answers 403, as in a channel one may not write to
+    std::chrono::milliseconds send_delay{0};  // before a post is answered and echoed
+    bool refuse_foreign_deletes = false;      // deleting another user's message answers 403, as in a DM
   };
   struct Seed {
     std::string author_id;

@@ -59,22 +59,33 @@ TEST(Picture, TheTmuxTestRunsTheCommandOncePerPictureAndWrapsKitty) {
   }
 }
 
-TEST(Picture, EveryKittyPictureGetsAFreshId) {
+// The same pixels in the same rectangle come out byte for byte as before, so the surface keeps
+// the picture on screen; other pixels, a move or a resize give another id.
+TEST(Picture, AKittyPictureKeepsItsIdOnlyWhilePixelsAndPlaceStay) {
   FakeHost fake;
   const ProcessHost host = fake.host();
-  std::set<std::uint32_t> ids;
-  for (int i = 0; i < 2; ++i) {
-    auto picture = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::Kitty, host);
-    ASSERT_TRUE(picture);
-    const auto& kitty = std::get<KittyPicture>(*picture);
-    EXPECT_NE(kitty.id, 0u);
-    EXPECT_THAT(kitty.sequence, HasSubstr(",i=" + std::to_string(kitty.id) + ","));
-    ids.insert(kitty.id);
-  }
-  EXPECT_EQ(ids.size(), 2u);
-  for (int i = 0; i < 10000; ++i) ids.insert(fresh_picture_id());
+  const auto kitty = [&](const Image& image, CellRect target) {
+    auto picture = encode_picture(image, target, Protocol::Kitty, host);
+    EXPECT_TRUE(picture);
+    return std::get<KittyPicture>(*picture);
+  };
+  const Image square = solid(25, 30, red);
+  const KittyPicture first = kitty(square, {0, 0, 60, 8});
+  EXPECT_NE(first.id, 0u);
+  EXPECT_THAT(first.sequence, HasSubstr(",i=" + std::to_string(first.id) + ","));
+  const KittyPicture again = kitty(square, {0, 0, 60, 8});
+  EXPECT_EQ(again.id, first.id);
+  EXPECT_EQ(again.sequence, first.sequence);
+
+  Image one_pixel_off = square;
+  one_pixel_off.rgba[100] ^= 1;
+  std::set<std::uint32_t> ids{first.id};
+  for (const auto& [image, target] : {std::pair{one_pixel_off, CellRect{0, 0, 60, 8}},
+                                      std::pair{square, CellRect{0, 1, 60, 8}}, std::pair{square, CellRect{0, 0, 60, 7}},
+                                      std::pair{solid(30, 25, red), CellRect{0, 0, 60, 8}}})
+    ids.insert(kitty(image, target).id);
+  EXPECT_EQ(ids.size(), 5u);
   EXPECT_FALSE(ids.contains(0u));
-  EXPECT_GT(ids.size(), 9990u);  // a 32-bit space: a handful of repeats at most
 }
 
 // Sets environment variables for one test and puts the old values back.

@@ -39,6 +39,16 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
       {"Ctrl-j toggles the panel", [](app::App& a) { a.jobs_panel_open = true; }, ctrl('j'), "Noop",
        [](const app::App& a) { return !a.jobs_panel_open; }},
       {"help plus q only closes help", help, ch('q'), "Noop", [](const app::App& a) { return !a.help_open; }},
+      {"j scrolls the help down", help, ch('j'), "Noop",
+       [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
+      {"Down scrolls the help down", help, key(KeyCode::Down), "Noop",
+       [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
+      {"k scrolls the help up", [](app::App& a) { a.help_open = true; a.help_scroll = 3; }, ch('k'), "Noop",
+       [](const app::App& a) { return a.help_open && a.help_scroll == 2; }},
+      {"Up at the top keeps the help open", help, key(KeyCode::Up), "Noop",
+       [](const app::App& a) { return a.help_open && a.help_scroll == 0; }},
+      {"closing the help starts it at the top again", [](app::App& a) { a.help_open = true; a.help_scroll = 3; },
+       ch('x'), "Noop", [](const app::App& a) { return !a.help_open && a.help_scroll == 0; }},
       {"help takes the key before the delete question",
        [&](app::App& a) { help(a); delete_question(a); }, ch('y'), "Noop",
        [](const app::App& a) { return !a.help_open && a.pending_delete; }},
@@ -54,13 +64,13 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
        [](const app::App& a) { return !a.pending_delete; }},
       {"image viewer comes before the popups",
        [](app::App& a) {
-         a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0};
+         a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}};
          a.finder = app::FinderState{};
        },
        ch('l'), "Noop", [](const app::App& a) { return a.image_viewer->index == 1 && a.finder->query.empty(); }},
-      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0}; }, ch('q'), "Noop",
+      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0, {}}; }, ch('q'), "Noop",
        [](const app::App& a) { return !a.image_viewer; }},
-      {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0}; },
+      {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}}; },
        key(KeyCode::Left), "Noop", [](const app::App& a) { return a.image_viewer->index == 0; }},
       {"progress popup ignores keys but Esc", [](app::App& a) { a.foreground_job = "j1"; a.finder = app::FinderState{}; },
        ch('x'), "Noop", [](const app::App& a) { return a.foreground_job && a.finder->query.empty(); }},

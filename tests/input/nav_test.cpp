@@ -34,13 +34,13 @@ TEST(Nav, ServerMoveResetsChannelAndMembersOnly) {
   app.selected_channel = 2;
   app.selected_member = 4;
   app.member_scroll = 3;
-  app.selected_message = 1;
+  app.selected_message = "m2";
   app.message_scroll = 7;
   nav(app, +1);
   EXPECT_EQ(app.selected_channel, 0u);
   EXPECT_EQ(app.selected_member, 0u);
   EXPECT_EQ(app.member_scroll, 0u);
-  EXPECT_EQ(app.selected_message, 1u);
+  EXPECT_EQ(app.selected_message, "m2");
   EXPECT_EQ(app.message_scroll, 7u);
 
   app::App one_row;  // only the DM row: nothing moves
@@ -76,9 +76,9 @@ TEST(Nav, MessagesAndOlderPages) {
   show_channel(app, "t1");
   app.message_scroll = 3;
   nav(app, -1);
-  EXPECT_EQ(app.selected_message, 1u) << "the move starts from the newest";
+  EXPECT_EQ(app.selected_message, "m2") << "the move starts from the newest";
   nav(app, +10);
-  EXPECT_EQ(app.selected_message, 2u);
+  EXPECT_EQ(app.selected_message, "m3");
   EXPECT_EQ(app.message_scroll, 0u);
 
   EXPECT_EQ(describe(nav(app, -10)), "LoadOlder(t1,m1)");

@@ -30,7 +30,7 @@ void run(const Case& c) {
   EXPECT_TRUE(c.after(app));
 }
 
-const auto on_messages = [](std::size_t selected) {
+const auto on_messages = [](std::string selected) {
   return [selected](app::App& a) {
     show_channel(a, "t1");
     a.selected_message = selected;
@@ -62,7 +62,7 @@ TEST(NormalMode, PanesAndFocus) {
        [](const app::App& a) { return a.selected_channel == 2 && a.pending_g; }},
       {"gg on the channels goes to the top", [](app::App& a) { a.focus = Pane::Channels; a.selected_guild = 1; a.selected_channel = 2; },
        {ch('g'), ch('g')}, "Noop", [](const app::App& a) { return a.selected_channel == 0 && !a.pending_g; }},
-      {"gg on the messages scrolls to the top and asks for nothing", on_messages(1), {ch('g'), ch('g')}, "Noop",
+      {"gg on the messages scrolls to the top and asks for nothing", on_messages("m2"), {ch('g'), ch('g')}, "Noop",
        [](const app::App& a) { return a.message_scroll == 32767 && a.loading_older.empty(); }},
       {"gg on the servers selects the direct-message row", [](app::App& a) { a.selected_guild = 2; a.selected_channel = 3; },
        {ch('g'), ch('g')}, "Noop", [](const app::App& a) { return a.selected_guild == 0 && a.selected_channel == 0; }},
@@ -100,10 +100,13 @@ TEST(NormalMode, EnterByPane) {
       {"on a forum lists its threads", [](app::App& a) { show_channel(a, "f1"); a.focus = Pane::Channels; },
        {key(KeyCode::Enter)}, "ListForumThreads(f1)",
        [](const app::App& a) { return a.forum_modal && a.forum_modal->loading && a.forum_modal->name == "f1"; }},
-      {"on a message with images opens the viewer", on_messages(0), {key(KeyCode::Enter)},
+      {"on a message with images opens the viewer", on_messages("m1"), {key(KeyCode::Enter)},
        "FetchImage(https://cdn/cat.png)",
-       [](const app::App& a) { return a.image_viewer && a.image_viewer->urls.size() == 1 && a.mode == app::Mode::Normal; }},
-      {"on a message without images starts writing", on_messages(1), {key(KeyCode::Enter)}, "Noop",
+       [](const app::App& a) {
+         return a.image_viewer && a.image_viewer->urls.size() == 1 &&
+                a.image_viewer->names == std::vector<std::string>{"cat.png"} && a.mode == app::Mode::Normal;
+       }},
+      {"on a message without images starts writing", on_messages("m2"), {key(KeyCode::Enter)}, "Noop",
        [](const app::App& a) { return a.mode == app::Mode::Insert; }},
   };
   for (const Case& c : cases) run(c);
@@ -111,31 +114,48 @@ TEST(NormalMode, EnterByPane) {
 
 TEST(NormalMode, MessageKeys) {
   const Case cases[] = {
-      {"r replies", on_messages(0), {ch('r')}, "Noop",
+      {"r replies", on_messages("m1"), {ch('r')}, "Noop",
        [](const app::App& a) {
          return a.reply_to && a.reply_to->message_id == "m1" && a.reply_to->author == "Bob" &&
                 a.mode == app::Mode::Insert;
        }},
-      {"d asks before deleting", on_messages(1), {ch('d')}, "Noop",
+      {"d asks before deleting", on_messages("m2"), {ch('d')}, "Noop",
        [](const app::App& a) { return a.pending_delete && a.pending_delete->preview == "mine" && a.mode == app::Mode::Normal; }},
-      {"e edits an own message", on_messages(1), {ch('e')}, "Noop",
+      {"e edits an own message", on_messages("m2"), {ch('e')}, "Noop",
        [](const app::App& a) { return a.editing && a.editing->text == "mine" && a.mode == app::Mode::Insert; }},
-      {"e refuses a pending message", on_messages(2), {ch('e')}, "Noop",
+      {"e refuses a pending message", on_messages("m3"), {ch('e')}, "Noop",
        [](const app::App& a) { return !a.editing && a.status == "can't edit — not your message or still pending"; }},
-      {"e refuses another user's message", on_messages(0), {ch('e')}, "Noop",
+      {"e refuses another user's message", on_messages("m1"), {ch('e')}, "Noop",
        [](const app::App& a) { return !a.editing && a.status == "can't edit — not your message or still pending"; }},
       {"e refuses in an encrypted channel",
-       [](app::App& a) { on_messages(1)(a); a.pgp_channels.insert("t1"); }, {ch('e')}, "Noop",
+       [](app::App& a) { on_messages("m2")(a); a.pgp_channels.insert("t1"); }, {ch('e')}, "Noop",
        [](const app::App& a) { return !a.editing && a.mode == app::Mode::Normal && a.status == "can't edit — encrypted channel"; }},
-      {"e without a known own user does nothing", [](app::App& a) { on_messages(1)(a); a.me.reset(); }, {ch('e')},
+      {"e without a known own user does nothing", [](app::App& a) { on_messages("m2")(a); a.me.reset(); }, {ch('e')},
        "Noop", [](const app::App& a) { return !a.editing && a.status.empty(); }},
-      {"v on a message without images", on_messages(1), {ch('v')}, "Noop",
+      {"v on a message without images", on_messages("m2"), {ch('v')}, "Noop",
        [](const app::App& a) { return !a.image_viewer; }},
-      {"a selection past the end is no message", on_messages(7), {ch('d')}, "Noop",
+      {"d refuses a copy still being sent: its id is only the nonce",
+       [](app::App& a) {
+         on_messages("n1")(a);
+         a.messages_by_channel["t1"].push_back(app::testing::unsent_copy("n1", "t1", *a.me));
+       },
+       {ch('d')}, "Noop",
+       [](const app::App& a) { return !a.pending_delete && a.status == "can't delete — still sending"; }},
+      {"d on a failed copy asks, as its removal is the user's call",
+       [](app::App& a) {
+         on_messages("n1")(a);
+         a.messages_by_channel["t1"].push_back(app::testing::unsent_copy("n1", "t1", *a.me));
+         a.messages_by_channel["t1"].back().pending = false;
+         a.messages_by_channel["t1"].back().failed = true;
+       },
+       {ch('d')}, "Noop", [](const app::App& a) { return a.pending_delete && a.pending_delete->message_id == "n1"; }},
+      {"d on a message whose edit is pending asks", on_messages("m3"), {ch('d')}, "Noop",
+       [](const app::App& a) { return a.pending_delete && a.pending_delete->message_id == "m3"; }},
+      {"a selection whose message is gone is no message", on_messages("m9"), {ch('d')}, "Noop",
        [](const app::App& a) { return !a.pending_delete; }},
-      {"Esc drops the reply first", [](app::App& a) { on_messages(1)(a); a.reply_to = app::ReplyTo{}; },
+      {"Esc drops the reply first", [](app::App& a) { on_messages("m2")(a); a.reply_to = app::ReplyTo{}; },
        {key(KeyCode::Esc)}, "Noop", [](const app::App& a) { return !a.reply_to && a.selected_message; }},
-      {"Esc then clears the selection", [](app::App& a) { on_messages(1)(a); a.message_scroll = 5; },
+      {"Esc then clears the selection", [](app::App& a) { on_messages("m2")(a); a.message_scroll = 5; },
        {key(KeyCode::Esc)}, "Noop", [](const app::App& a) { return !a.selected_message && a.message_scroll == 0; }},
       {"i on a voice channel does nothing", [](app::App& a) { show_channel(a, "v1"); }, {ch('i')}, "Noop",
        [](const app::App& a) { return a.mode == app::Mode::Normal; }},

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "main/auto_delete.hpp"
+#include "main/pass_rules.hpp"
 #include "session_fixture.hpp"
 
 namespace kestrel::main {
@@ -45,15 +51,83 @@ TEST(ApplyGateway, RepeatedMessageLeavesOneCopyAndOneUnread) {
 
 TEST(ApplyGateway, EchoOfAPendingLocalCopyReplacesItWithoutUnread) {
   SessionFixture f = showing_channel();
-  types::Message local = message("n1", "other", user("me", "me_name"));
-  local.pending = true;
-  f.app().messages_by_channel["other"] = {local};
+  f.app().messages_by_channel["other"] = {unsent_copy("n1", "other", user("me", "me_name"))};
   types::Message echo = message("100", "other", user("me", "me_name"));
   echo.nonce = boost::json::value("n1");
   f.gateway(GatewayEvent::MessageCreate{echo});
   EXPECT_EQ(ids(f.app().messages_by_channel["other"]), std::vector<std::string>{"100"});
   EXPECT_FALSE(f.app().messages_by_channel["other"][0].pending);
   EXPECT_FALSE(f.app().unread.contains("other"));
+}
+
+// A nonce is whatever the sender put there: only the echo of our own send, while its copy still
+// waits, may take a stored message's place.
+TEST(ApplyGateway, ANonceReplacesOnlyAnOwnCopyStillWaiting) {
+  const types::User me = user("me", "me_name");
+  types::Message failed = unsent_copy("n2", "other", me);
+  failed.pending = false;
+  failed.failed = true;
+  struct Case {
+    const char* name;
+    types::Message stored;
+    types::User author;  // of the new message, whose nonce is the stored id
+    bool replaced;
+  } cases[] = {
+      {"a confirmed message named by a stranger", message("5", "other", me), ann, false},
+      {"a confirmed message named by ourselves", message("5", "other", me), me, false},
+      {"a pending copy named by a stranger", unsent_copy("n1", "other", me), ann, false},
+      {"a pending copy echoed", unsent_copy("n1", "other", me), me, true},
+      {"a failed copy echoed after all", failed, me, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f = showing_channel();
+    f.app().messages_by_channel["other"] = {c.stored};
+    types::Message incoming = message("100", "other", c.author);
+    incoming.nonce = boost::json::value(c.stored.id);
+    f.gateway(GatewayEvent::MessageCreate{incoming});
+    const auto& list = f.app().messages_by_channel["other"];
+    if (c.replaced) {
+      EXPECT_EQ(ids(list), std::vector<std::string>{"100"});
+    } else {
+      EXPECT_EQ(ids(list), (std::vector<std::string>{c.stored.id, "100"}));
+      EXPECT_EQ(list[0], c.stored);
+    }
+  }
+}
+
+// The selection is the message, not its row: messages going above it leave it where it is,
+// and it ends only when the selected message itself goes.
+TEST(ApplyGateway, TheSelectionFollowsItsMessage) {
+  SessionFixture f = showing_channel();
+  std::vector<types::Message> list;
+  for (int i = 0; i < 500; ++i)
+    list.push_back(message(std::to_string(1000 + i), "shown", ann, fmt::format("2024-01-01T00:{:02}:{:02}+00:00", i / 60, i % 60)));
+  f.app().messages_by_channel["shown"] = list;
+  f.app().focus = app::Pane::Messages;
+  f.app().selected_message = "1300";
+  const auto selected = [&] {
+    const types::Message* m = f.app().selected_message_record();
+    return m ? m->id : std::string("none");
+  };
+
+  f.gateway(GatewayEvent::MessageDelete{"shown", "1100"});  // someone deletes a message above
+  EXPECT_EQ(selected(), "1300");
+  f.gateway(GatewayEvent::MessageCreate{message("2000", "shown", ann, "2024-01-01T01:00:00+00:00")});
+  f.gateway(GatewayEvent::MessageCreate{message("2001", "shown", ann, "2024-01-01T01:00:01+00:00")});
+  EXPECT_EQ(f.app().messages_by_channel["shown"].front().id, "1001") << "the cap took the oldest";
+  EXPECT_EQ(selected(), "1300");
+  f.app().settings.opsec_auto_delete = true;
+  f.app().opsec_queue.push_back({"shown", "1200", {}});
+  take_due_auto_deletes(f.app(), std::chrono::system_clock::now());  // the sweep removes another
+  EXPECT_EQ(selected(), "1300");
+  EXPECT_EQ(f.app().selected_message_index(), 297u);
+
+  f.gateway(GatewayEvent::MessageDelete{"shown", "1300"});
+  EXPECT_EQ(selected(), "none");
+  EXPECT_EQ(f.app().selected_message_index(), std::nullopt) << "no other message takes its place";
+  clamp_selections(f.app());
+  EXPECT_EQ(f.app().selected_message, std::nullopt);
 }
 
 TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "input/nav.hpp"
 #include "session_fixture.hpp"
 
 namespace kestrel::main {
@@ -109,6 +110,62 @@ TEST(ApplyLists, LatestPageReplacesTheListOfAChannelThatIsNotShown) {
   EXPECT_EQ(f.app().status, "messages: parse messages");
 }
 
+// A page asked for before (or while) the user sent cannot hold those sends: their local copies
+// stay behind the page's messages, unless the page holds the message a send became.
+TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {
+  const types::User me = user("me", "me_name"), ann = user("u1", "ann");
+  Message failed = unsent_copy("n1", "c", me);
+  failed.pending = false;
+  failed.failed = true;
+  Message echoed_in_page = message("7", "c", me);
+  echoed_in_page.nonce = boost::json::value("n3");
+  Message stranger_naming_our_nonce = message("8", "c", ann);
+  stranger_naming_our_nonce.nonce = boost::json::value("n2");
+  struct Case {
+    const char* name;
+    std::vector<Message> stored;
+    std::vector<Message> page;
+    std::vector<std::string> ids_after;
+    std::string status;
+  } cases[] = {
+      {"a failed copy stays, and so does its notice", {message("1", "c", ann), failed}, {message("5", "c", ann)},
+       {"5", "n1"}, "send: HTTP status client error (403 Forbidden)"},
+      {"copies keep their order", {unsent_copy("n2", "c", me), failed, unsent_copy("n3", "c", me)},
+       {message("5", "c", ann), stranger_naming_our_nonce}, {"5", "8", "n2", "n1", "n3"},
+       "send: HTTP status client error (403 Forbidden)"},
+      {"a copy whose message is in the page goes", {unsent_copy("n3", "c", me), unsent_copy("n2", "c", me)},
+       {echoed_in_page}, {"7", "n2"}, "messages loaded"},
+      {"confirmed and edited messages are replaced as ever",
+       {message("1", "c", ann), [&] { Message m = message("2", "c", me); m.failed = true; return m; }()},
+       {message("5", "c", ann)}, {"5"}, "messages loaded"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().messages_by_channel["c"] = c.stored;
+    f.app().status = "send: HTTP status client error (403 Forbidden)";
+    f.apply(AppEvent::Messages{"c", c.page});
+    EXPECT_EQ(ids(f.app().messages_by_channel["c"]), c.ids_after);
+    EXPECT_EQ(f.app().status, c.status);
+  }
+}
+
+// Once the service says there is nothing older, moving onto the oldest message asks no more,
+// until the channel's latest page is loaded again.
+TEST(ApplyLists, AnEmptyOlderPageEndsTheAskingUntilTheChannelReloads) {
+  SessionFixture f;
+  f.app() = app_with_server({channel("c", 0)});
+  f.app().messages_by_channel["c"] = {message("5", "c", user("u1", "ann")), message("6", "c", user("u1", "ann"))};
+  f.app().focus = app::Pane::Messages;
+  f.app().selected_message = "5";
+  const auto key_up = [&] { return input::nav(f.app(), -1); };
+  ASSERT_TRUE(std::holds_alternative<app::Action::LoadOlder>(key_up().kind));
+  f.apply(AppEvent::OlderMessages{"c", std::vector<Message>{}});
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(key_up().kind));
+  f.apply(AppEvent::Messages{"c", std::vector{message("5", "c", user("u1", "ann"))}});
+  EXPECT_TRUE(std::holds_alternative<app::Action::LoadOlder>(key_up().kind)) << "reloaded: worth asking again";
+}
+
 TEST(ApplyLists, OlderPages) {
   const types::User ann = user("u1", "ann");
   struct Case {
@@ -116,29 +173,28 @@ TEST(ApplyLists, OlderPages) {
     Result<std::vector<Message>> page;
     bool stored;
     std::vector<std::string> ids_after;
-    std::optional<std::size_t> selected_after;
     std::string status;
   } cases[] = {
-      {"failure", Error("parse messages"), true, {"5", "6"}, 1, "older: parse messages"},
-      {"empty page", std::vector<Message>{}, true, {"5", "6"}, 1, "no older messages"},
-      {"all stored already", std::vector{message("5", "c", ann), message("6", "c", ann)}, true, {"5", "6"}, 1,
+      {"failure", Error("parse messages"), true, {"5", "6"}, "older: parse messages"},
+      {"empty page", std::vector<Message>{}, true, {"5", "6"}, "no older messages"},
+      {"all stored already", std::vector{message("5", "c", ann), message("6", "c", ann)}, true, {"5", "6"},
        "loaded 0 older"},
       {"new ones go in front in reply order",
        std::vector{message("3", "c", ann), message("5", "c", ann), message("4", "c", ann)}, true,
-       {"3", "4", "5", "6"}, 3, "loaded 2 older"},
-      {"channel without a list", std::vector{message("3", "c", ann)}, false, {}, 1, "before"},
+       {"3", "4", "5", "6"}, "loaded 2 older"},
+      {"channel without a list", std::vector{message("3", "c", ann)}, false, {}, "before"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     SessionFixture f;
     if (c.stored) f.app().messages_by_channel["c"] = {message("5", "c", ann), message("6", "c", ann)};
-    f.app().selected_message = 1;
+    f.app().selected_message = "6";
     f.app().loading_older.insert("c");
     f.app().status = "before";
     f.apply(AppEvent::OlderMessages{"c", c.page});
     EXPECT_FALSE(f.app().loading_older.contains("c"));
     EXPECT_EQ(ids(f.app().messages_by_channel["c"]), c.ids_after);
-    EXPECT_EQ(f.app().selected_message, c.selected_after);
+    EXPECT_EQ(f.app().selected_message, "6") << "the selection is the message, wherever the page puts it";
     EXPECT_EQ(f.app().status, c.status);
   }
 }

@@ -15,9 +15,8 @@ const types::User me = user("me", "me_name");
 
 // The dispatcher's local copy of an own send: its id is the nonce.
 Message local_copy(std::string nonce) {
-  Message m = message(nonce, "c", me);
+  Message m = unsent_copy(std::move(nonce), "c", me);
   m.content = "hello";
-  m.pending = true;
   return m;
 }
 

@@ -54,6 +54,18 @@ TEST(ApplyVoice, DirectMessageCallIsNamedByItsChannel) {
   EXPECT_EQ(f.calls->size(), 1u);
 }
 
+TEST(ApplyVoice, TheCallStartsMutedAndDeafenedAsThePopupShows) {
+  for (const voice::StartFlags shown : {voice::StartFlags{false, false}, voice::StartFlags{true, false},
+                                        voice::StartFlags{true, true}}) {
+    SessionFixture f = joining(server_call("vc", "g1"));
+    f.app().voice_modal->self_mute = shown.muted;
+    f.app().voice_modal->self_deaf = shown.deafened;
+    f.gateway(GatewayEvent::VoiceServer{"g1", "voice.example", "t"});
+    ASSERT_EQ(f.calls->size(), 1u);
+    EXPECT_EQ((*f.calls)[0].start, shown);
+  }
+}
+
 TEST(ApplyVoice, VoiceServerThatDoesNotFitKeepsTheJoinPending) {
   struct Case {
     const char* name;
@@ -148,14 +160,6 @@ TEST(ApplyVoice, CallEndedByTheServiceClosesThePopupAndEndsTheCall) {
   EXPECT_TRUE((*f.calls)[0].told_to_stop());
   EXPECT_EQ(f.sent_commands(), (std::vector<gateway::GatewayCommand>{
                                    {gateway::GatewayCommand::UpdateVoiceState{"g1", std::nullopt, false, false}}}));
-}
-
-TEST(ApplyVoice, TheBuiltInSpawnSaysCallsAreNotAvailable) {
-  auto queue = async::make_queue<VoiceEvent>();
-  voice::VoiceHandle handle = voice::spawn({"g1", "me", "s", "e", "t"}, queue.first);
-  EXPECT_EQ(queue.second.try_recv(), VoiceEvent{VoiceEvent::Connecting{}});
-  EXPECT_EQ(queue.second.try_recv(), VoiceEvent{VoiceEvent::Failed{"voice calls are not available yet"}});
-  std::move(handle).shutdown();  // harmless on a call that has ended
 }
 
 }  // namespace

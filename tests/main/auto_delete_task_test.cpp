@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_service.hpp"
-#include "main/loop.hpp"
+#include "main/loop_event.hpp"
+#include "main/message_tasks.hpp"
 
 namespace kestrel::main {
 namespace {
 
 using namespace std::chrono_literals;
 
-// One auto-delete against the loopback fake: the DELETE it sends and the event it reports.
+// One auto-delete (the delete task the loop starts for a due entry) against the loopback fake: the DELETE it sends and the event it reports.
 struct Deleting {
   fake::FakeService service;
   boost::asio::io_context io;
@@ -23,7 +24,8 @@ struct Deleting {
     auto rest = rest::Rest::create(
         "tok", rest::Seams{service.origin() + "/api/v10", net::TlsContext::with_roots(service.ca_pem()).value(), {}, {}, {}});
     auto [tx, rx] = async::make_queue<LoopEvent>();
-    boost::asio::co_spawn(io, auto_delete_task(std::move(*rest), "c1", "m1", "me", std::move(tx)), boost::asio::detached);
+    boost::asio::co_spawn(io, delete_message_task(TaskFrame{std::move(*rest), std::move(tx), "me"}, "c1", "m1"),
+                          boost::asio::detached);
     std::optional<LoopEvent> event;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!(event = rx.try_recv()) && std::chrono::steady_clock::now() < deadline) {

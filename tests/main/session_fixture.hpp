@@ -18,6 +18,7 @@ struct RecordedCall {
   voice::VoiceParams params;
   async::Receiver<voice::VoiceCommand> commands;
   async::OneshotReceiver<std::monostate> stop;
+  voice::StartFlags start;
 
   bool told_to_stop() {
     const bool shut_down_sent = [&] {
@@ -75,11 +76,12 @@ class SessionFixture {
                 .spawn_voice = {}},
         commands(std::move(command_queue.second)),
         voice_events(std::move(voice_queue.second)) {
-    session.spawn_voice = [calls = calls](voice::VoiceParams params, voice::VoiceEventSender events) {
+    session.spawn_voice = [calls = calls](voice::VoiceParams params, voice::VoiceEventSender events,
+                                          voice::StartFlags start) {
       auto command_queue = async::make_queue<voice::VoiceCommand>();
       auto stop = async::make_oneshot<std::monostate>();
       events.send(voice::VoiceEvent{voice::VoiceEvent::Connecting{}});
-      calls->push_back({std::move(params), std::move(command_queue.second), std::move(stop.second)});
+      calls->push_back({std::move(params), std::move(command_queue.second), std::move(stop.second), start});
       return voice::VoiceHandle{std::move(command_queue.first), std::move(stop.first)};
     };
   }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 #include <string>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "async/run_until_done.hpp"
 #include "fake_service/fake_service.hpp"
@@ -175,15 +181,114 @@ TEST_F(HttpsClientTest, AStalePooledConnectionIsReplacedOnce) {
   EXPECT_EQ(fake.requests().size(), 2u);
 }
 
+// The server takes the request on a kept connection and drops the connection unanswered, as one
+// that closes idle connections at the moment a request arrives does: it may have acted on it.
+TEST_F(HttpsClientTest, OnlyRequestsSafeToRepeatGoAgainAfterAnUnansweredReuse) {
+  struct Case {
+    const char* name;
+    Request request;
+    bool repeated;
+  } cases[] = {
+      {"GET", Request::get(fake.origin() + "/m"), true},
+      {"DELETE", Request::del(fake.origin() + "/m"), true},
+      {"POST", Request{"POST", fake.origin() + "/m", {}, "{}"}, false},
+      {"PATCH", Request{"PATCH", fake.origin() + "/m", {}, "{}"}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply dropped;
+    dropped.hang_up = true;
+    fake.route("GET", "/warm", Reply{});
+    fake.route(c.request.method, "/m", std::vector<Reply>{dropped, Reply::json(200, "{}")});
+    auto client = client_trusting(fake);
+    ASSERT_TRUE(run_until_done(io, fetch(client, Request::get(fake.origin() + "/warm"))));
+    ASSERT_EQ(client.idle_connections(), 1u);
+    const std::size_t before = fake.requests().size();
+
+    auto got = run_until_done(io, fetch(client, c.request));
+    const auto requests = fake.requests();
+    const auto sent = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                    [&](const auto& r) { return r.method == c.request.method; });
+    if (c.repeated) {
+      EXPECT_TRUE(got) << got.error().chain();
+      EXPECT_EQ(sent, 2);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().outer(), "error sending request for url (" + c.request.url + ")");
+      EXPECT_EQ(sent, 1) << "the service may have acted on the first";
+    }
+  }
+}
+
+// A POST takes a pooled connection only once it is sure the server has not closed it meanwhile.
+TEST_F(HttpsClientTest, APostDoesNotRideAConnectionTheServerClosed) {
+  Reply closing = Reply::json(200, "{}");
+  closing.close_after = true;
+  fake.route("GET", "/warm", closing);
+  fake.route("POST", "/m", Reply::json(200, R"({"ok":true})"));
+  auto client = client_trusting(fake);
+  ASSERT_TRUE(run_until_done(io, fetch(client, Request::get(fake.origin() + "/warm"))));
+  std::this_thread::sleep_for(50ms);  // let the close reach this side
+  auto got = run_until_done(io, fetch(client, Request{"POST", fake.origin() + "/m", {}, "{}"}));
+  ASSERT_TRUE(got) << got.error().chain();
+  EXPECT_EQ(fake.connections_accepted(), 2u);
+}
+
+// The lookup counts inside the connect limit: a request whose lookup hangs fails at the limit
+// and does not wait for the lookup, which is left to end on its own.
+TEST_F(HttpsClientTest, AHangingHostNameLookupFailsAtTheConnectLimit) {
+  auto tls = TlsContext::with_roots(fake.ca_pem());
+  ASSERT_TRUE(tls);
+  ClientOptions options{agent, *tls, Timeouts{300ms, 5s, 5s}};
+  options.lookup = [](std::string) -> awaitable<Result<std::vector<std::string>>> {
+    boost::asio::steady_timer slow(co_await boost::asio::this_coro::executor, 2s);
+    co_await slow.async_wait(boost::asio::use_awaitable);
+    co_return std::vector<std::string>{"127.0.0.1"};
+  };
+  auto client = HttpsClient::create(std::move(options));
+  ASSERT_TRUE(client);
+  const std::string url = "https://localhost:" + std::to_string(fake.port()) + "/";
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::duration> answered_after;
+  auto timed = [&]() -> awaitable<Result<std::pair<unsigned, std::string>>> {
+    auto got = co_await fetch(*client, Request::get(url));
+    answered_after = std::chrono::steady_clock::now() - start;
+    co_return got;
+  };
+  auto got = run_until_done(io, timed());
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().chain(), "error sending request for url (" + url + "): host name lookup timed out");
+  ASSERT_TRUE(answered_after);
+  EXPECT_LT(*answered_after, 1500ms);
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(HttpsClientTest, AHostNameIsLookedUpAndConnected) {
+  auto tls = TlsContext::with_roots(fake.ca_pem());
+  ASSERT_TRUE(tls);
+  ClientOptions options{agent, *tls, Timeouts{}};
+  std::vector<std::string> asked;
+  options.lookup = [&asked](std::string host) -> awaitable<Result<std::vector<std::string>>> {
+    asked.push_back(host);
+    co_return std::vector<std::string>{"not an address", "127.0.0.1"};
+  };
+  auto client = HttpsClient::create(std::move(options));
+  ASSERT_TRUE(client);
+  fake.route("GET", "/", Reply::json(200, "{}"));
+  auto got = run_until_done(io, fetch(*client, Request::get("https://localhost:" + std::to_string(fake.port()) + "/")));
+  ASSERT_TRUE(got) << got.error().chain();
+  EXPECT_EQ(asked, std::vector<std::string>{"localhost"});
+}
+
 TEST_F(HttpsClientTest, ABodylessReplyFreesItsConnectionAtOnce) {
-  fake.route("DELETE", "/m", Reply{204, {}, "", {}, false, false, false});
+  fake.route("DELETE", "/m", Reply{204, {}, "", {}, false, false, false, false});
   auto client = client_trusting(fake);
   auto response = run_until_done(io, client.send(Request::del(fake.origin() + "/m")));
   ASSERT_TRUE(response) << response.error().chain();
   EXPECT_EQ(response->status(), 204u);
   EXPECT_EQ(client.idle_connections(), 1u);
   // Redirects come back as they are, not followed.
-  fake.route("GET", "/moved", Reply{302, {{"location", "https://example.invalid/"}}, "", {}, false, false, false});
+  fake.route("GET", "/moved", Reply{302, {{"location", "https://example.invalid/"}}, "", {}, false, false, false, false});
   auto moved = run_until_done(io, fetch(client, Request::get(fake.origin() + "/moved")));
   ASSERT_TRUE(moved) << moved.error().chain();
   EXPECT_EQ(moved->first, 302u);

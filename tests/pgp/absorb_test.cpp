@@ -51,6 +51,12 @@ TEST(AbsorbKeys, OwnArmouredKeyRoundTrips) {
 }
 
 TEST(AbsorbKeys, WhichKeyStays) {
+  std::vector<std::uint8_t> order_one = bytes(32, 0);
+  order_one[0] = 1;
+  // A point of order 8 on Curve25519, little-endian.
+  const std::vector<std::uint8_t> order_eight = {
+      0xe0, 0xeb, 0x7a, 0x7c, 0x3b, 0x41, 0xb8, 0xae, 0x16, 0x56, 0xe3, 0xfa, 0xf1, 0x9f, 0xc4, 0x6a,
+      0xda, 0x09, 0x8d, 0xeb, 0x9c, 0x32, 0xb1, 0xfd, 0x86, 0x62, 0x05, 0x16, 0x5f, 0x49, 0xb8, 0x00};
   const auto one = base64_encode(bytes(32, 1));
   const auto two = base64_encode(bytes(32, 2));
   const struct {
@@ -73,6 +79,10 @@ TEST(AbsorbKeys, WhichKeyStays) {
       {"carriage returns tolerated",
        "-----BEGIN KT-PGP PUBKEY ab-----\r\n" + one + "\r\n-----END KT-PGP PUBKEY-----", 1},
       {"Unicode blanks trimmed", pubkey_text("\xc2\xa0" + one + "\xe3\x80\x80"), 1},
+      // Keys of small order would show the peer as ready while every seal for them is refused.
+      {"the zero point skipped, the earlier key stays", pubkey_text(one) + pubkey_text(base64_encode(bytes(32, 0))), 1},
+      {"the point of order 8 skipped", pubkey_text(base64_encode(order_eight)), std::nullopt},
+      {"a small-order point skipped before a good one", pubkey_text(base64_encode(order_one)) + pubkey_text(two), 2},
       // Bytes from 0x80 up once decoded as '/', so this was a key of 0xff bytes.
       {"a body of high bytes skipped", kestrel::test_files::data_text("pgp/data/public_key_block_high_bytes.txt"),
        std::nullopt},

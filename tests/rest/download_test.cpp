@@ -18,6 +18,7 @@
 #include "rest/rest.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(Download, ImageFilesArriveWholeWithoutTheToken) {
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(requests[i].method, "GET");
     EXPECT_EQ(requests[i].header("authorization"), std::nullopt) << requests[i].target;
-    EXPECT_EQ(requests[i].header("user-agent"), std::string(USER_AGENT));
+    EXPECT_EQ(requests[i].header("user-agent"), std::string(types::USER_AGENT));
   }
   EXPECT_EQ(requests[4].header("authorization"), "secret.token");
   EXPECT_EQ(fake.connections_accepted(), 1u) << "downloads share the account's pooled connection";

@@ -19,6 +19,7 @@
 #include "rest/rest.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
+#include "types/user_agent.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(RestOperations, MeSendsTheTokenAndUserAgentAndReadsTheUser) {
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("authorization"), "secret.token");
-  EXPECT_EQ(requests[0].header("user-agent"), std::string(USER_AGENT));
+  EXPECT_EQ(requests[0].header("user-agent"), std::string(types::USER_AGENT));
 }
 
 TEST_F(RestOperations, MeFailures) {
@@ -112,7 +113,7 @@ TEST_F(RestOperations, ListsComeInTheServicesOrder) {
 }
 
 TEST_F(RestOperations, DeleteMessage) {
-  fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false});
+  fake.route("DELETE", "/api/v10/channels/8/messages/100", Reply{204, {}, "", {}, false, false, false, false});
   fake.route("DELETE", "/api/v10/channels/8/messages/404", Reply::json(404, R"({"message": "Unknown Message"})"));
   const auto rest = rest_with("t");
   auto deleted = run_until_done(io, delete_message(rest, "8", "100"));

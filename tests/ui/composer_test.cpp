@@ -53,6 +53,19 @@ TEST(MessageColumn, ComposerLineByModeAndChannel) {
       {"sending", [](app::App& a) { a.mode = app::Mode::Insert; a.composer = "hi"; a.sending = true; }, "⠋ sending…"},
       {"long text is cut at the border", [](app::App& a) { a.composer = std::string(50, 'x'); },
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {"wider text shows its end and the cursor",
+       [](app::App& a) { a.mode = app::Mode::Insert; a.composer = "start " + std::string(40, '-') + " the end"; },
+       "----------------------------- the end▏"},
+      {"the end is cut before a whole wide character",
+       [](app::App& a) {
+         a.mode = app::Mode::Insert;
+         a.composer = "x";
+         for (int i = 0; i < 20; ++i) a.composer += "日";
+       },
+       "日日日日日日日日日日日日日日日日日日▏ "},
+      {"not in insert mode wider text shows its end too",
+       [](app::App& a) { a.composer = "start " + std::string(40, '-') + " the end"; },
+       "------------------------------ the end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

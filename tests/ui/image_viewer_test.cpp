@@ -22,7 +22,7 @@ constexpr const char* second_url = "https://cdn.example/attachments/2/b.png";
 
 app::App viewer_on(std::vector<std::string> urls, std::size_t index) {
   app::App app;
-  app.image_viewer = app::ImageViewer{std::move(urls), index};
+  app.image_viewer = app::ImageViewer{std::move(urls), index, {}};
   return app;
 }
 
@@ -93,20 +93,26 @@ TEST(ImageViewer, SmallScreensClipThePopupAndNeverDrawOutsideIt) {
   }
 }
 
-TEST(ImageViewer, TheTitleCountsFromOneAndNamesTheAddressAfterItsLastSlash) {
+TEST(ImageViewer, TheTitleCountsFromOneAndNamesTheFileOrTheAddressAfterItsLastSlash) {
+  const std::string signed_url = "https://cdn.example/attachments/3/gradient.png?ex=6a1b&is=69f0&hm=9c1e";
   const struct {
     std::vector<std::string> urls;
+    std::vector<std::string> names;
     std::size_t index;
     std::string title;
   } cases[] = {
-      {{first_url, second_url, "https://x/c.gif"}, 0, " image 1/3 · a.png "},
-      {{first_url, second_url, "https://x/c.gif"}, 2, " image 3/3 · c.gif "},
-      {{"https://cdn.example/dir/"}, 0, " image 1/1 ·  "},
-      {{"no-slash-at-all"}, 0, " image 1/1 · no-slash-at-all "},
+      {{first_url, second_url, "https://x/c.gif"}, {}, 0, " image 1/3 · a.png "},
+      {{first_url, second_url, "https://x/c.gif"}, {}, 2, " image 3/3 · c.gif "},
+      {{"https://cdn.example/dir/"}, {}, 0, " image 1/1 ·  "},
+      {{"no-slash-at-all"}, {}, 0, " image 1/1 · no-slash-at-all "},
+      {{signed_url}, {"holiday photo.png"}, 0, " image 1/1 · holiday photo.png "},
+      {{first_url, signed_url}, {"a.png", ""}, 1, " image 2/2 · gradient.png "},
+      {{signed_url + "#part"}, {}, 0, " image 1/1 · gradient.png "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     app::App app = viewer_on(c.urls, c.index);
+    app.image_viewer->names = c.names;
     FakeHost env;
     const Shown shown = show(app, 60, 12, env);
     const std::string top = test::rows(shown.buffer)[2];

@@ -148,7 +148,7 @@ TEST(MessageView, ScrollCountsRowsUpFromTheNewest) {
 
 TEST(MessageView, TheWindowFollowsTheSelectionOnlyWithFocus) {
   app::App app = long_channel(20);
-  app.selected_message = 2;
+  app.selected_message = "m2";
   EXPECT_EQ(first_inside_row(app), padded({"  line 10"}, 1)[0]);  // not focused: not followed
   app.focus = app::Pane::Messages;
   tui::Buffer buf = view(app);
@@ -159,11 +159,11 @@ TEST(MessageView, TheWindowFollowsTheSelectionOnlyWithFocus) {
   EXPECT_EQ(test::look_at(buf, 38, 2), look(tui::Color::reset(), p::pane_bg));
 
   app.message_scroll = 32767;
-  app.selected_message = 19;
+  app.selected_message = "m19";
   buf = view(app);
   EXPECT_EQ(inside(buf)[9], "▎ line 19" + std::string(29, ' '));
   // The first message's header belongs to it.
-  app.selected_message = 0;
+  app.selected_message = "m0";
   buf = view(app);
   EXPECT_EQ(inside(buf)[0], "▎ Ann 10:00" + std::string(27, ' '));
   EXPECT_EQ(inside(buf)[1], "▎ line 0" + std::string(30, ' '));

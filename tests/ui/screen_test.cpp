@@ -105,6 +105,29 @@ TEST(HelpOverlay, ThirtyRowsShowTheBoxAndTheFirstLinesOfTheText) {
   EXPECT_EQ(test::look_at(buf, x + 23, 4), look(p::text, p::pane_bg));          // description
 }
 
+// A tall screen shows every line in a box as tall as they need; a short one scrolls, and
+// scrolling stops with the last line on the box's last row.
+TEST(HelpOverlay, TakesTheHeightItNeedsAndScrollsTheRest) {
+  app::App app;
+  app.help_open = true;
+  const auto inside = [](const tui::Buffer& buf, int y) { return cells(buf, 11, y, 58); };
+  const tui::Buffer tall = draw_screen(app, 80, 80);
+  int tall_last = 0;
+  for (int y = 0; y < 80; ++y)
+    if (inside(tall, y).starts_with("  :help  (or ?)       this screen")) tall_last = y;
+  EXPECT_GT(tall_last, 0);
+  EXPECT_EQ(cells(tall, 10, tall_last + 1, 1), "└");  // no taller than its lines
+
+  for (const std::uint16_t scroll : {std::uint16_t{40}, std::uint16_t{64}}) {
+    app.help_scroll = scroll;
+    const tui::Buffer short_screen = draw_screen(app, 80, 30);
+    EXPECT_EQ(inside(short_screen, 26).substr(0, 34), "  :help  (or ?)       this screen ");
+    EXPECT_EQ(inside(short_screen, 25).substr(0, 30), "  :r                  reload c");
+  }
+  app.help_scroll = 1;
+  EXPECT_EQ(inside(draw_screen(app, 80, 30), 3).substr(0, 39), "  i / a               enter insert mode");
+}
+
 TEST(HelpOverlay, HasFiftyFiveLines) {
   const auto lines = help_lines();
   ASSERT_EQ(lines.size(), 55u);

@@ -56,8 +56,16 @@ TEST(HintsFor, TheFirstMatchingContextWins) {
       {"channels of a server",
        [](app::App& a) { a.focus = app::Pane::Channels; a.selected_guild = 1; }, "j/k,h/l,Enter,+,/,C-s,?"},
       {"messages without selection", [](app::App& a) { a.focus = app::Pane::Messages; }, "j/k,h/l,i,/,C-s,?"},
-      {"messages with selection", [](app::App& a) { a.focus = app::Pane::Messages; a.selected_message = 0; },
+      {"messages with selection",
+       [](app::App& a) {
+         a.dm_channels = {dm("d", "m")};
+         a.messages_by_channel["d"] = {message("m", "d", user("u", "ann"))};
+         a.focus = app::Pane::Messages;
+         a.selected_message = "m";
+       },
        "j/k,h/l,i,r,e,d,v,/,C-s,?"},
+      {"messages whose selected message is gone",
+       [](app::App& a) { a.focus = app::Pane::Messages; a.selected_message = "m"; }, "j/k,h/l,i,/,C-s,?"},
       {"members", [](app::App& a) { a.focus = app::Pane::Members; }, "j/k,h/l,Enter,/,C-s,?"},
       {"an options popup has no hints of its own", [](app::App& a) { a.options_modal = 0; }, "j/k,h/l,Enter,J,D,/,C-s,?"},
   };
@@ -111,6 +119,9 @@ TEST(StatusBar, ShowsTheCommandLineOnTheRightInCommandMode) {
   EXPECT_EQ(right_end(80), "    :");
   app.command_line = "sw";
   EXPECT_EQ(right_end(80), "  :sw");
+  // Wider than its quarter of the row, the command shows its end, right after the colon.
+  app.command_line = "join https://discord.gg/abcdefghijkl";
+  EXPECT_EQ(test::rows(status_row(app, 80))[0].substr(60), ":ord.gg/abcdefghijkl");
   app.mode = app::Mode::Normal;
   EXPECT_EQ(right_end(80), "  ann");
 }

@@ -4,6 +4,10 @@
 #include "ui/message_rows.hpp"
 #include "ui/truncate.hpp"
 #include "ui/wrap.hpp"
+
+#include "platform/text/graphemes.hpp"
+#include "platform/text/terminal_safe.hpp"
+#include "support/data_file.hpp"
 #include "ui_fixtures.hpp"
 
 namespace kestrel::ui {
@@ -63,6 +67,27 @@ TEST(WrapStr, LosesNothingOfALongText) {
     }
     EXPECT_EQ(joined, text);
   }
+}
+
+TEST(WrapStr, MeasuresTextAsItIsDrawn) {
+  // Control characters and line breaks are drawn as one replacement character each; counted
+  // as nothing, they made rows overflow. Each file's first byte is the width.
+  for (const char* file :
+       {"ui/data/wrap_controls.bin", "ui/data/wrap_newlines.bin", "ui/data/wrap_carriage_return_pairs.bin"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = kestrel::test_files::data_text(file);
+    const std::size_t width = static_cast<unsigned char>(bytes[0]);
+    const std::string text = bytes.substr(1);
+    std::string joined;
+    for (const std::string& line : wrap_str(text, width)) {
+      joined += line;
+      const std::string drawn = text::terminal_safe(line);
+      EXPECT_TRUE(text::display_width(drawn) <= width || text::next_grapheme_end(line, 0) == line.size())
+          << drawn;
+    }
+    EXPECT_EQ(joined, text);
+  }
+  EXPECT_EQ(wrap_str("\x01\x01\x01\x01" "ab", 3), (std::vector<std::string>{"\x01\x01\x01", "\x01" "ab"}));
 }
 
 TEST(RewriteMentions, NamesKnownUsersAndKeepsDigitsOfOthers) {

@@ -258,11 +258,13 @@ class PaHost final : public Host {
  public:
   explicit PaHost(std::shared_ptr<Library> library) : library_(std::move(library)) {}
 
-  std::unique_ptr<Device> default_input() override { return device(Pa_GetDefaultInputDevice()); }
-  std::unique_ptr<Device> default_output() override { return device(Pa_GetDefaultOutputDevice()); }
+  std::unique_ptr<Device> default_input() override { return device(Pa_GetDefaultInputDevice); }
+  std::unique_ptr<Device> default_output() override { return device(Pa_GetDefaultOutputDevice); }
 
  private:
-  std::unique_ptr<Device> device(PaDeviceIndex index) {
+  std::unique_ptr<Device> device(PaDeviceIndex (*default_device)()) {
+    std::lock_guard lock(library_mutex());
+    const PaDeviceIndex index = default_device();
     if (index == paNoDevice) return nullptr;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
     if (!info) return nullptr;

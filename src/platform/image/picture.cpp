@@ -8,7 +8,7 @@ Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol p
                                const ProcessHost& host) {
   const bool in_tmux = prepare_tmux_passthrough(host);
   if (protocol == Protocol::Kitty) {
-    auto kitty = encode_kitty(picture, target, fresh_picture_id(), in_tmux);
+    auto kitty = encode_kitty(picture, target, picture_id(picture, target), in_tmux);
     if (!kitty) return std::move(kitty).error();
     return Picture{std::move(*kitty)};
   }

@@ -18,7 +18,7 @@ using Picture = std::variant<HalfBlockPicture, KittyPicture>;
 
 // One picture drawn for one frame: inside tmux, first lets graphics through it (once per call,
 // its outcome ignored); then fits `picture` into `target` and encodes it, a Kitty picture under
-// a fresh id and wrapped for tmux passthrough exactly when inside tmux. Nothing is cached.
+// an id of its pixels and rectangle (picture_id) and wrapped for tmux passthrough exactly when inside tmux. Nothing is cached.
 Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol,
                                const ProcessHost& host = system_host());
 

@@ -2,6 +2,8 @@
 // since each such file costs tens of seconds and about a gigabyte to compile.
 #include "platform/net/https_client.hpp"
 
+#include <poll.h>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -9,8 +11,10 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/core.hpp>
@@ -79,23 +83,92 @@ Result<http::request<http::string_body>> build_request(const Request& request, c
   return out;
 }
 
-// Runs on the connection's strand, as every operation on a connection does.
-awaitable<error_code> connect(Connection& c, const HttpsTarget& target, Clock::duration limit) {
-  tcp::resolver resolver(c.stream.get_executor());
-  auto [resolve_error, endpoints] =
-      co_await resolver.async_resolve(target.host, std::to_string(target.port), tuple_awaitable);
-  if (resolve_error) co_return resolve_error;
+// Whether a request may go out a second time: the service acts on these the same however often
+// it gets them. A POST or PATCH that was received but not answered must not be repeated.
+bool repeatable(http::verb verb) {
+  return verb == http::verb::get || verb == http::verb::head || verb == http::verb::put ||
+         verb == http::verb::delete_;
+}
+
+// An idle connection that has become readable holds the server's close or stray bytes: either
+// way it cannot carry a request that must not be repeated.
+bool looks_closed(Connection& c) {
+  pollfd probe{beast::get_lowest_layer(c.stream).socket().native_handle(), POLLIN | POLLRDHUP, 0};
+  return ::poll(&probe, 1, 0) != 0;
+}
+
+awaitable<Result<std::vector<std::string>>> system_lookup(std::string host) {
+  tcp::resolver resolver(co_await asio::this_coro::executor);
+  auto [error, results] = co_await resolver.async_resolve(host, "", tuple_awaitable);
+  if (error) co_return Error(error.message());
+  std::vector<std::string> addresses;
+  for (const auto& entry : results) addresses.push_back(entry.endpoint().address().to_string());
+  co_return addresses;
+}
+
+// What the request and its lookup share: the lookup's result, and the timer the request waits
+// on until it comes or the deadline passes. Both sides run on the connection's strand.
+struct PendingLookup {
+  explicit PendingLookup(const asio::any_io_executor& ex) : wake(ex) {}
+  std::optional<Result<std::vector<std::string>>> result;
+  asio::steady_timer wake;
+};
+
+awaitable<void> run_lookup(std::shared_ptr<PendingLookup> pending, NameLookup lookup, std::string host) {
+  pending->result = co_await lookup(std::move(host));
+  pending->wake.cancel();
+}
+
+// The lookup runs as a task of its own, so that the request can stop waiting for it at the
+// deadline: a system lookup cannot be interrupted, and would otherwise hold the request, and
+// the permit it took, for as long as the resolver likes. An abandoned lookup ends on its own.
+awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, const HttpsTarget& target,
+                                                      Clock::time_point deadline) {
+  const auto ex = co_await asio::this_coro::executor;
+  auto pending = std::make_shared<PendingLookup>(ex);
+  pending->wake.expires_at(deadline);
+  asio::co_spawn(ex, run_lookup(pending, lookup ? lookup : NameLookup(system_lookup), target.host), asio::detached);
+  // The lookup may have finished before co_spawn returned, leaving no wait to cancel.
+  if (!pending->result) co_await pending->wake.async_wait(tuple_awaitable);  // cancelled when the result is in
+  if (!pending->result) co_return Error("host name lookup timed out");
+  if (!*pending->result) co_return Error(pending->result->error().outer());
+  std::vector<tcp::endpoint> endpoints;
+  for (const std::string& text : **pending->result) {
+    error_code error;
+    const auto address = asio::ip::make_address(text, error);
+    if (!error) endpoints.emplace_back(address, target.port);
+  }
+  if (endpoints.empty()) co_return Error("host name has no address");
+  co_return endpoints;
+}
+
+// Runs on the connection's strand, as every operation on a connection does. One deadline covers
+// the name lookup, the TCP connect and the TLS handshake. Gives the failure's text, or none.
+awaitable<std::optional<std::string>> connect(Connection& c, const HttpsTarget& target, const NameLookup& lookup,
+                                              Clock::duration limit) {
+  const auto deadline = Clock::now() + limit;
+  std::vector<tcp::endpoint> endpoints;
+  error_code parse_error;
+  const auto literal = asio::ip::make_address(target.host, parse_error);
+  if (target.host_is_ip && !parse_error) {
+    endpoints.emplace_back(literal, target.port);
+  } else {
+    auto found = co_await look_up(lookup, target, deadline);
+    if (!found) co_return found.error().outer();
+    endpoints = std::move(*found);
+  }
   auto& layer = beast::get_lowest_layer(c.stream);
-  layer.expires_after(limit);  // one deadline for the TCP connect and the TLS handshake
+  layer.expires_at(deadline);
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
-  if (connect_error) co_return connect_error;
+  if (connect_error) co_return connect_error.message();
   if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
-    co_return make_error_code(boost::system::errc::invalid_argument);  // never unverified
+    co_return make_error_code(boost::system::errc::invalid_argument).message();  // never unverified
   }
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
-  co_return handshake_error;
+  if (handshake_error) co_return handshake_error.message();
+  co_return std::nullopt;
 }
 
 struct Exchange {
@@ -260,14 +333,17 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   const auto* loop = &asio::query(ex, asio::execution::context);
   const std::string key = fmt::format("{}:{}@{}", target->host, target->port, static_cast<const void*>(loop));
 
+  const bool may_repeat = repeatable(http_request->method());
   auto c = state->take(key);
+  if (c && !may_repeat && looks_closed(*c)) c.reset();
   bool reused = c != nullptr;
   for (;;) {
     if (!c) {
       c = std::make_unique<Connection>(ex, state->ssl());
-      auto error = co_await asio::co_spawn(c->stream.get_executor(), connect(*c, *target, timeouts.connect),
-                                           asio::use_awaitable);
-      if (error) co_return sending_error(request.url, error.message());
+      auto failure = co_await asio::co_spawn(c->stream.get_executor(),
+                                             connect(*c, *target, state->options.lookup, timeouts.connect),
+                                             asio::use_awaitable);
+      if (failure) co_return sending_error(request.url, std::move(*failure));
     }
     auto parser = make_parser(state->options.body_limit);
     auto exchange = co_await asio::co_spawn(
@@ -275,8 +351,10 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
         asio::use_awaitable);
     if (exchange.error) {
       // A pooled connection the server has since closed fails before any byte of a response
-      // arrives; that is no answer to this request, so it goes once more on a fresh connection.
+      // arrives; that is no answer to this request, so one that is safe to repeat goes once
+      // more on a fresh connection. The server may still have acted on it before closing.
       const bool stale = reused && !exchange.response_began && exchange.error != beast::error::timeout;
+      if (stale && !may_repeat) co_return sending_error(request.url, exchange.error.message());
       if (stale) {
         c.reset();
         reused = false;

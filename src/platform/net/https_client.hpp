@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/net/http.hpp"
 #include "platform/net/tls_context.hpp"
@@ -12,10 +14,14 @@
 namespace kestrel::net {
 
 struct Timeouts {
-  std::chrono::steady_clock::duration connect = std::chrono::seconds(15);  // TCP and TLS handshake
+  std::chrono::steady_clock::duration connect = std::chrono::seconds(15);  // name lookup, TCP and TLS handshake
   std::chrono::steady_clock::duration headers = std::chrono::seconds(30);  // request written to headers read
   std::chrono::steady_clock::duration body_idle = std::chrono::seconds(30);  // silence while reading a body
 };
+
+// Turns a host name into its addresses as text ("127.0.0.1", "::1"). The default asks the
+// system's resolver; a test gives a slow or failing one.
+using NameLookup = std::function<awaitable<Result<std::vector<std::string>>>(std::string host)>;
 
 struct ClientOptions {
   std::string user_agent;
@@ -23,6 +29,7 @@ struct ClientOptions {
   Timeouts timeouts;
   std::size_t body_limit = std::size_t{64} << 20;
   std::chrono::steady_clock::duration idle_keep = std::chrono::seconds(90);  // pooled connections older are dropped
+  NameLookup lookup = {};  // none: the system's resolver
 };
 
 // An HTTPS/1.1 client with a keep-alive connection pool per host. Copies share the pool, so make
@@ -31,8 +38,10 @@ struct ClientOptions {
 //
 // Failures: an invalid URL or header value fails with outer message "builder error" before
 // anything is sent; a connection, TLS or transfer failure (time-outs included) with
-// "error sending request for url (URL)". A pooled connection that the server had closed is
-// replaced once, transparently.
+// "error sending request for url (URL)". A request that is safe to repeat (GET, HEAD, PUT,
+// DELETE) whose pooled connection the server had closed is sent once more on a fresh one; any
+// other (POST, PATCH) may have been acted on, so it fails instead, and takes a pooled connection
+// only after checking that the server has not closed it.
 class HttpsClient {
  public:
   static Result<HttpsClient> create(ClientOptions options);

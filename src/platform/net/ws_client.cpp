@@ -95,14 +95,18 @@ asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> c, std::stri
   co_return Status{};
 }
 
-asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsIncoming> tx) {
+asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsIncoming> tx,
+                                bool report_close) {
   for (;;) {
     beast::flat_buffer buffer;
     auto [ec, read] = co_await c->ws.async_read(buffer, as_result);
     (void)read;
     // A close frame from the peer (answered by Beast) is the clean end: the queue closes as
     // `tx` goes.
-    if (ec == websocket::error::closed) co_return;
+    if (ec == websocket::error::closed) {
+      if (report_close) tx.send(WsMessage{std::string(c->ws.reason().reason.data(), c->ws.reason().reason.size()), false, true});
+      co_return;
+    }
     if (ec) {
       tx.send(failure("read", ec));
       co_return;
@@ -156,7 +160,7 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (ws_ec) co_return failure("WebSocket handshake", ws_ec);
 
   auto [tx, rx] = async::make_queue<WsIncoming>();
-  asio::co_spawn(strand, read_pump(c, std::move(tx)), asio::detached);
+  asio::co_spawn(strand, read_pump(c, std::move(tx), options.report_close), asio::detached);
   co_return WsConnection{std::move(rx), WsWriter(std::make_shared<WsWriter::Shared>(std::move(c)))};
 }
 

@@ -12,10 +12,12 @@
 
 namespace kestrel::net {
 
-// One message as it arrived; a binary message's bytes are not checked here.
+// One message as it arrived; a binary message's bytes are not checked here. A close message
+// (only with WsOptions::report_close) carries the peer's close reason, empty when it gave none.
 struct WsMessage {
   std::string data;
   bool binary = false;
+  bool close = false;
 };
 
 // What the reading half yields: each message in order, then at most one error when the
@@ -45,6 +47,9 @@ struct WsOptions {
   // Messages up to this size are read whole; a large user account's first dispatch runs to
   // tens of megabytes.
   std::size_t read_limit = std::size_t{64} << 20;
+  // The peer's close frame arrives as a last message marked `close` before the queue closes,
+  // for a client that shows why it was sent away.
+  bool report_close = false;
 };
 
 // Opens wss://{host}{target}, where host is "name" or "name:port" (443 when left out), with

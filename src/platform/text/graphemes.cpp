@@ -56,6 +56,17 @@ int grapheme_width(std::string_view cluster) {
   return regional_indicators >= 2 ? 2 : width;
 }
 
+std::size_t fitting_tail_start(std::string_view s, std::size_t width) {
+  std::size_t rest = display_width(s);
+  std::size_t start = 0;
+  while (rest > width && start < s.size()) {
+    const std::size_t end = next_grapheme_end(s, start);
+    rest -= std::min(rest, display_width(s.substr(start, end - start)));
+    start = end;
+  }
+  return start;
+}
+
 std::size_t display_width(std::string_view s) {
   if (!is_terminal_safe(s)) return display_width(terminal_safe(s));
   std::size_t width = 0;

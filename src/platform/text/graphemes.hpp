@@ -19,6 +19,11 @@ int grapheme_width(std::string_view cluster);
 // characters and invalid bytes counted as what a cell shows in their place (terminal_safe).
 std::size_t display_width(std::string_view s);
 
+// Where the end of `s` that fits into `width` columns starts: the byte offset of the first whole
+// cluster from which the rest of the text, once drawn, takes at most `width` columns. What an
+// input line shows when its text is wider than its field, so the newest typing stays in view.
+std::size_t fitting_tail_start(std::string_view s, std::size_t width);
+
 struct Grapheme {
   std::string_view text;
   std::size_t offset;  // in bytes, from the start of the whole text

@@ -17,10 +17,11 @@ struct Seen {
   std::size_t guild, channel, member;
   std::uint16_t member_scroll, message_scroll;
   app::Pane focus;
-  bool quit, sending;
+  bool quit;
+  std::uint32_t sending;
   std::string status;
   std::set<std::string> loading_guilds, loading_messages, unread;
-  std::optional<std::size_t> selected_message;
+  std::optional<std::string> selected_message;
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
@@ -51,7 +52,7 @@ class Dispatcher : public DispatchTest {
     app.selected_member = 4;
     app.member_scroll = 2;
     app.message_scroll = 5;
-    app.selected_message = 1;
+    app.selected_message = "m1";
     app.focus = app::Pane::Members;
   }
   std::vector<std::string> urls() const {
@@ -74,7 +75,6 @@ TEST_F(Dispatcher, LocalKindsChangeOnlyWhatTheyNameAndStartNothing) {
       {"mark read without count", A::MarkRead{"99"}, [](Seen&) {}},
       {"server counts, not yet", A::FetchGuildInfo{"2"}, [](Seen&) {}},
       {"profile, not yet", A::OpenProfile{"7"}, [](Seen& s) { s.status = "not available yet"; }},
-      {"join call, not yet", A::JoinVoice{"20", "2", false}, [](Seen& s) { s.status = "not available yet"; }},
       {"purge, not yet", A::ClearMessages{"20"}, [](Seen& s) { s.status = "not available yet"; }},
   };
   for (auto& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(Dispatcher, JumpsSelectAndLoadOnlyWhatIsMissing) {
     EXPECT_EQ(app.member_scroll, 0u);
     EXPECT_EQ(app.focus, c.focus);
     EXPECT_EQ(app.message_scroll, 5u) << "the message view is left alone";
-    EXPECT_EQ(app.selected_message, std::optional<std::size_t>(1));
+    EXPECT_EQ(app.selected_message, "m1");
     const auto s = seen(app);
     EXPECT_EQ(s.loading_guilds, c.loading_guilds) << "marked before the task starts";
     EXPECT_EQ(s.loading_messages, c.loading_messages);

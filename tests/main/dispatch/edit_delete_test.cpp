@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
 
 namespace kestrel::main {
@@ -8,6 +9,7 @@ namespace {
 using A = app::Action;
 using testing::DispatchTest;
 using testing::own_message;
+using namespace app::testing;
 
 // Channel "8" holds message "1" twice (a duplicate the service sent twice) between two others.
 class EditDelete : public DispatchTest {
@@ -17,7 +19,7 @@ class EditDelete : public DispatchTest {
     failed.failed = true;
     app.messages_by_channel["8"] = {own_message("0", "8", "zero"), failed, own_message("1", "8", "old twin"),
                                     own_message("2", "8", "two")};
-    app.selected_message = 1;
+    app.selected_message = "1";
     transport.script = {{200, {}, R"({"id": "1", "channel_id": "8", "author": {"id": "42", "username": "me"},
                                        "content": "new", "timestamp": "2024-01-01T00:00:00+00:00"})"}};
   }
@@ -35,7 +37,7 @@ TEST_F(EditDelete, AnEditChangesTheFirstCopyOnlyAndMarksItPending) {
   EXPECT_TRUE(edited.pending);
   EXPECT_FALSE(edited.failed);
   EXPECT_FALSE(app.messages_by_channel.at("8")[2].pending);
-  EXPECT_EQ(app.selected_message, std::optional<std::size_t>(1));
+  EXPECT_EQ(app.selected_message, "1");
   const auto events = run();
   const auto& done = only<AppEvent::MessageEdited>(events);
   EXPECT_EQ(done.channel_id, "8");
@@ -84,6 +86,71 @@ TEST_F(EditDelete, ADeleteRemovesEveryCopyAndClearsTheSelection) {
   ASSERT_FALSE(missing.result);
   EXPECT_EQ(missing.result.error().chain(),
             "HTTP status client error (404 Not Found) for url (" + std::string(rest::testing::base) + "/channels/8/messages/2)");
+}
+
+// A copy still being sent has only its nonce for an id: nothing the service could delete.
+TEST_F(EditDelete, AnUnsentCopyIsNeverDeletedRemotely) {
+  auto pending = unsent_copy("n1", "8", user("42", "me"));
+  auto failed = unsent_copy("n2", "8", user("42", "me"));
+  failed.pending = false;
+  failed.failed = true;
+  app.messages_by_channel["8"].push_back(pending);
+  app.messages_by_channel["8"].push_back(failed);
+
+  app.selected_message = "n1";
+  dispatch(A::DeleteMessage{"8", "n1"});
+  EXPECT_EQ(app.status, "can't delete — still sending");
+  EXPECT_EQ(ids(app.messages_by_channel.at("8")), (std::vector<std::string>{"0", "1", "1", "2", "n1", "n2"}));
+  EXPECT_EQ(app.selected_message, "n1");
+
+  dispatch(A::DeleteMessage{"8", "n2"});
+  EXPECT_EQ(ids(app.messages_by_channel.at("8")), (std::vector<std::string>{"0", "1", "1", "2", "n1"}))
+      << "a failed copy is only dropped here";
+  EXPECT_TRUE(run().empty());
+  EXPECT_TRUE(transport.sent.empty());
+}
+
+// The service refuses (another user's message in a direct message): the message is still there,
+// so it comes back where it stood, also when the list changed meanwhile.
+TEST_F(EditDelete, ARefusedDeletePutsTheMessageBackWhereItStood) {
+  transport.script = {{403, {}, R"({"message": "Missing Permissions", "code": 50013})"}};
+  dispatch(A::DeleteMessage{"8", "1"});
+  EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "two"}));
+  app.messages_by_channel["8"].insert(app.messages_by_channel["8"].begin(), own_message("00", "8", "older page"));
+  app.messages_by_channel["8"].push_back(own_message("3", "8", "new"));
+  auto events = run();
+  apply(app, std::get<AppEvent::MessageDeleted>(std::move(events.at(0).kind)));
+  EXPECT_EQ(contents(), (std::vector<std::string>{"older page", "zero", "old", "old twin", "two", "new"}));
+  EXPECT_TRUE(app.messages_by_channel["8"][2].failed) << "the copies come back as they were";
+  EXPECT_EQ(app.status, "delete: HTTP status client error (403 Forbidden) for url (" + std::string(rest::testing::base) +
+                            "/channels/8/messages/1)");
+  EXPECT_TRUE(app.deleting.empty());
+
+  // A delete that went through forgets them.
+  transport.script = {{204, {}, ""}};
+  dispatch(A::DeleteMessage{"8", "1"});
+  events = run();
+  apply(app, std::get<AppEvent::MessageDeleted>(std::move(events.at(0).kind)));
+  EXPECT_EQ(contents(), (std::vector<std::string>{"older page", "zero", "two", "new"}));
+  EXPECT_EQ(app.status, "message deleted");
+  EXPECT_TRUE(app.deleting.empty());
+}
+
+TEST_F(EditDelete, ARefusedDeleteBringsBackNothingTheListAlreadyHasOrHasLost) {
+  transport.script = {{403, {}, "{}"}};
+  const auto refuse = [&] {
+    for (auto& event : run()) apply(app, std::get<AppEvent::MessageDeleted>(std::move(event.kind)));
+  };
+  dispatch(A::DeleteMessage{"8", "2"});
+  app.messages_by_channel["8"].push_back(own_message("2", "8", "reloaded"));  // a reload brought it back
+  refuse();
+  EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "old", "old twin", "reloaded"}));
+
+  dispatch(A::DeleteMessage{"8", "0"});
+  app.messages_by_channel.erase("8");  // the channel was closed
+  refuse();
+  EXPECT_FALSE(app.messages_by_channel.contains("8"));
+  EXPECT_TRUE(app.deleting.empty());
 }
 
 TEST_F(EditDelete, AnEditInASealedChannelIsRefused) {

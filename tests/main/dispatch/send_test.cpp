@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "main/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
 #include "main/sealing.hpp"
 #include "pgp/absorb.hpp"
@@ -17,6 +18,7 @@ namespace {
 using A = app::Action;
 using testing::DispatchTest;
 using namespace app::testing;
+using testing::own_message;
 
 const std::string stored_json =
     R"({"id": "900", "channel_id": "10", "author": {"id": "42", "username": "me"}, "content": "hi",
@@ -36,7 +38,7 @@ class Send : public DispatchTest {
     app.loaded_channels = {"10", "11"};
     app.focus = app::Pane::Messages;
     app.message_scroll = 7;
-    app.selected_message = 2;
+    app.selected_message = "2";
     transport.script = {{200, {}, stored_json}};
   }
   // The body the one POST carried.
@@ -97,6 +99,20 @@ TEST_F(Send, TheShownChannelStaysSelectedWhenTheListReorders) {
   ASSERT_EQ(app.visible_channels().at(0)->id, "11") << "bob's moved to the top";
   EXPECT_EQ(app.selected_channel, 1u);
   EXPECT_EQ(app.current_channel()->id, "10");
+}
+
+TEST_F(Send, SendingShowsUntilTheLastOfOverlappingSendsIsAnswered) {
+  transport.script = {{200, {}, stored_json}, {500, {}, "{}"}};
+  dispatch(A::SendMessage{"10", "one", std::nullopt});
+  dispatch(A::SendMessage{"10", "two", std::nullopt});
+  auto events = run();
+  ASSERT_EQ(events.size(), 2u);
+  apply(app, std::get<AppEvent::MessageSent>(std::move(events[0].kind)));
+  EXPECT_TRUE(app.sending) << "the second is still on its way";
+  apply(app, std::get<AppEvent::MessageSent>(std::move(events[1].kind)));
+  EXPECT_FALSE(app.sending);
+  apply(app, AppEvent::MessageSent{Error("late"), "10", "unknown"});
+  EXPECT_FALSE(app.sending) << "never below none";
 }
 
 TEST_F(Send, FailuresComeBackAsTheOutermostText) {
@@ -180,6 +196,33 @@ TEST_F(SealedSend, RefusalsShowTheirNoticeAndSendNothing) {
     EXPECT_TRUE(run().empty());
     EXPECT_TRUE(transport.sent.empty());
   }
+}
+
+// Key handling emptied the composer and dropped the reply target when it made the action; a
+// send refused before any request gives both back.
+TEST_F(SealedSend, ARefusalGivesTheTextAndTheReplyTargetBack) {
+  auto replied = own_message("77", "11", "the question");
+  replied.author = user("8", "bob");
+  app.messages_by_channel["11"] = {replied};
+  app.composer.clear();
+  app.reply_to.reset();
+  dispatch(A::SendMessage{"11", "my answer", app::MessageRef{"11", "77"}});
+  EXPECT_EQ(app.composer, "my answer");
+  ASSERT_TRUE(app.reply_to);
+  EXPECT_EQ(app.reply_to->message_id, "77");
+  EXPECT_EQ(app.reply_to->author, "bob");
+  EXPECT_EQ(app.reply_to->preview, "the question");
+  EXPECT_EQ(app.messages_by_channel["11"].size(), 1u) << "no local copy";
+  EXPECT_TRUE(run().empty());
+
+  // The call popup's chat line takes back what was typed there.
+  app.composer.clear();
+  app.voice_modal.emplace();
+  app.voice_modal->channel_id = "11";
+  app.voice_modal->chat_focus = true;
+  dispatch(A::SendMessage{"11", "from the call", std::nullopt});
+  EXPECT_EQ(app.voice_modal->chat_input, "from the call");
+  EXPECT_EQ(app.composer, "");
 }
 
 TEST_F(SealedSend, AGroupIsSealedForItsFirstOtherMemberAndTheBlockGoesOut) {

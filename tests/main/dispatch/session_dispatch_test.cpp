@@ -22,7 +22,7 @@ class SessionDispatch : public ::testing::Test {
 
 TEST_F(SessionDispatch, LocalKindsLeaveTheSessionAlone) {
   fixture.session.pending_voice_channel = "30";
-  for (A action : {A{A::Noop{}}, A{A::SwitchSession{}}, A{A::Quit{}}, A{A::JoinVoice{"31", "2", true}}}) {
+  for (A action : {A{A::Noop{}}, A{A::SwitchSession{}}, A{A::Quit{}}}) {
     dispatch(fixture.session, loop.first, action, io.get_executor());
   }
   EXPECT_EQ(fixture.session.pending_voice_channel, "30");

@@ -6,12 +6,8 @@
 
 namespace kestrel::main {
 
-// The arms of the dispatcher that touch only the account's App. Each makes its immediate change,
-// marks a request in flight before starting its task, and starts at most one task per request.
-
-// Selects the server (or the direct-message list) and the channel; requests the channel list
-// and the latest messages only when neither arrived nor in flight.
-void jump_to(app::App& app, const TaskStarter& tasks, app::Action::JumpTo jump);
+// The message arms of the dispatcher. Each makes its immediate change, marks a request in flight
+// before starting its task, and starts at most one task per request.
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load);
 void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load);

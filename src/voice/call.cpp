@@ -1,0 +1,192 @@
+#include "voice/call.hpp"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "platform/async/interval.hpp"
+#include "platform/async/select.hpp"
+#include "platform/json/read.hpp"
+
+namespace kestrel::voice {
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr const char* closed_text = "voice: connection closed";
+
+struct Tick {};
+
+// Heartbeat ticks as queue elements, so the control loop can select over them. The interval's
+// first tick is at once and is dropped: the first heartbeat goes out one period from now.
+async::awaitable<void> heartbeat_ticks(std::chrono::milliseconds period, async::Sender<Tick> ticks) {
+  async::Interval interval(co_await asio::this_coro::executor, period);
+  co_await interval.tick();
+  for (;;) {
+    co_await interval.tick();
+    if (!ticks.send(Tick{})) co_return;
+  }
+}
+
+// The ticker runs while this lives; it stops at the next wait after.
+class Heartbeats {
+ public:
+  Heartbeats(async::executor ex, std::chrono::milliseconds period) {
+    auto [tx, rx] = async::make_queue<Tick>();
+    ticks.emplace(std::move(rx));
+    // The completion handler keeps the signal alive for as long as the ticker may touch it.
+    asio::co_spawn(ex, heartbeat_ticks(period, std::move(tx)),
+                   asio::bind_cancellation_slot(stop_->slot(), [stop = stop_](std::exception_ptr) {}));
+  }
+  ~Heartbeats() { stop_->emit(asio::cancellation_type::terminal); }
+  Heartbeats(const Heartbeats&) = delete;
+  Heartbeats& operator=(const Heartbeats&) = delete;
+
+  std::optional<async::Receiver<Tick>> ticks;
+
+ private:
+  std::shared_ptr<asio::cancellation_signal> stop_ = std::make_shared<asio::cancellation_signal>();
+};
+
+// Releases the media when the call ends, however it ends.
+struct MediaGuard {
+  CallMedia media;
+  ~MediaGuard() {
+    if (media.release) media.release();
+  }
+};
+
+void apply_flag(CallFlags& flags, const VoiceCommand::SetMute& mute) { flags.muted->store(mute.muted); }
+void apply_flag(CallFlags& flags, const VoiceCommand::SetDeaf& deaf) { flags.deafened->store(deaf.deafened); }
+
+// A hang-up, or commands, that came while the handshake ran: the mute and deafen states take
+// what was asked, and true when the call is to end before it opens a device or sends a packet.
+bool ended_while_connecting(StopReceiver& stop, VoiceCommandReceiver& commands, CallFlags& flags) {
+  if (stop.poll()) return true;  // fired, or closed with its handle
+  for (;;) {
+    auto next = commands.poll();
+    if (!next) return false;                     // nothing more queued
+    if (!*next) return true;                     // closed with its handle
+    const auto& kind = (*next)->kind;
+    if (const auto* mute = std::get_if<VoiceCommand::SetMute>(&kind)) {
+      apply_flag(flags, *mute);
+    } else if (const auto* deaf = std::get_if<VoiceCommand::SetDeaf>(&kind)) {
+      apply_flag(flags, *deaf);
+    } else {
+      return true;  // shut down
+    }
+  }
+}
+
+class ControlLoop {
+ public:
+  ControlLoop(Handshake& call, CallFlags flags, VoiceEventSender& events)
+      : call_(call), flags_(std::move(flags)), events_(events) {}
+
+  async::awaitable<Status> run(StopReceiver& stop, VoiceCommandReceiver& commands, async::Receiver<Tick>& ticks) {
+    for (;;) {
+      auto selected = co_await async::select(stop, commands, ticks, call_.ws.reader);
+      switch (selected.index()) {
+        case 0:
+          co_return Status{};  // the stop signal, fired or closed
+        case 1: {
+          auto& command = std::get<1>(selected);
+          if (!command) co_return Status{};  // the handle is gone
+          if (std::holds_alternative<VoiceCommand::Shutdown>(command->kind)) co_return Status{};
+          co_await handle(command->kind);
+          break;
+        }
+        case 2: {
+          ++heartbeats_;
+          if (auto sent = co_await call_.ws.writer.write_text(heartbeat_frame(heartbeats_)); !sent) {
+            co_return std::move(sent).error().context(closed_text);
+          }
+          break;
+        }
+        default: {
+          auto& incoming = std::get<3>(selected);
+          if (!incoming) co_return closed();
+          if (!*incoming) co_return std::move(*incoming).error().context(closed_text);
+          if (received(**incoming)) co_return Error(closed_text);
+        }
+      }
+    }
+  }
+
+ private:
+  async::awaitable<void> handle(const VoiceCommand::Kind& kind) {
+    if (const auto* mute = std::get_if<VoiceCommand::SetMute>(&kind)) {
+      apply_flag(flags_, *mute);
+      // A refused frame shows on the next read or heartbeat; the mute itself has taken.
+      (void)co_await call_.ws.writer.write_text(speaking_frame(!mute->muted, call_.ssrc));
+    } else if (const auto* deaf = std::get_if<VoiceCommand::SetDeaf>(&kind)) {
+      apply_flag(flags_, *deaf);
+    }
+  }
+
+  // True when the message ends the call (op 13).
+  bool received(const net::WsMessage& message) {
+    if (message.close && !message.data.empty()) close_reason_ = message.data;
+    const auto text = message_text(message);
+    if (!text || text->empty()) return false;
+    auto frame = json::parse(*text);
+    if (!frame) return false;
+    const auto op = frame_op(*frame);
+    if (op == 13) return true;
+    if (op == 5) {
+      if (auto speaking = read_speaking(*frame)) {
+        events_.send(VoiceEvent{VoiceEvent::Speaking{std::move(speaking->user_id), speaking->speaking}});
+      }
+    }
+    return false;
+  }
+
+  Error closed() const { return Error(close_reason_ ? *close_reason_ : closed_text); }
+
+  Handshake& call_;
+  CallFlags flags_;
+  VoiceEventSender& events_;
+  std::uint64_t heartbeats_ = 0;
+  std::optional<std::string> close_reason_;
+};
+
+}  // namespace
+
+async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, VoiceCommandReceiver commands,
+                                   StopReceiver stop, StartFlags start, CallSeams seams) {
+  // Released in the reverse order of these declarations: the media (packet tasks, then the
+  // devices), the heartbeat timer, then the socket and the WebSocket, dropped without a close.
+  auto connected = co_await handshake(params, seams.dial);
+  if (!connected) co_return std::move(connected).error();
+  Handshake& call = *connected;
+  events.send(VoiceEvent{VoiceEvent::Connected{}});
+
+  CallFlags flags;
+  flags.muted->store(start.muted);
+  flags.deafened->store(start.deafened);
+  if (ended_while_connecting(stop, commands, flags)) co_return Status{};
+
+  const auto strand = co_await asio::this_coro::executor;
+  std::optional<Heartbeats> heartbeats;  // stopped after the media is released
+  MediaGuard media{seams.media(CallLink{strand, call.socket, call.key, call.mode, call.ssrc, flags, events})};
+  if (media.media.audio) {
+    events.send(VoiceEvent{VoiceEvent::AudioStarted{}});
+  } else {
+    events.send(VoiceEvent{VoiceEvent::AudioFailed{media.media.audio.error().outer()}});
+  }
+
+  // A call that starts muted says so rather than that it speaks.
+  if (auto sent = co_await call.ws.writer.write_text(speaking_frame(!flags.muted->load(), call.ssrc)); !sent) {
+    co_return sent;
+  }
+  heartbeats.emplace(strand, call.heartbeat);
+  ControlLoop loop(call, flags, events);
+  co_return co_await loop.run(stop, commands, *heartbeats->ticks);
+}
+
+}  // namespace kestrel::voice

@@ -1,0 +1,134 @@
+#include "voice/handshake.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "platform/json/read.hpp"
+#include "platform/text/utf8.hpp"
+#include "voice/voice.hpp"
+
+namespace kestrel::voice {
+namespace {
+
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using asio::ip::udp;
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+async::awaitable<Result<net::WsConnection>> connect(const VoiceParams& params, const Dial& dial) {
+  std::string host = dial.host ? *dial.host : endpoint_host(params.endpoint);
+  const std::string address = fmt::format("wss://{}{}", host, voice_target);
+  net::WsOptions options{dial.tls};
+  options.report_close = true;  // a call that is sent away shows why
+  std::string target = voice_target;
+  auto connected = co_await net::ws_connect(co_await asio::this_coro::executor, std::move(host),
+                                            std::move(target), std::move(options));
+  if (!connected) co_return std::move(connected).error().context(fmt::format("voice ws connect {}", address));
+  co_return connected;
+}
+
+async::awaitable<Status> send(net::WsWriter& writer, std::string frame) {
+  co_return co_await writer.write_text(std::move(frame));
+}
+
+// Bound to any local IPv4 address, then connected to the first resolved address it accepts.
+async::awaitable<Result<std::shared_ptr<UdpSocket>>> open_udp(const Ready& ready) {
+  auto ex = co_await asio::this_coro::executor;
+  auto socket = std::make_shared<UdpSocket>(ex);
+  boost::system::error_code ec;
+  if (socket->open(udp::v4(), ec); ec) co_return Error(ec.message());
+  if (socket->bind(udp::endpoint(udp::v4(), 0), ec); ec) co_return Error(ec.message());
+  udp::resolver resolver(ex);
+  auto [resolve_ec, found] = co_await resolver.async_resolve(ready.ip, std::to_string(ready.port), as_result);
+  if (resolve_ec) co_return Error(resolve_ec.message());
+  boost::system::error_code last = asio::error::host_not_found;
+  for (const auto& entry : found) {
+    if (socket->connect(entry.endpoint(), last); !last) co_return socket;
+  }
+  co_return Error(last.message());
+}
+
+}  // namespace
+
+std::string endpoint_host(std::string_view endpoint) {
+  return std::string(endpoint.substr(0, endpoint.find(':')));
+}
+
+std::optional<std::string> Dial::host_override() {
+#ifdef KESTREL_ENDPOINT_OVERRIDES
+  if (const char* host = std::getenv("KESTREL_VOICE_HOST"); host != nullptr && *host != '\0') return host;
+#endif
+  return std::nullopt;
+}
+
+std::optional<std::string_view> message_text(const net::WsMessage& message) {
+  if (!text::is_valid_utf8(message.data)) return std::nullopt;
+  return std::string_view(message.data);
+}
+
+async::awaitable<Result<bj::value>> next_op(async::Receiver<net::WsIncoming>& reader, std::int64_t op) {
+  for (;;) {
+    auto next = co_await reader.recv();
+    if (!next) co_return Error(fmt::format("voice: stream ended waiting for op {}", op));
+    if (!*next) co_return std::move(*next).error();
+    const auto text = message_text(**next);
+    if (!text || text->empty()) continue;
+    auto frame = json::parse(*text);
+    if (!frame) co_return std::move(frame).error();
+    // Anything else that comes meanwhile, such as others' speaking frames, is dropped.
+    if (frame_op(*frame) == op) co_return std::move(*frame);
+  }
+}
+
+async::awaitable<Result<std::uint64_t>> read_hello(async::Receiver<net::WsIncoming>& reader) {
+  auto first = co_await reader.recv();
+  if (!first) co_return Error("voice: no hello");
+  if (!*first) co_return std::move(*first).error();
+  const auto text = message_text(**first);
+  if (!text) co_return text::validate_utf8((*first)->data).error();
+  auto hello = json::parse(*text);
+  if (!hello) co_return std::move(hello).error();
+  co_return heartbeat_interval_ms(*hello);
+}
+
+async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const Dial& dial) {
+  auto connected = co_await connect(params, dial);
+  if (!connected) co_return std::move(connected).error();
+  Handshake out{std::move(*connected), {}, 0, {}, {}, {}};
+  auto& reader = out.ws.reader;
+
+  auto interval = co_await read_hello(reader);
+  if (!interval) co_return std::move(interval).error();
+  out.heartbeat = heartbeat_period(*interval);
+  if (auto sent = co_await send(out.ws.writer, identify_frame(params)); !sent) co_return std::move(sent).error();
+
+  auto ready_frame = co_await next_op(reader, 2);
+  if (!ready_frame) co_return std::move(ready_frame).error();
+  auto ready = read_ready(*ready_frame);
+  if (!ready) co_return std::move(ready).error();
+  out.ssrc = ready->ssrc;
+  auto mode = pick_mode(ready->modes);
+  if (!mode) co_return Error(fmt::format("voice: no supported mode in {}", mode_list(ready->modes)));
+  out.mode = std::move(*mode);
+
+  auto socket = co_await open_udp(*ready);
+  if (!socket) co_return std::move(socket).error();
+  out.socket = std::move(*socket);
+  auto discovered = co_await ip_discovery(*out.socket, out.ssrc, dial.discovery_limit);
+  if (!discovered) co_return std::move(discovered).error();
+  auto select = select_protocol_frame(discovered->address, discovered->port, out.mode);
+  if (auto sent = co_await send(out.ws.writer, std::move(select)); !sent) co_return std::move(sent).error();
+
+  auto description = co_await next_op(reader, 4);
+  if (!description) co_return std::move(description).error();
+  auto key = read_secret_key(*description);
+  if (!key) co_return std::move(key).error();
+  out.key = *key;
+  co_return out;
+}
+
+}  // namespace kestrel::voice

@@ -1,0 +1,64 @@
+#include "fake_service/call_answers.hpp"
+
+#include <boost/json.hpp>
+
+namespace kestrel::fake {
+namespace {
+
+namespace json = boost::json;
+
+std::string dispatch(int sequence, const char* name, json::object d) {
+  return json::serialize(json::object{{"op", 0}, {"s", sequence}, {"t", name}, {"d", std::move(d)}});
+}
+
+json::object voice_state(const std::string& user_id, const std::string& user_name, const json::value& guild_id,
+                         const json::value& channel_id, bool muted, bool deafened) {
+  return json::object{{"user_id", user_id},
+                      {"guild_id", guild_id},
+                      {"channel_id", channel_id},
+                      {"self_mute", muted},
+                      {"self_deaf", deafened},
+                      {"member", json::object{{"user", json::object{{"id", user_id}, {"username", user_name}}}}}};
+}
+
+}  // namespace
+
+void answer_calls(FakeGateway& gateway, CallScript script) {
+  gateway.on_frame([&gateway, script, sequence = 0](const std::string& text) mutable {
+    boost::system::error_code ec;
+    const auto frame = json::parse(text, ec);
+    if (ec || !frame.is_object()) return;
+    const auto* op = frame.as_object().if_contains("op");
+    if (op == nullptr || !op->is_int64()) return;
+    if (op->get_int64() == 2) {
+      gateway.send(dispatch(++sequence, "READY",
+                            json::object{{"session_id", "fake-session"},
+                                         {"user", json::object{{"id", script.me_id}, {"username", "me"}}}}));
+      return;
+    }
+    if (op->get_int64() != 4) return;
+    const auto* d = frame.as_object().if_contains("d");
+    if (d == nullptr || !d->is_object()) return;
+    const json::value guild_id = d->as_object().contains("guild_id") ? d->at("guild_id") : json::value(nullptr);
+    const json::value channel_id = d->as_object().contains("channel_id") ? d->at("channel_id") : json::value(nullptr);
+    const bool muted = d->as_object().contains("self_mute") && d->at("self_mute") == true;
+    const bool deafened = d->as_object().contains("self_deaf") && d->at("self_deaf") == true;
+    gateway.send(dispatch(++sequence, "VOICE_STATE_UPDATE",
+                          voice_state(script.me_id, "me", guild_id, channel_id, muted, deafened)));
+    if (!channel_id.is_string()) return;  // left voice
+    gateway.send(dispatch(++sequence, "VOICE_STATE_UPDATE",
+                          voice_state(script.other_id, script.other_name, guild_id, channel_id, false, false)));
+    gateway.send(dispatch(++sequence, "VOICE_SERVER_UPDATE",
+                          json::object{{"token", "fake-voice-token"},
+                                       {"guild_id", guild_id},
+                                       {"channel_id", channel_id},
+                                       {"endpoint", script.voice_endpoint}}));
+  });
+}
+
+std::string other_speaking_frame(const CallScript& script, bool speaking) {
+  return json::serialize(
+      json::object{{"op", 5}, {"d", json::object{{"user_id", script.other_id}, {"speaking", speaking ? 1 : 0}, {"ssrc", 99}}}});
+}
+
+}  // namespace kestrel::fake

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "fake_service/fake_gateway.hpp"
+
+namespace kestrel::fake {
+
+// Who is in a call besides the client, and where its voice server is.
+struct CallScript {
+  std::string me_id = "42";
+  std::string voice_endpoint;  // "host:port" of the voice server, as the service names it
+  std::string other_id = "77";  // a participant already in every call the client joins
+  std::string other_name = "echo";
+};
+
+// Makes `gateway` answer what a client says about calls, as the service does: READY after the
+// identify, and for each voice state update the client's new voice state, with the other
+// participant and the voice server when it joins. Installs the gateway's frame handler.
+void answer_calls(FakeGateway& gateway, CallScript script);
+
+// A speaking frame of the other participant: what the voice server sends when someone talks.
+std::string other_speaking_frame(const CallScript& script, bool speaking);
+
+}  // namespace kestrel::fake

@@ -1,0 +1,209 @@
+#include "voice/handshake.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "fake_service/fake_voice.hpp"
+#include "io_thread.hpp"
+#include "platform/json/read.hpp"
+#include "voice/voice.hpp"
+
+namespace kestrel::voice {
+namespace {
+
+using namespace std::chrono_literals;
+using fake::FakeVoice;
+
+const VoiceParams params{"g1", "u1", "s1", "voice.example:443", "tok"};
+
+Dial dial_to(const FakeVoice& fake) {
+  return Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 300ms};
+}
+
+// The handshake's outcome reduced to what outlives the loop it ran on: the connections close
+// with the loop.
+struct Shaken {
+  std::chrono::milliseconds heartbeat{};
+  std::uint32_t ssrc = 0;
+  std::string mode;
+  SecretKey key{};
+  std::uint16_t local_port = 0;
+  std::uint16_t remote_port = 0;
+};
+struct Outcome {
+  Result<Shaken> handshake;
+};
+
+async::awaitable<Outcome> shake(Dial dial) {
+  auto shaken = co_await handshake(params, dial);
+  if (!shaken) co_return Outcome{std::move(shaken).error()};
+  co_return Outcome{Shaken{shaken->heartbeat, shaken->ssrc, shaken->mode, shaken->key,
+                           shaken->socket->local_endpoint().port(), shaken->socket->remote_endpoint().port()}};
+}
+
+// Runs a handshake against `fake`; `script` plays the voice server's part meanwhile.
+Outcome run(FakeVoice& fake, const std::function<void(FakeVoice&)>& script = {}) {
+  testing::IoThread client;
+  auto outcome = client.start(shake(dial_to(fake)));
+  if (script) script(fake);
+  if (outcome.wait_for(10s) != std::future_status::ready) throw std::runtime_error("handshake hangs");
+  return outcome.get();
+}
+
+std::vector<std::string> texts(const FakeVoice& fake) {
+  std::vector<std::string> out;
+  for (const auto& frame : fake.ws().frames()) out.push_back(frame.text);
+  return out;
+}
+
+TEST(VoiceHandshake, EndpointHostDropsThePort) {
+  EXPECT_EQ(endpoint_host("c-fra05.voice.example:443"), "c-fra05.voice.example");
+  EXPECT_EQ(endpoint_host("c-fra05.voice.example"), "c-fra05.voice.example");
+  EXPECT_EQ(endpoint_host("host:80:x"), "host");
+}
+
+TEST(VoiceHandshake, SendsIdentifyDiscoversAndSelectsAndTakesTheKey) {
+  FakeVoice fake;
+  auto outcome = run(fake);
+  ASSERT_TRUE(outcome.handshake) << outcome.handshake.error().chain();
+  const Shaken& hs = *outcome.handshake;
+  EXPECT_EQ(hs.ssrc, 7u);
+  EXPECT_EQ(hs.mode, "aead_xchacha20_poly1305_rtpsize");
+  EXPECT_EQ(hs.heartbeat, 41250ms);
+  EXPECT_EQ(std::vector<std::uint8_t>(hs.key.begin(), hs.key.end()), FakeVoice::secret_key());
+  EXPECT_EQ(hs.remote_port, fake.udp_port());
+  EXPECT_EQ(fake.ws().handshake_target(), "/?v=8");
+
+  EXPECT_THAT(texts(fake),
+              ::testing::ElementsAre(
+                  R"({"d":{"server_id":"g1","session_id":"s1","token":"tok","user_id":"u1"},"op":0})",
+                  fmt::format(R"({{"d":{{"data":{{"address":"127.0.0.1","mode":"aead_xchacha20_poly1305_rtpsize",)"
+                              R"("port":{}}},"protocol":"udp"}},"op":1}})",
+                              hs.local_port)));
+  const auto datagrams = fake.datagrams();
+  ASSERT_EQ(datagrams.size(), 1u);
+  std::vector<std::uint8_t> request(74, 0);
+  request[1] = 1;
+  request[3] = 70;
+  request[7] = 7;
+  EXPECT_EQ(datagrams[0].bytes, request);
+}
+
+TEST(VoiceHandshake, AnAddressFillingItsFieldIsTakenWhole) {
+  FakeVoice::Options options;
+  options.discovery = FakeVoice::Discovery::without_zero;
+  FakeVoice fake(options);
+  auto outcome = run(fake);
+  ASSERT_TRUE(outcome.handshake) << outcome.handshake.error().chain();
+  ASSERT_EQ(fake.ws().frames().size(), 2u);
+  EXPECT_THAT(fake.ws().frames()[1].text, ::testing::HasSubstr(R"("address":")" + std::string(64, 'h') + "\""));
+}
+
+TEST(VoiceHandshake, FramesOfOtherKindsAreSkippedWhileWaiting) {
+  FakeVoice::Options options;
+  options.ready = "";
+  FakeVoice fake(options);
+  auto outcome = run(fake, [](FakeVoice& f) {
+    ASSERT_TRUE(f.ws().wait_for_frames(1));
+    f.ws().send(R"({"op":8,"d":{"heartbeat_interval":1}})");
+    f.ws().send(R"({"op":6,"d":{"t":0}})");
+    f.ws().send("\xff\xfe", true);
+    f.ws().send("");
+    f.ws().send(R"({"op":2.0,"d":{}})");
+    f.ws().send(fmt::format(R"({{"op":2,"d":{{"ssrc":9,"ip":"127.0.0.1","port":{},"modes":["aead_xchacha20_poly1305_rtpsize"]}}}})",
+                            f.udp_port()));
+  });
+  ASSERT_TRUE(outcome.handshake) << outcome.handshake.error().chain();
+  EXPECT_EQ(outcome.handshake->ssrc, 9u);
+}
+
+std::string not_json_error(std::string_view text) { return json::parse(text).error().outer(); }
+
+TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeVoice::Options&)> setup;
+    std::function<void(FakeVoice&)> script;
+    std::string expected;
+  };
+  auto ready = [](std::string d) { return fmt::format(R"({{"op":2,"d":{}}})", d); };
+  auto close_after = [](std::size_t frames, std::string reason) {
+    return [frames, reason](FakeVoice& f) {
+      ASSERT_TRUE(f.ws().wait_for_frames(frames));
+      f.ws().close(1000, reason);
+    };
+  };
+  const Case cases[] = {
+      {"hello is not JSON", [](auto& o) { o.hello = "hello"; }, {}, not_json_error("hello")},
+      {"hello is a close without reason", [](auto& o) { o.hello = ""; },
+       [](FakeVoice& f) {
+         while (f.ws().connections() == 0) std::this_thread::sleep_for(5ms);
+         f.ws().close(4006);
+       },
+       not_json_error("")},
+      {"ready's ssrc is a string", [&](auto& o) { o.ready = ready(R"({"ssrc":"7"})"); }, {}, "voice ready: no ssrc"},
+      {"ready without ip", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"port":1})"); }, {}, "voice ready: no ip"},
+      {"ready without port", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"ip":"127.0.0.1"})"); }, {},
+       "voice ready: no port"},
+      {"only the AES mode", [](auto& o) { o.modes = {"aead_aes256_gcm_rtpsize"}; }, {},
+       R"(voice: no supported mode in ["aead_aes256_gcm_rtpsize"])"},
+      {"no modes", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"ip":"127.0.0.1","port":9})"); }, {},
+       "voice: no supported mode in []"},
+      {"stream ends before ready", [](auto& o) { o.ready = ""; }, close_after(1, ""),
+       "voice: stream ended waiting for op 2"},
+      {"stream ends before the description", [](auto& o) { o.description = ""; }, close_after(2, ""),
+       "voice: stream ended waiting for op 4"},
+      {"a close reason that is not JSON while waiting", [](auto& o) { o.description = ""; }, close_after(2, "bye"),
+       not_json_error("bye")},
+      {"text that is not JSON while waiting", [](auto& o) { o.ready = ""; },
+       [](FakeVoice& f) {
+         ASSERT_TRUE(f.ws().wait_for_frames(1));
+         f.ws().send("{op");
+       },
+       not_json_error("{op")},
+      {"no discovery answer", [](auto& o) { o.discovery = FakeVoice::Discovery::silent; }, {},
+       "ip discovery timed out"},
+      {"short discovery answer", [](auto& o) { o.discovery = FakeVoice::Discovery::short_answer; }, {},
+       "ip discovery: short response (73 bytes)"},
+      {"description without key", [](auto& o) { o.description = R"({"op":4,"d":{"mode":"x"}})"; }, {},
+       "voice: missing secret_key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVoice::Options options;
+    c.setup(options);
+    FakeVoice fake(options);
+    auto outcome = run(fake, c.script);
+    ASSERT_FALSE(outcome.handshake);
+    EXPECT_EQ(outcome.handshake.error().outer(), c.expected);
+  }
+}
+
+TEST(VoiceHandshake, AFailedConnectionNamesTheAddress) {
+  std::string host;
+  {
+    FakeVoice gone;
+    host = gone.host();
+  }
+  testing::IoThread client;
+  Dial dial{host, std::nullopt, 300ms};
+  auto outcome = client.start(shake(dial)).get();
+  ASSERT_FALSE(outcome.handshake);
+  EXPECT_EQ(outcome.handshake.error().outer(), fmt::format("voice ws connect wss://{}/?v=8", host));
+  EXPECT_GE(outcome.handshake.error().messages().size(), 2u);  // the client's own error below it
+}
+
+TEST(VoiceHandshake, AHelloNeverSentEndsAsNoHello) {
+  auto [tx, rx] = async::make_queue<net::WsIncoming>();
+  { auto gone = std::move(tx); }
+  testing::IoThread client;
+  auto hello = client.start(read_hello(rx)).get();
+  EXPECT_EQ(hello, Result<std::uint64_t>(Error("voice: no hello")));
+}
+
+}  // namespace
+}  // namespace kestrel::voice

@@ -13,7 +13,7 @@
 
 #include "gateway/frame_handling.hpp"
 #include "gateway/frames.hpp"
-#include "platform/async/interval.hpp"
+#include "platform/async/tick_queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/net/ws_client.hpp"
 
@@ -22,19 +22,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-struct Tick {};
-
-// Heartbeat ticks as queue elements, so the loop can select over them with the other sources.
-// The interval's first tick is immediate and is dropped: the first heartbeat goes out one full
-// period after the identify.
-async::awaitable<void> heartbeat_ticks(std::chrono::milliseconds period, async::Sender<Tick> ticks) {
-  async::Interval interval(co_await asio::this_coro::executor, period);
-  co_await interval.tick();
-  for (;;) {
-    co_await interval.tick();
-    if (!ticks.send(Tick{})) co_return;
-  }
-}
+using async::Tick;
 
 void send_all(std::vector<GatewayEvent> events, const EventSender& to) {
   for (auto& event : events) to.send(std::move(event));  // a closed queue drops them
@@ -125,7 +113,7 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
   // However the loop ends, the timer stops with it. The ticker's completion handler keeps the
   // signal alive for as long as the ticker may touch it.
   auto stop = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(ex, heartbeat_ticks(period, std::move(tick_tx)),
+  asio::co_spawn(ex, async::period_ticks(period, std::move(tick_tx)),
                  asio::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr) {}));
   struct StopOnExit {
     std::shared_ptr<asio::cancellation_signal> signal;

@@ -35,7 +35,7 @@ void add_live_message(app::App& app, types::Message message) {
   if (const auto nonce = message.nonce_str()) {
     types::Message* local = find_unsent_copy(list, *nonce);
     if (local && local->author.id == message.author.id) {
-      *local = std::move(message);
+      confirm_unsent_copy(app, *local, std::move(message));
       return;
     }
   }

@@ -41,7 +41,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   }
   std::vector<types::Message>& list = app.messages_by_channel[event.channel_id];
   if (auto* local = find_unsent_copy(list, event.nonce)) {
-    *local = std::move(sent);
+    confirm_unsent_copy(app, *local, std::move(sent));
   } else if (!find_message(list, sent.id)) {
     list.push_back(std::move(sent));
   }

@@ -10,10 +10,12 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "main/memory.hpp"
 #include "main/run.hpp"
+#include "main/stop_signals.hpp"
 #include "main/terminal_modes.hpp"
 #include "pgp/sodium.hpp"
 
@@ -30,8 +32,10 @@ void write_line(const char* prefix, const Error& error) {
 }
 
 // Takes the terminal, runs, gives the terminal back, then reports. A failed run writes its
-// "error: " line only once the terminal is back in its normal state.
+// "error: " line only once the terminal is back in its normal state. After SIGTERM, SIGHUP or
+// SIGQUIT the status is 128 + the signal's number, whatever the run ended with.
 asio::awaitable<int> main_body(Runtime runtime) {
+  StopSignals stop(co_await asio::this_coro::executor);
   term::Terminal terminal;
   RealTerminalModes modes(terminal);
   auto taken = set_up_terminal(modes);
@@ -39,11 +43,12 @@ asio::awaitable<int> main_body(Runtime runtime) {
     write_line("Error: ", taken.error());
     co_return 1;
   }
-  const Status ran = co_await run(*taken->surface, runtime);
+  const Status ran = co_await run(*taken->surface, runtime, stop);
   if (Status restored = restore_terminal(modes, *taken); !restored) {
     write_line("Error: ", restored.error());
-    co_return 1;
+    co_return stop.exit_status().value_or(1);
   }
+  if (const std::optional<int> killed = stop.exit_status()) co_return *killed;
   if (!ran) {
     write_line("error: ", ran.error());
     co_return 1;

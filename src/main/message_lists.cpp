@@ -25,6 +25,11 @@ types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_
   return found == list.end() ? nullptr : &*found;
 }
 
+void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message) {
+  if (app.selected_message == local.id) app.selected_message = message.id;
+  local = std::move(message);
+}
+
 std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id) {
   const auto found = app.messages_by_channel.find(channel_id);
   return found == app.messages_by_channel.end() ? nullptr : &found->second;

@@ -30,7 +30,10 @@ vault::Account environment_account(const types::User& me, std::string token);
 // The loop's real collaborators.
 LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup);
 
-// Chooses the accounts and runs the main loop on the surface.
-async::awaitable<Status> run(tui::Surface& surface, const Runtime& runtime);
+class StopSignals;
+
+// Chooses the accounts and runs the main loop on the surface. A signal `stop` catches ends the
+// dialogs or the loop as the end of the terminal's input does.
+async::awaitable<Status> run(tui::Surface& surface, const Runtime& runtime, StopSignals& stop);
 
 }  // namespace kestrel::main

@@ -29,9 +29,9 @@ awaitable<Result<std::vector<std::uint8_t>>> Rest::download_bytes(std::string ur
   if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
   // A declared size past the limit is refused before its body is read at all.
   if (const auto length = declared_length(*reply); length && *length > download_limit) co_return too_large();
-  auto body = co_await reply->text();
+  // Without a declared size, reading stops as soon as the body passes the limit.
+  auto body = co_await reply->text(download_limit);
   if (!body) co_return std::move(body).error();
-  if (body->size() > download_limit) co_return too_large();
   co_return std::vector<std::uint8_t>(body->begin(), body->end());
 }
 

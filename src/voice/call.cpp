@@ -9,7 +9,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "platform/async/interval.hpp"
+#include "platform/async/tick_queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/json/read.hpp"
 
@@ -20,18 +20,7 @@ namespace asio = boost::asio;
 
 constexpr const char* closed_text = "voice: connection closed";
 
-struct Tick {};
-
-// Heartbeat ticks as queue elements, so the control loop can select over them. The interval's
-// first tick is at once and is dropped: the first heartbeat goes out one period from now.
-async::awaitable<void> heartbeat_ticks(std::chrono::milliseconds period, async::Sender<Tick> ticks) {
-  async::Interval interval(co_await asio::this_coro::executor, period);
-  co_await interval.tick();
-  for (;;) {
-    co_await interval.tick();
-    if (!ticks.send(Tick{})) co_return;
-  }
-}
+using async::Tick;
 
 // The ticker runs while this lives; it stops at the next wait after.
 class Heartbeats {
@@ -40,7 +29,7 @@ class Heartbeats {
     auto [tx, rx] = async::make_queue<Tick>();
     ticks.emplace(std::move(rx));
     // The completion handler keeps the signal alive for as long as the ticker may touch it.
-    asio::co_spawn(ex, heartbeat_ticks(period, std::move(tx)),
+    asio::co_spawn(ex, async::period_ticks(period, std::move(tx)),
                    asio::bind_cancellation_slot(stop_->slot(), [stop = stop_](std::exception_ptr) {}));
   }
   ~Heartbeats() { stop_->emit(asio::cancellation_type::terminal); }

@@ -178,11 +178,8 @@ struct FakeService::State {
       }
       if (reply.before_send) reply.before_send();
       std::string bytes = head_of(reply);
-      if (reply.stall_body) {
-        bytes += reply.body.substr(0, reply.body.size() / 2);
-      } else {
-        bytes += reply.chunked ? chunked(reply.body) : reply.body;
-      }
+      const std::string body = reply.chunked ? chunked(reply.body) : reply.body;
+      bytes += reply.stall_body ? body.substr(0, body.size() / 2) : body;
       auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), tuple_awaitable);
       if (write_error) co_return;
       if (reply.stall_body) {

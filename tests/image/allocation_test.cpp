@@ -8,6 +8,7 @@
 
 #include "image/sample_images.hpp"
 #include "platform/image/decode.hpp"
+#include "support/data_file.hpp"
 
 namespace {
 std::atomic<std::size_t> largest_request{0};
@@ -102,6 +103,20 @@ TEST(DecodeAllocation, PngsThatClaimOrInflateToMoreThanTheirSizeTakeNoMemoryForI
   // 16 × 16 pixels whose compressed data inflates to 16 MiB: the rows past the declared ones
   // are never kept.
   EXPECT_LT(largest_allocation_while(png_with_pixel_data(16, 16, 8, 6, false, Bytes(16 << 20, 0))), 1u << 20);
+}
+
+TEST(DecodeAllocation, AGifShrunkWithinASizeTakesNoMemoryForItsWholeCanvas) {
+  // 207 bytes declaring 8192 × 8192 pixels around a frame that misses them: the canvas once
+  // took 256 MiB (and seconds) before being shrunk to its 16 MiB result.
+  const auto stray = kestrel::test_files::data_bytes("image/data/gif_8192_canvas_stray_frame.gif");
+  // A small frame in the middle of 8000 × 8000 pixels.
+  const Bytes centred = gif_on_canvas(8000, 8000, 4000, 4000, solid(40, 30, {9, 8, 7}));
+  for (const auto* file : {&stray, &centred}) {
+    largest_request = 0;
+    auto decoded = decode_within(*file, 1024);
+    ASSERT_TRUE(decoded) << decoded.error().chain();
+    EXPECT_LE(largest_request, 1024u * 1024u * 4u);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "image/sample_images.hpp"
+#include "platform/image/resize.hpp"
 #include "support/data_file.hpp"
 
 namespace kestrel::image {
@@ -270,6 +271,61 @@ TEST(Decode, WithinASizeKeepsTheAspectAndTheColours) {
     EXPECT_EQ(first.a, 255);
     EXPECT_EQ(last.a, 255);
   }
+}
+
+TEST(Decode, AGifCanvasShrunkAroundItsFrameLooksLikeTheWholeCanvasShrunk) {
+  // Within a size, only the part of a large canvas the frame covers is drawn and shrunk; the
+  // reference draws the whole canvas and shrinks it. They differ by less than a target pixel's
+  // placement, so only the frame's edges may blend a little differently.
+  const Image two_tone = blocks(2, 1, 20, {red, blue});
+  const struct {
+    const char* name;
+    std::uint16_t width, height, left, top;
+    Image frame;
+    std::uint32_t max_side;
+  } cases[] = {
+      {"frame fills the canvas", 400, 200, 0, 0, blocks(2, 1, 200, {red, blue}), 100},
+      {"frame on the target's grid", 400, 200, 40, 20, two_tone, 100},
+      {"frame off the grid", 401, 203, 123, 77, blocks(2, 1, 3, {green, white}), 64},
+      {"one pixel on a large canvas", 4000, 3000, 1999, 1500, solid(1, 1, white), 256},
+      {"frame past the canvas's corner", 300, 300, 280, 290, two_tone, 100},
+      {"frame beside the canvas", 300, 300, 400, 10, two_tone, 100},
+      {"tall canvas", 90, 3000, 10, 2900, two_tone, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = gif_on_canvas(c.width, c.height, c.left, c.top, c.frame);
+    auto whole = decode(file);
+    ASSERT_TRUE(whole) << whole.error().chain();
+    ASSERT_EQ(whole->width, c.width);
+    auto shrunk = decode_within(file, c.max_side);
+    ASSERT_TRUE(shrunk) << shrunk.error().chain();
+    auto reference = resize(*whole, shrunk->width, shrunk->height, Filter::Area);
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(std::max(shrunk->width, shrunk->height), c.max_side);
+    int worst_alpha = 0, worst_colour = 0;
+    for (std::uint32_t y = 0; y < shrunk->height; ++y) {
+      for (std::uint32_t x = 0; x < shrunk->width; ++x) {
+        const Rgba got = pixel_at(*shrunk, x, y), want = pixel_at(*reference, x, y);
+        worst_alpha = std::max(worst_alpha, std::abs(got.a - want.a));
+        if (got.a > 64 && want.a > 64) {
+          for (const auto& [g, w] : {std::pair{got.r, want.r}, std::pair{got.g, want.g}, std::pair{got.b, want.b}}) {
+            worst_colour = std::max(worst_colour, std::abs(g - w));
+          }
+        }
+      }
+    }
+    EXPECT_LE(worst_alpha, 40);
+    EXPECT_LE(worst_colour, 8);
+  }
+}
+
+TEST(Decode, AHugeGifCanvasAroundAStrayFrameGivesAClearPicture) {
+  // Found by fuzzing: 207 bytes declaring 8192 × 8192 pixels, the frame outside them.
+  const auto bytes = kestrel::test_files::data_bytes("image/data/gif_8192_canvas_stray_frame.gif");
+  auto decoded = decode_within(bytes, 2048);
+  ASSERT_TRUE(decoded) << decoded.error().chain();
+  EXPECT_EQ(*decoded, solid(2048, 2048, clear));
 }
 
 }  // namespace

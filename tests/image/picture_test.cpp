@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/image/picture_id.hpp"
 #include "image/fake_host.hpp"
@@ -28,7 +29,7 @@ using fakes::FakeHost;
 
 const std::vector<std::string> tmux_command{"tmux", "set", "-p", "allow-passthrough", "on"};
 
-TEST(Picture, TheTmuxTestRunsTheCommandOncePerPictureAndWrapsKitty) {
+TEST(Picture, TheTmuxTestStartsTheCommandOnceAndWrapsKitty) {
   const struct {
     const char* name;
     std::map<std::string, std::string> env;
@@ -52,7 +53,7 @@ TEST(Picture, TheTmuxTestRunsTheCommandOncePerPictureAndWrapsKitty) {
     auto empty = encode_picture(solid(25, 30, red), {0, 0, 0, 0}, Protocol::HalfBlock, host);
     ASSERT_TRUE(kitty && half_block && empty);
     EXPECT_EQ(inside_tmux(host), c.in_tmux);
-    EXPECT_EQ(fake.runs, std::vector(c.in_tmux ? 3 : 0, tmux_command));
+    EXPECT_EQ(fake.runs, std::vector(c.in_tmux ? 1 : 0, tmux_command));
     const std::string& sequence = std::get<KittyPicture>(*kitty).sequence;
     EXPECT_EQ(sequence.find("\x1bPtmux;") != std::string::npos, c.in_tmux);
     EXPECT_EQ(std::get<HalfBlockPicture>(*half_block).cells.size(), 6u);
@@ -139,15 +140,24 @@ TEST(Picture, TheChildIsWaitedForAndKeepsOffOurOutput) {
   FILE* sink = std::fopen(captured.c_str(), "w");
   ASSERT_NE(sink, nullptr);
   ::dup2(::fileno(sink), 1);
-  run_quietly_and_wait({"sh", "-c", "echo leaked; echo leaked >&2; sleep 0.2; : > \"$0\"", marker.string()});
+  run_quietly_and_wait({"sh", "-c", "echo leaked; echo leaked >&2; sleep 0.2; : > \"$0\"", marker.string()},
+                       std::chrono::seconds(30));
   ::dup2(saved, 1);
   ::close(saved);
   std::fclose(sink);
 
   EXPECT_TRUE(std::filesystem::exists(marker)) << "returned before the child ended";
   EXPECT_EQ(std::filesystem::file_size(captured), 0u);
-  run_quietly_and_wait({"/nonexistent/program"});  // fails to start: nothing to report
-  run_quietly_and_wait({});
+  run_quietly_and_wait({"/nonexistent/program"}, start_limit);  // fails to start: nothing to report
+  run_quietly_and_wait({}, start_limit);
+}
+
+// A program that hangs is killed at the limit, before it gets to write its marker.
+TEST(Picture, AHungChildIsKilledAtTheLimit) {
+  const auto marker = fresh_directory("hung") / "done";
+  run_quietly_and_wait({"sh", "-c", "sleep 30; : > \"$0\"", marker.string()}, std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 }  // namespace

@@ -180,7 +180,11 @@ Bytes animated_webp_file(const std::vector<Image>& frames) {
   return out;
 }
 
-Bytes gif_file(const std::vector<Image>& frames) {
+namespace {
+
+// Frames at (`left`, `top`) of a canvas of `width` × `height`.
+Bytes gif_with_canvas(std::uint32_t width, std::uint32_t height, std::uint32_t left, std::uint32_t top,
+                      const std::vector<Image>& frames) {
   std::vector<Rgba> palette;
   for (const Image& frame : frames) {
     for (std::uint32_t y = 0; y < frame.height; ++y) {
@@ -197,14 +201,14 @@ Bytes gif_file(const std::vector<Image>& frames) {
 
   Bytes out;
   put_text(out, "GIF89a");
-  put_le(out, frames.front().width, 2);
-  put_le(out, frames.front().height, 2);
+  put_le(out, width, 2);
+  put_le(out, height, 2);
   out.insert(out.end(), {0x91, 0, 0});  // a global table of four colours
   for (Rgba c : palette) out.insert(out.end(), {c.r, c.g, c.b});
   for (const Image& frame : frames) {
     out.push_back(0x2c);
-    put_le(out, 0, 2);
-    put_le(out, 0, 2);
+    put_le(out, left, 2);
+    put_le(out, top, 2);
     put_le(out, frame.width, 2);
     put_le(out, frame.height, 2);
     out.push_back(0);
@@ -213,6 +217,17 @@ Bytes gif_file(const std::vector<Image>& frames) {
   }
   out.push_back(0x3b);
   return out;
+}
+
+}  // namespace
+
+Bytes gif_file(const std::vector<Image>& frames) {
+  return gif_with_canvas(frames.front().width, frames.front().height, 0, 0, frames);
+}
+
+Bytes gif_on_canvas(std::uint16_t width, std::uint16_t height, std::uint16_t left, std::uint16_t top,
+                    const Image& frame) {
+  return gif_with_canvas(width, height, left, top, {frame});
 }
 
 namespace {

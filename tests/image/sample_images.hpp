@@ -32,6 +32,9 @@ Bytes webp_file(const Image& picture);
 Bytes animated_webp_file(const std::vector<Image>& frames);  // lossless, 100 ms a frame
 // Every frame the same size, each pixel one of at most four colours.
 Bytes gif_file(const std::vector<Image>& frames);
+// One frame at (`left`, `top`) of a canvas of `width` × `height`, which it need not fill.
+Bytes gif_on_canvas(std::uint16_t width, std::uint16_t height, std::uint16_t left, std::uint16_t top,
+                    const Image& frame);
 
 // A PNG with the given header fields whose compressed pixel data inflates to `inflated`.
 Bytes png_with_pixel_data(std::uint32_t width, std::uint32_t height, std::uint8_t depth,

@@ -36,6 +36,7 @@ TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
     f.app().settings.opsec_auto_delete = true;
     f.app().sending = true;
     f.app().messages_by_channel["c"] = {message("0", "c", user("u1", "ann")), local_copy("n1")};
+    f.app().selected_message = "n1";  // the copy, picked while it was still sending
     auto send_result = [&] {
       EXPECT_FALSE(f.apply(AppEvent::MessageSent{stored_copy("100", "n1"), "c", "n1"}));
     };
@@ -48,6 +49,7 @@ TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
       send_result();
     }
     const auto& list = f.app().messages_by_channel["c"];
+    EXPECT_EQ(f.app().selected_message, "100") << "the selection follows the copy to its service id";
     EXPECT_EQ(ids(list), (std::vector<std::string>{"0", "100"}));
     EXPECT_FALSE(list[1].pending);
     EXPECT_FALSE(list[1].failed);

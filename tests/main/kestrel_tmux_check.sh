@@ -6,7 +6,10 @@
 #   blank:   DISCORD_TOKEN holds only blanks: the start-up dialogs ask for a new vault's password;
 #            Esc leaves with status 0, nothing on standard error, nothing sent, no vault written
 #            and stty -a unchanged.
-# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank [--show]
+#   killed:  as good, but SIGTERM instead of Ctrl-c: the terminal comes back unchanged and the
+#            status is 143.
+#   killed_dialog: as blank, but SIGTERM while the start-up dialog shows: the same.
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog [--show]
 set -eu
 kestrel=$1
 fake=$2
@@ -62,11 +65,16 @@ port=$(cat "$work/port")
 tm new-session -d -s check -x 100 -y 30 "sh"
 tm set-option -t check remain-on-exit on >/dev/null
 token="' tok '"
-[ "$case_name" = blank ] && token="'   '"
+case "$case_name" in blank | killed_dialog) token="'   '" ;; esac
 mkdir -p "$work/home"
 env_vars="env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1 DISCORD_TOKEN=$token"
+# The launcher leaves the program's process id for the cases that signal it.
+cat > "$work/launch" <<LAUNCH
+echo \$\$ > $work/pid
+exec $env_vars $kestrel
+LAUNCH
 # The quotes split the markers, so the echoed command line itself never matches them.
-tm send-keys -t check "stty -a > $work/before; $env_vars $kestrel 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
+tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
 
 fail=0
 if [ "$case_name" = good ]; then
@@ -77,6 +85,10 @@ elif [ "$case_name" = blank ]; then
   wait_for "create vault"
   running=$(tm capture-pane -p -t check)
   tm send-keys -t check Escape
+elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ]; then
+  if [ "$case_name" = killed ]; then wait_for "Test User"; else wait_for "create vault"; fi
+  running=$(tm capture-pane -p -t check)
+  kill -TERM "$(cat "$work/pid")"
 fi
 wait_for "finished"
 after_exit=$(tm capture-pane -p -t check)
@@ -93,6 +105,10 @@ elif [ "$case_name" = blank ]; then
   [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
   [ -s "$work/requests" ] && { echo "a request went out" >&2; fail=1; }
   [ -e "$work/home/.config/kestrel" ] && { echo "a vault folder was written" >&2; fail=1; }
+elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ]; then
+  echo "$after_exit" | grep -qF "status=143" || { echo "exit status is not 143" >&2; cat "$work/stderr" >&2; fail=1; }
+  echo "$after_exit" | grep -qF -e "Test User" -e "create vault" && { echo "the alternate screen was not left" >&2; fail=1; }
+  [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
 else
   echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; cat "$work/stderr" >&2; fail=1; }
   echo "$after_exit" | grep -qF "Test User" && { echo "the alternate screen was not left" >&2; fail=1; }

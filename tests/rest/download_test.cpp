@@ -152,6 +152,20 @@ TEST_F(Download, ABodyPast32MiBIsCutOffAndFails) {
   }
 }
 
+TEST_F(Download, ABodyWithoutADeclaredSizeIsNoLongerReadOnceItPasses32MiB) {
+  // 35 MiB of a chunked 70 MiB body arrive, then nothing more: a client that read on towards
+  // its own 64 MiB limit would wait out the 30 s of silence and fail on that instead.
+  Reply stalled = fake::file_reply("endless.png", std::string(70u << 20, 'x'));
+  stalled.chunked = true;
+  stalled.stall_body = true;
+  fake.route("GET", "/files/endless.png", stalled);
+  const Rest rest = rest_with("t");
+
+  auto bytes = run_until_done(io, rest.download_bytes(file_url("endless.png")));
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().chain(), "error decoding response body: body limit exceeded");
+}
+
 // Four REST calls waiting on slow replies hold every permit; a download does not need one.
 TEST_F(Download, GoesOnWhileSlowRestCallsHoldEveryPermit) {
   Reply slow = Reply::json(200, "[]");

@@ -150,7 +150,7 @@ struct HeldTransport {
 // A body that never arrives: reading it would hang the test.
 class EndlessBody final : public net::BodySource {
  public:
-  awaitable<Result<std::string>> read_all() override {
+  awaitable<Result<std::string>> read_all(std::size_t) override {
     ADD_FAILURE() << "the body was read";
     co_return std::string();
   }

@@ -167,21 +167,23 @@ TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
   EXPECT_EQ(backend.last_write().find("a=T"), std::string::npos);
 }
 
-// Which variables count as tmux is the image layer's test; here, that every drawn picture runs
-// the command once and a call that draws nothing runs none.
-TEST(RenderImage, InsideTmuxEachDrawnPictureRunsTheTmuxCommandOnce) {
+// Which variables count as tmux is the image layer's test; here, that frame after frame of
+// pictures start the command once, and calls that draw nothing start none.
+TEST(RenderImage, InsideTmuxTheTmuxCommandStartsOnceHoweverManyPicturesAreDrawn) {
   const std::vector<std::string> command{"tmux", "set", "-p", "allow-passthrough", "on"};
   for (const bool in_tmux : {true, false}) {
     for (const auto mode : {app::ImageMode::Halfblock, app::ImageMode::Kitty}) {
       SCOPED_TRACE(std::string(in_tmux ? "tmux" : "xterm") + (mode == app::ImageMode::Kitty ? " kitty" : " half-block"));
       FakeHost env;
       env.env["TERM"] = in_tmux ? "tmux-256color" : "xterm-256color";
-      draw({0, 0, 20, 10},
-           {{{0, 0, 5, 4}, two_by_two()}, {{0, 5, 5, 4}, two_by_two()}, {{0, 0, 0, 4}, two_by_two()},
-            {{0, 0, 5, 4}, image::Image{}}, {{25, 0, 5, 4}, two_by_two()}},
-           mode, env.host());
+      const image::ProcessHost host = env.host();
+      draw({0, 0, 20, 10}, {{{0, 0, 0, 4}, two_by_two()}, {{0, 0, 5, 4}, image::Image{}}, {{25, 0, 5, 4}, two_by_two()}},
+           mode, host);
+      EXPECT_TRUE(env.runs.empty()) << "nothing drawn, yet tmux was started";
+      for (int frame = 0; frame < 3; ++frame)
+        draw({0, 0, 20, 10}, {{{0, 0, 5, 4}, two_by_two()}, {{0, 5, 5, 4}, two_by_two()}}, mode, host);
       const std::vector<std::vector<std::string>> expected =
-          in_tmux ? std::vector<std::vector<std::string>>{command, command} : std::vector<std::vector<std::string>>{};
+          in_tmux ? std::vector<std::vector<std::string>>{command} : std::vector<std::vector<std::string>>{};
       EXPECT_EQ(env.runs, expected);
     }
   }
@@ -195,7 +197,7 @@ TEST(RenderImage, AMissingTmuxStillDrawsThePicture) {
                                 [](const std::vector<std::string>& argv) {
                                   auto missing = argv;
                                   missing[0] = "/nonexistent/bin/tmux";
-                                  image::run_quietly_and_wait(missing);
+                                  image::run_quietly_and_wait(missing, image::start_limit);
                                 }};
   const Drawn drawn = draw({0, 0, 4, 2}, {{{0, 0, 4, 2}, two_by_two()}}, app::ImageMode::Halfblock, host);
   test::expect_rows(drawn.buffer, {"▀▀  ", "▀▀  "});

@@ -127,7 +127,7 @@ Result<Image> decode_format(std::span<const std::uint8_t> bytes, std::uint32_t s
   switch (sniff(bytes)) {
     case Format::Png: return detail::decode_png(bytes);
     case Format::Jpeg: return detail::decode_jpeg(bytes, shrink_to);
-    case Format::Gif: return detail::decode_gif(bytes);
+    case Format::Gif: return detail::decode_gif(bytes, shrink_to);
     case Format::Bmp:
       if (bytes.size() > std::size_t(INT_MAX)) return too_large();  // stb counts bytes in an int
       return decode_bmp(bytes);
@@ -144,11 +144,8 @@ Result<Image> decode(std::span<const std::uint8_t> bytes) { return decode_format
 Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   auto decoded = decode_format(bytes, max_side);
   if (!decoded || (decoded->width <= max_side && decoded->height <= max_side)) return decoded;
-  const std::uint32_t longer = std::max(decoded->width, decoded->height);
-  const auto scaled = [&](std::uint32_t side) {
-    return std::max<std::uint32_t>(1, std::uint32_t((std::uint64_t(side) * max_side + longer / 2) / longer));
-  };
-  return resize(*decoded, scaled(decoded->width), scaled(decoded->height), Filter::Area);
+  const detail::Size size = detail::fitted(decoded->width, decoded->height, max_side);
+  return resize(*decoded, size.width, size.height, Filter::Area);
 }
 
 }  // namespace kestrel::image

@@ -16,7 +16,9 @@ namespace kestrel::image::detail {
 Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to);
 // libpng.
 Result<Image> decode_png(std::span<const std::uint8_t> bytes);
-// giflib: the first frame on its canvas, transparent where it does not reach.
-Result<Image> decode_gif(std::span<const std::uint8_t> bytes);
+// giflib: the first frame on its canvas, transparent where it does not reach. `shrink_to` > 0
+// gives a canvas longer than that already shrunk to fit it, the work bounded by the part of the
+// canvas the frame covers rather than by the size the file declares.
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to);
 
 }  // namespace kestrel::image::detail

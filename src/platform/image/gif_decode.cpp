@@ -7,6 +7,7 @@
 
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/decoders.hpp"
+#include "platform/image/resize.hpp"
 
 namespace kestrel::image::detail {
 namespace {
@@ -56,19 +57,20 @@ Status check_frame(const GifImageDesc& frame, std::size_t file_size) {
   return {};
 }
 
-// Reads the first frame's pixels onto `canvas` in their palette's colours, leaving
-// `transparent` (or -1) clear.
-Status draw_frame(GifFileType* gif, int transparent, Image& canvas) {
+// Reads the first frame's pixels in their palette's colours onto `canvas`, whose top-left
+// pixel is the full canvas's (`left`, `top`), leaving `transparent` (or -1) clear. Every line
+// is read, also those the canvas does not show, so damaged data fails wherever it lies.
+Status draw_frame(GifFileType* gif, int transparent, Image& canvas, long left = 0, long top = 0) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!colours) return corrupt("GIF", "no colour table");
   std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 0)));
   for (const int y : row_order(frame.Height, frame.Interlace)) {
     if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return gif_error(gif->Error);
-    const long canvas_y = long(frame.Top) + y;
+    const long canvas_y = long(frame.Top) + y - top;
     if (canvas_y < 0 || canvas_y >= long(canvas.height)) continue;
     for (int x = 0; x < frame.Width; ++x) {
-      const long canvas_x = long(frame.Left) + x;
+      const long canvas_x = long(frame.Left) + x - left;
       const int index = line[std::size_t(x)];
       if (canvas_x < 0 || canvas_x >= long(canvas.width) || index == transparent || index >= colours->ColorCount) {
         continue;
@@ -81,9 +83,53 @@ Status draw_frame(GifFileType* gif, int transparent, Image& canvas) {
   return {};
 }
 
+Image clear_image(std::uint32_t width, std::uint32_t height) {
+  return Image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
+}
+
+// Along one axis of a canvas `canvas` pixels long shrunk to `target`: the target pixels
+// [to_first, to_end) that a frame's pixels [from, from + length) reach, and the canvas pixels
+// [first, end) those average, which hold the frame and the clear margin around it.
+struct Span {
+  std::uint32_t first = 0, end = 0, to_first = 0, to_end = 0;
+  bool empty() const { return to_first >= to_end; }
+};
+
+Span covered(long from, long length, std::uint32_t canvas, std::uint32_t target) {
+  const auto begin = std::uint64_t(std::clamp(from, 0L, long(canvas)));
+  const auto finish = std::uint64_t(std::clamp(from + length, 0L, long(canvas)));
+  if (begin >= finish) return {};
+  Span span;
+  span.to_first = std::uint32_t(begin * target / canvas);
+  span.to_end = std::uint32_t((finish * target + canvas - 1) / canvas);
+  span.first = std::uint32_t(std::uint64_t(span.to_first) * canvas / target);
+  span.end = std::uint32_t(std::min<std::uint64_t>(canvas, (std::uint64_t(span.to_end) * canvas + target - 1) / target));
+  return span;
+}
+
+// The canvas shrunk to `target` without drawing all of it: only the part around the frame is
+// drawn and shrunk; the rest of a shrunk canvas is clear anyway.
+Result<Image> draw_shrunk(GifFileType* gif, int transparent, Size canvas, Size target) {
+  const GifImageDesc& frame = gif->Image;
+  const Span x = covered(frame.Left, frame.Width, canvas.width, target.width);
+  const Span y = covered(frame.Top, frame.Height, canvas.height, target.height);
+  Image out = clear_image(target.width, target.height);
+  if (x.empty() || y.empty()) {
+    Image nowhere;
+    if (auto drawn = draw_frame(gif, transparent, nowhere); !drawn) return drawn.error();
+    return out;
+  }
+  Image part = clear_image(x.end - x.first, y.end - y.first);
+  if (auto drawn = draw_frame(gif, transparent, part, x.first, y.first); !drawn) return drawn.error();
+  auto shrunk = resize(part, x.to_end - x.to_first, y.to_end - y.to_first, Filter::Area);
+  if (!shrunk) return std::move(shrunk).error();
+  paste(*shrunk, out, x.to_first, y.to_first);
+  return out;
+}
+
 }  // namespace
 
-Result<Image> decode_gif(std::span<const std::uint8_t> bytes) {
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to) {
   Reader reader{bytes};
   int code = 0;
   GifHandle gif(DGifOpen(&reader, read_bytes, &code), close_gif);
@@ -119,7 +165,10 @@ Result<Image> decode_gif(std::span<const std::uint8_t> bytes) {
     if (auto size = check_size(width, height); !size) return size.error();
     if (width == 0 || height == 0) return corrupt("GIF", "empty frame");
     if (auto checked = check_frame(frame, bytes.size()); !checked) return checked.error();
-    Image canvas{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
+    if (shrink_to > 0 && std::max(width, height) > shrink_to) {
+      return draw_shrunk(gif.get(), transparent, {width, height}, fitted(width, height, shrink_to));
+    }
+    Image canvas = clear_image(width, height);
     if (auto drawn = draw_frame(gif.get(), transparent, canvas); !drawn) return drawn.error();
     return canvas;
   }

@@ -81,12 +81,17 @@ Result<Image> resize(const Image& source, std::uint32_t width, std::uint32_t hei
 
 Image place_top_left(const Image& picture, std::uint32_t width, std::uint32_t height) {
   Image canvas{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
-  const std::size_t row_bytes = std::size_t(std::min(picture.width, width)) * 4;
-  for (std::uint32_t y = 0; y < std::min(picture.height, height); ++y) {
-    std::memcpy(canvas.rgba.data() + std::size_t(y) * width * 4,
+  paste(picture, canvas, 0, 0);
+  return canvas;
+}
+
+void paste(const Image& picture, Image& canvas, std::uint32_t left, std::uint32_t top) {
+  if (left >= canvas.width || top >= canvas.height) return;
+  const std::size_t row_bytes = std::size_t(std::min(picture.width, canvas.width - left)) * 4;
+  for (std::uint32_t y = 0; y < std::min(picture.height, canvas.height - top); ++y) {
+    std::memcpy(canvas.rgba.data() + ((std::size_t(top) + y) * canvas.width + left) * 4,
                 picture.rgba.data() + std::size_t(y) * picture.width * 4, row_bytes);
   }
-  return canvas;
 }
 
 }  // namespace kestrel::image

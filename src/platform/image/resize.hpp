@@ -21,4 +21,8 @@ Result<Image> resize(const Image& source, std::uint32_t width, std::uint32_t hei
 // cut off where it is larger.
 Image place_top_left(const Image& picture, std::uint32_t width, std::uint32_t height);
 
+// Copies `picture` onto `canvas` with its top-left corner at (`left`, `top`), cut off where it
+// reaches past the canvas's edges.
+void paste(const Image& picture, Image& canvas, std::uint32_t left, std::uint32_t top);
+
 }  // namespace kestrel::image

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -53,7 +54,7 @@ struct SpawnSetup {
 
 }  // namespace
 
-void run_quietly_and_wait(const std::vector<std::string>& argv) {
+void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   if (argv.empty()) return;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -63,13 +64,32 @@ void run_quietly_and_wait(const std::vector<std::string>& argv) {
   if (!setup.prepare()) return;
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ) != 0) return;
+  // Polled rather than waited for with a timer: the child may not outlive `limit`, and a
+  // SIGCHLD handler would be process-wide.
+  constexpr std::chrono::milliseconds poll{5};
   int status = 0;
+  for (auto waited = std::chrono::milliseconds{0};; waited += poll) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return;
+    if (waited >= limit) break;
+    std::this_thread::sleep_for(poll);
+  }
+  kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
+namespace {
+
+// Off the caller's thread, so a hung program never holds up a frame.
+void start_detached(const std::vector<std::string>& argv) {
+  std::thread([argv] { run_quietly_and_wait(argv, start_limit); }).detach();
+}
+
+}  // namespace
+
 const ProcessHost& system_host() {
-  static const ProcessHost host{read_environment, run_quietly_and_wait};
+  static const ProcessHost host{read_environment, start_detached};
   return host;
 }
 
@@ -83,7 +103,7 @@ bool inside_tmux(const ProcessHost& host) {
 bool prepare_tmux_passthrough(const ProcessHost& host) {
   if (!inside_tmux(host)) return false;
   static const std::vector<std::string> command{"tmux", "set", "-p", "allow-passthrough", "on"};
-  host.run_and_wait(command);
+  std::call_once(*host.passthrough_asked, [&] { host.start(command); });
   return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +15,11 @@ namespace kestrel::image {
 struct ProcessHost {
   // The value of an environment variable; none when it is unset.
   std::function<std::optional<std::string>(const char* name)> read_env;
-  // Runs a program looked up by name, its standard streams on the null device, and waits for
-  // it to end. A program that cannot start or fails is not reported.
-  std::function<void(const std::vector<std::string>& argv)> run_and_wait;
+  // Starts a program looked up by name, its standard streams on the null device, without
+  // making the caller wait for it. A program that cannot start or fails is not reported.
+  std::function<void(const std::vector<std::string>& argv)> start;
+  // Shared by the copies of one host: the tmux command is asked for once per host.
+  std::shared_ptr<std::once_flag> passthrough_asked = std::make_shared<std::once_flag>();
 };
 
 // The real environment and process start.
@@ -23,12 +28,16 @@ const ProcessHost& system_host();
 // TERM begins with "tmux" or TERM_PROGRAM is exactly "tmux".
 bool inside_tmux(const ProcessHost& host);
 
-// Inside tmux, runs `tmux set -p allow-passthrough on` (tmux drops graphics sent through it
-// otherwise) and answers true: Kitty graphics must then be wrapped. Outside, starts nothing.
+// Inside tmux, starts `tmux set -p allow-passthrough on` (tmux drops graphics sent through it
+// otherwise) the first time it is asked for with `host`, and answers true: Kitty graphics must
+// then be wrapped. Outside, starts nothing.
 bool prepare_tmux_passthrough(const ProcessHost& host);
 
-// The start behind `system_host().run_and_wait`: posix_spawnp with the given argument vector
-// and no shell.
-void run_quietly_and_wait(const std::vector<std::string>& argv);
+// How long the system host's start lets the program run before it is killed.
+inline constexpr std::chrono::seconds start_limit{1};
+
+// The run behind `system_host().start`, on a thread of its own: posix_spawnp with the given
+// argument vector and no shell, waited for up to `limit`, then killed.
+void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 }  // namespace kestrel::image

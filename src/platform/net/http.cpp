@@ -15,7 +15,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 class FixedBody final : public BodySource {
  public:
   explicit FixedBody(std::string body) : body_(std::move(body)) {}
-  awaitable<Result<std::string>> read_all() override { co_return std::move(body_); }
+  awaitable<Result<std::string>> read_all(std::size_t limit) override {
+    if (body_.size() > limit) co_return Error("body limit exceeded").context("error decoding response body");
+    co_return std::move(body_);
+  }
 
  private:
   std::string body_;
@@ -48,10 +51,10 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-awaitable<Result<std::string>> Response::text() {
+awaitable<Result<std::string>> Response::text(std::size_t limit) {
   auto body = std::move(body_);
   if (!body) co_return Error("body already read").context("error decoding response body");
-  co_return co_await body->read_all();
+  co_return co_await body->read_all(limit);
 }
 
 std::string_view reason_phrase(unsigned status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,9 @@ struct Request {
 class BodySource {
  public:
   virtual ~BodySource() = default;
-  // The whole remaining body; called at most once.
-  virtual awaitable<Result<std::string>> read_all() = 0;
+  // The whole remaining body; called at most once. A body longer than `limit` bytes fails as soon
+  // as it passes the limit, with inner message "body limit exceeded"; the rest is left unread.
+  virtual awaitable<Result<std::string>> read_all(std::size_t limit) = 0;
 };
 
 // A response whose status line and headers have arrived; its body is read in a second step, so a
@@ -69,9 +71,10 @@ class Response {
   // The URL of the request that this answers.
   const std::string& url() const { return url_; }
 
-  // Reads the whole body (bytes, whatever the content). Only once: a second call fails. The
-  // failure's outer message is "error decoding response body".
-  awaitable<Result<std::string>> text();
+  // Reads the whole body (bytes, whatever the content), failing once it passes `limit` bytes (the
+  // client's own limit holds too). Only once: a second call fails. The failure's outer message
+  // is "error decoding response body".
+  awaitable<Result<std::string>> text(std::size_t limit = std::numeric_limits<std::size_t>::max());
 
  private:
   unsigned status_;

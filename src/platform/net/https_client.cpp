@@ -189,9 +189,11 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
   co_return Exchange{read_error, parser.got_some() || c.buffer.size() > 0};
 }
 
-awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit) {
+// Stops with `body_limit` once the body passes `limit` bytes, without reading the rest.
+awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit, std::size_t limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
   while (!parser.is_done()) {
+    if (parser.get().body().size() > limit) co_return http::error::body_limit;
     layer.expires_after(idle_limit);  // a deadline on silence, not on the whole body
     auto [error, read] = co_await http::async_read_some(c.stream, c.buffer, parser, tuple_awaitable);
     (void)read;
@@ -262,12 +264,13 @@ class ConnectionBody final : public BodySource {
                  std::unique_ptr<Parser> parser)
       : state_(std::move(state)), key_(std::move(key)), connection_(std::move(c)), parser_(std::move(parser)) {}
 
-  awaitable<Result<std::string>> read_all() override {
+  awaitable<Result<std::string>> read_all(std::size_t limit) override {
     auto c = std::move(connection_);
     auto parser = std::move(parser_);
     auto error = co_await asio::co_spawn(c->stream.get_executor(),
-                                         read_body(*c, *parser, state_->options.timeouts.body_idle),
+                                         read_body(*c, *parser, state_->options.timeouts.body_idle, limit),
                                          asio::use_awaitable);
+    if (!error && parser->get().body().size() > limit) error = http::error::body_limit;
     if (error) co_return Error(error.message()).context("error decoding response body");
     if (parser->get().keep_alive()) state_->give_back(key_, std::move(c));
     co_return std::move(parser->get().body());
@@ -283,7 +286,7 @@ class ConnectionBody final : public BodySource {
 class FailedBody final : public BodySource {
  public:
   explicit FailedBody(std::string detail) : detail_(std::move(detail)) {}
-  awaitable<Result<std::string>> read_all() override {
+  awaitable<Result<std::string>> read_all(std::size_t) override {
     co_return Error(detail_).context("error decoding response body");
   }
 

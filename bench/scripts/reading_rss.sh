@@ -49,12 +49,6 @@ awk -v servers=$servers -v channels=$channels -v messages=$messages -v users=$us
   }' > "$work/board.json"
 
 write_routes "$servers"
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [$guilds]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
 
 start_fake --board "$work/board.json"
 start_client "Test User"

@@ -16,6 +16,7 @@
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "platform/tui/surface.hpp"
+#include "ui/popup_geometry.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct State {
 };
 
 void draw(const State& state, tui::Frame& f) {
-  const tui::Rect box = tui::centered(f.area(), 44, 10);
+  const tui::Rect box = ui::centered(f.area(), 44, 10);
   f.render(tui::Clear{}, box);
   const auto block = tui::Block::bordered()
                          .title(tui::Line(" kestrel demo ", tui::fg(tui::Color::white()).bold()))

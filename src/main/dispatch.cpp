@@ -4,9 +4,11 @@
 #include <utility>
 #include <variant>
 
+#include "main/group_arms.hpp"
 #include "main/jump.hpp"
 #include "main/message_arms.hpp"
 #include "main/fetch_image.hpp"
+#include "main/purge_job.hpp"
 #include "main/voice_arms.hpp"
 
 namespace kestrel::main {
@@ -20,8 +22,8 @@ concept one_of = (std::same_as<T, Listed> || ...);
 // Handled with the user, server, group, voice and purge requests; until then they start nothing.
 template <class T>
 concept later_request = one_of<T, A::OpenProfile, A::OpenDm, A::CloseProfile, A::BlockUser, A::MuteUser,
-                               A::SetNote, A::JoinInvite, A::CreateGroupDm, A::AddRecipients, A::LeaveGuild,
-                               A::CreateChannel, A::CloseChannel, A::ClearMessages, A::Unfriend,
+                               A::SetNote, A::JoinInvite, A::LeaveGuild,
+                               A::CreateChannel, A::Unfriend,
                                A::ListForumThreads>;
 
 // Asked for by navigation itself rather than by a key of its own, so it stays quiet until its
@@ -59,6 +61,10 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::EditMessage& a) { edit_message(app, tasks, std::move(a)); },
                  [&](A::DeleteMessage& a) { delete_message(app, tasks, std::move(a)); },
                  [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a.url)); },
+                 [&](A::ClearMessages& a) { clear_messages(app, tasks, std::move(a)); },
+                 [&](A::CreateGroupDm& a) { create_group_dm(tasks, std::move(a)); },
+                 [&](A::AddRecipients& a) { add_recipients(tasks, std::move(a)); },
+                 [&](A::CloseChannel& a) { close_channel(app, tasks, std::move(a)); },
                  [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
                  []<later_background T>(T&) {},
                  // Taken by dispatch, which holds the session they need.

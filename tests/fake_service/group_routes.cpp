@@ -55,6 +55,12 @@ struct GroupRoutes::State {
     if (!ids || !ids->is_array() || ids->as_array().empty()) {
       return json_reply(400, json::object{{"message", "Invalid Form Body"}, {"code", 50035}});
     }
+    if (ids->as_array().size() == 1) {
+      // One recipient opens a direct message: the people routes' to answer.
+      Reply other;
+      other.pass = true;
+      return other;
+    }
     json::object channel;
     {
       std::lock_guard lock(mutex);
@@ -123,7 +129,8 @@ struct GroupRoutes::State {
 GroupRoutes::GroupRoutes(FakeService& service, MessageBoard& board, const std::string& dms_json, std::string refused_user)
     : state_(std::make_shared<State>(service, board)) {
   state_->refused_user = std::move(refused_user);
-  for (const auto& channel : json::parse(dms_json).as_array()) {
+  const json::value listed = json::parse(dms_json);
+  for (const auto& channel : listed.as_array()) {
     state_->channels.push_back(channel.as_object());
     state_->learn_users(channel.as_object());
   }

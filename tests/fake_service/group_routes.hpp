@@ -13,8 +13,9 @@ namespace kestrel::fake {
 // with "id", "type" and "recipients": [{"id", "username"}, ...]). Routes, as the service
 // answers them:
 // - GET /users/@me/channels: the list now;
-// - POST /users/@me/channels with {"recipients": [ids]}: a new group (type 3) of those users,
-//   its id the next free one from 9000, added to the list, its messages kept by `board`;
+// - POST /users/@me/channels with {"recipients": [ids]}, two ids or more: a new group (type 3)
+//   of those users, its id the next free one from 9000, added to the list, its messages kept by
+//   `board`; one id is a direct message's opening, passed on to the routes added before these;
 // - PUT /channels/{group}/recipients/{user} with a JSON body: 204 for a user anybody listed or
 //   picked knows, 404 "Unknown User" for a listed id `refused_user` (to show one failing);
 // - DELETE /channels/{id}: the channel record, and it leaves the list; 404 once gone.

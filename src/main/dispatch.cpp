@@ -1,12 +1,13 @@
 #include "main/dispatch.hpp"
 
-#include <concepts>
 #include <utility>
 #include <variant>
 
+#include "main/group_arms.hpp"
 #include "main/jump.hpp"
 #include "main/message_arms.hpp"
 #include "main/fetch_image.hpp"
+#include "main/purge_job.hpp"
 #include "main/server_arms.hpp"
 #include "main/user_arms.hpp"
 #include "main/voice_arms.hpp"
@@ -15,13 +16,6 @@ namespace kestrel::main {
 namespace {
 
 using A = app::Action;
-
-template <class T, class... Listed>
-concept one_of = (std::same_as<T, Listed> || ...);
-
-// Handled with the group and purge requests; until then they start nothing.
-template <class T>
-concept later_request = one_of<T, A::CreateGroupDm, A::AddRecipients, A::CloseChannel, A::ClearMessages>;
 
 }  // namespace
 
@@ -65,7 +59,10 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::LeaveGuild& a) { leave_guild(tasks, std::move(a)); },
                  [&](A::CreateChannel& a) { create_channel(tasks, std::move(a)); },
                  [&](A::ListForumThreads& a) { list_forum_threads(tasks, std::move(a)); },
-                 [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
+                 [&](A::ClearMessages& a) { clear_messages(app, tasks, std::move(a)); },
+                 [&](A::CreateGroupDm& a) { create_group_dm(tasks, std::move(a)); },
+                 [&](A::AddRecipients& a) { add_recipients(tasks, std::move(a)); },
+                 [&](A::CloseChannel& a) { close_channel(app, tasks, std::move(a)); },
                  // Taken by dispatch, which holds the session they need.
                  [](A::JoinVoice&) {},
                  [](A::LeaveVoice&) {},

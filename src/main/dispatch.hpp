@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "main/loop_event.hpp"
@@ -10,9 +8,6 @@
 #include "platform/async/awaitable.hpp"
 
 namespace kestrel::main {
-
-// The notice of an action whose handling is yet to come, so that no key silently does nothing.
-inline constexpr std::string_view not_available_notice = "not available yet";
 
 // Makes one action of an account take effect: its immediate change to the session at once, then
 // one background task on `workers` for each remote operation, which reports one event on

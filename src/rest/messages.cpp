@@ -3,7 +3,9 @@
 #include <utility>
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
+#include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "rest/fetch.hpp"
 #include "types/read.hpp"
@@ -49,6 +51,31 @@ awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id
 awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id) {
   RequestBuilder build = request_of("DELETE", rest.url("/channels/{}/messages/{}", {channel_id, message_id}));
   co_return co_await fetch_status(rest, std::move(build));
+}
+
+std::vector<types::Message> authored_hits(const boost::json::value& reply, std::string_view author_id) {
+  std::vector<types::Message> hits;
+  const auto* object = reply.if_object();
+  const auto* groups = object ? object->if_contains("messages") : nullptr;
+  if (!groups || !groups->is_array()) return hits;
+  for (const auto& group : groups->get_array()) {
+    if (!group.is_array()) continue;
+    for (const auto& element : group.get_array()) {
+      auto message = types::message_from(element);
+      if (message && message->author.id == author_id) hits.push_back(std::move(*message));
+    }
+  }
+  return hits;
+}
+
+awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
+                                                                  std::string author_id, std::uint32_t offset) {
+  const auto from = std::to_string(offset);
+  RequestBuilder build =
+      get_of(rest.url("/channels/{}/messages/search?author_id={}&offset={}", {channel_id, author_id, from}));
+  auto reply = co_await fetch(rest, std::move(build), &json::parse, "parse search");
+  if (!reply) co_return std::move(reply).error();
+  co_return authored_hits(*reply, author_id);
 }
 
 }  // namespace kestrel::rest

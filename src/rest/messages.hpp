@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <boost/json/fwd.hpp>
 
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
@@ -42,5 +45,15 @@ async::awaitable<Result<types::Message>> edit_message(Rest rest, std::string cha
 
 // DELETE /channels/{channel}/messages/{message}; the status alone decides.
 async::awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id);
+
+// The messages of one search reply written by `author_id`: the reply's `messages` holds groups
+// (arrays) of messages, read in order. Anything that is not such a group or not a readable
+// message is passed over, and so is a reply of another shape: it holds no hits.
+std::vector<types::Message> authored_hits(const boost::json::value& reply, std::string_view author_id);
+
+// GET /channels/{channel}/messages/search?author_id={author}&offset={offset}: the page's
+// messages by that author, as authored_hits reads them. A body that is not JSON: "parse search".
+async::awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
+                                                                         std::string author_id, std::uint32_t offset);
 
 }  // namespace kestrel::rest

@@ -117,7 +117,11 @@ struct FakeService::State {
     for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
       auto& route = *it;
       if (route.method != request.method || !target_matches(route.target, request.target)) continue;
-      if (route.handler) return route.handler(request);
+      if (route.handler) {
+        Reply reply = route.handler(request);
+        if (reply.pass) continue;
+        return reply;
+      }
       const auto index = std::min(route.served++, route.replies.size() - 1);
       return route.replies[index];
     }

@@ -24,6 +24,7 @@ struct Reply {
   bool close_after = false;            // close the connection after the reply without saying so
   bool hang_up = false;                // record the request, then close the connection unanswered
   std::function<void()> before_send = {};  // run after the delay, just before the reply goes out
+  bool pass = false;                       // from a handler: not its request, the next older route answers
 
   static Reply json(unsigned status, std::string body) {
     Reply r;

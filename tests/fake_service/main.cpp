@@ -9,8 +9,9 @@
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
 // --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway, and answers the people and server routes of that file
-// (people_routes.hpp); the board's routes win over the routes file's. The last
+// each posted message over its Gateway, answers the people and server routes of that file
+// (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
+// the board's routes win over the routes file's. The last
 // three flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, and deleting another user's message refused with 403 as in a direct message. The
 // routes file is JSON:
@@ -48,6 +49,7 @@
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
 #include "fake_service/fake_voice.hpp"
+#include "fake_service/group_routes.hpp"
 #include "fake_service/image_files.hpp"
 #include "fake_service/people_routes.hpp"
 
@@ -153,6 +155,18 @@ void load_routes(FakeService& service, const std::string& path) {
     service.handle(key.first, key.second, [group](const kestrel::fake::RecordedRequest& request) { return group->next(request); });
 }
 
+// The board's "dms" (group_routes.hpp), when it lists them, with "refused_recipient" the user
+// whom no group can take.
+std::unique_ptr<kestrel::fake::GroupRoutes> group_routes_from_json(FakeService& service, kestrel::fake::MessageBoard& board,
+                                                                   const std::string& text) {
+  const auto config = json::parse(text).as_object();
+  const auto* dms = config.if_contains("dms");
+  if (!dms) return nullptr;
+  std::string refused;
+  if (const auto* user = config.if_contains("refused_recipient")) refused = json::value_to<std::string>(*user);
+  return std::make_unique<kestrel::fake::GroupRoutes>(service, board, json::serialize(*dms), std::move(refused));
+}
+
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
@@ -221,6 +235,7 @@ int main(int argc, char** argv) {
       write_file(args.voice_host_file, voice->host() + "\n");
     }
     std::unique_ptr<kestrel::fake::MessageBoard> board;
+    std::unique_ptr<kestrel::fake::GroupRoutes> groups;
     if (!board_text.empty()) {
       auto echo = [gw = gateway.get()](std::string frame) {
         if (gw) gw->send(std::move(frame));
@@ -228,6 +243,7 @@ int main(int argc, char** argv) {
       board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
       const kestrel::fake::PeopleRoutes people(service, board_text);
       for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
+      groups = group_routes_from_json(service, *board, board_text);
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

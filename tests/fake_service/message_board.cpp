@@ -117,6 +117,22 @@ struct MessageBoard::State {
     return reply;
   }
 
+  // The author's messages newest first, 25 from the query's offset, each in a group of its own.
+  Reply search(const std::string& channel_id, const std::string& target) {
+    constexpr std::size_t page = 25;
+    std::lock_guard lock(mutex);
+    const auto author = query_value(target, "author_id").value_or("");
+    const auto offset = number_or(query_value(target, "offset"), 0);
+    json::array hits;
+    std::size_t total = 0;
+    const auto& list = channels[channel_id];
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      if (it->at("author").at("id").as_string() != author) continue;
+      if (total++ >= offset && hits.size() < page) hits.push_back(json::array{*it});
+    }
+    return json_reply(200, json::object{{"messages", std::move(hits)}, {"total_results", total}});
+  }
+
   Reply edit(const std::string& channel_id, const std::string& message_id, const RecordedRequest& request) {
     json::error_code error;
     const auto body = json::parse(request.body, error);
@@ -172,6 +188,7 @@ void MessageBoard::add_channel(const std::string& channel_id, const std::vector<
   auto state = state_;
   service_.handle("GET", path, [state, channel_id](const RecordedRequest& r) { return state->page(channel_id, r.target); });
   service_.handle("POST", path, [state, channel_id](const RecordedRequest& r) { return state->post(channel_id, r); });
+  service_.handle("GET", path + "/search", [state, channel_id](const RecordedRequest& r) { return state->search(channel_id, r.target); });
   // The service's routes hold the message id in the path; the fake matches whole paths, so the
   // routes of every id the board can hand out are laid down now.
   for (std::uint64_t id = first_id; id < first_id + state_->options.id_slots; ++id) {

@@ -40,7 +40,8 @@ class MessageBoard {
   // GET /guilds/{guild}/channels answers `channels_json`, a JSON array.
   void add_guild(const std::string& guild_id, std::string channels_json);
   // The channel's messages, oldest first; GET pages newest first by `limit` and `before`, POST
-  // appends, PATCH edits, DELETE removes.
+  // appends, PATCH edits, DELETE removes; GET .../messages/search pages the messages of the
+  // query's `author_id` newest first, 25 from its `offset`.
   void add_channel(const std::string& channel_id, const std::vector<Seed>& seeds);
 
   // The channel's messages now, oldest first, each as compact JSON.

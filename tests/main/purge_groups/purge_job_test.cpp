@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+#include "main/apply_steps.hpp"
+#include "main/purge_job.hpp"
+#include "service_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using app::Action;
+
+// One search hit: a message of `author` in channel "c".
+boost::json::value hit(const std::string& id, const std::string& author) {
+  return boost::json::object{{"id", id},
+                             {"channel_id", "c"},
+                             {"author", boost::json::object{{"id", author}, {"username", "u" + author}}},
+                             {"content", "text " + id},
+                             {"timestamp", "2024-01-01T00:00:00+00:00"},
+                             {"type", 0}};
+}
+
+// A search reply holding each hit in a group of its own, as the service groups them.
+fake::Reply page(const std::vector<std::pair<std::string, std::string>>& hits) {
+  boost::json::array groups;
+  for (const auto& [id, author] : hits) groups.push_back(boost::json::array{hit(id, author)});
+  return fake::Reply::json(200, boost::json::serialize(boost::json::object{{"messages", groups}, {"total_results", hits.size()}}));
+}
+
+struct Outcome {
+  std::optional<std::uint32_t> total;  // none when no JobTotal came
+  std::vector<std::uint32_t> progress;
+  std::string end;  // "done", or the failure's text
+};
+
+// The events of one job, checked to come in their order: the total, the progress, the end.
+Outcome outcome_of(const std::vector<AppEvent>& events, const std::string& job_id) {
+  Outcome out;
+  for (const auto& event : events) {
+    EXPECT_TRUE(out.end.empty()) << "an event after the job's end";
+    std::visit(app::Overloaded{
+                   [&](const AppEvent::JobTotal& e) {
+                     EXPECT_EQ(e.job_id, job_id);
+                     EXPECT_FALSE(out.total) << "a second total";
+                     out.total = e.count;
+                   },
+                   [&](const AppEvent::JobProgress& e) {
+                     EXPECT_EQ(e.job_id, job_id);
+                     EXPECT_TRUE(out.total) << "progress before the total";
+                     out.progress.push_back(e.count);
+                   },
+                   [&](const AppEvent::JobDone& e) {
+                     EXPECT_EQ(e.job_id, job_id);
+                     out.end = e.result ? "done" : e.result.error().outer();
+                   },
+                   [&](const auto&) { ADD_FAILURE() << "an event that is not the job's"; },
+               },
+               event.kind);
+  }
+  return out;
+}
+
+struct Purge : ServiceRig {
+  // Search pages by offset (a missing offset answers an empty page) and deletion replies by id
+  // (each id's replies in turn, the last repeating).
+  void script(std::map<std::uint32_t, fake::Reply> pages, std::map<std::string, std::vector<fake::Reply>> deletions) {
+    service.handle("GET", fmt::format("{}/channels/c/messages/search", api),
+                   [this, pages = std::move(pages)](const fake::RecordedRequest& r) {
+                     const auto at = r.target.rfind("offset=");
+                     const auto offset = static_cast<std::uint32_t>(std::stoul(r.target.substr(at + 7)));
+                     const auto found = pages.find(offset);
+                     return in_flight.counted(found == pages.end() ? page({}) : found->second);
+                   });
+    for (auto& [id, replies] : deletions) {
+      service.handle("DELETE", fmt::format("{}/channels/c/messages/{}", api, id),
+                     [this, replies = std::move(replies), served = std::size_t{0}](const fake::RecordedRequest&) mutable {
+                       return in_flight.counted(replies[std::min(served++, replies.size() - 1)]);
+                     });
+    }
+  }
+  // The job's events after running it to its end.
+  Outcome purge(const std::string& me) {
+    start(purge_task(frame(), "c", me, "job1"));
+    return outcome_of(run(), "job1");
+  }
+
+  InFlight in_flight;
+};
+
+std::string search(std::uint32_t offset, const char* author = "42") {
+  return fmt::format("GET /channels/c/messages/search?author_id={}&offset={}", author, offset);
+}
+std::string deletion(const std::string& id) { return "DELETE /channels/c/messages/" + id; }
+
+TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
+  const std::pair<std::string, std::string> mine_a{"a", "42"}, mine_b{"b", "42"}, mine_c{"c", "42"}, theirs{"t", "7"};
+  const auto ok = status(204);
+  struct Case {
+    const char* name;
+    std::string me;
+    std::map<std::uint32_t, fake::Reply> pages;
+    std::map<std::string, std::vector<fake::Reply>> deletions;
+    std::vector<std::string> requests;
+    Outcome expected;
+  } cases[] = {
+      {"no own hits", "42", {{0, page({theirs})}}, {}, {search(0)}, {0, {}, "done"}},
+      {"no own user: nobody's hits are own", "", {{0, page({mine_a, theirs})}}, {}, {search(0, "")}, {0, {}, "done"}},
+      {"first page refused",
+       "42",
+       {{0, status(403)}},
+       {},
+       {search(0)},
+       {std::nullopt, {},
+        "search: HTTP status client error (403 Forbidden) for url ({origin}/channels/c/messages/search"
+        "?author_id=42&offset=0)"}},
+      {"a page of others' messages ends the search",
+       "42",
+       {{0, page({mine_a, theirs, mine_b})}, {25, page({theirs})}, {50, page({mine_c})}},
+       {{"a", {ok}}, {"b", {ok}}},
+       {search(0), search(25), deletion("a"), deletion("b")},
+       {2, {1, 2}, "done"}},
+      {"a hit found twice is deleted twice; the second 404 is no failure",
+       "42",
+       {{0, page({mine_a, mine_b})}, {25, page({mine_a})}},
+       {{"a", {ok, status(404)}}, {"b", {ok}}},
+       {search(0), search(25), search(50), deletion("a"), deletion("b"), deletion("a")},
+       {3, {1, 2, 3}, "done"}},
+      {"a failing deletion does not stop the others",
+       "42",
+       {{0, page({mine_a, mine_b, mine_c})}},
+       {{"a", {ok}}, {"b", {status(403)}}, {"c", {ok}}},
+       {search(0), search(25), deletion("a"), deletion("b"), deletion("c")},
+       {3, {1, 2, 3}, "1 of 3 deletions failed"}},
+      {"a later page failing deletes what was found, then fails",
+       "42",
+       {{0, page({mine_a})}, {25, status(500)}},
+       {{"a", {ok}}},
+       {search(0), search(25), deletion("a")},
+       {1, {1},
+        "search: HTTP status server error (500 Internal Server Error) for url ({origin}/channels/c/messages/search"
+        "?author_id=42&offset=25)"}},
+      {"a page that is not JSON reads as a failure, not as the end",
+       "42",
+       {{0, fake::Reply::json(200, "{\"messages\": [")}},
+       {},
+       {search(0)},
+       {std::nullopt, {}, "search: parse search"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Purge rig;
+    rig.script(std::move(c.pages), std::move(c.deletions));
+    const Outcome got = rig.purge(c.me);
+    EXPECT_EQ(got.total, c.expected.total);
+    EXPECT_EQ(got.progress, c.expected.progress);
+    EXPECT_EQ(got.end, rig.at_origin(c.expected.end));
+    EXPECT_EQ(rig.requests(), c.requests);
+    EXPECT_EQ(rig.in_flight.most.load(), 1) << "two requests at once";
+  }
+}
+
+// Own hits on every page: the search stops after the page at the last offset, one request at a time.
+TEST(Purge, StopsAfterThePageAtTheLastOffset) {
+  Purge rig;
+  std::map<std::uint32_t, fake::Reply> pages;
+  for (std::uint32_t offset = 0; offset <= 6000; offset += 25) pages.emplace(offset, page({{"x", "42"}}));
+  rig.script(std::move(pages), {{"x", {status(204), status(404)}}});
+  const Outcome got = rig.purge("42");
+
+  std::vector<std::string> searches, deletions;
+  for (const auto& r : rig.requests()) (r.starts_with("GET") ? searches : deletions).push_back(r);
+  ASSERT_EQ(searches.size(), 201u);
+  for (std::uint32_t i = 0; i < 201; ++i) EXPECT_EQ(searches[i], search(i * 25));
+  EXPECT_EQ(deletions, std::vector<std::string>(201, deletion("x")));
+  EXPECT_EQ(got.total, 201u);
+  ASSERT_EQ(got.progress.size(), 201u);
+  EXPECT_EQ(got.progress.back(), 201u);
+  EXPECT_EQ(got.end, "done");
+  EXPECT_EQ(rig.in_flight.most.load(), 1);
+  const auto& all = rig.service.requests();
+  EXPECT_EQ(rig.requests().size(), all.size());
+  EXPECT_EQ(std::find_if(all.begin(), all.end(), [](const auto& r) { return r.method == "DELETE"; }) - all.begin(), 201)
+      << "deletions began before the search ended";
+}
+
+// The arm: the job is recorded and in front before any reply, labelled by the channel's name.
+TEST(Purge, ClearRecordsARunningJobInFrontLabelledByItsChannel) {
+  struct Case {
+    const char* name;
+    std::string channel_id;
+    std::string label;
+  } cases[] = {
+      {"direct message", "d", "bob"},
+      {"server channel", "c", "c"},
+      {"in no list", "zz", "channel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Purge rig;
+    rig.app.me = app::testing::user("42", "me");
+    rig.app.dm_channels = {app::testing::dm("d", std::nullopt, {app::testing::user("7", "bob")})};
+    rig.app.channels_by_guild["g"] = {app::testing::channel("c", 0)};
+    rig.dispatch(Action::ClearMessages{c.channel_id});
+    ASSERT_EQ(rig.app.jobs.size(), 1u);
+    const auto& [id, job] = *rig.app.jobs.begin();
+    EXPECT_EQ(job.id, id);
+    EXPECT_EQ(rig.app.foreground_job, id);
+    EXPECT_EQ(job.kind, app::JobKind(app::JobKind::ClearMessages{c.channel_id, c.label}));
+    EXPECT_EQ(job.status, app::JobStatus(app::JobStatus::Running{}));
+    EXPECT_EQ(job.done, 0u);
+    EXPECT_EQ(job.total, 0u);
+    EXPECT_TRUE(rig.service.requests().empty());
+  }
+}
+
+// A second clear runs beside the first and takes the front; both end in the panel.
+TEST(Purge, ASecondClearRunsBesideTheFirst) {
+  Purge rig;
+  rig.app.me = app::testing::user("42", "me");
+  rig.script({{0, page({{"a", "42"}})}}, {{"a", {status(204), status(404)}}});
+  rig.dispatch(Action::ClearMessages{"c"});
+  const auto first = *rig.app.foreground_job;
+  rig.dispatch(Action::ClearMessages{"c"});
+  const auto second = *rig.app.foreground_job;
+  EXPECT_NE(first, second);
+  for (auto& event : rig.run()) {
+    std::visit(app::Overloaded{[&](AppEvent::JobTotal& e) { apply(rig.app, std::move(e)); },
+                               [&](AppEvent::JobProgress& e) { apply(rig.app, std::move(e)); },
+                               [&](AppEvent::JobDone& e) { apply(rig.app, std::move(e)); },
+                               [](auto&) { ADD_FAILURE() << "an event that is not a job's"; }},
+               event.kind);
+  }
+  ASSERT_EQ(rig.app.jobs.size(), 2u);
+  for (const auto& [id, job] : rig.app.jobs) {
+    EXPECT_EQ(job.total, 1u);
+    EXPECT_EQ(job.done, 1u);
+    EXPECT_NE(job.status, app::JobStatus(app::JobStatus::Running{}));
+  }
+  EXPECT_EQ(rig.app.foreground_job, second);
+}
+
+}  // namespace
+}  // namespace kestrel::main

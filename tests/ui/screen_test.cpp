@@ -133,6 +133,29 @@ TEST(HelpOverlay, TakesTheHeightItNeedsAndScrollsTheRest) {
   EXPECT_EQ(inside(draw_screen(app, 80, 30), 3).substr(0, 39), "  i / a               enter insert mode");
 }
 
+// The scroll limit is what the drawing needs to bring the last line onto the box's last row:
+// scrolled that far the last line shows, one short of it it does not; 0 when every line fits.
+TEST(HelpOverlay, TheScrollLimitBringsTheLastLineIntoSight) {
+  const auto last_line_shown = [](const tui::Buffer& buf) {
+    for (const std::string& row : test::rows(buf))
+      if (row.find(":help  (or ?)       this screen") != std::string::npos) return true;
+    return false;
+  };
+  app::App app;
+  app.help_open = true;
+  for (const auto& [width, height] : {std::pair{80, 30}, {40, 30}, {200, 12}, {80, 7}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::uint16_t max = help_scroll_max({0, 0, width, height});
+    ASSERT_GT(max, 0);
+    app.help_scroll = max;
+    EXPECT_TRUE(last_line_shown(draw_screen(app, width, height)));
+    app.help_scroll = max - 1;
+    EXPECT_FALSE(last_line_shown(draw_screen(app, width, height)));
+  }
+  EXPECT_EQ(help_scroll_max({0, 0, 80, 80}), 0);
+  EXPECT_EQ(help_scroll_max({0, 0, 0, 0}), 0);
+}
+
 TEST(HelpOverlay, HasFiftyFiveLines) {
   const auto lines = help_lines();
   ASSERT_EQ(lines.size(), 55u);

@@ -98,6 +98,9 @@ struct App {
   std::uint16_t message_scroll = 0;    // rows up from the newest message
   std::uint16_t member_scroll = 0;
   std::uint16_t help_scroll = 0;  // help lines scrolled past; drawing stops at the last line
+  // The help lines that do not fit on the screen: the most `help_scroll` goes to. Set by the
+  // main loop with every frame it draws while the help is open.
+  std::uint16_t help_scroll_max = 0;
   bool jobs_panel_open = false;
   bool pending_g = false;  // a first "g" was typed in normal mode
   bool loading_guilds = false;

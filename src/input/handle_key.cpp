@@ -48,18 +48,19 @@ std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
   return std::nullopt;
 }
 
-// j, k and the arrows scroll the help; any other key closes it.
+// While some lines do not fit, j, k and the arrows scroll the help; any other key closes it, and
+// so does every key when all lines fit.
 void help_key(app::App& app, const term::KeyEvent& key) {
-  // More than the help has lines; drawing stops at its last one.
-  constexpr std::uint16_t scroll_limit = 64;
-  if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
-    app.help_scroll = std::min<std::uint16_t>(app.help_scroll + 1, scroll_limit);
-  } else if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
-    if (app.help_scroll > 0) --app.help_scroll;
-  } else {
-    app.help_open = false;
-    app.help_scroll = 0;
+  const std::uint16_t max = app.help_scroll_max;
+  const bool down = one_of(key, {named_key(KeyCode::Down), char_key(U'j')});
+  const bool up = one_of(key, {named_key(KeyCode::Up), char_key(U'k')});
+  if (max > 0 && (down || up)) {
+    const std::uint16_t at = std::min(app.help_scroll, max);  // the screen may have grown
+    app.help_scroll = down ? std::min<std::uint16_t>(at + 1, max) : (at > 0 ? at - 1 : 0);
+    return;
   }
+  app.help_open = false;
+  app.help_scroll = 0;
 }
 
 Action delete_question_key(app::App& app, const term::KeyEvent& key) {

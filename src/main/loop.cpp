@@ -16,6 +16,7 @@
 #include "platform/async/interval.hpp"
 #include "platform/async/waiter.hpp"
 #include "platform/random/random.hpp"
+#include "ui/help_overlay.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -120,11 +121,14 @@ Status AppLoop::redraw() {
   Session& session = shown();
   clamp_selections(session.app);
   const LiveApp live = [this](std::string_view id) { return live_app(id); };
-  return surface_->draw([&](tui::Frame& frame) {
+  Status drawn = surface_->draw([&](tui::Frame& frame) {
     seams_.draw(frame, session.app);
     if (switcher_) draw_switcher(frame, accounts_, live, active_, *switcher_);
     if (quick_switch_) draw_quick_switch(frame, accounts_, live, active_, quick_switch_->target);
   });
+  // The help's keys scroll only what does not fit, which only the screen's size tells.
+  if (session.app.help_open) session.app.help_scroll_max = ui::help_scroll_max(surface_->shown().area());
+  return drawn;
 }
 
 async::awaitable<Input> AppLoop::next_input() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -100,16 +101,37 @@ std::vector<tui::Line> help_lines() {
   return lines;
 }
 
-void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
-  // As tall as its lines need, up to the screen's height; what still does not fit scrolls.
+namespace {
+
+// The box is as tall as its lines need, up to the screen's height; what still does not fit scrolls.
+struct HelpLayout {
+  tui::Paragraph text;
+  tui::Rect box;
+  int hidden = 0;  // lines that do not fit
+};
+
+HelpLayout lay_out_help(tui::Rect screen) {
   tui::Paragraph text = tui::Paragraph(tui::Text(help_lines())).wrap();
   const int lines = text.line_count(fit_side(screen.width, box_width) - 2);
   const tui::Rect box = popup_area(screen, box_width, lines + border_rows);
+  const int shown = std::max(box.height - border_rows, 0);
+  const int hidden = box.empty() ? 0 : std::max(lines - shown, 0);
+  return {std::move(text), box, hidden};
+}
+
+}  // namespace
+
+std::uint16_t help_scroll_max(tui::Rect screen) {
+  return static_cast<std::uint16_t>(std::min<int>(lay_out_help(screen).hidden, UINT16_MAX));
+}
+
+void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
+  HelpLayout help = lay_out_help(screen);
+  const tui::Rect box = help.box;
   if (box.empty()) return;
-  const int hidden = std::max(lines - (box.height - border_rows), 0);
-  text.scroll(std::min(int{app.help_scroll}, hidden));
+  help.text.scroll(std::min(int{app.help_scroll}, help.hidden));
   draw_popup_frame(box, " kestrel · help · press any key ", {palette::accent}, buf);
-  text.render(box.shrunk(1, 1), buf);
+  help.text.render(box.shrunk(1, 1), buf);
 }
 
 }  // namespace kestrel::ui

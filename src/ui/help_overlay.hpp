@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/app.hpp"
@@ -16,5 +17,8 @@ std::vector<tui::Line> help_lines();
 // The help box centred on the screen, over everything else, as tall as its lines need up to the
 // screen's height; `App.help_scroll` lines are scrolled past, at most as many as do not fit.
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf);
+
+// How many help lines do not fit in the box on this screen, the most it scrolls: 0 when all fit.
+std::uint16_t help_scroll_max(tui::Rect screen);
 
 }  // namespace kestrel::ui

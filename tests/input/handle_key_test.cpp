@@ -21,8 +21,45 @@ struct Case {
   std::function<bool(const app::App&)> after;
 };
 
+// The help scrolls only the lines that do not fit, up to the last of them; with all lines in
+// sight j, k and the arrows close it like any other key.
+TEST(HandleKey, TheHelpScrollsOnlyWhatDoesNotFit) {
+  const struct {
+    const char* name;
+    std::uint16_t max, scroll;
+    term::KeyEvent key;
+    bool open;
+    std::uint16_t scroll_after;
+  } cases[] = {
+      {"all fit: j closes", 0, 0, char_key('j'), false, 0},
+      {"all fit: Down closes", 0, 0, named_key(KeyCode::Down), false, 0},
+      {"all fit: k closes", 0, 0, char_key('k'), false, 0},
+      {"all fit: Up closes", 0, 0, named_key(KeyCode::Up), false, 0},
+      {"j below the last line", 3, 2, char_key('j'), true, 3},
+      {"j stops at the last line", 3, 3, char_key('j'), true, 3},
+      {"Down stops at the last line", 3, 3, named_key(KeyCode::Down), true, 3},
+      {"k from the top stays open", 3, 0, char_key('k'), true, 0},
+      {"the screen grew: k goes up from the new last line", 3, 9, char_key('k'), true, 2},
+      {"the screen grew: j stays on the new last line", 3, 9, named_key(KeyCode::Down), true, 3},
+      {"another key closes a scrolled help", 3, 2, char_key('q'), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app;
+    app.help_open = true;
+    app.help_scroll_max = c.max;
+    app.help_scroll = c.scroll;
+    EXPECT_EQ(describe(handle_key(app, c.key)), "Noop");
+    EXPECT_EQ(app.help_open, c.open);
+    EXPECT_EQ(app.help_scroll, c.scroll_after);
+  }
+}
+
 TEST(HandleKey, GlobalKeysAndPrecedence) {
-  const auto help = [](app::App& a) { a.help_open = true; };
+  const auto help = [](app::App& a) {
+    a.help_open = true;
+    a.help_scroll_max = 10;
+  };
   const auto delete_question = [](app::App& a) { a.pending_delete = app::ReplyTo{"t1", "m2", "Me", "mine"}; };
   const Case cases[] = {
       {"Ctrl-c quits over help and popups",
@@ -43,11 +80,11 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
        [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
       {"Down scrolls the help down", help, named_key(KeyCode::Down), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
-      {"k scrolls the help up", [](app::App& a) { a.help_open = true; a.help_scroll = 3; }, char_key('k'), "Noop",
+      {"k scrolls the help up", [&](app::App& a) { help(a); a.help_scroll = 3; }, char_key('k'), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 2; }},
       {"Up at the top keeps the help open", help, named_key(KeyCode::Up), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 0; }},
-      {"closing the help starts it at the top again", [](app::App& a) { a.help_open = true; a.help_scroll = 3; },
+      {"closing the help starts it at the top again", [&](app::App& a) { help(a); a.help_scroll = 3; },
        char_key('x'), "Noop", [](const app::App& a) { return !a.help_open && a.help_scroll == 0; }},
       {"help takes the key before the delete question",
        [&](app::App& a) { help(a); delete_question(a); }, char_key('y'), "Noop",

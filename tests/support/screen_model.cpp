@@ -53,6 +53,10 @@ void ScreenModel::feed(std::string_view s) {
       }
       raw_.emplace_back(s.substr(i, end + 2 - i));
       i = end + 2;
+    } else if (s[i] == '\x1b' && i + 1 < s.size() && (s[i + 1] == '7' || s[i + 1] == '8')) {
+      if (s[i + 1] == '7') saved_x_ = x_, saved_y_ = y_;  // save and restore the cursor
+      else x_ = saved_x_, y_ = saved_y_;
+      i += 2;
     } else if (static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7f) {
       unknown_ += "control byte;";
       ++i;

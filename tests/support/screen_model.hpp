@@ -9,7 +9,7 @@
 namespace kestrel::test {
 
 // A small model of a terminal screen that understands what the diff writer sends (cursor
-// moves, clear screen, SGR colours and attributes, text with wide clusters) and records raw
+// moves, cursor save and restore, clear screen, SGR colours and attributes, text with wide clusters) and records raw
 // APC sequences (pictures) as they arrive. Feeding it the output of frames and comparing it
 // with the last buffer checks the writer end to end. Anything else it does not understand
 // fails the `understood()` check instead of being guessed at.
@@ -44,6 +44,7 @@ class ScreenModel {
   Widths widths_;
   tui::Cell pen_;
   int x_ = 0, y_ = 0;
+  int saved_x_ = 0, saved_y_ = 0;
   std::vector<std::string> raw_;
   std::string unknown_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "platform/text/utf8.hpp"
@@ -59,7 +60,7 @@ TEST(Diff, TurningAnAttributeOffResetsAndSetsTheColoursAgain) {
   next.set_string(0, 0, "a", fg(accent).bold(), 1);
   next.set_string(1, 0, "b", fg(accent), 1);
   std::string out;
-  write_cells_diff(prev, next, {}, {}, out);
+  write_cells_diff(prev, next, {}, out);
   EXPECT_EQ(out, "\x1b[1;1H\x1b[1;38;2;88;101;242ma\x1b[0;38;2;88;101;242mb\x1b[0m");
 }
 
@@ -168,12 +169,12 @@ TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
     fill(f, 'a');
     f.add_picture(cat);
   }));
-  // The cells under the picture were never written; the picture was placed at its corner.
+  // The text drawn under the picture before it came was blanked; the picture was placed at its corner.
   const std::string& first = backend.last_write();
   EXPECT_NE(first.find("\x1b[2;6Haaaaa"), std::string::npos);
   EXPECT_EQ(first.substr(first.size() - cat.place.size() - 6), "\x1b[2;3H" + cat.place);
 
-  // Kept as it was: the picture is neither erased nor placed again; text under it is not written.
+  // Kept as it was: the picture is neither erased nor placed again, and nothing under it is written.
   ASSERT_TRUE(surface->draw([&](Frame& f) {
     fill(f, 'a');
     f.buffer().set_string(3, 1, "b", {}, 1);
@@ -199,6 +200,46 @@ TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
   backend.resize(12, 4);
   ASSERT_TRUE(surface->draw([&](Frame& f) { f.add_picture(moved); }));
   EXPECT_EQ(backend.last_write(), moved.erase + "\x1b[0m\x1b[2J\x1b[1;7H" + moved.place);
+}
+
+// What is drawn later lies over what came before: a picture survives what was drawn before it
+// and beside it, and is left out of the frame when anything is drawn into its cells after it.
+TEST(Diff, APictureSomethingIsDrawnOverAfterItIsLeftOut) {
+  const Picture cat = picture({2, 0, 3, 2}, "1");
+  const Picture dog = picture({4, 1, 2, 1}, "2");
+  struct Case {
+    const char* name;
+    std::function<void(Frame&)> after;  // drawn once the picture is added
+    std::vector<std::string> kept;      // the places of the pictures left in the frame
+  };
+  const std::vector<Case> cases = {
+      {"beside it",
+       [](Frame& f) {
+         f.buffer().set_string(5, 0, "日x", {}, 3);
+         f.buffer().set_string(0, 1, "ab", {}, 2);
+       },
+       {cat.place}},
+      {"text into one cell", [](Frame& f) { f.buffer().set_string(4, 1, "x", {}, 1); }, {}},
+      {"a style over a row", [](Frame& f) { f.buffer().set_style({0, 1, 10, 1}, bg(accent)); }, {}},
+      {"a clear", [](Frame& f) { f.buffer().reset({3, 0, 1, 1}); }, {}},
+      {"a later picture", [&](Frame& f) { f.add_picture(dog); }, {dog.place}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestBackend backend(10, 3);
+    auto surface = surface_over(backend);
+    ASSERT_TRUE(surface->draw([&](Frame& f) {
+      f.buffer().set_string(0, 0, "日本語です", {}, 10);  // wide glyphs up to the picture's edge
+      f.add_picture(cat);
+      c.after(f);
+    }));
+    std::vector<std::string> kept;
+    for (const Picture& p : surface->shown_pictures()) kept.push_back(p.place);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(backend.model().raw_sequences(), c.kept);
+    // Either way the screen shows what the buffer holds: the picture's cells blank, the later text.
+    EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
+  }
 }
 
 }  // namespace

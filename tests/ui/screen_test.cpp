@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
+#include "image/sample_images.hpp"
+#include "support/test_backend.hpp"
 #include "ui/draw.hpp"
 #include "ui/help_overlay.hpp"
 #include "ui_fixtures.hpp"
@@ -128,11 +133,125 @@ TEST(HelpOverlay, TakesTheHeightItNeedsAndScrollsTheRest) {
   EXPECT_EQ(inside(draw_screen(app, 80, 30), 3).substr(0, 39), "  i / a               enter insert mode");
 }
 
+// The scroll limit is what the drawing needs to bring the last line onto the box's last row:
+// scrolled that far the last line shows, one short of it it does not; 0 when every line fits.
+TEST(HelpOverlay, TheScrollLimitBringsTheLastLineIntoSight) {
+  const auto last_line_shown = [](const tui::Buffer& buf) {
+    for (const std::string& row : test::rows(buf))
+      if (row.find(":help  (or ?)       this screen") != std::string::npos) return true;
+    return false;
+  };
+  app::App app;
+  app.help_open = true;
+  for (const auto& [width, height] : {std::pair{80, 30}, {40, 30}, {200, 12}, {80, 7}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::uint16_t max = help_scroll_max({0, 0, width, height});
+    ASSERT_GT(max, 0);
+    app.help_scroll = max;
+    EXPECT_TRUE(last_line_shown(draw_screen(app, width, height)));
+    app.help_scroll = max - 1;
+    EXPECT_FALSE(last_line_shown(draw_screen(app, width, height)));
+  }
+  EXPECT_EQ(help_scroll_max({0, 0, 80, 80}), 0);
+  EXPECT_EQ(help_scroll_max({0, 0, 0, 0}), 0);
+}
+
 TEST(HelpOverlay, HasFiftyFiveLines) {
   const auto lines = help_lines();
   ASSERT_EQ(lines.size(), 55u);
   EXPECT_EQ(lines.front().spans[0].content, " MODES ");
   EXPECT_EQ(lines.back().spans[0].content + lines.back().spans[1].content, "  :help  (or ?)       this screen");
+}
+
+// The picture layer reads the terminal's name from the environment: a Kitty terminal outside
+// tmux, for the length of one test.
+class KittyOutsideTmux {
+ public:
+  KittyOutsideTmux() : term_(saved("TERM")), program_(saved("TERM_PROGRAM")) {
+    setenv("TERM", "xterm-kitty", 1);
+    unsetenv("TERM_PROGRAM");
+  }
+  ~KittyOutsideTmux() {
+    restore("TERM", term_);
+    restore("TERM_PROGRAM", program_);
+  }
+
+ private:
+  static std::optional<std::string> saved(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  static void restore(const char* name, const std::optional<std::string>& v) {
+    if (v) setenv(name, v->c_str(), 1);
+    else unsetenv(name);
+  }
+  std::optional<std::string> term_, program_;
+};
+
+// Two inline pictures, a narrow one left of where the help box opens and a wide one under it.
+app::App two_pictures() {
+  app::App app = server_app({channel("general", 0)});
+  const types::User ann = user("5", "ann");
+  const struct {
+    const char* id;
+    const char* url;
+    image::Image picture;
+  } shots[] = {{"m1", "https://cdn.example/narrow.png", image::samples::solid(20, 200, {255, 0, 0})},
+               {"m2", "https://cdn.example/wide.png", image::samples::solid(2000, 200, {0, 0, 255})}};
+  for (const auto& shot : shots) {
+    types::Message m = message(shot.id, "general", ann);
+    types::Attachment a;
+    a.filename = "shot.png";
+    a.url = shot.url;
+    m.attachments.push_back(a);
+    app.messages_by_channel["general"].push_back(std::move(m));
+    app.images[shot.url] = app::ImageEntry::Ready{shot.picture};
+  }
+  app.settings.images_enabled = true;
+  app.settings.image_mode = app::ImageMode::Kitty;
+  return app;
+}
+
+TEST(Screen, TheHelpOverAKittyPictureTakesItsPlaceAndLeavesTheOtherAlone) {
+  KittyOutsideTmux kitty;
+  app::App app = two_pictures();
+  test::TestBackend backend(200, 40);
+  auto surface = std::move(tui::Surface::create(backend)).value();
+  const auto draw_app = [&] { ASSERT_TRUE(surface->draw([&](tui::Frame& f) { draw(f, app); })); };
+  draw_app();
+  ASSERT_EQ(surface->shown_pictures().size(), 2u);
+  const tui::Picture narrow = surface->shown_pictures()[0], wide = surface->shown_pictures()[1];
+  // The help box spans columns 70 to 129 of a 200-column screen.
+  ASSERT_LT(narrow.area.right(), 70);
+  ASSERT_GT(wide.area.right(), 70);
+
+  app.help_open = true;
+  draw_app();
+  const std::string& over = backend.last_write();
+  EXPECT_EQ(over.find(wide.erase), 0u);  // erased before anything is written
+  EXPECT_EQ(over.find(wide.place), std::string::npos);
+  EXPECT_EQ(over.find(narrow.place), std::string::npos);  // kept as it was: not sent again
+  EXPECT_EQ(over.find(narrow.erase), std::string::npos);
+  EXPECT_EQ(surface->shown_pictures(), std::vector<tui::Picture>{narrow});
+  // The terminal shows the whole box, its text where the wide picture was.
+  const std::vector<std::string> screen = test::rows(backend.model().screen());
+  EXPECT_EQ(screen, test::rows(surface->shown()));
+  EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
+                          [](const std::string& row) { return row.find("kestrel · help") != std::string::npos; }));
+  for (int y = wide.area.y; y < wide.area.bottom(); ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(cells(backend.model().screen(), 70, y, 1), "│");
+    EXPECT_EQ(cells(backend.model().screen(), 129, y, 1), "│");
+  }
+
+  // Closed again: the wide picture comes back under the same id; the narrow one stays untouched.
+  app.help_open = false;
+  draw_app();
+  EXPECT_EQ(surface->shown_pictures(), (std::vector<tui::Picture>{narrow, wide}));
+  const std::string& closed = backend.last_write();
+  EXPECT_NE(closed.find(wide.place), std::string::npos);
+  EXPECT_EQ(closed.find(narrow.place), std::string::npos);
+  EXPECT_EQ(closed.find(narrow.erase), std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ Buffer::Buffer(Rect area) { resize(area); }
 void Buffer::resize(Rect area) {
   area_ = Rect{area.x, area.y, std::max(area.width, 0), std::max(area.height, 0)};
   cells_.assign(static_cast<std::size_t>(area_.area()), Cell{});
+  holds_.clear();
+}
+
+void Buffer::hold_for_picture(Rect area) {
+  reset(area);  // a hold made over an earlier one overdraws it
+  holds_.push_back({area.intersection(area_)});
+}
+
+void Buffer::note_write(int x, int y) {
+  for (Hold& hold : holds_)
+    if (hold.area.contains(x, y)) hold.overdrawn = true;
 }
 
 void Buffer::reset(Rect area) {
@@ -41,10 +52,10 @@ void Buffer::set_style(Rect area, const Style& style) {
 // Before (x, y) is overwritten: a wide cluster of which it is one half loses its other half,
 // which becomes a blank in the same style.
 void Buffer::blank_wide_around(int x, int y) {
-  Cell& c = cell(x, y);
+  const Cell& c = at(x, y);
   if (c.continuation()) {
     if (x > area_.left()) cell(x - 1, y).symbol.assign(1, ' ');
-  } else if (x + 1 < area_.right() && cell(x + 1, y).continuation()) {
+  } else if (x + 1 < area_.right() && at(x + 1, y).continuation()) {
     cell(x + 1, y).symbol.assign(1, ' ');
   }
 }
@@ -52,7 +63,7 @@ void Buffer::blank_wide_around(int x, int y) {
 void Buffer::join_previous(int x, int y, std::string_view mark) {
   if (x <= area_.left()) return;  // nothing to join: the mark is dropped
   int lead = x - 1;
-  if (cell(lead, y).continuation() && lead > area_.left()) --lead;
+  if (at(lead, y).continuation() && lead > area_.left()) --lead;
   cell(lead, y).symbol.append(mark);
 }
 

@@ -55,20 +55,41 @@ class Buffer {
   // Blank cells in the terminal's default colours.
   void reset(Rect area);
   void reset() { reset(area_); }
+  // Also forgets the areas held for pictures.
   void resize(Rect area);
 
-  friend bool operator==(const Buffer&, const Buffer&) = default;
+  // Holds `area` for a picture the terminal draws over the cells: they are blanked, and any
+  // later write into one of them, something drawn over the picture, is remembered. Holds are
+  // numbered from 0 in the order they are made.
+  void hold_for_picture(Rect area);
+  // Whether a cell of the hold numbered `hold` was written after it was made.
+  bool overdrawn(std::size_t hold) const { return holds_[hold].overdrawn; }
+  std::size_t holds() const { return holds_.size(); }
+
+  // Equal when they show the same cells; holds are not compared.
+  friend bool operator==(const Buffer& a, const Buffer& b) { return a.area_ == b.area_ && a.cells_ == b.cells_; }
 
  private:
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>((y - area_.y) * area_.width + (x - area_.x));
   }
-  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+  // Every write goes through here, which is how holds see what is drawn over them.
+  Cell& cell(int x, int y) {
+    if (!holds_.empty()) note_write(x, y);
+    return cells_[index(x, y)];
+  }
+  void note_write(int x, int y);
   void blank_wide_around(int x, int y);
   void join_previous(int x, int y, std::string_view mark);
 
+  struct Hold {
+    Rect area;
+    bool overdrawn = false;
+  };
+
   Rect area_;
   std::vector<Cell> cells_;
+  std::vector<Hold> holds_;
 };
 
 }  // namespace kestrel::tui

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace kestrel::tui {
 namespace {
 
@@ -83,18 +82,13 @@ bool plain_ascii(const std::string& symbol) {
   return symbol.size() == 1 && static_cast<unsigned char>(symbol[0]) < 0x80;
 }
 
-bool inside_any(const std::vector<Rect>& rects, int x, int y) {
-  return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(x, y); });
-}
-
 bool kept(const Picture& p, const std::vector<Picture>& others) {
   return std::find(others.begin(), others.end(), p) != others.end();
 }
 
 }  // namespace
 
-void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<bool>& force,
-                      const std::vector<Rect>& skip, std::string& out) {
+void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<bool>& force, std::string& out) {
   const Rect area = next.area();
   Pen pen;
   int cursor_x = -1, cursor_y = -1;
@@ -105,7 +99,6 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       if (cell.continuation()) continue;  // drawn by the wide cell to its left
       const bool forced = !force.empty() && force[i];
       if (!forced && same(cell, prev.cells()[i])) continue;
-      if (!skip.empty() && inside_any(skip, x, y)) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
       cursor_y = y;
       pen.change_to(cell, out);
@@ -143,13 +136,11 @@ std::string frame_update(const Buffer& prev, const std::vector<Picture>& prev_pi
       for (int x = r.left(); x < r.right(); ++x)
         force[static_cast<std::size_t>((y - next.area().y) * next.area().width + (x - next.area().x))] = true;
   }
-  std::vector<Rect> skip;
-  for (const Picture& p : next_pictures) skip.push_back(p.area);
   if (repaint) {
     out += "\x1b[0m\x1b[2J";
-    write_cells_diff(Buffer(next.area()), next, force, skip, out);
+    write_cells_diff(Buffer(next.area()), next, force, out);
   } else {
-    write_cells_diff(prev, next, force, skip, out);
+    write_cells_diff(prev, next, force, out);
   }
   for (const Picture& p : next_pictures) {
     if (!repaint && kept(p, prev_pictures)) continue;

@@ -1,5 +1,6 @@
 #include "platform/tui/surface.hpp"
 
+#include <cassert>
 #include <cstdio>
 
 #include "platform/tui/diff.hpp"
@@ -46,7 +47,21 @@ Result<Frame> Surface::begin_frame() {
   return Frame(next_, next_pictures_);
 }
 
+// A picture and its buffer hold are made together by `Frame::add_picture`, so the nth hold is
+// the nth picture's.
+void Surface::drop_overdrawn_pictures() {
+  assert(next_pictures_.size() == next_.holds());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < next_pictures_.size(); ++i) {
+    if (next_.overdrawn(i)) continue;
+    if (kept != i) next_pictures_[kept] = std::move(next_pictures_[i]);
+    ++kept;
+  }
+  next_pictures_.resize(kept);
+}
+
 Status Surface::present() {
+  drop_overdrawn_pictures();
   const std::string update = frame_update(shown_, shown_pictures_, next_, next_pictures_, repaint_);
   if (!update.empty()) {
     if (auto written = backend_->write(update); !written) {

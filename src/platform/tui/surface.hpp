@@ -39,7 +39,13 @@ class Frame {
   void render(const Widget& widget, Rect area) {
     widget.render(area, *buffer_);
   }
-  void add_picture(Picture p) { pictures_->push_back(std::move(p)); }
+  // What is drawn later lies over what came before: the picture's cells are blanked, and a
+  // picture anything is drawn over after it was added is left out of the frame, its cells
+  // keeping what was drawn. Only whole pictures are kept or dropped; none is clipped.
+  void add_picture(Picture p) {
+    buffer_->hold_for_picture(p.area);
+    pictures_->push_back(std::move(p));
+  }
 
  private:
   Buffer* buffer_;
@@ -79,6 +85,7 @@ class Surface {
  private:
   explicit Surface(Backend& backend, Size size);
   Result<Frame> begin_frame();
+  void drop_overdrawn_pictures();
   Status present();
 
   Backend* backend_;

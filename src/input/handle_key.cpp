@@ -15,6 +15,7 @@
 #include "input/modes.hpp"
 #include "input/options.hpp"
 #include "input/profile.hpp"
+#include "input/shared_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
 
@@ -22,12 +23,11 @@ namespace kestrel::input {
 namespace {
 
 using app::Action;
-using term::KeyCode;
-
-bool is_char(const term::KeyEvent& key, char32_t ch) { return key.code == KeyCode::Char && key.ch == ch; }
+using term::char_key, term::named_key, term::KeyCode;
 
 // Ctrl-c, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
+  // Control held with others still counts: Esc then Ctrl-c in quick succession arrives as Ctrl+Alt+c.
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
     case U'c': return Action::Quit{};
@@ -52,9 +52,9 @@ std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
 void help_key(app::App& app, const term::KeyEvent& key) {
   // More than the help has lines; drawing stops at its last one.
   constexpr std::uint16_t scroll_limit = 64;
-  if (key.code == KeyCode::Down || is_char(key, U'j')) {
+  if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     app.help_scroll = std::min<std::uint16_t>(app.help_scroll + 1, scroll_limit);
-  } else if (key.code == KeyCode::Up || is_char(key, U'k')) {
+  } else if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (app.help_scroll > 0) --app.help_scroll;
   } else {
     app.help_open = false;
@@ -63,12 +63,12 @@ void help_key(app::App& app, const term::KeyEvent& key) {
 }
 
 Action delete_question_key(app::App& app, const term::KeyEvent& key) {
-  if (key.code == KeyCode::Enter || is_char(key, U'y') || is_char(key, U'Y')) {
+  if (is_confirm_key(key)) {
     app::ReplyTo target = std::move(*app.pending_delete);
     app.pending_delete.reset();
     return Action::DeleteMessage{std::move(target.channel_id), std::move(target.message_id)};
   }
-  if (key.code == KeyCode::Esc || is_char(key, U'n') || is_char(key, U'N')) app.pending_delete.reset();
+  if (one_of(key, {named_key(KeyCode::Esc), char_key(U'n'), char_key(U'N')})) app.pending_delete.reset();
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::main {
@@ -26,7 +27,6 @@ constexpr std::string_view short_tagline = "terminal chat";
 constexpr int full_logo_width = 21;
 constexpr int full_logo_height = 4;
 
-int at_least_zero(int n) { return std::max(n, 0); }
 
 std::vector<tui::Line> logo_lines(tui::Rect area) {
   const tui::Style tag = tui::fg(palette::muted).italic();
@@ -51,14 +51,14 @@ std::string bullet_run(std::size_t count) {
 }  // namespace
 
 tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height) {
-  return {std::min(at_least_zero(screen.width - 4), max_width), std::min(at_least_zero(screen.height - 2), max_height)};
+  return {ui::fit_side(screen.width, max_width), ui::fit_side(screen.height, {max_height, 0, 1})};
 }
 
 tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title) {
   const tui::Rect screen = frame.area();
   frame.render(tui::Block::plain().style(tui::bg(palette::screen_bg)), screen);
-  const tui::Rect area = tui::centered(screen, box.width, box.height);
-  return ui::draw_popup_frame(area, title, palette::accent, frame.buffer());
+  const tui::Rect area = ui::centered(screen, box.width, box.height);
+  return ui::draw_popup_frame(area, title, {palette::accent}, frame.buffer());
 }
 
 void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line) {
@@ -95,10 +95,9 @@ void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
 
 void draw_error_box(tui::Frame& frame, std::string_view message) {
   const tui::Rect screen = frame.area();
-  const int room = at_least_zero(screen.width - 4);
   const int wanted = std::max(static_cast<int>(text::scalar_count(message)) + 6, 20);
-  const tui::Rect box = tui::centered(screen, std::min(wanted, room), std::min(screen.height, 5));
-  ui::draw_popup_frame(box, " error · press any key ", palette::error_red, frame.buffer());
+  const tui::Rect box = ui::popup_area(screen, wanted, {5, 0, 0});
+  ui::draw_popup_frame(box, " error · press any key ", {palette::error_red}, frame.buffer());
   const tui::Rect inner = box.shrunk(1, 1);
   ui::draw_centred(inner, tui::Line(tui::Span(message, tui::fg(palette::text))), frame.buffer());
 }

@@ -2,13 +2,14 @@
 
 #include "platform/tui/layout.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 
 void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::CreateChannelModal& form = *app.create_channel;
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 60, 12), " new channel ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 60, 12), " new channel ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows =

@@ -6,8 +6,8 @@
 #include "platform/tui/layout.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
-#include "platform/text/lines.hpp"
 #include "ui/wrap.hpp"
 
 namespace kestrel::ui {
@@ -16,10 +16,8 @@ namespace {
 // Each paragraph wrapped on its own; the cursor follows the end of the last one.
 std::vector<tui::Line> edit_lines(std::string_view text, int width) {
   std::vector<tui::Line> lines;
-  text::for_each_line(text, [&](std::string_view piece) {
-    for (std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0))))
-      lines.emplace_back(tui::Span(std::move(line), tui::fg(palette::text)));
-  });
+  for (std::string& line : wrap_each_paragraph(text, static_cast<std::size_t>(std::max(width, 0))))
+    lines.emplace_back(tui::Span(std::move(line), tui::fg(palette::text)));
   lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
   return lines;
 }
@@ -27,7 +25,7 @@ std::vector<tui::Line> edit_lines(std::string_view text, int width) {
 }  // namespace
 
 void draw_edit_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 14), " edit message ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 14), " edit message ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(1), Constraint::min(3), Constraint::length(1),

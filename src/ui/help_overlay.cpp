@@ -9,6 +9,8 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -101,18 +103,13 @@ std::vector<tui::Line> help_lines() {
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   // As tall as its lines need, up to the screen's height; what still does not fit scrolls.
   tui::Paragraph text = tui::Paragraph(tui::Text(help_lines())).wrap();
-  const int lines = text.line_count(std::min(screen.width - 4, box_width) - 2);
-  const tui::Rect box = tui::popup_area(screen, box_width, lines + border_rows);
+  const int lines = text.line_count(fit_side(screen.width, box_width) - 2);
+  const tui::Rect box = popup_area(screen, box_width, lines + border_rows);
   if (box.empty()) return;
   const int hidden = std::max(lines - (box.height - border_rows), 0);
   text.scroll(std::min(int{app.help_scroll}, hidden));
-  tui::Clear{}.render(box, buf);
-  const auto block = tui::Block::bordered()
-                         .style(tui::bg(palette::pane_bg))
-                         .border_style(tui::fg(palette::accent).bold())
-                         .title(tui::Span(" kestrel · help · press any key ", tui::fg(palette::white).bold()));
-  block.render(box, buf);
-  text.render(block.inner(box), buf);
+  draw_popup_frame(box, " kestrel · help · press any key ", {palette::accent}, buf);
+  text.render(box.shrunk(1, 1), buf);
 }
 
 }  // namespace kestrel::ui

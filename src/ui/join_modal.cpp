@@ -2,13 +2,14 @@
 
 #include "platform/tui/layout.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 
 void draw_join_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::JoinModal& join = *app.join_modal;
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 64, 12), " join a server ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 64, 12), " join a server ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(2), Constraint::length(3), Constraint::length(1),

@@ -7,18 +7,21 @@
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 
 namespace kestrel::ui {
 
-tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf) {
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, const PopupLook& look, tui::Buffer& buf) {
   if (box.empty()) return {};
   tui::Clear{}.render(box, buf);
+  tui::Style border = tui::fg(look.border);
+  if (look.bold_border) border.bold();
   tui::Block::bordered()
-      .style(tui::bg(palette::pane_bg))
-      .border_style(tui::fg(border).bold())
-      .title(tui::Span(title, tui::fg(palette::white).bold()))
+      .style(tui::bg(look.background))
+      .border_style(border)
+      .title(tui::Span(title, tui::fg(look.title).bold()))
       .render(box, buf);
-  return tui::popup_content(box);
+  return popup_content(box);
 }
 
 tui::Line hint_pieces(std::initializer_list<std::string_view> pieces) {

@@ -10,13 +10,23 @@
 #include "platform/tui/rect.hpp"
 #include "platform/tui/style.hpp"
 #include "platform/tui/styled_text.hpp"
+#include "ui/palette.hpp"
 
 // Pieces every centred popup is built from: its frame, its hint row and its text fields.
 namespace kestrel::ui {
 
-// Clears `box`, draws its plain border in bold `border` over the pane background with `title`
-// in bold white, and returns the content area (less the border rows and two columns a side).
-tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf);
+// How a popup's frame looks; most popups differ only in the border colour.
+struct PopupLook {
+  tui::Color border = palette::accent;
+  bool bold_border = true;
+  tui::Color background = palette::pane_bg;
+  tui::Color title = palette::white;
+};
+
+// The frame of every popup: clears `box`, draws its plain border over its background with
+// `title` (bold) in the upper border, and returns the content area (less the border rows and
+// two columns a side). Nothing is drawn in an empty box.
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, const PopupLook& look, tui::Buffer& buf);
 
 // A hint row from alternating pieces, key first: keys bold white, words muted. The pieces keep
 // their own blanks.

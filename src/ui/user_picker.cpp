@@ -1,3 +1,4 @@
+#include "ui/popup_geometry.hpp"
 #include "ui/user_picker.hpp"
 
 #include <fmt/format.h>
@@ -50,7 +51,7 @@ void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::UserPicker& picker = *app.user_picker;
   const char* title = picker.target_group ? " invite to group · pick users (Space toggle) "
                                           : " create group · pick users (Space toggle) ";
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 22), title, palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 22), title, {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(3), Constraint::min(3), Constraint::length(1),

@@ -9,7 +9,8 @@
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
 // --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway; the board's routes win over the routes file's. The last
+// each posted message over its Gateway, and answers the people and server routes of that file
+// (people_routes.hpp); the board's routes win over the routes file's. The last
 // three flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, and deleting another user's message refused with 403 as in a direct message. The
 // routes file is JSON:
@@ -47,6 +48,7 @@
 #include "fake_service/fake_service.hpp"
 #include "fake_service/fake_voice.hpp"
 #include "fake_service/image_files.hpp"
+#include "fake_service/people_routes.hpp"
 
 namespace {
 
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
         if (gw) gw->send(std::move(frame));
       };
       board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
+      const kestrel::fake::PeopleRoutes people(service, board_text);
+      for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t width = data[0] % 64;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string joined;
-  for (const auto& line : kestrel::ui::wrap_str(text, width)) {
+  for (const auto& line : kestrel::ui::wrap_keeping_blanks(text, width)) {
     joined += line;
     if (width == 0 || text.empty()) continue;
     const std::string drawn = kestrel::text::terminal_safe(line);

@@ -1,0 +1,31 @@
+// The vault file's text before any key derivation: it gives a salt, a 12-byte nonce and sealed
+// bytes that read back the same once written again, or an error naming the step that failed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pgp/base64.hpp"
+#include "platform/json/write.hpp"
+#include "vault/records.hpp"
+#include "vault/sealed_file.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kestrel;
+  const auto file = vault::read_sealed_file(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!file) {
+    const auto outer = file.error().outer();
+    if (outer != "parse vault file" && outer != "decode salt" && outer != "decode nonce" &&
+        outer != "decode ciphertext") {
+      std::abort();
+    }
+    return 0;
+  }
+  const vault::VaultFile record{1, pgp::base64_encode(file->salt), pgp::base64_encode(file->nonce),
+                                pgp::base64_encode(file->sealed)};
+  const auto again = vault::read_sealed_file(json::write(record));
+  if (!again || again->salt != file->salt || again->nonce != file->nonce || again->sealed != file->sealed) {
+    std::abort();
+  }
+  return 0;
+}

@@ -148,6 +148,34 @@ void call_delete(const bj::value& d, Events& out) {
   if (!channel_id.empty()) out.push_back({GatewayEvent::CallDelete{std::move(channel_id)}});
 }
 
+// What the handlers above look at of the large dispatches, so that the parser builds only that:
+// a large account's READY is megabytes of servers, channels and roles the client reads elsewhere.
+// Every key a handler looks up must be kept here, or it reads as absent.
+constexpr json::KeptKey id_key[]{{"id", &json::whole_value}};
+constexpr json::Shape user_id = json::pruned(id_key);
+constexpr json::KeptKey presence_keys[]{{"user", &user_id}, {"status", &json::whole_value}};
+constexpr json::Shape presence = json::pruned(presence_keys);
+constexpr json::Shape presence_list = json::pruned_elements(&presence);
+constexpr json::KeptKey ready_keys[]{
+    {"session_id", &json::whole_value}, {"user", &user_id}, {"presences", &presence_list}};
+constexpr json::Shape ready_shape = json::pruned(ready_keys);
+
+constexpr json::KeptKey member_keys[]{{"user", &json::whole_value}};
+constexpr json::Shape guild_member = json::pruned(member_keys);
+constexpr json::Shape member_list = json::pruned_elements(&guild_member);
+constexpr json::KeptKey guild_create_keys[]{
+    {"id", &json::whole_value}, {"voice_states", &json::whole_value}, {"members", &member_list}};
+constexpr json::Shape guild_create_shape = json::pruned(guild_create_keys);
+
+constexpr json::ShapeCase dispatch_shapes[]{{"READY", &ready_shape},
+                                            {"GUILD_CREATE", &guild_create_shape}};
+constexpr json::Shape payload = json::chosen_by("t", dispatch_shapes);
+constexpr json::KeptKey frame_keys[]{{"op", &json::whole_value},
+                                     {"s", &json::whole_value},
+                                     {"t", &json::whole_value},
+                                     {"d", &payload}};
+constexpr json::Shape frame_shape = json::pruned(frame_keys);
+
 using Handler = void (*)(const bj::value& d, Events& out);
 struct Dispatch {
   std::string_view name;
@@ -189,7 +217,7 @@ std::chrono::milliseconds heartbeat_period(const bj::value& hello) {
 
 FrameOutcome handle_frame(std::string_view text, FrameState& state) {
   FrameOutcome outcome;
-  auto parsed = parse_frame(text);
+  auto parsed = json::parse(text, frame_shape);
   if (!parsed) return outcome;
   auto* frame = parsed->if_object();
   if (frame == nullptr) return outcome;

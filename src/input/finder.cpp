@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "input/shared_keys.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -17,13 +18,8 @@ app::Action jump_to(app::App& app, std::size_t index) {
   return app::Action::JumpTo{std::move(item.guild_id), std::move(item.channel_id)};
 }
 
-bool is_quick_key(const term::KeyEvent& key) {
-  return key.code == KeyCode::Char && key.is(Modifiers::Alt) && key.ch >= U'1' && key.ch <= U'9';
-}
-
-bool is_ctrl(const term::KeyEvent& key, char32_t ch) {
-  return key.code == KeyCode::Char && key.is(Modifiers::Control) && key.ch == ch;
-}
+// Alt-1 to Alt-9 jump to the first nine results.
+bool is_quick_key(const term::KeyEvent& key) { return key.ch >= U'1' && key.ch <= U'9' && key == term::alt(key.ch); }
 
 }  // namespace
 
@@ -35,9 +31,9 @@ app::Action handle_finder(app::App& app, const term::KeyEvent& key) {
     return jump_to(app, finder.selected);
   } else if (is_quick_key(key)) {
     return jump_to(app, static_cast<std::size_t>(key.ch - U'1'));
-  } else if (key.code == KeyCode::Down || is_ctrl(key, U'n')) {
+  } else if (is_down_key(key)) {
     if (finder.selected + 1 < finder.items.size()) ++finder.selected;
-  } else if (key.code == KeyCode::Up || is_ctrl(key, U'p')) {
+  } else if (is_up_key(key)) {
     if (finder.selected > 0) --finder.selected;
   } else if (key.code == KeyCode::Backspace) {
     text::drop_last_scalar(finder.query);

@@ -27,18 +27,15 @@ app::Action open_thread(app::App& app) {
 }  // namespace
 
 app::Action handle_forum_modal(app::App& app, const term::KeyEvent& key) {
-  const term::KeyCode code = key.code;
-  const char32_t ch = code == term::KeyCode::Char ? key.ch : 0;
+  using term::char_key, term::named_key, term::KeyCode;
   app::ForumModal& forum = *app.forum_modal;
-  const bool up = code == term::KeyCode::Up || ch == U'k';
-  const bool down = code == term::KeyCode::Down || ch == U'j';
-  if (up) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (forum.selected > 0) --forum.selected;
-  } else if (down) {
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (forum.selected + 1 < forum.threads.size()) ++forum.selected;
-  } else if (code == term::KeyCode::Esc) {
+  } else if (key.code == KeyCode::Esc) {
     app.forum_modal.reset();
-  } else if (code == term::KeyCode::Enter && forum.selected < forum.threads.size()) {
+  } else if (key.code == KeyCode::Enter && forum.selected < forum.threads.size()) {
     return open_thread(app);
   }
   return {};

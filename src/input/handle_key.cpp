@@ -15,6 +15,7 @@
 #include "input/modes.hpp"
 #include "input/options.hpp"
 #include "input/profile.hpp"
+#include "input/shared_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
 
@@ -22,12 +23,11 @@ namespace kestrel::input {
 namespace {
 
 using app::Action;
-using term::KeyCode;
-
-bool is_char(const term::KeyEvent& key, char32_t ch) { return key.code == KeyCode::Char && key.ch == ch; }
+using term::char_key, term::named_key, term::KeyCode;
 
 // Ctrl-c, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
+  // Control held with others still counts: Esc then Ctrl-c in quick succession arrives as Ctrl+Alt+c.
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
     case U'c': return Action::Quit{};
@@ -52,8 +52,8 @@ std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
 // so does every key when all lines fit.
 void help_key(app::App& app, const term::KeyEvent& key) {
   const std::uint16_t max = app.help_scroll_max;
-  const bool down = key.code == KeyCode::Down || is_char(key, U'j');
-  const bool up = key.code == KeyCode::Up || is_char(key, U'k');
+  const bool down = one_of(key, {named_key(KeyCode::Down), char_key(U'j')});
+  const bool up = one_of(key, {named_key(KeyCode::Up), char_key(U'k')});
   if (max > 0 && (down || up)) {
     const std::uint16_t at = std::min(app.help_scroll, max);  // the screen may have grown
     app.help_scroll = down ? std::min<std::uint16_t>(at + 1, max) : (at > 0 ? at - 1 : 0);
@@ -64,12 +64,12 @@ void help_key(app::App& app, const term::KeyEvent& key) {
 }
 
 Action delete_question_key(app::App& app, const term::KeyEvent& key) {
-  if (key.code == KeyCode::Enter || is_char(key, U'y') || is_char(key, U'Y')) {
+  if (is_confirm_key(key)) {
     app::ReplyTo target = std::move(*app.pending_delete);
     app.pending_delete.reset();
     return Action::DeleteMessage{std::move(target.channel_id), std::move(target.message_id)};
   }
-  if (key.code == KeyCode::Esc || is_char(key, U'n') || is_char(key, U'N')) app.pending_delete.reset();
+  if (one_of(key, {named_key(KeyCode::Esc), char_key(U'n'), char_key(U'N')})) app.pending_delete.reset();
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "input/shared_keys.hpp"
 #include "input/slash.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
@@ -14,12 +15,6 @@ namespace {
 
 using app::Action;
 using term::KeyCode;
-
-bool is_ctrl(const term::KeyEvent& key, char32_t ch) {
-  return key.code == KeyCode::Char && key.is(term::Modifiers::Control) && key.ch == ch;
-}
-bool is_up(const term::KeyEvent& key) { return key.code == KeyCode::Up || is_ctrl(key, U'p'); }
-bool is_down(const term::KeyEvent& key) { return key.code == KeyCode::Down || is_ctrl(key, U'n'); }
 
 Action edit_key(app::App& app, const term::KeyEvent& key) {
   app::EditingMessage& editing = *app.editing;
@@ -48,9 +43,9 @@ template <class Accept, class Close>
 std::optional<Action> completion_key(std::size_t& selected, std::size_t count, const term::KeyEvent& key,
                                      Accept accept, Close close) {
   if (key.code == KeyCode::Enter || key.code == KeyCode::Tab) return selected < count ? accept() : Action{};
-  if (is_up(key) || is_down(key)) {
-    if (is_up(key) && selected > 0) --selected;
-    if (is_down(key) && selected + 1 < count) ++selected;
+  if (is_up_key(key) || is_down_key(key)) {
+    if (is_up_key(key) && selected > 0) --selected;
+    if (is_down_key(key) && selected + 1 < count) ++selected;
     return Action{};
   }
   if (key.code == KeyCode::Esc) {

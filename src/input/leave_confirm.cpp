@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "input/confirm_key.hpp"
+#include "input/shared_keys.hpp"
 
 namespace kestrel::input {
 

@@ -24,8 +24,6 @@ app::ImageMode next_image_mode(app::ImageMode mode) {
   return app::ImageMode::Auto;
 }
 
-bool is_char(term::KeyCode code, char32_t ch, char32_t want) { return code == term::KeyCode::Char && ch == want; }
-
 }  // namespace
 
 void activate_option(app::App& app, std::size_t row) {
@@ -41,18 +39,15 @@ void activate_option(app::App& app, std::size_t row) {
 }
 
 app::Action handle_options(app::App& app, const term::KeyEvent& key) {
-  const term::KeyCode code = key.code;
-  const char32_t ch = key.ch;
+  using term::char_key, term::named_key, term::KeyCode;
   std::size_t& row = *app.options_modal;
-  using term::KeyCode;
-  if (code == KeyCode::Up || is_char(code, ch, U'k')) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (row > 0) --row;
-  } else if (code == KeyCode::Down || is_char(code, ch, U'j')) {
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (row < last_row) ++row;
-  } else if (code == KeyCode::Enter || is_char(code, ch, U' ') || is_char(code, ch, U'h') ||
-             is_char(code, ch, U'l')) {
+  } else if (one_of(key, {named_key(KeyCode::Enter), char_key(U' '), char_key(U'h'), char_key(U'l')})) {
     activate_option(app, row);
-  } else if (code == KeyCode::Esc || is_char(code, ch, U'q')) {
+  } else if (one_of(key, {named_key(KeyCode::Esc), char_key(U'q')})) {
     app.options_modal.reset();
   }
   return {};

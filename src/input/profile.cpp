@@ -50,28 +50,28 @@ app::Action edit_note(app::ProfileView& view, const term::KeyEvent& key) {
 app::Action handle_profile(app::App& app, const term::KeyEvent& key) {
   app::ProfileView& view = *app.profile;
   if (view.editing_note) return edit_note(view, key);
-  const term::KeyCode code = key.code;
-  using term::KeyCode;
-  const char32_t c = code == KeyCode::Char ? key.ch : 0;
-  if (code == KeyCode::Left || code == KeyCode::Up || code == KeyCode::BackTab || c == U'h' || c == U'k') {
+  using term::char_key, term::named_key, term::KeyCode;
+  if (one_of(key, {named_key(KeyCode::Left), named_key(KeyCode::Up), named_key(KeyCode::BackTab), char_key(U'h'),
+                   char_key(U'k')})) {
     view.button = static_cast<std::uint8_t>((view.button + button_count - 1) % button_count);
     return {};
   }
-  if (code == KeyCode::Right || code == KeyCode::Down || code == KeyCode::Tab || c == U'j' || c == U'l') {
+  if (one_of(key, {named_key(KeyCode::Right), named_key(KeyCode::Down), named_key(KeyCode::Tab), char_key(U'j'),
+                   char_key(U'l')})) {
     view.button = static_cast<std::uint8_t>((view.button + 1) % button_count);
     return {};
   }
-  if (code == KeyCode::Enter || c == U' ') return press(view, view.button);
-  switch (c) {
+  if (one_of(key, {named_key(KeyCode::Enter), char_key(U' ')})) return press(view, view.button);
+  if (key.code == KeyCode::Esc) return press(view, Close);
+  if (key.code != KeyCode::Char) return {};
+  switch (key.ch) {
     case U'd': return press(view, SendMessage);
     case U'b': return press(view, Block);
     case U'm': return press(view, Mute);
     case U'n': return press(view, EditNote);
     case U'q': return press(view, Close);
-    default: break;
+    default: return {};
   }
-  if (code == KeyCode::Esc) return press(view, Close);
-  return {};
 }
 
 }  // namespace kestrel::input

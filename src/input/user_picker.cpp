@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "input/shared_keys.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -44,15 +45,14 @@ app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
     return {};
   }
   if (picker.submitting) return {};
-  const bool ctrl = key.is(term::Modifiers::Control);
-  const bool is_char = key.code == KeyCode::Char;
-  if (is_char && key.ch == U' ' && !ctrl) {
+  const bool typed = key.code == KeyCode::Char && !key.is(term::Modifiers::Control);
+  if (typed && key.ch == U' ') {
     toggle_highlighted(app);
-  } else if (key.code == KeyCode::Up || (is_char && ctrl && key.ch == U'p')) {
+  } else if (is_up_key(key)) {
     if (picker.selected > 0) --picker.selected;
-  } else if (key.code == KeyCode::Down || (is_char && ctrl && key.ch == U'n')) {
+  } else if (is_down_key(key)) {
     if (picker.selected + 1 < app.picker_results().size()) ++picker.selected;
-  } else if (is_char && !ctrl) {
+  } else if (typed) {
     text::append_utf8(picker.query, key.ch);
     query_changed(picker);
   } else if (key.code == KeyCode::Backspace) {

@@ -23,21 +23,20 @@ void scroll_back(app::VoiceModal& modal, int rows) {
 
 app::Action participants_key(app::App& app, const term::KeyEvent& key) {
   app::VoiceModal& modal = *app.voice_modal;
-  using term::KeyCode;
-  const char32_t c = key.code == KeyCode::Char ? key.ch : 0;
-  if (key.code == KeyCode::Up || c == U'k') {
+  using term::char_key, term::named_key, term::KeyCode;
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (modal.selected > 0) --modal.selected;
-  } else if (key.code == KeyCode::Down || c == U'j') {
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (modal.selected + 1 < participant_count(app)) ++modal.selected;
-  } else if (key.code == KeyCode::Tab || c == U'a' || c == U'c' || c == U'i') {
+  } else if (one_of(key, {named_key(KeyCode::Tab), char_key(U'a'), char_key(U'c'), char_key(U'i')})) {
     modal.chat_focus = true;
-  } else if (c == U'm') {
+  } else if (same_key(key, char_key(U'm'))) {
     modal.self_mute = !modal.self_mute;
     return app::Action::SetSelfMute{modal.channel_id, modal.guild_id, modal.self_mute};
-  } else if (c == U'd') {
+  } else if (same_key(key, char_key(U'd'))) {
     modal.self_deaf = !modal.self_deaf;
     return app::Action::SetSelfDeaf{modal.channel_id, modal.guild_id, modal.self_deaf};
-  } else if (c == U'q' || key.code == KeyCode::Esc) {
+  } else if (one_of(key, {named_key(KeyCode::Esc), char_key(U'q')})) {
     return hang_up(app);
   }
   return {};

@@ -11,6 +11,8 @@
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 // The account picker and the signing-in step.
 namespace kestrel::main {
@@ -37,29 +39,29 @@ tui::Line delete_question() {
                    Span(" yes  ", word), Span("n", key), Span(" cancel", word)};
 }
 
-bool is_char(const term::KeyEvent& key, char32_t ch) { return typed(key) == ch; }
+using term::char_key, term::named_key, term::KeyCode;
 
 // A key while the delete question is shown: a choice, or none to stay in the picker.
 std::optional<PickerChoice> question_key(bool& asking, std::size_t selected, const term::KeyEvent& key) {
-  if (is_char(key, U'y') || is_char(key, U'Y')) return PickerChoice{PickerChoice::Kind::Delete, selected};
-  if (is_char(key, U'n') || is_char(key, U'N') || is_cancel(key)) asking = false;
+  if (one_of(key, {char_key(U'y'), char_key(U'Y')})) return PickerChoice{PickerChoice::Kind::Delete, selected};
+  if (one_of(key, {char_key(U'n'), char_key(U'N')}) || is_cancel(key)) asking = false;
   return std::nullopt;
 }
 
 std::optional<PickerChoice> list_key(bool& asking, std::size_t& selected, std::size_t count,
                                      const term::KeyEvent& key) {
   using Kind = PickerChoice::Kind;
-  if (key.code == term::KeyCode::Up || is_char(key, U'k')) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (selected > 0) --selected;
-  } else if (key.code == term::KeyCode::Down || is_char(key, U'j')) {
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (selected + 1 < count) ++selected;
-  } else if (key.code == term::KeyCode::Enter) {
+  } else if (key.code == KeyCode::Enter) {
     return PickerChoice{Kind::SignIn, selected};
-  } else if (is_char(key, U'a') || is_char(key, U'+')) {
+  } else if (one_of(key, {char_key(U'a'), char_key(U'+')})) {
     return PickerChoice{Kind::Add, 0};
-  } else if (is_char(key, U'd') || is_char(key, U'x')) {
+  } else if (one_of(key, {char_key(U'd'), char_key(U'x')})) {
     asking = true;
-  } else if (is_char(key, U'q') || is_cancel(key)) {
+  } else if (is_cancel(key) || same_key(key, char_key(U'q'))) {
     return PickerChoice{Kind::Quit, 0};
   }
   return std::nullopt;
@@ -74,14 +76,13 @@ SignIn on_check(TokenCheckResult result) {
 
 int picker_height(std::size_t accounts, int screen_height) {
   const int rows = static_cast<int>(std::min<std::size_t>(accounts, 10000));  // more never fit anyway
-  const int wanted = std::max(rows + 13, 18);
-  return std::min(wanted, std::max(screen_height - 2, 0));
+  return ui::fit_side(screen_height, {std::max(rows + 13, 18), 0, 1});
 }
 
 void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
                  bool asking_delete) {
   const tui::Rect screen = frame.area();
-  const tui::Size box{std::min(std::max(screen.width - 4, 0), 70), picker_height(accounts.size(), screen.height)};
+  const tui::Size box{ui::fit_side(screen.width, 70), picker_height(accounts.size(), screen.height)};
   const tui::Rect content = dialog_frame(frame, box, " choose account ");
   const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
                                            Constraint::min(3), Constraint::length(asking_delete ? 1 : 0),
@@ -102,14 +103,11 @@ void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick) {
   tui::Block::plain().style(tui::bg(palette::screen_bg)).render(area, buf);
   const std::string message = fmt::format("{} signing in…", ui::spinner(tick));
   const int width = std::min(static_cast<int>(text::scalar_count(message)) + 6, area.width);
-  const tui::Rect box = tui::centered(area, width, std::min(3, area.height));
-  tui::Clear{}.render(box, buf);
-  const auto block =
-      tui::Block::bordered().style(tui::bg(palette::box_bg)).border_style(tui::fg(palette::accent).not_bold());
-  block.render(box, buf);
+  const tui::Rect box = ui::centered(area, width, std::min(3, area.height));
+  ui::draw_popup_frame(box, "", {.border = palette::accent, .bold_border = false, .background = palette::box_bg}, buf);
   tui::Paragraph(tui::Text(tui::Line(Span(message, tui::fg(palette::text).bold()))))
       .alignment(tui::Alignment::Center)
-      .render(block.inner(box), buf);
+      .render(box.shrunk(1, 1), buf);
 }
 
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,

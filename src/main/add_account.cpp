@@ -31,10 +31,11 @@ tui::Line status_line(const AddState& state) {
   return {};
 }
 
-tui::Line field_line(const AddState& state) {
+// The field's line for a field `width` columns wide inside its borders.
+tui::Line field_line(const AddState& state, int width) {
   if (state.busy) return ui::busy_line(state.tick, "verifying token…");
   if (state.focus == AddState::Field::Token) return bullets_line(text::scalar_count(state.token.view()));
-  return ui::typed_line(state.label);
+  return ui::typed_line(state.label, width);
 }
 
 AddStep on_token_enter(AddState& state) {
@@ -98,7 +99,7 @@ void draw_add(tui::Frame& frame, const AddState& state) {
            tui::Line{Span("⚠  ", tui::fg(palette::warning_amber)),
                      Span("selfbot — user-token automation violates Discord's ToS.", tui::fg(palette::muted))});
   draw_row(frame, rows[3], tui::Line(Span(on_token ? "Token" : "Label (display name)", tui::fg(palette::white).bold())));
-  draw_field(frame, rows[4], field_line(state));
+  draw_field(frame, rows[4], field_line(state, rows[4].width - 2));
   draw_row(frame, rows[6], status_line(state));
   draw_hints(frame, rows[8], {"Enter ", on_token ? "verify   " : "save   ", "Esc ", "cancel"});
 }

@@ -31,9 +31,9 @@ const term::KeyEvent* pressed(const term::TermEvent& event) {
   return key != nullptr && key->kind == term::KeyKind::Press ? key : nullptr;
 }
 
+// Control held with others still counts, as in the main key map.
 bool is_cancel(const term::KeyEvent& key) {
-  if (key.code == term::KeyCode::Esc) return true;
-  return key.code == term::KeyCode::Char && key.ch == U'c' && key.is(term::Modifiers::Control);
+  return key.code == term::KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
 }
 
 std::optional<char32_t> typed(const term::KeyEvent& key) {

@@ -7,6 +7,8 @@
 #include "main/jump.hpp"
 #include "main/message_arms.hpp"
 #include "main/fetch_image.hpp"
+#include "main/server_arms.hpp"
+#include "main/user_arms.hpp"
 #include "main/voice_arms.hpp"
 
 namespace kestrel::main {
@@ -17,17 +19,9 @@ using A = app::Action;
 template <class T, class... Listed>
 concept one_of = (std::same_as<T, Listed> || ...);
 
-// Handled with the user, server, group, voice and purge requests; until then they start nothing.
+// Handled with the group and purge requests; until then they start nothing.
 template <class T>
-concept later_request = one_of<T, A::OpenProfile, A::OpenDm, A::CloseProfile, A::BlockUser, A::MuteUser,
-                               A::SetNote, A::JoinInvite, A::CreateGroupDm, A::AddRecipients, A::LeaveGuild,
-                               A::CreateChannel, A::CloseChannel, A::ClearMessages, A::Unfriend,
-                               A::ListForumThreads>;
-
-// Asked for by navigation itself rather than by a key of its own, so it stays quiet until its
-// handling comes: a notice would cover every other one.
-template <class T>
-concept later_background = one_of<T, A::FetchGuildInfo>;
+concept later_request = one_of<T, A::CreateGroupDm, A::AddRecipients, A::CloseChannel, A::ClearMessages>;
 
 }  // namespace
 
@@ -59,8 +53,19 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::EditMessage& a) { edit_message(app, tasks, std::move(a)); },
                  [&](A::DeleteMessage& a) { delete_message(app, tasks, std::move(a)); },
                  [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a.url)); },
+                 [&](A::OpenProfile& a) { open_profile(app, tasks, std::move(a)); },
+                 [&](A::CloseProfile&) { close_profile(app); },
+                 [&](A::OpenDm& a) { open_dm(app, tasks, std::move(a)); },
+                 [&](A::BlockUser& a) { block_user(app, tasks, std::move(a)); },
+                 [&](A::MuteUser& a) { mute_user(app, std::move(a)); },
+                 [&](A::SetNote& a) { set_note(app, tasks, std::move(a)); },
+                 [&](A::Unfriend& a) { unfriend(tasks, std::move(a)); },
+                 [&](A::FetchGuildInfo& a) { fetch_guild_info(tasks, std::move(a)); },
+                 [&](A::JoinInvite& a) { join_invite(tasks, std::move(a)); },
+                 [&](A::LeaveGuild& a) { leave_guild(tasks, std::move(a)); },
+                 [&](A::CreateChannel& a) { create_channel(tasks, std::move(a)); },
+                 [&](A::ListForumThreads& a) { list_forum_threads(tasks, std::move(a)); },
                  [&]<later_request T>(T&) { app.status = std::string(not_available_notice); },
-                 []<later_background T>(T&) {},
                  // Taken by dispatch, which holds the session they need.
                  [](A::JoinVoice&) {},
                  [](A::LeaveVoice&) {},

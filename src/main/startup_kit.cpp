@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::main {
@@ -26,7 +28,6 @@ constexpr std::string_view short_tagline = "terminal chat";
 constexpr int full_logo_width = 21;
 constexpr int full_logo_height = 4;
 
-int at_least_zero(int n) { return std::max(n, 0); }
 
 std::vector<tui::Line> logo_lines(tui::Rect area) {
   const tui::Style tag = tui::fg(palette::muted).italic();
@@ -51,14 +52,14 @@ std::string bullet_run(std::size_t count) {
 }  // namespace
 
 tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height) {
-  return {std::min(at_least_zero(screen.width - 4), max_width), std::min(at_least_zero(screen.height - 2), max_height)};
+  return {ui::fit_side(screen.width, max_width), ui::fit_side(screen.height, {max_height, 0, 1})};
 }
 
 tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title) {
   const tui::Rect screen = frame.area();
   frame.render(tui::Block::plain().style(tui::bg(palette::screen_bg)), screen);
-  const tui::Rect area = tui::centered(screen, box.width, box.height);
-  return ui::draw_popup_frame(area, title, palette::accent, frame.buffer());
+  const tui::Rect area = ui::centered(screen, box.width, box.height);
+  return ui::draw_popup_frame(area, title, {palette::accent}, frame.buffer());
 }
 
 void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line) {
@@ -81,13 +82,17 @@ void MaskedInput::render(tui::Rect area, tui::Buffer& buf) const {
   const tui::Rect inner = block.inner(area);
   if (inner.empty()) return;
   std::string bullets = bullet_run(characters_);
-  const tui::Line content = focused_ ? ui::typed_line(bullets) : tui::Line(tui::Span(bullets, tui::fg(palette::text)));
+  const tui::Line content = focused_ ? bullets_line(characters_) : tui::Line(tui::Span(bullets, tui::fg(palette::text)));
   buf.set_line(inner.x, inner.y, content, inner.width);
 }
 
 MaskedInput masked_input(std::string_view text, bool focused) { return MaskedInput(text::scalar_count(text), focused); }
 
-tui::Line bullets_line(std::size_t count) { return ui::typed_line(bullet_run(count)); }
+// Bullets say only how many characters there are: a run wider than its field is cut at the
+// edge, cursor and all, rather than scrolled.
+tui::Line bullets_line(std::size_t count) {
+  return ui::typed_line(bullet_run(count), std::numeric_limits<int>::max());
+}
 
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
   ui::draw_text_field(area, content, frame.buffer());
@@ -95,10 +100,9 @@ void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
 
 void draw_error_box(tui::Frame& frame, std::string_view message) {
   const tui::Rect screen = frame.area();
-  const int room = at_least_zero(screen.width - 4);
   const int wanted = std::max(static_cast<int>(text::scalar_count(message)) + 6, 20);
-  const tui::Rect box = tui::centered(screen, std::min(wanted, room), std::min(screen.height, 5));
-  ui::draw_popup_frame(box, " error · press any key ", palette::error_red, frame.buffer());
+  const tui::Rect box = ui::popup_area(screen, wanted, {5, 0, 0});
+  ui::draw_popup_frame(box, " error · press any key ", {palette::error_red}, frame.buffer());
   const tui::Rect inner = box.shrunk(1, 1);
   ui::draw_centred(inner, tui::Line(tui::Span(message, tui::fg(palette::text))), frame.buffer());
 }

@@ -9,13 +9,12 @@ std::size_t position_of(std::span<const vault::Account> accounts, std::string_vi
 }
 
 SwitcherStep handle_switcher_key(std::size_t& selected, std::size_t accounts, const term::KeyEvent& key) {
-  using term::KeyCode;
-  const bool ch = key.code == KeyCode::Char;
-  if (key.code == KeyCode::Down || (ch && key.ch == U'j')) {
+  using term::char_key, term::named_key, term::KeyCode;
+  if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
     if (selected + 1 < accounts) ++selected;
     return {SwitcherStep::Stay{}};
   }
-  if (key.code == KeyCode::Up || (ch && key.ch == U'k')) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
     if (selected > 0) --selected;
     return {SwitcherStep::Stay{}};
   }
@@ -24,7 +23,7 @@ SwitcherStep handle_switcher_key(std::size_t& selected, std::size_t accounts, co
     return {SwitcherStep::Stay{}};
   }
   if (key.code == KeyCode::Esc) return {SwitcherStep::Close{}};
-  if (!ch) return {SwitcherStep::Stay{}};
+  if (key.code != KeyCode::Char) return {SwitcherStep::Stay{}};
   switch (key.ch) {
     case U'g': selected = 0; break;
     case U'G': if (accounts > 0) selected = accounts - 1; break;

@@ -10,6 +10,8 @@
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -19,16 +21,6 @@ using tui::Span;
 using tui::Style;
 
 constexpr Style white_bold = Style{}.foreground(palette::white).bold();
-
-// Clears the box and draws its frame: accent border, pane background, the title in bold white.
-void draw_box(tui::Frame& frame, tui::Rect box, std::string title) {
-  frame.render(tui::Clear{}, box);
-  frame.render(tui::Block::bordered()
-                   .style(tui::bg(palette::pane_bg))
-                   .border_style(Style{}.foreground(palette::accent).bold())
-                   .title(tui::Line(Span(std::move(title), white_bold))),
-               box);
-}
 
 std::uint64_t unread_sum(const app::App& app) {
   return std::accumulate(app.unread.begin(), app.unread.end(), std::uint64_t{0},
@@ -83,14 +75,12 @@ void draw_switcher(tui::Frame& frame, std::span<const vault::Account> accounts, 
                    std::string_view active, std::size_t selected) {
   const tui::Rect screen = frame.area();
   const int n = static_cast<int>(accounts.size());
-  const int height = std::max(0, std::min(std::max(n + 8, 10), screen.height - 2));
-  const int width = std::min(std::max(screen.width - 4, 0), 70);
-  const tui::Rect box{screen.x + (screen.width - width) / 2, screen.y + (screen.height - height) / 2, width, height};
-  draw_box(frame, box, " switch session ");
+  const tui::Rect box = ui::popup_area(screen, 70, {std::max(n + 8, 10), 0, 1});
+  const tui::Rect content = ui::draw_popup_frame(box, " switch session ", {palette::accent}, frame.buffer());
 
   const auto parts = tui::Layout::vertical({tui::Constraint::length(2), tui::Constraint::min(3),
                                             tui::Constraint::length(1)})
-                         .split(tui::popup_content(box));
+                         .split(content);
   frame.render(tui::Paragraph(tui::Text(tui::Line(Span("Pick an account · sessions stay live in the background.",
                                                        tui::fg(palette::muted))))),
                parts[0]);
@@ -108,10 +98,10 @@ void draw_quick_switch(tui::Frame& frame, std::span<const vault::Account> accoun
   const tui::Rect screen = frame.area();
   int length = 4;
   for (const auto& account : accounts) length += static_cast<int>(text::scalar_count(account.label)) + 5;
-  const int width = std::min(std::max(std::min(screen.width - 4, length), 20), screen.width);
-  const int height = std::min(5, screen.height);
-  const tui::Rect box{screen.x + (screen.width - width) / 2, screen.y + 2, std::max(width, 0), std::max(height, 0)};
-  draw_box(frame, box, " Ctrl+Tab — release to switch ");
+  // A strip near the top, centred across, so the screen below stays in view.
+  tui::Rect box = ui::popup_area(screen, {length, 20}, {5, 0, 0});
+  box.y = screen.y + 2;
+  const tui::Rect content = ui::draw_popup_frame(box, " Ctrl+Tab — release to switch ", {palette::accent}, frame.buffer());
 
   tui::Line line;
   for (std::size_t i = 0; i < accounts.size(); ++i) {
@@ -123,7 +113,7 @@ void draw_quick_switch(tui::Frame& frame, std::span<const vault::Account> accoun
     line.spans.emplace_back(fmt::format(" {}{} ", marker, account.label), style);
     line.spans.emplace_back(" ");
   }
-  frame.render(tui::Paragraph(tui::Text(std::move(line))).alignment(tui::Alignment::Center), tui::popup_content(box));
+  frame.render(tui::Paragraph(tui::Text(std::move(line))).alignment(tui::Alignment::Center), content);
 }
 
 }  // namespace kestrel::main

@@ -5,15 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "platform/text/utf8.hpp"
-#include "platform/text/white_space.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
 #include "app/action.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
+#include "ui/wrap.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -98,45 +98,6 @@ void draw_participants(const app::App& app, tui::Rect column, tui::Buffer& buf) 
   draw_window(rows, modal.selected, list, buf);
 }
 
-}  // namespace
-
-std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t line_count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const text::Decoded d = text::decode(text, pos);
-    if (text::is_white_space(d.scalar)) {
-      pos += d.length;
-      continue;
-    }
-    std::size_t end = pos;
-    std::size_t count = 0;
-    while (end < text.size()) {
-      const text::Decoded w = text::decode(text, end);
-      if (text::is_white_space(w.scalar)) break;
-      end += w.length;
-      ++count;
-    }
-    const std::string_view word = text.substr(pos, end - pos);
-    if (line_count > 0 && line_count + 1 + count <= width) {
-      line += ' ';
-      line += word;
-      line_count += 1 + count;
-    } else {
-      if (line_count > 0) lines.push_back(std::move(line));
-      line.assign(word);
-      line_count = count;
-    }
-    pos = end;
-  }
-  if (line_count > 0 || lines.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
-namespace {
-
 std::vector<tui::Line> chat_lines(const std::vector<types::Message>& messages, int width) {
   std::vector<const types::Message*> sorted;
   sorted.reserve(messages.size());
@@ -152,20 +113,19 @@ std::vector<tui::Line> chat_lines(const std::vector<types::Message>& messages, i
       lines.emplace_back(tui::Span(fmt::format("  {}", *system), tui::fg(palette::muted).italic()));
       continue;
     }
-    for (const std::string& line : wrap_words(m->content, wrap_width)) {
+    for (const std::string& line : wrap_collapsing_blanks(m->content, wrap_width)) {
       lines.emplace_back(tui::Span(fmt::format("  {}", line), tui::fg(palette::text)));
     }
   }
   return lines;
 }
 
-tui::Line chat_input_line(const app::VoiceModal& modal) {
+tui::Line chat_input_line(const app::VoiceModal& modal, int width) {
   if (!modal.chat_focus) return tui::Line(tui::Span("Tab to chat…", tui::fg(palette::muted).italic()));
   if (modal.chat_input.empty()) {
     return tui::Line(tui::Span("type a message, Enter to send", tui::fg(palette::muted).italic()));
   }
-  return tui::Line{tui::Span(modal.chat_input, tui::fg(palette::text)),
-                   tui::Span(text_cursor, tui::fg(palette::accent))};
+  return typed_line(modal.chat_input, width, palette::accent);
 }
 
 void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
@@ -189,7 +149,7 @@ void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
   tui::Block box = tui::Block::bordered().border_style(tui::fg(modal.chat_focus ? palette::accent : palette::button_bg));
   box.render(input, buf);
   const tui::Rect line = box.inner(input);
-  if (!line.empty()) buf.set_line(line.x, line.y, chat_input_line(modal), line.width);
+  if (!line.empty()) buf.set_line(line.x, line.y, chat_input_line(modal, line.width), line.width);
 }
 
 tui::Line keys_line(const app::VoiceModal& modal) {
@@ -219,16 +179,14 @@ std::string title_of(const app::App& app) {
 }  // namespace
 
 tui::Rect call_popup_area(tui::Rect screen) {
-  const int width = std::min({std::max(screen.width - 4, min_width), screen.width, max_width});
-  const int height = std::min({std::max(screen.height - 4, min_height), screen.height, max_height});
-  return tui::centered(screen, width, height);
+  return popup_area(screen, {max_width, min_width}, {max_height, min_height});
 }
 
 void draw_call_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::VoiceModal& modal = *app.voice_modal;
   const tui::Rect box = call_popup_area(screen);
   if (box.empty()) return;
-  draw_popup_frame(box, title_of(app), palette::accent, buf);
+  draw_popup_frame(box, title_of(app), {palette::accent}, buf);
   const tui::Rect inside = box.shrunk(1, 1);
   const tui::Rect body{inside.x, inside.y, inside.width, std::max(inside.height - 2, 0)};
   using tui::Constraint;

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "app/app.hpp"
 #include "platform/tui/buffer.hpp"
 #include "platform/tui/rect.hpp"
@@ -18,9 +13,5 @@ void draw_call_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf);
 
 // The popup's box: the screen less 4 each way, at least 60 × 16, at most 110 × 28, within it.
 tui::Rect call_popup_area(tui::Rect screen);
-
-// The chat's wrap: words split at any white space, joined by single blanks while a line stays
-// within `width` characters; a longer word stands alone. No words give one empty line.
-std::vector<std::string> wrap_words(std::string_view text, std::size_t width);
 
 }  // namespace kestrel::ui

@@ -3,6 +3,8 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -21,21 +23,16 @@ tui::Line question_buttons(std::string_view action_word) {
 
 void draw_clear_confirm(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   if (!app.clear_confirm) return;
-  const tui::Rect box = tui::popup_area(screen, width_cap, height_cap);
+  const tui::Rect box = popup_area(screen, width_cap, height_cap);
   if (box.empty()) return;
-  tui::Clear{}.render(box, buf);
-  tui::Block::bordered()
-      .style(tui::bg(palette::pane_bg))
-      .border_style(tui::fg(palette::red).bold())
-      .title(tui::Span(" clear messages? ", tui::fg(palette::white).bold()))
-      .render(box, buf);
+  const tui::Rect inner = draw_popup_frame(box, " clear messages? ", {palette::red}, buf);
   const tui::Text lines{
       tui::Line{tui::Span("deletes all your messages in ", tui::fg(palette::muted)),
                 tui::Span(app.clear_confirm->name, tui::fg(palette::white).bold())},
       tui::Line{},
       question_buttons(" delete   "),
   };
-  tui::Paragraph(lines).render(tui::popup_content(box), buf);
+  tui::Paragraph(lines).render(inner, buf);
 }
 
 }  // namespace kestrel::ui

@@ -6,6 +6,7 @@
 
 #include "platform/tui/block.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -19,13 +20,8 @@ constexpr int slash_width = 50;
 tui::Rect popup_box(tui::Rect composer, std::size_t items, int max_width, const char* title, tui::Buffer& buf) {
   const tui::Rect area = completion_area(composer, items, max_width);
   if (area.empty()) return {};
-  tui::Clear{}.render(area, buf);
-  const auto block = tui::Block::bordered()
-                         .style(tui::bg(palette::pane_bg))
-                         .border_style(tui::fg(palette::accent))
-                         .title(tui::Span(title, tui::fg(palette::text).bold()));
-  block.render(area, buf);
-  return block.inner(area);
+  draw_popup_frame(area, title, {.border = palette::accent, .bold_border = false, .title = palette::text}, buf);
+  return area.shrunk(1, 1);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include "platform/tui/layout.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 
 void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::CreateChannelModal& form = *app.create_channel;
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 60, 12), " new channel ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 60, 12), " new channel ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows =
@@ -20,7 +21,7 @@ void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffe
                        tui::Span("   (Tab to switch)", tui::fg(palette::muted))};
   buf.set_line(rows[0].x, rows[0].y, kind, rows[0].width);
   const tui::Line title(tui::Span(" name ", tui::fg(palette::muted)));
-  draw_text_field(rows[1], form.submitting ? busy_line(app.tick, "creating…") : typed_line(form.name), buf, &title);
+  draw_text_field(rows[1], form.submitting ? busy_line(app.tick, "creating…") : typed_line(form.name, rows[1].width - 2), buf, &title);
   if (form.error) buf.set_string(rows[3].x, rows[3].y, *form.error, tui::fg(palette::red), rows[3].width);
   draw_centred(rows[5], hint_pieces({"Tab ", "type   ", "Enter ", "create   ", "Esc ", "cancel"}), buf);
 }

@@ -6,28 +6,13 @@
 #include "platform/tui/layout.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
-#include "platform/text/lines.hpp"
 #include "ui/wrap.hpp"
 
 namespace kestrel::ui {
-namespace {
-
-// Each paragraph wrapped on its own; the cursor follows the end of the last one.
-std::vector<tui::Line> edit_lines(std::string_view text, int width) {
-  std::vector<tui::Line> lines;
-  text::for_each_line(text, [&](std::string_view piece) {
-    for (std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0))))
-      lines.emplace_back(tui::Span(std::move(line), tui::fg(palette::text)));
-  });
-  lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
-  return lines;
-}
-
-}  // namespace
-
 void draw_edit_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 14), " edit message ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 14), " edit message ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(1), Constraint::min(3), Constraint::length(1),
@@ -38,7 +23,9 @@ void draw_edit_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const auto box = tui::Block::bordered().style(tui::bg(palette::composer_bg)).border_style(tui::fg(palette::accent));
   box.render(rows[1], buf);
   const tui::Rect text_area = box.inner(rows[1]);
-  draw_lines(edit_lines(app.editing->text, text_area.width), text_area, buf);
+  const auto width = static_cast<std::size_t>(std::max(text_area.width, 0));
+  const std::vector<tui::Line> typed = typed_rows(wrap_each_paragraph(app.editing->text, width), text_area.width);
+  draw_lines(last_rows(typed, text_area.height), text_area, buf);
   draw_centred(rows[3], hint_pieces({"Enter ", "save  ", "Esc ", "cancel"}), buf);
 }
 

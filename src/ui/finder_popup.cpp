@@ -6,12 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -21,17 +24,12 @@ constexpr int height_cap = 24;
 constexpr std::size_t quick_keys = 9;  // Alt+1 … Alt+9
 constexpr tui::Color server_tag_bg = tui::Color::hex(0x4B5563);
 
-constexpr std::pair<std::string_view, std::string_view> hint_pieces[] = {
-    {"Ctrl-n/p ", "nav  "}, {"Alt+1-9 ", "quick  "}, {"Enter ", "jump  "}, {"Esc ", "close"}};
+constexpr std::string_view query_mark = " › ";
 
 void draw_query(std::string_view query, tui::Rect area, tui::Buffer& buf) {
-  const auto box = tui::Block::bordered().style(tui::bg(palette::composer_bg)).border_style(tui::fg(palette::accent));
-  box.render(area, buf);
-  const tui::Rect inner = box.inner(area);
-  if (inner.empty()) return;
-  const tui::Line line{tui::Span(" › ", tui::fg(palette::accent).bold()), tui::Span(query, tui::fg(palette::text)),
-                       tui::Span(text_cursor, tui::fg(palette::text))};
-  buf.set_line(inner.x, inner.y, line, inner.width);
+  tui::Line line = typed_line(query, area.width - 2 - static_cast<int>(text::display_width(query_mark)));
+  line.spans.insert(line.spans.begin(), tui::Span(query_mark, tui::fg(palette::accent).bold()));
+  draw_text_field(area, line, buf);
 }
 
 // A result row: its quick key (for the first nine of the whole list), its kind and its label.
@@ -58,34 +56,21 @@ void draw_results(const app::FinderState& finder, tui::Rect area, tui::Buffer& b
   draw_window(rows, finder.selected, area, buf);
 }
 
-tui::Line hint_row() {
-  tui::Line line;
-  for (const auto& [key, word] : hint_pieces) {
-    line.spans.emplace_back(key, tui::fg(palette::white).bold());
-    line.spans.emplace_back(word, tui::fg(palette::muted));
-  }
-  return line;
-}
-
 }  // namespace
 
 void draw_finder(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   if (!app.finder) return;
-  const tui::Rect box = tui::popup_area(screen, width_cap, height_cap);
+  const tui::Rect box = popup_area(screen, width_cap, height_cap);
   if (box.empty()) return;
-  tui::Clear{}.render(box, buf);
-  tui::Block::bordered()
-      .style(tui::bg(palette::pane_bg))
-      .border_style(tui::fg(palette::accent).bold())
-      .title(tui::Span(" find · servers and channels ", tui::fg(palette::white).bold()))
-      .render(box, buf);
+  const tui::Rect inner = draw_popup_frame(box, " find · servers and channels ", {palette::accent}, buf);
   using tui::Constraint;
   const std::vector<tui::Rect> parts =
       tui::Layout::vertical({Constraint::length(3), Constraint::min(3), Constraint::length(1)})
-          .split(tui::popup_content(box));
+          .split(inner);
   draw_query(app.finder->query, parts[0], buf);
   draw_results(*app.finder, parts[1], buf);
-  tui::Paragraph(tui::Text(hint_row())).alignment(tui::Alignment::Center).render(parts[2], buf);
+  draw_centred(parts[2], hint_pieces({"Ctrl-n/p ", "nav  ", "Alt+1-9 ", "quick  ", "Enter ", "jump  ", "Esc ", "close"}),
+               buf);
 }
 
 }  // namespace kestrel::ui

@@ -7,6 +7,7 @@
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
@@ -34,7 +35,7 @@ std::vector<tui::Line> thread_rows(const app::ForumModal& forum, int width) {
 void draw_forum_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::ForumModal& forum = *app.forum_modal;
   const tui::Rect inner =
-      draw_popup_frame(tui::popup_area(screen, 80, 24), fmt::format(" forum · {} ", forum.name), palette::accent, buf);
+      draw_popup_frame(popup_area(screen, 80, 24), fmt::format(" forum · {} ", forum.name), {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows =

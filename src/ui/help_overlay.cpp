@@ -10,6 +10,8 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -110,8 +112,8 @@ struct HelpLayout {
 
 HelpLayout lay_out_help(tui::Rect screen) {
   tui::Paragraph text = tui::Paragraph(tui::Text(help_lines())).wrap();
-  const int lines = text.line_count(std::min(screen.width - 4, box_width) - 2);
-  const tui::Rect box = tui::popup_area(screen, box_width, lines + border_rows);
+  const int lines = text.line_count(fit_side(screen.width, box_width) - 2);
+  const tui::Rect box = popup_area(screen, box_width, lines + border_rows);
   const int shown = std::max(box.height - border_rows, 0);
   const int hidden = box.empty() ? 0 : std::max(lines - shown, 0);
   return {std::move(text), box, hidden};
@@ -125,17 +127,10 @@ std::uint16_t help_scroll_max(tui::Rect screen) {
 
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   HelpLayout help = lay_out_help(screen);
-  const tui::Rect box = help.box;
-  if (box.empty()) return;
-  tui::Paragraph& text = help.text;
-  text.scroll(std::min(int{app.help_scroll}, help.hidden));
-  tui::Clear{}.render(box, buf);
-  const auto block = tui::Block::bordered()
-                         .style(tui::bg(palette::pane_bg))
-                         .border_style(tui::fg(palette::accent).bold())
-                         .title(tui::Span(" kestrel · help · press any key ", tui::fg(palette::white).bold()));
-  block.render(box, buf);
-  text.render(block.inner(box), buf);
+  if (help.box.empty()) return;
+  help.text.scroll(std::min(int{app.help_scroll}, help.hidden));
+  draw_popup_frame(help.box, " kestrel · help · press any key ", {palette::accent}, buf);
+  help.text.render(help.box.shrunk(1, 1), buf);
 }
 
 }  // namespace kestrel::ui

@@ -10,6 +10,7 @@
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_parts.hpp"
 #include "ui/render_image.hpp"
 
 namespace kestrel::ui {
@@ -81,17 +82,13 @@ void draw_image_viewer(const app::App& app, tui::Rect screen, tui::Frame& frame,
   const tui::Rect box = viewer_box(screen);
   if (box.empty()) return;
   tui::Buffer& buf = frame.buffer();
-  tui::Clear{}.render(box, buf);
   const std::size_t index = std::min(viewer.index, viewer.urls.size() - 1);
   const std::string& url = viewer.urls[index];
   const bool named = index < viewer.names.size() && !viewer.names[index].empty();
   const std::string title = fmt::format(" image {}/{} · {} ", index + 1, viewer.urls.size(),
                                         named ? std::string_view(viewer.names[index]) : image_name(url));
-  const auto block = tui::Block::bordered()
-                         .style(tui::bg(palette::composer_bg))
-                         .border_style(tui::fg(palette::accent))
-                         .title(tui::Span(title, tui::fg(palette::white).bold()));
-  block.render(box, buf);
+  draw_popup_frame(box, title, {.border = palette::accent, .bold_border = false, .background = palette::composer_bg},
+                   buf);
   const tui::Rect content = content_area(screen, box);
   draw_content(app, url, content, frame, host);
   draw_footer(box, content, buf);

@@ -8,6 +8,7 @@
 #include "ui/glyphs.hpp"
 #include "ui/job_parts.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
@@ -39,8 +40,8 @@ void draw_job_progress_popup(const app::App& app, tui::Rect screen, tui::Buffer&
   const auto found = app.jobs.find(*app.foreground_job);
   if (found == app.jobs.end()) return;
   const app::Job& job = found->second;
-  const tui::Rect box = tui::popup_area(screen, 64, 9);
-  const tui::Rect inner = draw_popup_frame(box, fmt::format(" {} ", job_title(job)), palette::accent, buf);
+  const tui::Rect box = popup_area(screen, 64, 9);
+  const tui::Rect inner = draw_popup_frame(box, fmt::format(" {} ", job_title(job)), {palette::accent}, buf);
   if (inner.empty()) return;
   const std::vector<tui::Line> lines{
       state_line(job, app.tick),

@@ -8,6 +8,7 @@
 #include "app/action.hpp"
 #include "ui/job_parts.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
@@ -44,14 +45,12 @@ std::vector<const app::Job*> jobs_in_order(const app::App& app) {
 tui::Rect jobs_panel_area(tui::Rect screen, std::size_t jobs) {
   const int wanted = static_cast<int>(std::min<std::size_t>(jobs, 10'000)) * 3 + 4;
   // Below 12 rows the minimum of 8 no longer fits within the margin; the screen itself is the limit.
-  const int cap = std::max(screen.height - 4, min_height);
-  const int height = std::min({std::max(wanted, min_height), cap, screen.height});
-  return tui::centered(screen, std::min(std::max(screen.width - 4, 0), panel_width), height);
+  return popup_area(screen, panel_width, {wanted, min_height});
 }
 
 void draw_jobs_panel(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const tui::Rect box = jobs_panel_area(screen, app.jobs.size());
-  const tui::Rect inner = draw_popup_frame(box, " background jobs ", palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(box, " background jobs ", {palette::accent}, buf);
   if (inner.empty()) return;
   if (app.jobs.empty()) {
     buf.set_string(inner.x, inner.y, "no background jobs", tui::fg(palette::muted), inner.width);

@@ -15,6 +15,7 @@
 #include "ui/message_view.hpp"
 #include "ui/palette.hpp"
 #include "ui/pgp_banner.hpp"
+#include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -48,11 +49,10 @@ tui::Line composer_line(const app::App& app, int width) {
   const bool insert = app.mode == app::Mode::Insert;
   if (!insert && app.composer.empty()) return placeholder(app);
   // Wider text shows its end, so what is being typed and the cursor stay in view.
-  const std::size_t room = static_cast<std::size_t>(std::max(width - (insert ? 1 : 0), 0));
+  if (insert) return typed_line(app.composer, width);
   const std::string_view typed = app.composer;
-  tui::Line line(tui::Span(std::string(typed.substr(text::fitting_tail_start(typed, room))), tui::fg(palette::text)));
-  if (insert) line.spans.emplace_back(text_cursor, tui::fg(palette::text));
-  return line;
+  const auto room = static_cast<std::size_t>(std::max(width, 0));
+  return tui::Line(tui::Span(std::string(typed.substr(text::fitting_tail_start(typed, room))), tui::fg(palette::text)));
 }
 
 }  // namespace

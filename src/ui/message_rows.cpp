@@ -92,7 +92,7 @@ class RowBuilder {
   void add_wrapped(std::string_view piece, const tui::Style& style) {
     std::string safe;
     if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
-    for_each_wrapped_line(piece, wrap_width_, [&](std::string_view line) {
+    for_each_line_keeping_blanks(piece, wrap_width_, [&](std::string_view line) {
       if (build_) push(tui::Line(tui::Span(line, style)));
       else skip();
     });

@@ -8,6 +8,7 @@
 #include "platform/text/utf8.hpp"
 #include "platform/tui/layout.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
@@ -48,7 +49,7 @@ tui::Line option_row(std::size_t selected, std::string_view label, std::string_v
 
 void draw_options_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const tui::Rect inner =
-      draw_popup_frame(tui::popup_area(screen, 70, 18), " options · this session ", palette::accent, buf);
+      draw_popup_frame(popup_area(screen, 70, 18), " options · this session ", {palette::accent}, buf);
   if (inner.empty()) return;
   const std::size_t selected = *app.options_modal;
   const app::Settings& s = app.settings;

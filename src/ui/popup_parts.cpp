@@ -1,24 +1,31 @@
 #include "ui/popup_parts.hpp"
 
 
+#include <algorithm>
+
 #include <fmt/format.h>
+
+#include "platform/text/graphemes.hpp"
 
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 
 namespace kestrel::ui {
 
-tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf) {
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, const PopupLook& look, tui::Buffer& buf) {
   if (box.empty()) return {};
   tui::Clear{}.render(box, buf);
+  tui::Style border = tui::fg(look.border);
+  if (look.bold_border) border.bold();
   tui::Block::bordered()
-      .style(tui::bg(palette::pane_bg))
-      .border_style(tui::fg(border).bold())
-      .title(tui::Span(title, tui::fg(palette::white).bold()))
+      .style(tui::bg(look.background))
+      .border_style(border)
+      .title(tui::Span(title, tui::fg(look.title).bold()))
       .render(box, buf);
-  return tui::popup_content(box);
+  return popup_content(box);
 }
 
 tui::Line hint_pieces(std::initializer_list<std::string_view> pieces) {
@@ -31,8 +38,26 @@ tui::Line hint_pieces(std::initializer_list<std::string_view> pieces) {
   return line;
 }
 
-tui::Line typed_line(std::string_view text) {
-  return tui::Line{tui::Span(text, tui::fg(palette::text)), tui::Span(text_cursor, tui::fg(palette::text))};
+tui::Line typed_line(std::string_view text, int width, tui::Color cursor) {
+  const auto room = static_cast<std::size_t>(std::max(width - 1, 0));
+  return tui::Line{tui::Span(text.substr(text::fitting_tail_start(text, room)), tui::fg(palette::text)),
+                   tui::Span(text_cursor, tui::fg(cursor))};
+}
+
+std::vector<tui::Line> typed_rows(const std::vector<std::string>& wrapped, int width) {
+  std::vector<tui::Line> rows;
+  rows.reserve(wrapped.size() + 1);
+  for (const std::string& line : wrapped) rows.emplace_back(tui::Span(line, tui::fg(palette::text)));
+  const bool full = !wrapped.empty() && text::display_width(wrapped.back()) >= static_cast<std::size_t>(std::max(width, 0));
+  if (rows.empty() || full) rows.emplace_back();
+  rows.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
+  return rows;
+}
+
+std::vector<tui::Line> last_rows(std::vector<tui::Line> rows, int height) {
+  const auto keep = static_cast<std::size_t>(std::max(height, 0));
+  if (rows.size() > keep) rows.erase(rows.begin(), rows.end() - static_cast<long>(keep));
+  return rows;
 }
 
 tui::Line busy_line(std::size_t tick, std::string_view label) {

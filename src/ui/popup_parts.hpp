@@ -10,20 +10,39 @@
 #include "platform/tui/rect.hpp"
 #include "platform/tui/style.hpp"
 #include "platform/tui/styled_text.hpp"
+#include "ui/palette.hpp"
 
 // Pieces every centred popup is built from: its frame, its hint row and its text fields.
 namespace kestrel::ui {
 
-// Clears `box`, draws its plain border in bold `border` over the pane background with `title`
-// in bold white, and returns the content area (less the border rows and two columns a side).
-tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, tui::Color border, tui::Buffer& buf);
+// How a popup's frame looks; most popups differ only in the border colour.
+struct PopupLook {
+  tui::Color border = palette::accent;
+  bool bold_border = true;
+  tui::Color background = palette::pane_bg;
+  tui::Color title = palette::white;
+};
+
+// The frame of every popup: clears `box`, draws its plain border over its background with
+// `title` (bold) in the upper border, and returns the content area (less the border rows and
+// two columns a side). Nothing is drawn in an empty box.
+tui::Rect draw_popup_frame(tui::Rect box, std::string_view title, const PopupLook& look, tui::Buffer& buf);
 
 // A hint row from alternating pieces, key first: keys bold white, words muted. The pieces keep
 // their own blanks.
 tui::Line hint_pieces(std::initializer_list<std::string_view> pieces);
 
-// What a text field shows while typing: the text and the cursor, both in the text colour.
-tui::Line typed_line(std::string_view text);
+// What a one-row text field `width` columns wide shows while typing: as much of the end of the
+// text as fits before the cursor (whole clusters only, so the newest typing stays in view), in
+// the text colour, and the cursor in `cursor`.
+tui::Line typed_line(std::string_view text, int width, tui::Color cursor = palette::text);
+
+// The rows of a wrapped text field `width` columns wide while typing: the wrapped lines in the
+// text colour and the cursor after the last, on a row of its own when that one is full.
+std::vector<tui::Line> typed_rows(const std::vector<std::string>& wrapped, int width);
+
+// The last rows of `rows` that fit `height`: a field taller than its box keeps its cursor in view.
+std::vector<tui::Line> last_rows(std::vector<tui::Line> rows, int height);
 
 // The spinner frame and a blank in accent, then `label` in muted.
 tui::Line busy_line(std::size_t tick, std::string_view label);

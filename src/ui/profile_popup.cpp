@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/text/lines.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 #include "ui/wrap.hpp"
 
@@ -38,10 +38,8 @@ bool is_own(const app::App& app) { return app.me && app.me->id == app.profile->u
 
 // Each line-feed piece wrapped on its own, every line prefixed and in the text colour.
 void add_wrapped(std::vector<tui::Line>& lines, std::string_view text, int width, std::string_view prefix) {
-  text::for_each_line(text, [&](std::string_view piece) {
-    for (const std::string& line : wrap_str(piece, static_cast<std::size_t>(std::max(width, 0))))
-      lines.emplace_back(tui::Span(fmt::format("{}{}", prefix, line), tui::fg(palette::text)));
-  });
+  for (const std::string& line : wrap_each_paragraph(text, static_cast<std::size_t>(std::max(width, 0))))
+    lines.emplace_back(tui::Span(fmt::format("{}{}", prefix, line), tui::fg(palette::text)));
 }
 
 void add_profile(std::vector<tui::Line>& lines, const types::UserProfile& profile, int width) {
@@ -68,10 +66,11 @@ void add_note(std::vector<tui::Line>& lines, const app::App& app, int width, int
       tui::Span(view.editing_note ? "(editing — Enter save · Esc cancel)" : "(press n / Enter on Edit Note to change)",
                 tui::fg(palette::muted))});
   if (view.editing_note) {
-    for (const std::string& line : wrap_str(view.note_input, static_cast<std::size_t>(std::max(edit_width, 0)))) {
-      lines.push_back(tui::Line{tui::Span("│ ", tui::fg(palette::accent).bold()), tui::Span(line, tui::fg(palette::text))});
+    const auto wrapped = wrap_keeping_blanks(view.note_input, static_cast<std::size_t>(std::max(edit_width, 0)));
+    for (tui::Line& row : typed_rows(wrapped, edit_width)) {
+      row.spans.insert(row.spans.begin(), tui::Span("│ ", tui::fg(palette::accent).bold()));
+      lines.push_back(std::move(row));
     }
-    lines.back().spans.emplace_back(text_cursor, tui::fg(palette::text));
   } else if (!view.note_loaded) {
     lines.emplace_back(tui::Span(fmt::format("{} loading note…", spinner(app.tick)), tui::fg(palette::muted)));
   } else if (!text::trim(view.note_input).empty()) {
@@ -158,9 +157,9 @@ tui::Line key_line(const app::App& app) {
 
 void draw_profile_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const types::User* user = shown_user(app);
-  const tui::Rect box = tui::popup_area(screen, 76, 28);
+  const tui::Rect box = popup_area(screen, 76, 28);
   const std::string title = user ? fmt::format(" profile · {} ", user->display_name()) : std::string(" profile ");
-  const tui::Rect inner = draw_popup_frame(box, title, palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(box, title, {palette::accent}, buf);
   if (inner.empty()) return;
   const int body_height = std::max(box.height - 6, 0);
   draw_lines(body_lines(app, user, inner.width, box.width - 6), {inner.x, inner.y, inner.width, body_height}, buf);

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/layout.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
 #include "ui/palette.hpp"
+#include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
 namespace kestrel::ui {
@@ -36,11 +38,14 @@ std::vector<tui::Line> result_rows(const app::UserPicker& picker, const std::vec
   return rows;
 }
 
-tui::Line query_line(const app::App& app) {
+constexpr std::string_view query_mark = " › ";
+
+// The query field's line for a field `width` columns wide, borders included.
+tui::Line query_line(const app::App& app, int width) {
   const app::UserPicker& picker = *app.user_picker;
   if (picker.submitting) return busy_line(app.tick, "submitting…");
-  tui::Line line = typed_line(picker.query);
-  line.spans.insert(line.spans.begin(), tui::Span(" › ", tui::fg(palette::accent).bold()));
+  tui::Line line = typed_line(picker.query, width - 2 - static_cast<int>(text::display_width(query_mark)));
+  line.spans.insert(line.spans.begin(), tui::Span(query_mark, tui::fg(palette::accent).bold()));
   return line;
 }
 
@@ -50,13 +55,13 @@ void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::UserPicker& picker = *app.user_picker;
   const char* title = picker.target_group ? " invite to group · pick users (Space toggle) "
                                           : " create group · pick users (Space toggle) ";
-  const tui::Rect inner = draw_popup_frame(tui::popup_area(screen, 70, 22), title, palette::accent, buf);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 22), title, {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(3), Constraint::min(3), Constraint::length(1),
                                            Constraint::length(1), Constraint::length(1)})
                         .split(inner);
-  draw_text_field(rows[0], query_line(app), buf);
+  draw_text_field(rows[0], query_line(app, rows[0].width), buf);
   const std::vector<const types::User*> users = app.picker_results();
   if (users.empty()) {
     buf.set_string(rows[1].x, rows[1].y, "  no matches — type to filter known users", tui::fg(palette::muted),

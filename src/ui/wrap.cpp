@@ -1,7 +1,10 @@
 #include "ui/wrap.hpp"
 
 #include "platform/text/graphemes.hpp"
+#include "platform/text/lines.hpp"
 #include "platform/text/terminal_safe.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/text/white_space.hpp"
 
 namespace kestrel::ui {
 namespace detail {
@@ -37,9 +40,59 @@ std::size_t LineWrapper::grapheme_end(std::size_t pos, std::size_t to, std::size
 
 }  // namespace detail
 
-std::vector<std::string> wrap_str(std::string_view text, std::size_t width) {
+std::vector<std::string> wrap_keeping_blanks(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
-  for_each_wrapped_line(text, width, [&](std::string_view line) { lines.emplace_back(line); });
+  for_each_line_keeping_blanks(text, width, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+std::vector<std::string> wrap_each_paragraph(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  text::for_each_line(text, [&](std::string_view piece) {
+    for_each_line_keeping_blanks(piece, width, [&](std::string_view line) { lines.emplace_back(line); });
+  });
+  return lines;
+}
+
+namespace {
+
+// The end of the word starting at `pos`: the first white space after it, or the text's end.
+std::size_t word_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const text::Decoded d = text::decode(text, pos);
+    if (text::is_white_space(d.scalar)) break;
+    pos += d.length;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_collapsing_blanks(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t used = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const text::Decoded d = text::decode(text, pos);
+    if (text::is_white_space(d.scalar)) {
+      pos += d.length;
+      continue;
+    }
+    const std::size_t end = word_end(text, pos);
+    const std::string_view word = text.substr(pos, end - pos);
+    const std::size_t cells = text::display_width(word);
+    if (!line.empty() && used + 1 + cells <= width) {
+      line += ' ';
+      line += word;
+      used += 1 + cells;
+    } else {
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.assign(word);
+      used = cells;
+    }
+    pos = end;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
   return lines;
 }
 

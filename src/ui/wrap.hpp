@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+// Greedy word wrap by display width (grapheme clusters, measured as they are drawn), in the
+// variants the screen needs; their names say how they differ.
 namespace kestrel::ui {
 
 namespace detail {
 
-// The wrap of wrap_str, handing out each line as a view into `text` (a line is always one
+// The wrap of wrap_keeping_blanks, handing out each line as a view into `text` (a line is always one
 // contiguous run of it, since nothing is dropped or added).
 class LineWrapper {
  public:
@@ -70,16 +72,26 @@ class LineWrapper {
 
 }  // namespace detail
 
-// Greedy word wrap by display width. Words end after each blank and keep it, so trailing
-// blanks stay at the ends of lines; a word wider than the whole width is broken between
-// characters. Every line holds at least one character, even one wider than the width, so the
-// wrap always ends. A width of 0 or an empty text gives the text as its only line.
-std::vector<std::string> wrap_str(std::string_view text, std::size_t width);
+// Keeps every character, for text shown as it was typed: words end after each blank and keep
+// it, so trailing blanks stay at the ends of lines; a word wider than the whole width is broken
+// between characters. Every line holds at least one character, even one wider than the width,
+// so the wrap always ends. A width of 0 or an empty text gives the text as its only line.
+std::vector<std::string> wrap_keeping_blanks(std::string_view text, std::size_t width);
 
-// The lines of wrap_str(text, width) as views into `text`, one call each, without building them.
+// The lines of wrap_keeping_blanks(text, width) as views into `text`, one call each, without
+// building them.
 template <class OnLine>
-void for_each_wrapped_line(std::string_view text, std::size_t width, OnLine&& on_line) {
+void for_each_line_keeping_blanks(std::string_view text, std::size_t width, OnLine&& on_line) {
   detail::LineWrapper(text, width).run(on_line);
 }
+
+// wrap_keeping_blanks for each line-feed piece of `text` on its own (the carriage return of a
+// CRLF break left out): text whose line breaks are the writer's.
+std::vector<std::string> wrap_each_paragraph(std::string_view text, std::size_t width);
+
+// Collapses white space, for a narrow column of chat: words split at any white space, joined
+// by single blanks while a line stays within `width` columns; a longer word stands alone (cut
+// where it is drawn). No words give one empty line.
+std::vector<std::string> wrap_collapsing_blanks(std::string_view text, std::size_t width);
 
 }  // namespace kestrel::ui

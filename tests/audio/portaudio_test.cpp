@@ -14,7 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+
+#include <cmath>
+#include <numbers>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "fake_service/fake_voice.hpp"
 #include "voice/audio_streams.hpp"
+#include "voice/call.hpp"
 
 // The real audio system on a machine without sound hardware: ALSA is given a configuration of
 // the test's own through a private HOME, with a null playback device and a capture device that
@@ -73,6 +83,34 @@ ChildRun in_child(const Home& home, const std::function<std::string()>& body) {
   return {out, std::string(std::istreambuf_iterator<char>(written), {})};
 }
 
+// Twenty seconds of stereo samples, sample i being `sample(i)`: the null devices below run
+// unpaced, so the capture device reads far faster than 48 kHz.
+void write_capture(const fs::path& file, const std::function<std::int16_t(std::size_t)>& sample) {
+  std::vector<std::int16_t> samples(2 * 20 * 48000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = sample(i);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(2 * samples.size()));
+}
+
+// Default devices of ALSA's own plug-ins: capture reads the raw 48 kHz stereo s16 samples of
+// `capture`, playback writes them to `playback`; both over null devices.
+std::string file_devices(const fs::path& capture, const fs::path& playback) {
+  const auto device = [](const std::string& files) {
+    return "    type plug\n"
+           "    slave {\n"
+           "      pcm { type file slave.pcm { type null } " + files + " format \"raw\" }\n"
+           "      format S16_LE\n"
+           "      rate 48000\n"
+           "      channels 2\n"
+           "    }\n";
+  };
+  return "pcm.!default {\n"
+         "  type asym\n"
+         "  playback.pcm {\n" + device("file \"" + playback.string() + "\"") + "  }\n"
+         "  capture.pcm {\n" + device("file \"/dev/null\" infile \"" + capture.string() + "\"") + "  }\n"
+         "}\n";
+}
+
 bool machine_has_sound_card() {
   std::ifstream cards("/proc/asound/cards");
   std::string line;
@@ -82,27 +120,8 @@ bool machine_has_sound_card() {
 TEST(PortAudio, CapturesTheKnownSamplesFromAFileDevice) {
   Home home("file");
   // Twenty seconds of one known stereo frame: the null devices below run unpaced.
-  {
-    std::vector<std::int16_t> samples(2 * 20 * 48000, known_left);
-    for (std::size_t i = 1; i < samples.size(); i += 2) samples[i] = known_right;
-    std::ofstream(home.dir / "capture.raw", std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(2 * samples.size()));
-  }
-  home.write(".asoundrc", "pcm.!default {\n"
-                          "  type asym\n"
-                          "  playback.pcm { type null }\n"
-                          "  capture.pcm {\n"
-                          "    type plug\n"
-                          "    slave {\n"
-                          "      pcm { type file slave.pcm { type null } file \"/dev/null\" infile \"" +
-                              (home.dir / "capture.raw").string() +
-                              "\" format \"raw\" }\n"
-                              "      format S16_LE\n"
-                              "      rate 48000\n"
-                              "      channels 2\n"
-                              "    }\n"
-                              "  }\n"
-                              "}\n");
+  write_capture(home.dir / "capture.raw", [](std::size_t i) { return i % 2 == 0 ? known_left : known_right; });
+  home.write(".asoundrc", file_devices(home.dir / "capture.raw", "/dev/null"));
   const ChildRun run = in_child(home, [] {
     auto playback = make_playback_ring();
     auto capture = make_capture_ring();
@@ -134,6 +153,109 @@ TEST(PortAudio, CapturesTheKnownSamplesFromAFileDevice) {
   EXPECT_GE(samples, 9600u);
   EXPECT_LE(ramp, 8u);
   EXPECT_EQ(others, 0u) << "every frame after the ramp is the file's";
+  EXPECT_EQ(run.errors, "") << "nothing of the sound libraries reaches standard error";
+}
+
+// What the playback device wrote so far, read as it grows: the loudest sample and how many
+// samples are louder than `loud`.
+class PlayedFile {
+ public:
+  explicit PlayedFile(fs::path path) : path_(std::move(path)) {}
+  ~PlayedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void read_more(int loud) {
+    if (fd_ < 0 && (fd_ = ::open(path_.c_str(), O_RDONLY)) < 0) return;
+    std::array<std::int16_t, 8192> chunk{};
+    for (ssize_t n; (n = ::read(fd_, chunk.data(), sizeof chunk)) > 0;) {
+      // The plug-in writes whole frames; a read may still end inside a sample.
+      const std::size_t whole = static_cast<std::size_t>(n) / 2;
+      if (n % 2 != 0) ::lseek(fd_, -1, SEEK_CUR);
+      for (std::size_t i = 0; i < whole; ++i) {
+        const int magnitude = std::abs(int{chunk[i]});
+        peak = std::max(peak, magnitude);
+        louder += magnitude > loud;
+      }
+    }
+  }
+  int peak = 0;
+  std::size_t louder = 0;
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+std::string event_name(const VoiceEvent& event) {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, VoiceEvent::Connecting>) return "connecting";
+        else if constexpr (std::is_same_v<E, VoiceEvent::Connected>) return "connected";
+        else if constexpr (std::is_same_v<E, VoiceEvent::AudioStarted>) return "audio";
+        else if constexpr (std::is_same_v<E, VoiceEvent::AudioFailed>) return "audio failed (" + e.error + ")";
+        else if constexpr (std::is_same_v<E, VoiceEvent::Speaking>) return "speaking";
+        else return "failed (" + e.error + ")";
+      },
+      event.kind);
+}
+
+// A whole call on the real audio system: the tone the capture device reads goes out as sealed
+// packets, the fake voice server sends them back, and their sound reaches the playback device.
+TEST(PortAudio, ACallPlaysTheEchoedPacketsOfItsCapturedTone) {
+  constexpr double tone_amplitude = 8000;
+  constexpr int loud = 1000;
+  constexpr std::size_t one_frame = 2 * 960;  // 20 ms of stereo samples
+  Home home("call");
+  write_capture(home.dir / "tone.raw", [&](std::size_t i) {
+    const double t = static_cast<double>(i / 2) / 48000;
+    return static_cast<std::int16_t>(tone_amplitude * std::sin(2 * std::numbers::pi * 440 * t));
+  });
+  const fs::path played = home.dir / "played.raw";
+  home.write(".asoundrc", file_devices(home.dir / "tone.raw", played));
+  const ChildRun run = in_child(home, [&] {
+    fake::FakeVoice fake;
+    boost::asio::io_context io;
+    auto work = boost::asio::make_work_guard(io);
+    std::thread client([&io] { io.run(); });
+    auto [events_tx, events] = async::make_queue<VoiceEvent>();
+    auto tls = net::TlsContext::with_roots(fake.ca_pem());
+    if (!tls) return "error " + tls.error().chain();
+    CallSeams seams{Dial{fake.host(), std::move(*tls)}};
+    auto handle = spawn_call(io.get_executor(), VoiceParams{"g1", "u1", "s1", "voice.example:443", "tok"},
+                             std::move(events_tx), StartFlags{}, std::move(seams));
+
+    // The unpaced playback device writes about a hundred times faster than real time: stop as
+    // soon as the echo is there.
+    std::string seen;
+    PlayedFile file(played);
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (file.louder < one_frame && std::chrono::steady_clock::now() < limit) {
+      while (auto event = events.try_recv()) seen += event_name(*event) + " ";
+      file.read_more(loud);
+      std::this_thread::sleep_for(1ms);
+    }
+    std::move(handle).shutdown();
+    const auto closing = std::chrono::steady_clock::now() + 5s;
+    while (!events.closed() && std::chrono::steady_clock::now() < closing) {
+      while (auto event = events.try_recv()) seen += event_name(*event) + " ";
+      std::this_thread::sleep_for(1ms);
+    }
+    work.reset();
+    client.join();
+    return seen + "| peak " + std::to_string(file.peak) + " louder " + std::to_string(file.louder);
+  });
+  if (run.result.starts_with("connecting connected audio failed (no default output device)"))
+    GTEST_SKIP() << "this ALSA lacks the null, file or plug plug-in";
+  const auto bar = run.result.find("| ");
+  ASSERT_NE(bar, std::string::npos) << run.result;
+  EXPECT_EQ(run.result.substr(0, bar), "connecting connected audio ");
+  unsigned peak = 0, louder = 0;
+  ASSERT_EQ(std::sscanf(run.result.c_str() + bar, "| peak %u louder %u", &peak, &louder), 2) << run.result;
+  EXPECT_GE(louder, one_frame) << "at least one frame of the echo is heard";
+  // Opus keeps a tone's level within a few percent; silence or noise would not come near it.
+  EXPECT_GT(peak, tone_amplitude * 0.8);
+  EXPECT_LT(peak, tone_amplitude * 1.25);
   EXPECT_EQ(run.errors, "") << "nothing of the sound libraries reaches standard error";
 }
 

@@ -14,7 +14,8 @@ namespace kestrel::fake {
 //    "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hi"}]}}
 //
 // The options of the board (MessageBoard::Options) that are not in the file are the caller's.
-// Every key is optional. Throws std::exception on a text that is not such an object: the
+// Every key is optional; other keys are left to others (the program reads the same text for
+// PeopleRoutes, people_routes.hpp). Throws std::exception on a text that is not such an object: the
 // program reports it and ends.
 std::unique_ptr<MessageBoard> board_from_json(FakeService& service, MessageBoard::Echo echo, const std::string& text,
                                               MessageBoard::Options options = {});

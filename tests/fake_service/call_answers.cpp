@@ -30,6 +30,7 @@ void answer_calls(FakeGateway& gateway, CallScript script) {
     if (ec || !frame.is_object()) return;
     const auto* op = frame.as_object().if_contains("op");
     if (op == nullptr || !op->is_int64()) return;
+    if (script.on_frame && (op->get_int64() == 2 || op->get_int64() == 4)) script.on_frame(op->get_int64(), text);
     if (op->get_int64() == 2) {
       gateway.send(dispatch(++sequence, "READY",
                             json::object{{"session_id", "fake-session"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fake_service/fake_gateway.hpp"
@@ -12,6 +14,9 @@ struct CallScript {
   std::string voice_endpoint;  // "host:port" of the voice server, as the service names it
   std::string other_id = "77";  // a participant already in every call the client joins
   std::string other_name = "echo";
+  // Called with the op and the text of each identify (2) and voice state update (4) the client
+  // sends, before the fake answers it.
+  std::function<void(std::int64_t op, const std::string& frame)> on_frame;
 };
 
 // Makes `gateway` answer what a client says about calls, as the service does: READY after the

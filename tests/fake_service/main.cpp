@@ -9,7 +9,8 @@
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
 // --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway; the board's routes win over the routes file's. The last
+// each posted message over its Gateway, and answers the people and server routes of that file
+// (people_routes.hpp); the board's routes win over the routes file's. The last
 // three flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, and deleting another user's message refused with 403 as in a direct message. The
 // routes file is JSON:
@@ -26,7 +27,8 @@
 // service's attachment host would. With --voice-host-file (and --gateway-host-file) it also plays a
 // voice server (fake_voice.hpp) and writes its "127.0.0.1:PORT", for KESTREL_VOICE_HOST; its
 // Gateway then answers READY and voice state updates (call_answers.hpp), and each frame the
-// voice server receives is printed as a line "voice: FRAME" on standard output. The other
+// voice server receives is printed as a line "voice: FRAME" on standard output, each voice state
+// update its Gateway receives as "gateway: FRAME", and each identify as "gateway: identify". The other
 // participant of every call speaks whenever the client does.
 #include <algorithm>
 #include <csignal>
@@ -47,6 +49,7 @@
 #include "fake_service/fake_service.hpp"
 #include "fake_service/fake_voice.hpp"
 #include "fake_service/image_files.hpp"
+#include "fake_service/people_routes.hpp"
 
 namespace {
 
@@ -209,6 +212,10 @@ int main(int argc, char** argv) {
       };
       voice = std::make_unique<kestrel::fake::FakeVoice>(options);
       script.voice_endpoint = voice->host();
+      // The identify holds the client's token: only its arrival is told.
+      script.on_frame = [](std::int64_t op, const std::string& frame) {
+        std::cout << "gateway: " << (op == 2 ? "identify" : frame) << std::endl;
+      };
       kestrel::fake::answer_calls(*gateway, script);
       authorities += voice->ca_pem();
       write_file(args.voice_host_file, voice->host() + "\n");
@@ -219,6 +226,8 @@ int main(int argc, char** argv) {
         if (gw) gw->send(std::move(frame));
       };
       board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
+      const kestrel::fake::PeopleRoutes people(service, board_text);
+      for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

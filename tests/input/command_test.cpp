@@ -11,9 +11,9 @@ using term::KeyCode;
 
 // Types ":" and the line, then Enter, from normal mode on channel t1.
 app::Action run_line(app::App& app, std::string_view line) {
-  handle_key(app, ch(':'));
-  for (char32_t c : text::to_scalars(line)) handle_key(app, ch(c));
-  return handle_key(app, key(KeyCode::Enter));
+  handle_key(app, char_key(':'));
+  for (char32_t c : text::to_scalars(line)) handle_key(app, char_key(c));
+  return handle_key(app, named_key(KeyCode::Enter));
 }
 
 TEST(CommandMode, Commands) {
@@ -89,16 +89,16 @@ TEST(CommandMode, GroupsAndInvites) {
 
 TEST(CommandMode, EditingTheLine) {
   app::App app = sample_app();
-  handle_key(app, ch(':'));
+  handle_key(app, char_key(':'));
   handle_key(app, ctrl('w'));
-  handle_key(app, ch(U'é'));
-  handle_key(app, key(KeyCode::Backspace));
+  handle_key(app, char_key(U'é'));
+  handle_key(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.command_line, "w");
-  handle_key(app, key(KeyCode::Backspace));
-  handle_key(app, key(KeyCode::Backspace));
+  handle_key(app, named_key(KeyCode::Backspace));
+  handle_key(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.mode, app::Mode::Command);
-  handle_key(app, ch('q'));
-  handle_key(app, key(KeyCode::Esc));
+  handle_key(app, char_key('q'));
+  handle_key(app, named_key(KeyCode::Esc));
   EXPECT_EQ(app.mode, app::Mode::Normal);
   EXPECT_EQ(app.command_line, "");
 }

@@ -31,17 +31,17 @@ TEST(HandleKey, TheHelpScrollsOnlyWhatDoesNotFit) {
     bool open;
     std::uint16_t scroll_after;
   } cases[] = {
-      {"all fit: j closes", 0, 0, ch('j'), false, 0},
-      {"all fit: Down closes", 0, 0, key(KeyCode::Down), false, 0},
-      {"all fit: k closes", 0, 0, ch('k'), false, 0},
-      {"all fit: Up closes", 0, 0, key(KeyCode::Up), false, 0},
-      {"j below the last line", 3, 2, ch('j'), true, 3},
-      {"j stops at the last line", 3, 3, ch('j'), true, 3},
-      {"Down stops at the last line", 3, 3, key(KeyCode::Down), true, 3},
-      {"k from the top stays open", 3, 0, ch('k'), true, 0},
-      {"the screen grew: k goes up from the new last line", 3, 9, ch('k'), true, 2},
-      {"the screen grew: j stays on the new last line", 3, 9, key(KeyCode::Down), true, 3},
-      {"another key closes a scrolled help", 3, 2, ch('q'), false, 0},
+      {"all fit: j closes", 0, 0, char_key('j'), false, 0},
+      {"all fit: Down closes", 0, 0, named_key(KeyCode::Down), false, 0},
+      {"all fit: k closes", 0, 0, char_key('k'), false, 0},
+      {"all fit: Up closes", 0, 0, named_key(KeyCode::Up), false, 0},
+      {"j below the last line", 3, 2, char_key('j'), true, 3},
+      {"j stops at the last line", 3, 3, char_key('j'), true, 3},
+      {"Down stops at the last line", 3, 3, named_key(KeyCode::Down), true, 3},
+      {"k from the top stays open", 3, 0, char_key('k'), true, 0},
+      {"the screen grew: k goes up from the new last line", 3, 9, char_key('k'), true, 2},
+      {"the screen grew: j stays on the new last line", 3, 9, named_key(KeyCode::Down), true, 3},
+      {"another key closes a scrolled help", 3, 2, char_key('q'), false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,63 +75,63 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
        "Noop", [](const app::App& a) { return !a.foreground_job && a.jobs_panel_open; }},
       {"Ctrl-j toggles the panel", [](app::App& a) { a.jobs_panel_open = true; }, ctrl('j'), "Noop",
        [](const app::App& a) { return !a.jobs_panel_open; }},
-      {"help plus q only closes help", help, ch('q'), "Noop", [](const app::App& a) { return !a.help_open; }},
-      {"j scrolls the help down", help, ch('j'), "Noop",
+      {"help plus q only closes help", help, char_key('q'), "Noop", [](const app::App& a) { return !a.help_open; }},
+      {"j scrolls the help down", help, char_key('j'), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
-      {"Down scrolls the help down", help, key(KeyCode::Down), "Noop",
+      {"Down scrolls the help down", help, named_key(KeyCode::Down), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 1; }},
-      {"k scrolls the help up", [&](app::App& a) { help(a); a.help_scroll = 3; }, ch('k'), "Noop",
+      {"k scrolls the help up", [&](app::App& a) { help(a); a.help_scroll = 3; }, char_key('k'), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 2; }},
-      {"Up at the top keeps the help open", help, key(KeyCode::Up), "Noop",
+      {"Up at the top keeps the help open", help, named_key(KeyCode::Up), "Noop",
        [](const app::App& a) { return a.help_open && a.help_scroll == 0; }},
       {"closing the help starts it at the top again", [&](app::App& a) { help(a); a.help_scroll = 3; },
-       ch('x'), "Noop", [](const app::App& a) { return !a.help_open && a.help_scroll == 0; }},
+       char_key('x'), "Noop", [](const app::App& a) { return !a.help_open && a.help_scroll == 0; }},
       {"help takes the key before the delete question",
-       [&](app::App& a) { help(a); delete_question(a); }, ch('y'), "Noop",
+       [&](app::App& a) { help(a); delete_question(a); }, char_key('y'), "Noop",
        [](const app::App& a) { return !a.help_open && a.pending_delete; }},
-      {"delete question ignores x", delete_question, ch('x'), "Noop",
+      {"delete question ignores x", delete_question, char_key('x'), "Noop",
        [](const app::App& a) { return a.pending_delete.has_value(); }},
-      {"delete question: Enter deletes", delete_question, key(KeyCode::Enter), "DeleteMessage(t1,m2)",
+      {"delete question: Enter deletes", delete_question, named_key(KeyCode::Enter), "DeleteMessage(t1,m2)",
        [](const app::App& a) { return !a.pending_delete; }},
-      {"delete question: Y deletes", delete_question, ch('Y'), "DeleteMessage(t1,m2)",
+      {"delete question: Y deletes", delete_question, char_key('Y'), "DeleteMessage(t1,m2)",
        [](const app::App& a) { return !a.pending_delete; }},
-      {"delete question: Esc cancels", delete_question, key(KeyCode::Esc), "Noop",
+      {"delete question: Esc cancels", delete_question, named_key(KeyCode::Esc), "Noop",
        [](const app::App& a) { return !a.pending_delete; }},
-      {"delete question: N cancels", delete_question, ch('N'), "Noop",
+      {"delete question: N cancels", delete_question, char_key('N'), "Noop",
        [](const app::App& a) { return !a.pending_delete; }},
       {"image viewer comes before the popups",
        [](app::App& a) {
          a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}};
          a.finder = app::FinderState{};
        },
-       ch('l'), "Noop", [](const app::App& a) { return a.image_viewer->index == 1 && a.finder->query.empty(); }},
-      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0, {}}; }, ch('q'), "Noop",
+       char_key('l'), "Noop", [](const app::App& a) { return a.image_viewer->index == 1 && a.finder->query.empty(); }},
+      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0, {}}; }, char_key('q'), "Noop",
        [](const app::App& a) { return !a.image_viewer; }},
       {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}}; },
-       key(KeyCode::Left), "Noop", [](const app::App& a) { return a.image_viewer->index == 0; }},
+       named_key(KeyCode::Left), "Noop", [](const app::App& a) { return a.image_viewer->index == 0; }},
       {"progress popup ignores keys but Esc", [](app::App& a) { a.foreground_job = "j1"; a.finder = app::FinderState{}; },
-       ch('x'), "Noop", [](const app::App& a) { return a.foreground_job && a.finder->query.empty(); }},
-      {"progress popup: Esc dismisses", [](app::App& a) { a.foreground_job = "j1"; }, key(KeyCode::Esc), "Noop",
+       char_key('x'), "Noop", [](const app::App& a) { return a.foreground_job && a.finder->query.empty(); }},
+      {"progress popup: Esc dismisses", [](app::App& a) { a.foreground_job = "j1"; }, named_key(KeyCode::Esc), "Noop",
        [](const app::App& a) { return !a.foreground_job; }},
-      {"jobs panel: Esc closes", [](app::App& a) { a.jobs_panel_open = true; }, key(KeyCode::Esc), "Noop",
+      {"jobs panel: Esc closes", [](app::App& a) { a.jobs_panel_open = true; }, named_key(KeyCode::Esc), "Noop",
        [](const app::App& a) { return !a.jobs_panel_open; }},
       {"the leave question comes before the clear question",
        [](app::App& a) {
          a.leave_confirm = app::LeaveConfirm{"g1", "Alpha"};
          a.clear_confirm = app::ClearConfirm{"t1", "t1"};
        },
-       ch('x'), "Noop", [](const app::App& a) { return a.clear_confirm.has_value(); }},
-      {"clear question: y clears", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; }, ch('y'),
+       char_key('x'), "Noop", [](const app::App& a) { return a.clear_confirm.has_value(); }},
+      {"clear question: y clears", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; }, char_key('y'),
        "ClearMessages(t1)", [](const app::App& a) { return !a.clear_confirm; }},
       {"clear question: Enter cancels", [](app::App& a) { a.clear_confirm = app::ClearConfirm{"t1", "t1"}; },
-       key(KeyCode::Enter), "Noop", [](const app::App& a) { return !a.clear_confirm; }},
+       named_key(KeyCode::Enter), "Noop", [](const app::App& a) { return !a.clear_confirm; }},
       {"clear question comes before the finder",
        [](app::App& a) {
          a.clear_confirm = app::ClearConfirm{"t1", "t1"};
          a.finder = app::FinderState{};
        },
-       ch('Y'), "ClearMessages(t1)", [](const app::App& a) { return a.finder->query.empty(); }},
-      {"an open popup keeps keys from the mode", [](app::App& a) { a.join_modal = app::JoinModal{}; }, ch(':'),
+       char_key('Y'), "ClearMessages(t1)", [](const app::App& a) { return a.finder->query.empty(); }},
+      {"an open popup keeps keys from the mode", [](app::App& a) { a.join_modal = app::JoinModal{}; }, char_key(':'),
        "Noop", [](const app::App& a) { return a.mode == app::Mode::Normal; }},
       {"Ctrl-b types b in insert mode",
        [](app::App& a) {
@@ -159,17 +159,17 @@ TEST(HandleKey, DoubleEnterAfterSlashClearsNothing) {
   app::App app = sample_app();
   show_channel(app, "t1");
   app.mode = app::Mode::Insert;
-  EXPECT_EQ(describe(handle_key(app, ch('/'))), "Noop");
+  EXPECT_EQ(describe(handle_key(app, char_key('/'))), "Noop");
   ASSERT_TRUE(app.slash_popup);
-  EXPECT_EQ(describe(handle_key(app, key(KeyCode::Enter))), "Noop");
+  EXPECT_EQ(describe(handle_key(app, named_key(KeyCode::Enter))), "Noop");
   ASSERT_TRUE(app.clear_confirm);
   EXPECT_EQ(app.clear_confirm->channel_id, "t1");
-  EXPECT_EQ(describe(handle_key(app, key(KeyCode::Enter))), "Noop");
+  EXPECT_EQ(describe(handle_key(app, named_key(KeyCode::Enter))), "Noop");
   EXPECT_FALSE(app.clear_confirm);
 
-  handle_key(app, ch('/'));
-  handle_key(app, key(KeyCode::Tab));
-  EXPECT_EQ(describe(handle_key(app, ch('y'))), "ClearMessages(t1)");
+  handle_key(app, char_key('/'));
+  handle_key(app, named_key(KeyCode::Tab));
+  EXPECT_EQ(describe(handle_key(app, char_key('y'))), "ClearMessages(t1)");
 }
 
 }  // namespace

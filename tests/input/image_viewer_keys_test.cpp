@@ -19,13 +19,13 @@ TEST(ImageViewerKeys, PageStopAtTheEndsAndClose) {
     term::KeyEvent key;
     std::optional<std::size_t> after;  // none: closed
   } cases[] = {
-      {"Left", 1, key(KeyCode::Left), 0},       {"h", 1, ch('h'), 0},
-      {"p", 2, ch('p'), 1},                     {"Left on the first", 0, key(KeyCode::Left), 0},
-      {"Right", 1, key(KeyCode::Right), 2},     {"l", 0, ch('l'), 1},
-      {"n", 1, ch('n'), 2},                     {"Right on the last", 2, key(KeyCode::Right), 2},
-      {"Esc", 1, key(KeyCode::Esc), std::nullopt}, {"q", 0, ch('q'), std::nullopt},
-      {"j is ignored", 1, ch('j'), 1},          {"Enter is ignored", 1, key(KeyCode::Enter), 1},
-      {"v is ignored", 1, ch('v'), 1},          {"colon is ignored", 1, ch(':'), 1},
+      {"Left", 1, named_key(KeyCode::Left), 0},       {"h", 1, char_key('h'), 0},
+      {"p", 2, char_key('p'), 1},                     {"Left on the first", 0, named_key(KeyCode::Left), 0},
+      {"Right", 1, named_key(KeyCode::Right), 2},     {"l", 0, char_key('l'), 1},
+      {"n", 1, char_key('n'), 2},                     {"Right on the last", 2, named_key(KeyCode::Right), 2},
+      {"Esc", 1, named_key(KeyCode::Esc), std::nullopt}, {"q", 0, char_key('q'), std::nullopt},
+      {"j is ignored", 1, char_key('j'), 1},          {"Enter is ignored", 1, named_key(KeyCode::Enter), 1},
+      {"v is ignored", 1, char_key('v'), 1},          {"colon is ignored", 1, char_key(':'), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ TEST(JoinKeys, EnterSendsOnlyAUsableCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     app::App app = with_join(c.input);
-    const app::Action action = handle_join(app, key(KeyCode::Enter));
+    const app::Action action = handle_join(app, named_key(KeyCode::Enter));
     ASSERT_TRUE(app.join_modal);
     if (c.code) {
       ASSERT_TRUE(action.is<app::Action::JoinInvite>());
@@ -50,25 +50,25 @@ TEST(JoinKeys, EnterSendsOnlyAUsableCode) {
 TEST(JoinKeys, TypingEditsAndClearsTheError) {
   app::App app = with_join("ab");
   app.join_modal->error = "paste a discord invite link or code";
-  handle_join(app, ch(U'é', term::Modifiers::Control));
+  handle_join(app, ctrl(U'é'));
   EXPECT_EQ(app.join_modal->input, "abé") << "a character is typed whatever the modifiers";
   EXPECT_FALSE(app.join_modal->error);
   app.join_modal->error = "unknown invite";
-  handle_join(app, key(KeyCode::Backspace));
+  handle_join(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.join_modal->input, "ab") << "the whole two-byte character goes";
   EXPECT_FALSE(app.join_modal->error);
-  handle_join(app, key(KeyCode::Esc));
+  handle_join(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.join_modal);
 }
 
 TEST(JoinKeys, WhileSubmittingOnlyEscActs) {
   app::App app = with_join("AbC");
   app.join_modal->submitting = true;
-  for (const term::KeyEvent& k : {ch(U'x'), key(KeyCode::Backspace), key(KeyCode::Enter)}) {
+  for (const term::KeyEvent& k : {char_key(U'x'), named_key(KeyCode::Backspace), named_key(KeyCode::Enter)}) {
     EXPECT_TRUE(handle_join(app, k).is<app::Action::Noop>());
   }
   EXPECT_EQ(app.join_modal->input, "AbC");
-  handle_join(app, key(KeyCode::Esc));
+  handle_join(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.join_modal);
 }
 

@@ -27,19 +27,19 @@ std::size_t count_of(const app::App& app, const std::string& id) {
 TEST(ForumKeys, MovesWithinTheThreads) {
   app::App app = forum_app(1);
   for (const auto& [k, want] : std::vector<std::pair<term::KeyEvent, std::size_t>>{
-           {ch(U'k'), 0}, {ch(U'j'), 1}, {key(KeyCode::Down), 1}, {key(KeyCode::Up), 0}}) {
+           {char_key(U'k'), 0}, {char_key(U'j'), 1}, {named_key(KeyCode::Down), 1}, {named_key(KeyCode::Up), 0}}) {
     handle_forum_modal(app, k);
     EXPECT_EQ(app.forum_modal->selected, want);
   }
-  handle_forum_modal(app, key(KeyCode::Esc));
+  handle_forum_modal(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.forum_modal);
 }
 
 TEST(ForumKeys, EnterOpensTheThreadInItsServerOnce) {
   app::App app = forum_app(1);
   app.channels_by_guild["g1"].push_back(app.forum_modal->threads[1]);  // th2 already listed
-  handle_forum_modal(app, ch(U'j'));
-  const app::Action action = handle_forum_modal(app, key(KeyCode::Enter));
+  handle_forum_modal(app, char_key(U'j'));
+  const app::Action action = handle_forum_modal(app, named_key(KeyCode::Enter));
   ASSERT_TRUE(action.is<app::Action::LoadMessages>());
   EXPECT_EQ(std::get<app::Action::LoadMessages>(action.kind).channel_id, "th2");
   EXPECT_FALSE(app.forum_modal);
@@ -49,14 +49,14 @@ TEST(ForumKeys, EnterOpensTheThreadInItsServerOnce) {
   EXPECT_EQ(app.current_channel()->id, "th2");
 
   app = forum_app(1);
-  handle_forum_modal(app, key(KeyCode::Enter));
+  handle_forum_modal(app, named_key(KeyCode::Enter));
   EXPECT_EQ(count_of(app, "th1"), 1u) << "a new thread joins the list";
 }
 
 TEST(ForumKeys, OnTheDirectMessageListNothingIsAdded) {
   app::App app = forum_app(0);
   const auto before = app.channels_by_guild;
-  EXPECT_TRUE(handle_forum_modal(app, key(KeyCode::Enter)).is<app::Action::LoadMessages>());
+  EXPECT_TRUE(handle_forum_modal(app, named_key(KeyCode::Enter)).is<app::Action::LoadMessages>());
   EXPECT_EQ(app.channels_by_guild, before);
 }
 
@@ -64,7 +64,7 @@ TEST(ForumKeys, EnterWithoutAThreadKeepsThePopup) {
   app::App app = forum_app(1);
   app.forum_modal->threads.clear();
   app.forum_modal->loading = true;
-  EXPECT_TRUE(handle_forum_modal(app, key(KeyCode::Enter)).is<app::Action::Noop>());
+  EXPECT_TRUE(handle_forum_modal(app, named_key(KeyCode::Enter)).is<app::Action::Noop>());
   EXPECT_TRUE(app.forum_modal);
 }
 
@@ -80,12 +80,12 @@ std::string highlighted(const app::App& app) { return app.picker_results().at(ap
 TEST(UserPickerKeys, SpaceTogglesAndPicksSurviveTheQuery) {
   app::App app = picker_app(std::nullopt);
   const std::string first = highlighted(app);
-  handle_user_picker(app, ch(U' '));
+  handle_user_picker(app, char_key(U' '));
   EXPECT_TRUE(app.user_picker->picked.contains(first));
-  handle_user_picker(app, ch(U' '));
+  handle_user_picker(app, char_key(U' '));
   EXPECT_FALSE(app.user_picker->picked.contains(first)) << "twice unpicks";
-  handle_user_picker(app, ch(U' '));
-  handle_user_picker(app, ch(U'z'));
+  handle_user_picker(app, char_key(U' '));
+  handle_user_picker(app, char_key(U'z'));
   EXPECT_TRUE(app.user_picker->picked.contains(first)) << "a pick outlives a change of query";
 }
 
@@ -97,41 +97,41 @@ TEST(UserPickerKeys, NavigationAndTyping) {
   EXPECT_EQ(app.user_picker->selected, 0u);
   for (std::size_t i = 0; i < n + 2; ++i) handle_user_picker(app, ctrl(U'n'));
   EXPECT_EQ(app.user_picker->selected, n - 1) << "stops at the last result";
-  handle_user_picker(app, key(KeyCode::Up));
+  handle_user_picker(app, named_key(KeyCode::Up));
   EXPECT_EQ(app.user_picker->selected, n - 2);
   app.user_picker->error = "select at least one user with Space";
-  handle_user_picker(app, ch(U'n'));
+  handle_user_picker(app, char_key(U'n'));
   EXPECT_EQ(app.user_picker->query, "n") << "plain n and p type";
   EXPECT_EQ(app.user_picker->selected, 0u) << "typing resets the highlight";
   EXPECT_FALSE(app.user_picker->error);
   handle_user_picker(app, ctrl(U'x'));
   EXPECT_EQ(app.user_picker->query, "n") << "other Ctrl characters do nothing";
   app.user_picker->selected = 1;
-  handle_user_picker(app, key(KeyCode::Backspace));
+  handle_user_picker(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.user_picker->query, "");
   EXPECT_EQ(app.user_picker->selected, 0u);
 }
 
 TEST(UserPickerKeys, EnterCreatesOrAdds) {
   app::App app = picker_app(std::nullopt);
-  EXPECT_TRUE(handle_user_picker(app, key(KeyCode::Enter)).is<app::Action::Noop>());
+  EXPECT_TRUE(handle_user_picker(app, named_key(KeyCode::Enter)).is<app::Action::Noop>());
   EXPECT_EQ(app.user_picker->error, "select at least one user with Space");
   EXPECT_FALSE(app.user_picker->submitting);
 
-  handle_user_picker(app, ch(U' '));
-  const app::Action create = handle_user_picker(app, key(KeyCode::Enter));
+  handle_user_picker(app, char_key(U' '));
+  const app::Action create = handle_user_picker(app, named_key(KeyCode::Enter));
   ASSERT_TRUE(create.is<app::Action::CreateGroupDm>());
   EXPECT_EQ(std::get<app::Action::CreateGroupDm>(create.kind).user_ids.size(), 1u);
   EXPECT_TRUE(app.user_picker->submitting);
   EXPECT_FALSE(app.user_picker->error);
-  EXPECT_TRUE(handle_user_picker(app, ch(U' ')).is<app::Action::Noop>());
+  EXPECT_TRUE(handle_user_picker(app, char_key(U' ')).is<app::Action::Noop>());
   EXPECT_EQ(app.user_picker->picked.size(), 1u) << "keys wait while submitting";
-  handle_user_picker(app, key(KeyCode::Esc));
+  handle_user_picker(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.user_picker);
 
   app = picker_app("grp");
-  handle_user_picker(app, ch(U' '));
-  const app::Action add = handle_user_picker(app, key(KeyCode::Enter));
+  handle_user_picker(app, char_key(U' '));
+  const app::Action add = handle_user_picker(app, named_key(KeyCode::Enter));
   ASSERT_TRUE(add.is<app::Action::AddRecipients>());
   EXPECT_EQ(std::get<app::Action::AddRecipients>(add.kind).channel_id, "grp");
 }

@@ -12,14 +12,10 @@ namespace kestrel::input::testing {
 
 using namespace app::testing;
 
-inline term::KeyEvent key(term::KeyCode code, term::Modifiers mods = term::Modifiers::None) {
-  return {code, 0, mods, term::KeyKind::Press};
-}
-inline term::KeyEvent ch(char32_t c, term::Modifiers mods = term::Modifiers::None) {
-  return {term::KeyCode::Char, c, mods, term::KeyKind::Press};
-}
-inline term::KeyEvent ctrl(char32_t c) { return ch(c, term::Modifiers::Control); }
-inline term::KeyEvent alt(char32_t c) { return ch(c, term::Modifiers::Alt); }
+using term::alt;
+using term::char_key;
+using term::ctrl;
+using term::named_key;
 
 // An action as short text ("JoinInvite(ABC)"), so tables can state the expected one.
 std::string describe(const app::Action& action);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "session_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -28,7 +28,7 @@ TEST(ApplyDirect, OpenedDmIsSelectedAndLoadedUnlessAlreadyThere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     f.app().guilds = {guild("g", "G")};
     f.app().selected_guild = 1;
     f.app().dm_channels = {dm("d1", "50")};
@@ -45,13 +45,13 @@ TEST(ApplyDirect, OpenedDmIsSelectedAndLoadedUnlessAlreadyThere) {
     EXPECT_EQ(f.app().focus, app::Pane::Messages);
     EXPECT_EQ(f.app().status, "DM opened");
   }
-  SessionFixture f;
+  AppFixture f;
   EXPECT_FALSE(f.apply(AppEvent::DmOpened{Error("parse channel")}));
   EXPECT_EQ(f.app().status, "DM open: parse channel");
 }
 
 TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
-  SessionFixture f;
+  AppFixture f;
   f.app().user_picker.emplace().query = "b";
   f.app().user_picker->submitting = true;
   f.app().loaded_channels.insert("grp");
@@ -71,7 +71,7 @@ TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
 }
 
 TEST(ApplyDirect, FailedGroupShowsInThePickerOrAsAFixedNotice) {
-  SessionFixture f;
+  AppFixture f;
   f.app().user_picker.emplace().submitting = true;
   EXPECT_FALSE(f.apply(AppEvent::GroupCreated{Error("parse channel")}));
   EXPECT_FALSE(f.app().user_picker->submitting);
@@ -84,18 +84,18 @@ TEST(ApplyDirect, FailedGroupShowsInThePickerOrAsAFixedNotice) {
 TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   const AppEvent::RecipientsAdded two_failed{
       "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}};
-  SessionFixture open;
+  AppFixture open;
   open.app().user_picker.emplace().submitting = true;
   open.apply(two_failed);
   ASSERT_TRUE(open.app().user_picker);
   EXPECT_FALSE(open.app().user_picker->submitting);
   EXPECT_EQ(open.app().user_picker->error, "2 failed: a; b");
 
-  SessionFixture closed;
+  AppFixture closed;
   closed.apply(two_failed);
   EXPECT_EQ(closed.app().status, "invite: a; b");
 
-  SessionFixture fine;
+  AppFixture fine;
   fine.app().user_picker.emplace().submitting = true;
   fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}});
   EXPECT_FALSE(fine.app().user_picker);
@@ -116,7 +116,7 @@ TEST(ApplyDirect, OutcomeNotices) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.status);
-    SessionFixture f;
+    AppFixture f;
     EXPECT_FALSE(f.apply(std::move(c.event)));
     EXPECT_EQ(f.app().status, c.status);
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/sample_images.hpp"
-#include "session_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -14,7 +14,7 @@ using app::ImageEntry;
 namespace samples = image::samples;
 
 TEST(ApplyJobs, CountsAndOutcomeOfAKnownJob) {
-  SessionFixture f;
+  AppFixture f;
   f.app().jobs["j"].id = "j";
   f.apply(AppEvent::JobTotal{"j", 12});
   f.apply(AppEvent::JobProgress{"j", 5});
@@ -28,7 +28,7 @@ TEST(ApplyJobs, CountsAndOutcomeOfAKnownJob) {
 }
 
 TEST(ApplyJobs, UnknownJobChangesNothing) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::JobProgress{"nope", 3});
   f.apply(AppEvent::JobTotal{"nope", 3});
   f.apply(AppEvent::JobDone{{}, "nope"});
@@ -37,7 +37,7 @@ TEST(ApplyJobs, UnknownJobChangesNothing) {
 
 TEST(ApplyImages, ADecodedPictureOrItsFailureBecomesTheFinalEntry) {
   const image::Image picture = samples::solid(3, 2, {10, 20, 30});
-  SessionFixture f;
+  AppFixture f;
   f.app().images["u"] = ImageEntry::Loading{};
   f.app().images["v"] = ImageEntry::Loading{};
   f.apply(AppEvent::ImageDecoded{"u", picture});

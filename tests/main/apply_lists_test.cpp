@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "input/nav.hpp"
-#include "session_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -32,7 +32,7 @@ TEST(ApplyLists, ServerListIsSortedStablyByLowerCasedName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     f.app().loading_guilds = true;
     std::vector<Guild> received;
     for (const auto& n : c.received) received.push_back(guild("id-" + n, n));
@@ -44,7 +44,7 @@ TEST(ApplyLists, ServerListIsSortedStablyByLowerCasedName) {
 }
 
 TEST(ApplyLists, StartUpListFailuresClearTheirSpinner) {
-  SessionFixture f;
+  AppFixture f;
   f.app().loading_guilds = f.app().loading_dms = true;
   f.apply(AppEvent::GuildsLoaded{Error("parse guilds")});
   EXPECT_FALSE(f.app().loading_guilds);
@@ -56,7 +56,7 @@ TEST(ApplyLists, StartUpListFailuresClearTheirSpinner) {
 }
 
 TEST(ApplyLists, DirectMessagesKeepTheirOrderAndTheirPeopleAreRemembered) {
-  SessionFixture f;
+  AppFixture f;
   f.app().loading_dms = true;
   f.app().status = "3 servers";
   std::vector<types::Channel> dms{dm("d2", "5", {user("u1", "ann"), user("u2", "bob")}), dm("d1", "9"),
@@ -71,7 +71,7 @@ TEST(ApplyLists, DirectMessagesKeepTheirOrderAndTheirPeopleAreRemembered) {
 }
 
 TEST(ApplyLists, ChannelListMarksLoadedOnlyOnSuccess) {
-  SessionFixture f;
+  AppFixture f;
   f.app().loading_guild_channels.insert("g1");
   f.apply(AppEvent::GuildChannels{"g1", Error("parse channels")});
   EXPECT_FALSE(f.app().loading_guild_channels.contains("g1"));
@@ -87,7 +87,7 @@ TEST(ApplyLists, ChannelListMarksLoadedOnlyOnSuccess) {
 }
 
 TEST(ApplyLists, LatestPageReplacesTheListOfAChannelThatIsNotShown) {
-  SessionFixture f;
+  AppFixture f;
   f.app() = app_with_server({channel("shown", 0), channel("other", 0)});
   f.app().messages_by_channel["other"] = {message("live", "other", user("u9", "zed"))};
   f.app().bump_unread("other");
@@ -141,7 +141,7 @@ TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     f.app().messages_by_channel["c"] = c.stored;
     f.app().status = "send: HTTP status client error (403 Forbidden)";
     f.apply(AppEvent::Messages{"c", c.page});
@@ -153,7 +153,7 @@ TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {
 // Once the service says there is nothing older, moving onto the oldest message asks no more,
 // until the channel's latest page is loaded again.
 TEST(ApplyLists, AnEmptyOlderPageEndsTheAskingUntilTheChannelReloads) {
-  SessionFixture f;
+  AppFixture f;
   f.app() = app_with_server({channel("c", 0)});
   f.app().messages_by_channel["c"] = {message("5", "c", user("u1", "ann")), message("6", "c", user("u1", "ann"))};
   f.app().focus = app::Pane::Messages;
@@ -186,7 +186,7 @@ TEST(ApplyLists, OlderPages) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     if (c.stored) f.app().messages_by_channel["c"] = {message("5", "c", ann), message("6", "c", ann)};
     f.app().selected_message = "6";
     f.app().loading_older.insert("c");
@@ -200,7 +200,7 @@ TEST(ApplyLists, OlderPages) {
 }
 
 TEST(ApplyLists, ForumThreadsOnlyForTheOpenForum) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::ForumThreads{"f1", std::vector{channel("t1", 11)}});
   EXPECT_FALSE(f.app().forum_modal);
 

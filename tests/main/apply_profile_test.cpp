@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "session_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -21,7 +21,7 @@ void open_profile(app::App& app, std::string user_id) {
 }
 
 TEST(ApplyProfile, ProfileReachesOnlyThePopupOfTheUserAsked) {
-  SessionFixture f;
+  AppFixture f;
   open_profile(f.app(), "b");
   // A's reply and A's failure arrive after the popup was reopened on B.
   f.apply(AppEvent::ProfileLoaded{"a", profile_of("a", "ann")});
@@ -38,7 +38,7 @@ TEST(ApplyProfile, ProfileReachesOnlyThePopupOfTheUserAsked) {
 }
 
 TEST(ApplyProfile, ProfileFailureEndsLoadingAndShowsInThePopup) {
-  SessionFixture f;
+  AppFixture f;
   open_profile(f.app(), "b");
   f.apply(AppEvent::ProfileLoaded{"b", Error("parse profile")});
   EXPECT_FALSE(f.app().profile->loading);
@@ -66,7 +66,7 @@ TEST(ApplyProfile, NoteAndBlockRepliesGoToTheirPopupOnly) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     open_profile(f.app(), "b");
     f.app().profile->busy = true;
     f.apply(std::move(c.event));
@@ -80,7 +80,7 @@ TEST(ApplyProfile, NoteAndBlockRepliesGoToTheirPopupOnly) {
 }
 
 TEST(ApplyProfile, RepliesAfterThePopupClosedShowNothing) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::NoteSaved{Error("e1"), "b"});
   f.apply(AppEvent::UserBlocked{Error("e2"), "b"});
   f.apply(AppEvent::ProfileLoaded{"b", Error("e3")});

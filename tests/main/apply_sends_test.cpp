@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.hpp"
 #include "session_fixture.hpp"
 
 namespace kestrel::main {
@@ -62,7 +63,7 @@ TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
 }
 
 TEST(ApplySends, ResultWithoutLocalCopyIsAppendedAndAutoDeleteFollowsTheOption) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::MessageSent{stored_copy("100", "n1"), "c", "n1"});
   EXPECT_EQ(ids(f.app().messages_by_channel["c"]), std::vector<std::string>{"100"});
   EXPECT_TRUE(f.app().opsec_queue.empty());
@@ -70,7 +71,7 @@ TEST(ApplySends, ResultWithoutLocalCopyIsAppendedAndAutoDeleteFollowsTheOption) 
 }
 
 TEST(ApplySends, FailedSendKeepsTheLocalCopyMarkedFailed) {
-  SessionFixture f;
+  AppFixture f;
   f.app().settings.opsec_auto_delete = true;
   f.app().sending = true;
   f.app().messages_by_channel["c"] = {local_copy("n1")};
@@ -100,7 +101,7 @@ TEST(ApplySends, Edits) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture f;
+    AppFixture f;
     Message typed = stored_copy("5", "x");
     typed.content = "typed";
     typed.pending = true;
@@ -117,7 +118,7 @@ TEST(ApplySends, Edits) {
 }
 
 TEST(ApplySends, DeletionNotices) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::MessageDeleted{{}, "c", "5"});
   EXPECT_EQ(f.app().status, "message deleted");
   f.apply(AppEvent::MessageDeleted{Error("HTTP status client error (404 Not Found) for url (u)"), "c", "5"});

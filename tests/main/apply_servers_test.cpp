@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "session_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -23,7 +23,7 @@ void open_new_channel_popup(app::App& app) {
 }
 
 TEST(ApplyServers, MemberCountOnlyWhenGiven) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{std::nullopt, 3}, "a"});
   f.apply(AppEvent::GuildInfoLoaded{Error("parse guild"), "a"});
   EXPECT_TRUE(f.app().member_counts.empty());
@@ -33,7 +33,7 @@ TEST(ApplyServers, MemberCountOnlyWhenGiven) {
 }
 
 TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
-  SessionFixture f;
+  AppFixture f;
   f.app().guilds = three_servers();
   f.app().join_modal.emplace().input = "abc";
   f.app().join_modal->submitting = true;
@@ -56,7 +56,7 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
 }
 
 TEST(ApplyServers, FailedJoinShowsInThePopupOrAsAFixedNotice) {
-  SessionFixture f;
+  AppFixture f;
   f.app().join_modal.emplace().input = "abc";
   f.app().join_modal->submitting = true;
   EXPECT_FALSE(f.apply(AppEvent::InviteJoined{Error("HTTP status client error (404 Not Found) for url (u)")}));
@@ -76,7 +76,7 @@ TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
   } cases[] = {{0, 0}, {3, 2}, {1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected_before);
-    SessionFixture f;
+    AppFixture f;
     f.app().guilds = three_servers();
     f.app().channels_by_guild["a"] = {channel("x", 0)};
     f.app().loaded_guilds.insert("a");
@@ -92,7 +92,7 @@ TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
     EXPECT_EQ(f.app().selected_channel, 0u);
     EXPECT_EQ(f.app().status, "left server");
   }
-  SessionFixture f;
+  AppFixture f;
   f.app().guilds = three_servers();
   f.app().selected_guild = 3;
   f.apply(AppEvent::GuildLeft{Error("HTTP status client error (403 Forbidden) for url (u)"), "a"});
@@ -102,7 +102,7 @@ TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
 }
 
 TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
-  SessionFixture f;
+  AppFixture f;
   f.app().guilds = three_servers();
   f.app().channels_by_guild["b"] = {channel("general", 0, 0), channel("zoo", 0, 9)};
   open_new_channel_popup(f.app());
@@ -121,7 +121,7 @@ TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
 }
 
 TEST(ApplyServers, FailedChannelCreationShowsOnlyInItsPopup) {
-  SessionFixture f;
+  AppFixture f;
   f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"});
   EXPECT_EQ(f.app().status, "connecting…");
   open_new_channel_popup(f.app());

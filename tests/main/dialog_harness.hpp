@@ -22,11 +22,8 @@ namespace kestrel::main::testing {
 
 using namespace std::chrono_literals;
 
-inline term::KeyEvent press(term::KeyCode code) { return term::KeyEvent{code, 0, term::Modifiers::None, term::KeyKind::Press}; }
-inline term::KeyEvent press(char32_t ch, term::Modifiers m = term::Modifiers::None) {
-  return term::KeyEvent{term::KeyCode::Char, ch, m, term::KeyKind::Press};
-}
-inline const term::KeyEvent ctrl_c = press(U'c', term::Modifiers::Control);
+using term::char_key;
+using term::named_key;
 
 // A dialog run on the test's thread against scripted terminal events: token checks go to a
 // loopback fake of the service, the unlock's key derivation to a pool thread of its own.
@@ -61,7 +58,7 @@ class DialogHarness {
     settle();
   }
   void type(std::string_view text) {
-    for (char32_t ch : text::to_scalars(text)) key(press(ch));
+    for (char32_t ch : text::to_scalars(text)) key(char_key(ch));
   }
   void end_terminal() {
     events.push(term::NextEvent(std::optional<term::TermEvent>()));

@@ -17,26 +17,7 @@ case_name=$3
 show=${4:-}
 work=$(mktemp -d)
 socket="kestrel-main-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for TEXT: until the pane shows it (10 s at most)
-  i=0
-  while ! tm capture-pane -p -t check | grep -qF -- "$1"; do
-    i=$((i + 1))
-    if [ $i -gt 100 ]; then
-      echo "pane never showed: $1" >&2
-      tm capture-pane -p -t check >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/tmux_session.sh"
 
 if [ "$case_name" = refused ]; then
   cat > "$work/routes.json" <<'JSON'
@@ -55,11 +36,7 @@ fi
 "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" \
   --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
 fake_pid=$!
-i=0
-while [ ! -s "$work/port" ]; do
-  i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
-  sleep 0.1
-done
+wait_for_file "$work/port"
 port=$(cat "$work/port")
 
 tm new-session -d -s check -x 100 -y 30 "sh"

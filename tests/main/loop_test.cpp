@@ -16,10 +16,10 @@ using term::KeyKind;
 using term::Modifiers;
 using Frames = std::vector<std::string>;
 
-KeyEvent press(char32_t c, Modifiers m = Modifiers::None) { return KeyEvent{KeyCode::Char, c, m}; }
-KeyEvent press(KeyCode code, Modifiers m = Modifiers::None) { return KeyEvent{code, 0, m}; }
-const KeyEvent ctrl_tab = press(KeyCode::Tab, Modifiers::Control);
-const KeyEvent ctrl_s = press('s', Modifiers::Control);
+using term::char_key;
+using term::named_key;
+const KeyEvent ctrl_tab = named_key(KeyCode::Tab, Modifiers::Control);
+const KeyEvent ctrl_s = term::ctrl('s');
 
 // Ctrl-s asks for the switcher, as key handling does; every other key is Noop.
 app::Action switcher_keymap(app::App&, const KeyEvent& key) {
@@ -58,9 +58,9 @@ TEST(MainLoop, TicksWhileLoadingDrawOnceEachAndAdvanceTheSpinner) {
 TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
   LoopHarness h(accounts({"A"}));
   h.start();
-  KeyEvent release = press('x');
+  KeyEvent release = char_key('x');
   release.kind = KeyKind::Release;
-  KeyEvent repeat = press('x');
+  KeyEvent repeat = char_key('x');
   repeat.kind = KeyKind::Repeat;
   h.key(release);
   h.key(repeat);
@@ -69,7 +69,7 @@ TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
   h.terminal(term::FocusEvent{true});
   EXPECT_EQ(h.frames.size(), 1u);
   EXPECT_TRUE(h.keys.empty());
-  h.key(press('x'));
+  h.key(char_key('x'));
   EXPECT_EQ(h.frames.size(), 2u);
   ASSERT_EQ(h.dispatched.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(h.dispatched[0].second.kind));
@@ -89,7 +89,7 @@ TEST(MainLoop, KeyIsFollowedByTheImagePassOfTheShownChannel) {
     s.app.messages_by_channel["c1"] = {m};
   };
   h.start();
-  h.key(press('j'));
+  h.key(char_key('j'));
   ASSERT_EQ(h.dispatched.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(h.dispatched[0].second.kind));
   const auto* fetch = std::get_if<app::Action::FetchImage>(&h.dispatched[1].second.kind);
@@ -101,7 +101,7 @@ TEST(MainLoop, QuitEndsAfterOneMoreFrame) {
   LoopHarness h(accounts({"A"}));
   h.keymap = [](app::App&, const KeyEvent&) { return app::Action{app::Action::Quit{}}; };
   h.start();
-  h.key(press('q'));
+  h.key(char_key('q'));
   EXPECT_EQ(h.frames.size(), 2u);
   ASSERT_TRUE(h.ended());
   EXPECT_TRUE(*h.result);
@@ -137,7 +137,7 @@ TEST(MainLoop, EventOfAHiddenAccountChangesItsStateWithoutAFrame) {
   h.keymap = switcher_keymap;
   h.start();
   h.key(ctrl_s);
-  h.key(press('2'));  // B is shown now; A stays live
+  h.key(char_key('2'));  // B is shown now; A stays live
   ASSERT_EQ(h.frames.back(), "B");
   const std::size_t frames = h.frames.size();
   h.send(message_for("1", "dm1", "m1"));
@@ -149,7 +149,7 @@ TEST(MainLoop, EventOfAHiddenAccountChangesItsStateWithoutAFrame) {
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("@A   2 "), std::string::npos) << "the switcher shows A's unread badge\n"
                                                                  << screen_text(h);
-  h.key(press('1'));
+  h.key(char_key('1'));
   EXPECT_EQ(h.frames.back(), "A");
 }
 
@@ -166,7 +166,7 @@ TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledOnePerPassInOrder) {
   h.start();
   h.key(ctrl_s);
   const std::size_t before = h.frames.size();
-  h.key(press('2'));
+  h.key(char_key('2'));
   EXPECT_EQ(h.applied, (std::vector<std::string>{"2", "1", "2"}));
   // The switch, then each event of the shown account in a pass of its own.
   EXPECT_EQ(h.frames.size() - before, 3u);
@@ -194,7 +194,7 @@ TEST(QuickSwitch, EscCancelsAndNeverReachesKeyHandling) {
   LoopHarness h(accounts({"A", "B"}));
   h.start();
   h.key(ctrl_tab);
-  h.key(press(KeyCode::Esc));
+  h.key(named_key(KeyCode::Esc));
   h.tick_at(1000ms);
   EXPECT_EQ(h.frames.back(), "A");
   EXPECT_TRUE(h.keys.empty());
@@ -204,11 +204,11 @@ TEST(QuickSwitch, EscCancelsAndNeverReachesKeyHandling) {
 TEST(QuickSwitch, EnterCommitsAtOnceAndOtherKeysGoOn) {
   LoopHarness h(accounts({"A", "B", "C"}));
   h.start();
-  h.key(press(KeyCode::BackTab, Modifiers::Control | Modifiers::Shift));  // from the first to the last
-  h.key(press('j'));
+  h.key(named_key(KeyCode::BackTab, Modifiers::Control | Modifiers::Shift));  // from the first to the last
+  h.key(char_key('j'));
   ASSERT_EQ(h.keys.size(), 1u);
   EXPECT_EQ(h.frames.back(), "A");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_EQ(h.frames.back(), "C");
   EXPECT_EQ(h.keys.size(), 1u);
 }
@@ -229,8 +229,8 @@ TEST(Switcher, FailedStartShowsTheOuterErrorAndKeepsTheShownAccount) {
   h.start();
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("switch session"), std::string::npos);
-  h.key(press(KeyCode::Down));
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Down));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_EQ(h.frames.back(), "session: me");
   EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos) << "the switcher closed anyway";
   EXPECT_EQ(h.keys.size(), 1u) << "only the Ctrl-s reached key handling";
@@ -244,13 +244,13 @@ TEST(Switcher, AddKeysCloseItForTheDialogAndTicksAnimateWhileOpen) {
   const std::size_t open = h.frames.size();
   h.tick_at(90ms);
   EXPECT_EQ(h.frames.size(), open + 1) << "an open switcher redraws on every tick";
-  h.key(press('a'));
+  h.key(char_key('a'));
   EXPECT_EQ(h.add_dialogs, 1);
   EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos);
   h.tick_at(180ms);
   EXPECT_EQ(h.frames.size(), open + 2);
   h.key(ctrl_s);
-  h.key(press('+'));
+  h.key(char_key('+'));
   EXPECT_EQ(h.add_dialogs, 2);
   EXPECT_TRUE(h.saves.empty()) << "a cancelled dialog changes nothing";
   EXPECT_EQ(h.started, std::vector<std::string>{"1"});
@@ -264,7 +264,7 @@ TEST(Switcher, AnAddedAccountIsAppendedAndSavedWithThePassword) {
   h.add_dialog = [&] { return Result<std::optional<vault::Account>>(added); };
   h.start();
   h.key(ctrl_s);
-  h.key(press('a'));
+  h.key(char_key('a'));
   ASSERT_EQ(h.saves.size(), 1u);
   EXPECT_EQ(h.saves[0].first, "secret1");
   EXPECT_EQ(h.saves[0].second.size(), 3u);
@@ -272,12 +272,12 @@ TEST(Switcher, AnAddedAccountIsAppendedAndSavedWithThePassword) {
   EXPECT_EQ(h.started, std::vector<std::string>{"1"}) << "its session starts when first shown";
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << screen_text(h);
-  h.key(press('3'));
+  h.key(char_key('3'));
   EXPECT_EQ(h.started, (std::vector<std::string>{"1", "3"}));
 
   h.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"again", "2", "b", "t"}); };
   h.key(ctrl_s);
-  h.key(press('a'));
+  h.key(char_key('a'));
   EXPECT_EQ(h.saves.size(), 1u) << "an account already listed is dropped";
 }
 
@@ -287,7 +287,7 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
   from_environment.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"C", "3", "c", "t"}); };
   from_environment.start();
   from_environment.key(ctrl_s);
-  from_environment.key(press('a'));
+  from_environment.key(char_key('a'));
   EXPECT_TRUE(from_environment.saves.empty());
   from_environment.key(ctrl_s);
   EXPECT_NE(screen_text(from_environment).find("○ C"), std::string::npos) << "held for this run";
@@ -299,7 +299,7 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
   h.add_dialog = [] { return Result<std::optional<vault::Account>>(vault::Account{"C", "3", "c", "t"}); };
   h.start();
   h.key(ctrl_s);
-  h.key(press('a'));
+  h.key(char_key('a'));
   EXPECT_EQ(h.frames.back(), "save failed: save vault");
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << "the account stays for this run";
@@ -311,7 +311,7 @@ TEST(Switcher, AnErrorOfTheAddDialogEndsTheLoop) {
   h.add_dialog = [] { return Result<std::optional<vault::Account>>(Error("draw: broken pipe")); };
   h.start();
   h.key(ctrl_s);
-  h.key(press('a'));
+  h.key(char_key('a'));
   ASSERT_TRUE(h.ended());
   ASSERT_FALSE(*h.result);
   EXPECT_EQ(h.result->error().chain(), "draw: broken pipe");
@@ -329,7 +329,7 @@ TEST(TickPlan, BeatsOnlyWhileASpinnerTurnsAndTheSpinnerTurnsOnTheBeat) {
   for (int i = 1; i <= 2; ++i) h.tick_at(i * tick_period);
   EXPECT_EQ(h.frame_ticks, (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_TRUE(h.plan().beat) << "the beat goes on while loading";
-  h.key(press('x'));  // loading ends
+  h.key(char_key('x'));  // loading ends
   EXPECT_TRUE(h.plan().idle()) << "nothing animates or is due: the loop sleeps";
 }
 
@@ -345,7 +345,7 @@ TEST(TickPlan, AnOpenSwitcherOrAPendingQuickSwitchBeats) {
   EXPECT_TRUE(h.plan().idle()) << "committed";
   h.key(ctrl_s);
   EXPECT_TRUE(h.plan().beat) << "open switcher";
-  h.key(press(KeyCode::Esc));
+  h.key(named_key(KeyCode::Esc));
   EXPECT_TRUE(h.plan().idle());
 }
 

@@ -24,9 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using fake::Reply;
 using testing::bullets_on;
-using testing::ctrl_c;
 using testing::DialogHarness;
-using testing::press;
+using testing::char_key;
+using testing::named_key;
 using Booted = Result<std::optional<BootResult>>;
 using Added = Result<std::optional<vault::Account>>;
 using term::KeyCode;
@@ -69,17 +69,17 @@ class Boot : public ::testing::Test {
     start();
     ASSERT_TRUE(h.shows(" unlock vault "));
     h.type("secret1");
-    h.key(press(KeyCode::Enter));
+    h.key(named_key(KeyCode::Enter));
     ASSERT_TRUE(h.wait_for_text(" choose account ")) << h.screen_text();
   }
   void add_token(std::string_view token, int label_backspaces = 0, std::string_view label = "") {
     ASSERT_TRUE(h.wait_for_text(" add account ")) << h.screen_text();
     h.type(token);
-    h.key(press(KeyCode::Enter));
+    h.key(named_key(KeyCode::Enter));
     ASSERT_TRUE(h.wait_for_text("authenticated as @")) << h.screen_text();
-    for (int i = 0; i < label_backspaces; ++i) h.key(press(KeyCode::Backspace));
+    for (int i = 0; i < label_backspaces; ++i) h.key(named_key(KeyCode::Backspace));
     h.type(label);
-    h.key(press(KeyCode::Enter));
+    h.key(named_key(KeyCode::Enter));
   }
   // The picker's account rows, top to bottom.
   std::vector<std::string> picker_rows() const {
@@ -126,7 +126,7 @@ TEST(BootProbe, AVaultAtEitherPathIsUnlockedElseOneIsCreated) {
     std::optional<Booted> booted;
     h.start(booted, [](DialogContext& ctx) { return boot(ctx); });
     EXPECT_TRUE(h.shows(c.title)) << c.name << "\n" << h.screen_text();
-    h.key(press(KeyCode::Esc));
+    h.key(named_key(KeyCode::Esc));
     EXPECT_TRUE(booted.has_value()) << c.name;
   }
 }
@@ -147,10 +147,10 @@ TEST_F(Boot, CreateVaultFormRules) {
     std::optional<Result<std::optional<SecretText>>> out;
     form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
     form.type(c.password);
-    form.key(press(KeyCode::Enter));  // moves to the confirm field only
+    form.key(named_key(KeyCode::Enter));  // moves to the confirm field only
     EXPECT_FALSE(form.shows("password must")) << c.name;
     form.type(c.confirm);
-    form.key(press(KeyCode::Enter));
+    form.key(named_key(KeyCode::Enter));
     if (c.error == nullptr) {
       ASSERT_TRUE(out.has_value() && *out && **out) << c.name;
       EXPECT_EQ((**out)->view(), c.password) << c.name;
@@ -169,21 +169,21 @@ TEST_F(Boot, CreateVaultErrorLineStaysOnFocusMovesAndGoesWithTyping) {
   std::optional<Result<std::optional<SecretText>>> out;
   form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
   form.type("abcdef");
-  form.key(press(KeyCode::Tab));
+  form.key(named_key(KeyCode::Tab));
   form.type("abcdeX");
-  form.key(press(KeyCode::Enter));
+  form.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(form.shows("passwords don't match"));
   form.type("abc");  // the focus stayed on the confirm field
   EXPECT_EQ(bullets_on(form.screen()[confirm_row]), 3u);
   EXPECT_FALSE(form.shows("passwords don't match"));
-  form.key(press(KeyCode::Enter));
+  form.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(form.shows("passwords don't match"));
-  for (auto code : {KeyCode::Up, KeyCode::Down, KeyCode::Tab}) form.key(press(code));
+  for (auto code : {KeyCode::Up, KeyCode::Down, KeyCode::Tab}) form.key(named_key(code));
   EXPECT_TRUE(form.shows("passwords don't match")) << "moving the focus keeps the error";
-  form.key(press(KeyCode::Backspace));  // on the password field now
+  form.key(named_key(KeyCode::Backspace));  // on the password field now
   EXPECT_FALSE(form.shows("passwords don't match"));
   EXPECT_EQ(bullets_on(form.screen()[password_row]), 5u);
-  form.key(ctrl_c);
+  form.key(term::ctrl(U'c'));
   ASSERT_TRUE(out.has_value() && *out);
   EXPECT_FALSE(**out);
 }
@@ -192,9 +192,9 @@ TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
   start();
   ASSERT_TRUE(h.shows(" create vault "));
   h.type("secret1");
-  h.key(press(KeyCode::Tab));
+  h.key(named_key(KeyCode::Tab));
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   add_token("  good \t", 4, "  Main  ");
   ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
   ASSERT_TRUE(*booted) << booted->error().chain();
@@ -211,11 +211,11 @@ TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
 TEST_F(Boot, CancellingTheFirstAccountWritesNoVault) {
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.shows(" add account "));
-  h.key(press(KeyCode::Esc));
+  h.key(named_key(KeyCode::Esc));
   ASSERT_TRUE(booted.has_value() && *booted);
   EXPECT_FALSE(booted->value().has_value());
   EXPECT_FALSE(std::filesystem::exists(config.current()));
@@ -224,20 +224,20 @@ TEST_F(Boot, CancellingTheFirstAccountWritesNoVault) {
 TEST_F(Boot, UnlockWithAWrongPasswordAsOftenAsNeeded) {
   seed({tess});
   start();
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("enter your password"));
   for (int attempt = 0; attempt < 2; ++attempt) {
     h.type("wrong!");
-    h.key(press(KeyCode::Enter));
+    h.key(named_key(KeyCode::Enter));
     EXPECT_TRUE(h.shows("decrypting…"));
     EXPECT_FALSE(h.shows("enter your password"));
     ASSERT_TRUE(h.wait_for_text("wrong password")) << h.screen_text();
     EXPECT_EQ(bullets_on(h.row_with("▏")), 0u) << "the field is emptied";
   }
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("enter your password"));
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text(" choose account "));
   EXPECT_EQ(picker_rows().size(), 1u);
 }
@@ -247,10 +247,10 @@ TEST_F(Boot, UnlockSpinnerTurnsWhileTheKeyIsDerived) {
   h.hold_blocking_work();
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   const std::string first = h.row_with("decrypting…");
   ASSERT_FALSE(first.empty());
-  h.key(press(U'x'));  // ignored while busy
+  h.key(char_key(U'x'));  // ignored while busy
   ASSERT_TRUE(h.run_until([&] {
     const std::string now = h.row_with("decrypting…");
     return !now.empty() && now != first;
@@ -264,9 +264,9 @@ TEST_F(Boot, EscWhileDecryptingQuitsAtOnce) {
   h.hold_blocking_work();
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.shows("decrypting…"));
-  h.key(press(KeyCode::Esc));
+  h.key(named_key(KeyCode::Esc));
   ASSERT_TRUE(booted.has_value()) << "boot waited for the key derivation";
   ASSERT_TRUE(*booted);
   EXPECT_FALSE(booted->value().has_value());
@@ -278,7 +278,7 @@ TEST_F(Boot, AnUnlockThatNeverRunsEndsStartUp) {
   h.hold_blocking_work();
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   h.held.reset();  // the pool goes away with the check unrun
   ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
   ASSERT_FALSE(*booted);
@@ -289,29 +289,29 @@ TEST_F(Boot, PickerMovesWithinTheListAndAsksBeforeDeleting) {
   seed({tess, otto});
   unlock();
   EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos);
-  h.key(press(KeyCode::Up));
+  h.key(named_key(KeyCode::Up));
   EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos) << "Up on the first account";
-  h.key(press(U'j'));
-  h.key(press(KeyCode::Down));
+  h.key(char_key(U'j'));
+  h.key(named_key(KeyCode::Down));
   EXPECT_NE(h.highlighted_row().find("@otto"), std::string::npos) << "Down on the last account";
-  h.key(press(U'K'));  // letters are matched exactly
+  h.key(char_key(U'K'));  // letters are matched exactly
   EXPECT_NE(h.highlighted_row().find("@otto"), std::string::npos);
-  h.key(press(U'k'));
+  h.key(char_key(U'k'));
   EXPECT_NE(h.highlighted_row().find("Tess"), std::string::npos);
 
-  h.key(press(U'x'));
+  h.key(char_key(U'x'));
   EXPECT_TRUE(h.shows(" delete account? "));
   for (char32_t other : {U'q', U'd', U'a'}) {
-    h.key(press(other));
+    h.key(char_key(other));
     EXPECT_TRUE(h.shows(" delete account? ")) << "any other key leaves the question";
   }
-  h.key(press(U'N'));
+  h.key(char_key(U'N'));
   EXPECT_FALSE(h.shows(" delete account? "));
-  h.key(press(U'd'));
-  h.key(ctrl_c);  // withdraws the question, does not quit
+  h.key(char_key(U'd'));
+  h.key(term::ctrl(U'c'));  // withdraws the question, does not quit
   EXPECT_FALSE(h.shows(" delete account? "));
   EXPECT_FALSE(booted.has_value());
-  h.key(press(U'q'));
+  h.key(char_key(U'q'));
   ASSERT_TRUE(booted.has_value() && *booted);
   EXPECT_FALSE(booted->value().has_value());
   EXPECT_EQ(saved_accounts("secret1"), (std::vector<vault::Account>{tess, otto}));
@@ -320,11 +320,11 @@ TEST_F(Boot, PickerMovesWithinTheListAndAsksBeforeDeleting) {
 TEST_F(Boot, AddingAnAccountAlreadyListedChangesNothing) {
   seed({tess});
   unlock();
-  h.key(press(U'+'));
+  h.key(char_key(U'+'));
   add_token("good");
   ASSERT_TRUE(h.wait_for_text(" choose account "));
   EXPECT_EQ(picker_rows().size(), 1u);
-  h.key(press(U'a'));
+  h.key(char_key(U'a'));
   add_token("second");
   ASSERT_TRUE(h.wait_for_text(" choose account "));
   ASSERT_EQ(picker_rows().size(), 2u);
@@ -336,11 +336,11 @@ TEST_F(Boot, AddingAnAccountAlreadyListedChangesNothing) {
 TEST_F(Boot, DeletingTheLastAccountSavesAnEmptyListAndAsksForANewOne) {
   seed({tess});
   unlock();
-  h.key(press(U'd'));
-  h.key(press(U'y'));
+  h.key(char_key(U'd'));
+  h.key(char_key(U'y'));
   ASSERT_TRUE(h.shows(" add account "));
   EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{});
-  h.key(press(KeyCode::Esc));
+  h.key(named_key(KeyCode::Esc));
   ASSERT_TRUE(booted.has_value() && *booted);
   EXPECT_FALSE(booted->value().has_value());
 }
@@ -349,7 +349,7 @@ TEST_F(Boot, AnEmptyVaultOpensTheAddDialogRightAfterTheUnlock) {
   seed({});
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text(" add account "));
   add_token("second");
   ASSERT_TRUE(h.wait_for_text(" choose account "));
@@ -360,15 +360,15 @@ TEST_F(Boot, ARefusedSignInShowsTheErrorBoxThenThePicker) {
   const vault::Account stale{"Stale", "7", "old", "expired"};
   seed({stale, tess});
   unlock();
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text("auth failed: ")) << h.screen_text();
   EXPECT_NE(h.row_with("auth failed: ").find("401"), std::string::npos) << h.row_with("auth failed: ");
   EXPECT_TRUE(h.shows(" error · press any key "));
-  h.key(press(U' '));
+  h.key(char_key(U' '));
   ASSERT_TRUE(h.shows(" choose account "));
   EXPECT_NE(h.highlighted_row().find("Stale"), std::string::npos);
-  h.key(press(KeyCode::Down));
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Down));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("signing in…"));
   ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
   ASSERT_TRUE(*booted && booted->value().has_value());
@@ -381,8 +381,8 @@ TEST_F(Boot, EscWhileSigningInReturnsToThePickerAndTheLateResultChangesNothing) 
   const vault::Account slow{"Slow", "42", "tess", "slow"};
   seed({tess, slow});
   unlock();
-  h.key(press(KeyCode::Down));
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Down));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.shows("signing in…"));
   h.key(term::KeyEvent{KeyCode::Esc, 0, term::Modifiers::None, term::KeyKind::Release});  // any kind counts here
   ASSERT_TRUE(h.shows(" choose account "));
@@ -434,18 +434,18 @@ TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndTheListStaysInMemory) {
   unlock();
   ReadOnlyFolder read_only(config.current().parent_path());
   if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
-  h.key(press(U'a'));
+  h.key(char_key(U'a'));
   add_token("second");
   ASSERT_TRUE(h.wait_for_text("save failed: ")) << h.screen_text();
   EXPECT_TRUE(h.shows(" error · press any key "));
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.shows(" choose account "));
   EXPECT_EQ(picker_rows().size(), 2u);
 
-  h.key(press(U'd'));
-  h.key(press(U'y'));
+  h.key(char_key(U'd'));
+  h.key(char_key(U'y'));
   ASSERT_TRUE(h.shows("save failed: ")) << h.screen_text();
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_EQ(picker_rows().size(), 1u);
   EXPECT_NE(picker_rows()[0].find("@otto"), std::string::npos);
   EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{tess}) << "the file is as it was";
@@ -455,13 +455,13 @@ TEST_F(Boot, AFailedSaveAfterAddingToAnEmptyListIsShownToo) {
   seed({});
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text(" add account "));
   ReadOnlyFolder read_only(config.current().parent_path());
   if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
   add_token("second");
   ASSERT_TRUE(h.wait_for_text("save failed: ")) << h.screen_text();
-  h.key(press(U'x'));
+  h.key(char_key(U'x'));
   ASSERT_TRUE(h.shows(" choose account "));
   EXPECT_EQ(picker_rows().size(), 1u);
 }
@@ -472,9 +472,9 @@ TEST_F(Boot, AFailedFirstRunSaveEndsStartUp) {
   if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
   start();
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   h.type("secret1");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   add_token("good");
   ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
   ASSERT_FALSE(*booted);
@@ -546,7 +546,7 @@ class AddAccount : public ::testing::Test {
 TEST_F(AddAccount, ABlankTokenIsNotSent) {
   start();
   h.type("   ");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("paste a token"));
   h.run_until([] { return false; }, 50ms);
   EXPECT_TRUE(h.service.requests().empty());
@@ -555,20 +555,20 @@ TEST_F(AddAccount, ABlankTokenIsNotSent) {
 TEST_F(AddAccount, ARefusedTokenStaysForCorrection) {
   start();
   h.type("wrong");
-  h.key(press(KeyCode::Tab));  // never switches fields
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Tab));  // never switches fields
+  h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("verifying token…"));
   ASSERT_TRUE(h.wait_for_text("invalid token"));
   EXPECT_TRUE(h.shows("Token"));
   EXPECT_EQ(bullets_on(h.row_with("▏")), 5u);
-  h.key(press(KeyCode::Backspace));
+  h.key(named_key(KeyCode::Backspace));
   EXPECT_FALSE(h.shows("invalid token"));
-  for (int i = 0; i < 4; ++i) h.key(press(KeyCode::Backspace));
+  for (int i = 0; i < 4; ++i) h.key(named_key(KeyCode::Backspace));
   h.type("second");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text("authenticated as @otto"));
   EXPECT_TRUE(h.shows("otto▏")) << "a user without a global name is labelled with the user name";
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(added.has_value() && *added && added->value());
   EXPECT_EQ(*added->value(), otto);
 }
@@ -577,7 +577,7 @@ TEST_F(AddAccount, NoConnectionShowsTheTransportError) {
   h.context.rest_seams.base_url = "https://127.0.0.1:1/api/v10";
   start();
   h.type("good");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.wait_for_text("auth: ")) << h.screen_text();
   EXPECT_FALSE(h.shows("invalid token"));
 }
@@ -601,12 +601,12 @@ TEST_F(AddAccount, TheLabelIsTheDisplayNameUnlessOneIsTyped) {
     std::optional<Added> out;
     dialog.start(out, [](DialogContext& ctx) { return add_account_screen(ctx); });
     dialog.type(" good ");
-    dialog.key(press(KeyCode::Enter));
+    dialog.key(named_key(KeyCode::Enter));
     ASSERT_TRUE(dialog.wait_for_text("authenticated as @tess"));
     EXPECT_TRUE(dialog.shows("Label (display name)"));
-    for (int i = 0; i < c.backspaces; ++i) dialog.key(press(KeyCode::Backspace));
+    for (int i = 0; i < c.backspaces; ++i) dialog.key(named_key(KeyCode::Backspace));
     dialog.type(c.typed);
-    dialog.key(press(KeyCode::Enter));
+    dialog.key(named_key(KeyCode::Enter));
     ASSERT_TRUE(out.has_value() && *out && out->value()) << c.label;
     EXPECT_EQ(*out->value(), (vault::Account{c.label, "42", "tess", "good"})) << c.typed;
     EXPECT_EQ(dialog.service.requests().at(0).header("authorization"), "good") << "sent trimmed";
@@ -616,10 +616,10 @@ TEST_F(AddAccount, TheLabelIsTheDisplayNameUnlessOneIsTyped) {
 TEST_F(AddAccount, EscWhileCheckingReturnsNothingAtOnce) {
   start();
   h.type("slow");
-  h.key(press(KeyCode::Enter));
+  h.key(named_key(KeyCode::Enter));
   ASSERT_TRUE(h.shows("verifying token…"));
-  h.key(press(U'z'));  // ignored while busy
-  h.key(press(KeyCode::Esc));
+  h.key(char_key(U'z'));  // ignored while busy
+  h.key(named_key(KeyCode::Esc));
   ASSERT_TRUE(added.has_value() && *added);
   EXPECT_FALSE(added->value().has_value());
   h.run_until([] { return false; }, 500ms);  // the late result goes nowhere

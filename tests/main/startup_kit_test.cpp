@@ -167,7 +167,7 @@ TEST(ErrorDialog, OnlyAKeyPressOrTheEndOfTheStreamClosesIt) {
   h.events.push(term::NextEvent(std::optional<term::TermEvent>(term::ResizeEvent{100, 40})));
   h.settle();
   EXPECT_FALSE(closed.has_value());
-  h.key(testing::press(U'z'));
+  h.key(testing::char_key(U'z'));
   ASSERT_TRUE(closed.has_value());
   EXPECT_TRUE(*closed);
 

@@ -9,8 +9,9 @@ using term::KeyCode;
 using term::KeyEvent;
 using term::Modifiers;
 
-KeyEvent ch(char32_t c, Modifiers m = Modifiers::None) { return KeyEvent{KeyCode::Char, c, m}; }
-KeyEvent code(KeyCode k, Modifiers m = Modifiers::None) { return KeyEvent{k, 0, m}; }
+using term::char_key;
+using term::ctrl;
+using term::named_key;
 
 // The step as text, so the table reads: "stay", "close", "switch 2", "add".
 std::string describe(const SwitcherStep& step) {
@@ -34,29 +35,29 @@ TEST(SwitcherKeys, MoveSwitchAddAndClose) {
     std::size_t selected_after;
   };
   const Case cases[] = {
-      {"j moves down", 3, 0, ch('j'), "stay", 1},
-      {"Down stops at the last row", 3, 2, code(KeyCode::Down), "stay", 2},
-      {"k moves up", 3, 2, ch('k'), "stay", 1},
-      {"Up stops at the first row", 3, 0, code(KeyCode::Up), "stay", 0},
-      {"g goes to the top", 3, 2, ch('g'), "stay", 0},
-      {"G goes to the bottom", 3, 0, ch('G'), "stay", 2},
-      {"G with no accounts", 0, 0, ch('G'), "stay", 0},
-      {"Enter switches to the selected row", 3, 1, code(KeyCode::Enter), "switch 1", 1},
-      {"Enter with no accounts", 0, 0, code(KeyCode::Enter), "stay", 0},
-      {"a digit names an account", 3, 0, ch('3'), "switch 2", 0},
-      {"a digit past the list", 3, 0, ch('4'), "stay", 0},
-      {"0 names nothing, ten accounts", 10, 0, ch('0'), "stay", 0},
-      {"9 of ten accounts", 10, 0, ch('9'), "switch 8", 0},
-      {"a adds", 3, 0, ch('a'), "add", 0},
-      {"+ adds", 3, 0, ch('+'), "add", 0},
-      {"q closes", 3, 1, ch('q'), "close", 1},
-      {"Esc closes", 3, 1, code(KeyCode::Esc), "close", 1},
-      {"Ctrl-s closes", 3, 1, ch('s', Modifiers::Control), "close", 1},
-      {"s alone does nothing", 3, 1, ch('s'), "stay", 1},
-      {"Control is not looked at for other letters", 3, 0, ch('j', Modifiers::Control), "stay", 1},
-      {"Ctrl with a digit", 3, 0, ch('2', Modifiers::Control), "switch 1", 0},
-      {"a capital letter is that letter", 3, 0, ch('J'), "stay", 0},
-      {"any other key", 3, 1, ch('x'), "stay", 1},
+      {"j moves down", 3, 0, char_key('j'), "stay", 1},
+      {"Down stops at the last row", 3, 2, named_key(KeyCode::Down), "stay", 2},
+      {"k moves up", 3, 2, char_key('k'), "stay", 1},
+      {"Up stops at the first row", 3, 0, named_key(KeyCode::Up), "stay", 0},
+      {"g goes to the top", 3, 2, char_key('g'), "stay", 0},
+      {"G goes to the bottom", 3, 0, char_key('G'), "stay", 2},
+      {"G with no accounts", 0, 0, char_key('G'), "stay", 0},
+      {"Enter switches to the selected row", 3, 1, named_key(KeyCode::Enter), "switch 1", 1},
+      {"Enter with no accounts", 0, 0, named_key(KeyCode::Enter), "stay", 0},
+      {"a digit names an account", 3, 0, char_key('3'), "switch 2", 0},
+      {"a digit past the list", 3, 0, char_key('4'), "stay", 0},
+      {"0 names nothing, ten accounts", 10, 0, char_key('0'), "stay", 0},
+      {"9 of ten accounts", 10, 0, char_key('9'), "switch 8", 0},
+      {"a adds", 3, 0, char_key('a'), "add", 0},
+      {"+ adds", 3, 0, char_key('+'), "add", 0},
+      {"q closes", 3, 1, char_key('q'), "close", 1},
+      {"Esc closes", 3, 1, named_key(KeyCode::Esc), "close", 1},
+      {"Ctrl-s closes", 3, 1, ctrl('s'), "close", 1},
+      {"s alone does nothing", 3, 1, char_key('s'), "stay", 1},
+      {"Control is not looked at for other letters", 3, 0, ctrl('j'), "stay", 1},
+      {"Ctrl with a digit", 3, 0, ctrl('2'), "switch 1", 0},
+      {"a capital letter is that letter", 3, 0, char_key('J'), "stay", 0},
+      {"any other key", 3, 1, char_key('x'), "stay", 1},
   };
   for (const Case& c : cases) {
     std::size_t selected = c.selected;
@@ -68,13 +69,13 @@ TEST(SwitcherKeys, MoveSwitchAddAndClose) {
 TEST(QuickSwitchKeys, ControlTabForwardAndControlShiftTabBackward) {
   using D = std::optional<QuickDirection>;
   const std::tuple<const char*, KeyEvent, D> cases[] = {
-      {"Ctrl+Tab", code(KeyCode::Tab, Modifiers::Control), QuickDirection::Forward},
-      {"Ctrl+Shift+Tab as back-tab", code(KeyCode::BackTab, Modifiers::Control | Modifiers::Shift),
+      {"Ctrl+Tab", named_key(KeyCode::Tab, Modifiers::Control), QuickDirection::Forward},
+      {"Ctrl+Shift+Tab as back-tab", named_key(KeyCode::BackTab, Modifiers::Control | Modifiers::Shift),
        QuickDirection::Backward},
-      {"Ctrl+Shift+Tab as shifted Tab", code(KeyCode::Tab, Modifiers::Control | Modifiers::Shift),
+      {"Ctrl+Shift+Tab as shifted Tab", named_key(KeyCode::Tab, Modifiers::Control | Modifiers::Shift),
        QuickDirection::Backward},
-      {"Tab alone", code(KeyCode::Tab), std::nullopt},
-      {"Shift+Tab alone", code(KeyCode::BackTab, Modifiers::Shift), std::nullopt},
+      {"Tab alone", named_key(KeyCode::Tab), std::nullopt},
+      {"Shift+Tab alone", named_key(KeyCode::BackTab, Modifiers::Shift), std::nullopt},
   };
   for (const auto& [name, key, want] : cases) EXPECT_EQ(quick_switch_key(key), want) << name;
 }

@@ -16,6 +16,7 @@
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "platform/tui/surface.hpp"
+#include "ui/popup_geometry.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct State {
 };
 
 void draw(const State& state, tui::Frame& f) {
-  const tui::Rect box = tui::centered(f.area(), 44, 10);
+  const tui::Rect box = ui::centered(f.area(), 44, 10);
   f.render(tui::Clear{}, box);
   const auto block = tui::Block::bordered()
                          .title(tui::Line(" kestrel demo ", tui::fg(tui::Color::white()).bold()))
@@ -64,8 +65,7 @@ asio::awaitable<Status> run(tui::Surface& surface, term::Terminal& terminal, ter
     const term::TermEvent& event = **step;
     if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
       if (key->kind != term::KeyKind::Press) continue;
-      if (key->code == term::KeyCode::Char && key->ch == U'q' && key->modifiers == term::Modifiers::None)
-        state.quit = true;
+      if (*key == term::char_key(U'q')) state.quit = true;
     }
     state.keys.push_back(term::describe(event));
     if (state.keys.size() > 4) state.keys.pop_front();

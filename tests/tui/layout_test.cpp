@@ -59,13 +59,5 @@ TEST(Layout, VerticalSplitKeepsTheColumn) {
   EXPECT_EQ(parts[1], (Rect{3, 7, 10, 1}));
 }
 
-TEST(Rects, PopupsAreCentredAndShrinkWithTheScreen) {
-  EXPECT_EQ(popup_area({0, 0, 100, 40}, 60, 26), (Rect{20, 7, 60, 26}));
-  EXPECT_EQ(popup_area({0, 0, 30, 30}, 60, 26), (Rect{2, 2, 26, 26}));
-  EXPECT_TRUE(popup_area({0, 0, 3, 3}, 60, 26).empty());
-  EXPECT_EQ(popup_content({10, 5, 20, 6}), (Rect{12, 6, 16, 4}));
-  EXPECT_TRUE(popup_content({0, 0, 3, 1}).empty());
-}
-
 }  // namespace
 }  // namespace kestrel::tui

@@ -113,23 +113,5 @@ TEST(CallPopup, ChatFocusScrollAndHeaders) {
   EXPECT_EQ(test::look_at(buf, 46, 17), look(p::accent, p::pane_bg)) << "cursor";
 }
 
-TEST(CallPopup, ChatWrapsByWords) {
-  struct Case {
-    const char* text;
-    std::size_t width;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"one two  three\tfour", 8, {"one two", "three", "four"}},
-      {"a verylongword b", 8, {"a", "verylongword", "b"}},
-      {"", 8, {""}},
-      {"   ", 8, {""}},
-      {"été à la plage", 8, {"été à la", "plage"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(wrap_words(c.text, c.width), c.lines);
-  }
-}
-
 }  // namespace
 }  // namespace kestrel::ui

@@ -17,6 +17,7 @@
 
 #include "platform/error/result.hpp"
 #include "platform/json/record.hpp"
+#include "platform/json/shape.hpp"
 
 namespace kestrel::json {
 
@@ -50,5 +51,9 @@ Result<T> from_value(const boost::json::value& value) {
 // A dynamic JSON value from text, under the same depth limit, UTF-8 check and error texts;
 // of repeated keys the last is kept.
 Result<boost::json::value> parse(std::string_view text);
+
+// The same value with only what `shape` keeps: the rest is checked as it streams past (so the
+// errors are those of the whole text) but never built.
+Result<boost::json::value> parse(std::string_view text, const Shape& shape);
 
 }  // namespace kestrel::json

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <variant>
 
@@ -32,6 +33,30 @@ struct KeyEvent {
   bool is(Modifiers m) const { return has(modifiers, m); }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+// Keys as values, pressed: key maps and tests compare what came with one of these.
+
+// A named key (Enter, Up, F1...).
+constexpr KeyEvent named_key(KeyCode code, Modifiers m = Modifiers::None) { return {code, 0, m, KeyKind::Press}; }
+
+// A character key; an upper-case ASCII letter carries Shift, as the terminal reports a shifted
+// letter, so `char_key(U'G')` equals the G the decoder gives.
+constexpr KeyEvent char_key(char32_t c, Modifiers m = Modifiers::None) {
+  if (c >= U'A' && c <= U'Z') m = m | Modifiers::Shift;
+  return {KeyCode::Char, c, m, KeyKind::Press};
+}
+constexpr KeyEvent ctrl(char32_t c) { return char_key(c, Modifiers::Control); }
+constexpr KeyEvent alt(char32_t c) { return char_key(c, Modifiers::Alt); }
+
+// `==` compares whole keys, for maps where modifiers matter. These compare only which key it is,
+// whatever modifiers are held and whatever its kind, for maps where Ctrl or Alt with a key acts
+// as the key.
+constexpr bool same_key(const KeyEvent& a, const KeyEvent& b) { return a.code == b.code && a.ch == b.ch; }
+constexpr bool one_of(const KeyEvent& key, std::initializer_list<KeyEvent> keys) {
+  for (const KeyEvent& k : keys)
+    if (same_key(key, k)) return true;
+  return false;
+}
 
 struct MouseEvent {
   enum class Kind : std::uint8_t { Down, Up, Drag, Moved, ScrollUp, ScrollDown, ScrollLeft, ScrollRight };

@@ -41,14 +41,6 @@ bool is_typed_character(int code) {
          !text::is_control(static_cast<char32_t>(code));
 }
 
-KeyEvent key(KeyCode code, Modifiers m = Modifiers::None) { return KeyEvent{code, 0, m, KeyKind::Press}; }
-
-// A character key; an upper-case ASCII letter carries Shift, as a shifted letter does.
-KeyEvent char_key(char32_t c, Modifiers m = Modifiers::None) {
-  if (c >= U'A' && c <= U'Z') m = m | Modifiers::Shift;
-  return KeyEvent{KeyCode::Char, c, m, KeyKind::Press};
-}
-
 // --- parameters of CSI sequences: fields split by ';', sub-fields by ':' ---
 
 struct Params {
@@ -160,18 +152,18 @@ std::optional<KeyEvent> kitty_functional(int code) {
     case 57411: return char_key(U'*');
     case 57412: return char_key(U'-');
     case 57413: return char_key(U'+');
-    case 57414: return key(KeyCode::Enter);
+    case 57414: return named_key(KeyCode::Enter);
     case 57415: return char_key(U'=');
-    case 57417: return key(KeyCode::Left);
-    case 57418: return key(KeyCode::Right);
-    case 57419: return key(KeyCode::Up);
-    case 57420: return key(KeyCode::Down);
-    case 57421: return key(KeyCode::PageUp);
-    case 57422: return key(KeyCode::PageDown);
-    case 57423: return key(KeyCode::Home);
-    case 57424: return key(KeyCode::End);
-    case 57425: return key(KeyCode::Insert);
-    case 57426: return key(KeyCode::Delete);
+    case 57417: return named_key(KeyCode::Left);
+    case 57418: return named_key(KeyCode::Right);
+    case 57419: return named_key(KeyCode::Up);
+    case 57420: return named_key(KeyCode::Down);
+    case 57421: return named_key(KeyCode::PageUp);
+    case 57422: return named_key(KeyCode::PageDown);
+    case 57423: return named_key(KeyCode::Home);
+    case 57424: return named_key(KeyCode::End);
+    case 57425: return named_key(KeyCode::Insert);
+    case 57426: return named_key(KeyCode::Delete);
     default: return std::nullopt;  // modifier keys, media keys, F13 and above: not used
   }
 }
@@ -182,10 +174,10 @@ std::optional<TermEvent> kitty_key(const Params& p) {
   const Modifiers m = modifiers_of(p.get(1, 0, 1));
   std::optional<KeyEvent> k;
   switch (code) {
-    case 9: k = key(has(m, Modifiers::Shift) ? KeyCode::BackTab : KeyCode::Tab); break;
-    case 13: k = key(KeyCode::Enter); break;
-    case 27: k = key(KeyCode::Esc); break;
-    case 8: case 127: k = key(KeyCode::Backspace); break;
+    case 9: k = named_key(has(m, Modifiers::Shift) ? KeyCode::BackTab : KeyCode::Tab); break;
+    case 13: k = named_key(KeyCode::Enter); break;
+    case 27: k = named_key(KeyCode::Esc); break;
+    case 8: case 127: k = named_key(KeyCode::Backspace); break;
     default:
       if (code >= 57344 && code <= 63743) {
         k = kitty_functional(code);
@@ -245,7 +237,7 @@ std::optional<TermEvent> dispatch_csi(const Csi& c, bool& paste_starts) {
   const auto p = parse_params(c.params);
   if (!p) return std::nullopt;
   if (c.final == 'u') return kitty_key(*p);
-  if (c.final == 'Z') return with(key(KeyCode::BackTab, Modifiers::Shift), *p);
+  if (c.final == 'Z') return with(named_key(KeyCode::BackTab, Modifiers::Shift), *p);
   if ((c.final == 'I' || c.final == 'O') && c.params.empty()) return FocusEvent{c.final == 'I'};
   if (c.final == '~') {
     const int n = p->get(0, 0, -1);
@@ -258,10 +250,10 @@ std::optional<TermEvent> dispatch_csi(const Csi& c, bool& paste_starts) {
       as_kitty.fields = {{p->get(2, 0, -1), -1, -1}, {p->get(1, 0, 1), -1, -1}};
       return kitty_key(as_kitty);
     }
-    if (const auto code = tilde_key(n)) return with(key(*code), *p);
+    if (const auto code = tilde_key(n)) return with(named_key(*code), *p);
     return std::nullopt;
   }
-  if (const auto code = letter_key(c.final)) return with(key(*code), *p);
+  if (const auto code = letter_key(c.final)) return with(named_key(*code), *p);
   return std::nullopt;
 }
 
@@ -302,8 +294,8 @@ Recognized recognize_csi(std::string_view s, bool& paste_starts, KeyDecoder::Dis
 
 Recognized recognize_ss3(std::string_view s) {
   if (s.size() < 3) return need_more();
-  if (const auto code = letter_key(s[2])) return complete(3, key(*code));
-  if (s[2] == 'M') return complete(3, key(KeyCode::Enter));
+  if (const auto code = letter_key(s[2])) return complete(3, named_key(*code));
+  if (s[2] == 'M') return complete(3, named_key(KeyCode::Enter));
   return complete(3);
 }
 
@@ -339,9 +331,9 @@ Recognized recognize_control(std::string_view s) {
   if (b >= 0x20 && b != 0x7F) return not_mine();
   switch (b) {
     case 0x00: return complete(1, char_key(U' ', Modifiers::Control));
-    case 0x08: case 0x7F: return complete(1, key(KeyCode::Backspace));
-    case 0x09: return complete(1, key(KeyCode::Tab));
-    case 0x0D: return complete(1, key(KeyCode::Enter));
+    case 0x08: case 0x7F: return complete(1, named_key(KeyCode::Backspace));
+    case 0x09: return complete(1, named_key(KeyCode::Tab));
+    case 0x0D: return complete(1, named_key(KeyCode::Enter));
     case 0x1B: return not_mine();
     case 0x1C: return complete(1, char_key(U'\\', Modifiers::Control));
     case 0x1D: return complete(1, char_key(U']', Modifiers::Control));
@@ -388,7 +380,7 @@ Recognized recognize_escape(std::string_view s, bool& paste_starts, KeyDecoder::
     case '[': return recognize_csi(s, paste_starts, discard);
     case 'O': return recognize_ss3(s);
     case ']': case 'P': case '_': case '^': case 'X': return recognize_string(s, discard);
-    case esc: return complete(1, key(KeyCode::Esc));  // the second ESC starts afresh
+    case esc: return complete(1, named_key(KeyCode::Esc));  // the second ESC starts afresh
     default: break;
   }
   // ESC before a key is that key with Alt.
@@ -489,7 +481,7 @@ void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
   const std::string held = std::move(pending_);
   pending_.clear();
   if (held == "\x1b") {
-    out.push_back(key(KeyCode::Esc));
+    out.push_back(named_key(KeyCode::Esc));
   } else if (held.size() == 2 && held[0] == esc && (held[1] == '[' || held[1] == 'O')) {
     // Alt with '[' or 'O' looks like the start of a sequence until nothing follows.
     out.push_back(char_key(static_cast<char32_t>(held[1]), Modifiers::Alt));

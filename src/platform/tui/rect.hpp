@@ -37,26 +37,4 @@ struct Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-// A rectangle of the given size (cut to fit) centred in `area`, the space left over halved
-// with the remainder dropped.
-constexpr Rect centered(Rect area, int width, int height) {
-  const int w = std::clamp(width, 0, std::max(area.width, 0));
-  const int h = std::clamp(height, 0, std::max(area.height, 0));
-  return {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h};
-}
-
-// A popup's box: min(width − 4, width cap) by min(height − 4, height cap), each at least 0,
-// centred on the screen.
-constexpr Rect popup_area(Rect screen, int width_cap, int height_cap) {
-  return centered(screen, std::min(std::max(screen.width - 4, 0), width_cap),
-                  std::min(std::max(screen.height - 4, 0), height_cap));
-}
-
-// Where a popup's content goes: its box less the top and bottom border rows and two columns at
-// each side (the border and one blank).
-constexpr Rect popup_content(Rect box) {
-  const int w = std::max(0, box.width - 4), h = std::max(0, box.height - 2);
-  return {box.x + std::min(2, box.width), box.y + std::min(1, box.height), w, h};
-}
-
 }  // namespace kestrel::tui

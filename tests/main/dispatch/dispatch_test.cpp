@@ -73,8 +73,6 @@ TEST_F(Dispatcher, LocalKindsChangeOnlyWhatTheyNameAndStartNothing) {
       {"quit", A::Quit{}, [](Seen& s) { s.quit = true; }},
       {"mark read", A::MarkRead{"21"}, [](Seen& s) { s.unread.erase("21"); }},
       {"mark read without count", A::MarkRead{"99"}, [](Seen&) {}},
-      {"server counts, not yet", A::FetchGuildInfo{"2"}, [](Seen&) {}},
-      {"profile, not yet", A::OpenProfile{"7"}, [](Seen& s) { s.status = "not available yet"; }},
       {"purge, not yet", A::ClearMessages{"20"}, [](Seen& s) { s.status = "not available yet"; }},
   };
   for (auto& c : cases) {

@@ -1,0 +1,33 @@
+# Shared by the tmux checks of the real program; sourced after `socket` and `work` are set.
+# Gives tm (tmux on the check's own server), a cleanup on exit that stops tmux and the fake
+# service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" shows it
+# (10 s at most), else the pane goes to standard error and the check fails.
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() {
+  i=0
+  while ! tm capture-pane -p -t check | grep -qF -- "$1"; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then
+      echo "pane never showed: $1" >&2
+      tm capture-pane -p -t check >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# wait_for_file FILE: until the fake service has written it (10 s at most).
+wait_for_file() {
+  i=0
+  while [ ! -s "$1" ]; do
+    i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
+    sleep 0.1
+  done
+}

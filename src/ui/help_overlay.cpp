@@ -127,11 +127,10 @@ std::uint16_t help_scroll_max(tui::Rect screen) {
 
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   HelpLayout help = lay_out_help(screen);
-  const tui::Rect box = help.box;
-  if (box.empty()) return;
+  if (help.box.empty()) return;
   help.text.scroll(std::min(int{app.help_scroll}, help.hidden));
-  draw_popup_frame(box, " kestrel · help · press any key ", {palette::accent}, buf);
-  help.text.render(box.shrunk(1, 1), buf);
+  draw_popup_frame(help.box, " kestrel · help · press any key ", {palette::accent}, buf);
+  help.text.render(help.box.shrunk(1, 1), buf);
 }
 
 }  // namespace kestrel::ui

@@ -15,13 +15,7 @@ fake=$2
 show=${3:-}
 work=$(mktemp -d)
 socket="kestrel-call-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_session.sh"
 fail() {
   echo "$1" >&2
   tm capture-pane -p -t check >&2 || true
@@ -29,17 +23,6 @@ fail() {
   exit 1
 }
 
-# Polls (every 0.1 s, 10 s at most) until the pane shows TEXT, or with "gone" no longer does.
-wait_for() {
-  i=0
-  while :; do
-    if tm capture-pane -p -t check | grep -qF -- "$1"; then shown=yes; else shown=no; fi
-    if [ "${2:-}" = gone ]; then [ $shown = no ] && return 0; else [ $shown = yes ] && return 0; fi
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "pane never ${2:+lost}${2:-showed}: $1"
-    sleep 0.1
-  done
-}
 # Polls until the fake service has printed N lines matching PATTERN.
 wait_lines() {
   i=0
@@ -78,11 +61,7 @@ ALSA
   --requests-out "$work/requests" --gateway-host-file "$work/gateway" --voice-host-file "$work/voice" \
   > "$work/fake.out" 2>&1 &
 fake_pid=$!
-i=0
-while [ ! -s "$work/port" ]; do
-  i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
-  sleep 0.1
-done
+wait_for_file "$work/port"
 
 tm new-session -d -s check -x 120 -y 36 "sh"
 tm set-option -t check remain-on-exit on >/dev/null

@@ -10,13 +10,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# wait_for TEXT gone: until the pane no longer shows it.
 wait_for() {
   i=0
-  while ! tm capture-pane -p -t check | grep -qF -- "$1"; do
+  while :; do
+    if tm capture-pane -p -t check | grep -qF -- "$1"; then seen=yes; else seen=no; fi
+    if [ "${2:-}" = gone ]; then [ $seen = no ] && return 0; else [ $seen = yes ] && return 0; fi
     i=$((i + 1))
     if [ $i -gt 100 ]; then
-      echo "pane never showed: $1" >&2
+      echo "pane never ${2:+lost}${2:-showed}: $1" >&2
       tm capture-pane -p -t check >&2
+      [ -f "$work/fake.out" ] && { echo "--- fake service ---" >&2; cat "$work/fake.out" >&2; }
       exit 1
     fi
     sleep 0.1

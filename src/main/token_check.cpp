@@ -10,12 +10,11 @@ namespace kestrel::main {
 async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest::Seams seams) {
   auto rest = rest::Rest::create(std::move(token), std::move(seams));
   if (!rest) {
-    tx.send(rest.error().outer());
+    tx.send(std::move(rest).error());
     co_return;
   }
   auto me = co_await rest::me(*rest);
-  if (!me) tx.send(me.error().outer());
-  else tx.send(std::move(*me));
+  tx.send(std::move(me));
 }
 
 void start_token_check(async::executor workers, std::string token, TokenCheckTx tx, rest::Seams seams) {

@@ -19,7 +19,7 @@ using TokenCheckRx = async::Receiver<TokenCheckResult>;
 // result. It never fails itself; a result for a dialog that has gone is dropped.
 async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest::Seams seams = {});
 
-// Starts a check on the worker threads, detached.
+// Starts a check on the worker threads, detached; an exception escaping it is not hidden.
 void start_token_check(async::executor workers, std::string token, TokenCheckTx tx, rest::Seams seams);
 
 }  // namespace kestrel::main

@@ -168,6 +168,14 @@ std::unique_ptr<kestrel::fake::GroupRoutes> group_routes_from_json(FakeService& 
   return std::make_unique<kestrel::fake::GroupRoutes>(service, board, json::serialize(*dms), std::move(refused));
 }
 
+// Prints one line whole: the Gateway and the voice server print from threads of their own, and
+// lines written in pieces by both would interleave.
+void print_line(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cout << line << std::endl;
+}
+
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
@@ -222,7 +230,7 @@ int main(int argc, char** argv) {
       }
       kestrel::fake::FakeVoice::Options options;
       options.on_frame = [script](kestrel::fake::FakeGateway& ws, const std::string& frame) {
-        std::cout << "voice: " << frame << std::endl;
+        print_line("voice: " + frame);
         const auto parsed = json::parse(frame);
         if (parsed.at("op") == 5) ws.send(kestrel::fake::other_speaking_frame(script, parsed.at("d").at("speaking") == 1));
       };
@@ -230,7 +238,7 @@ int main(int argc, char** argv) {
       script.voice_endpoint = voice->host();
       // The identify holds the client's token: only its arrival is told.
       script.on_frame = [](std::int64_t op, const std::string& frame) {
-        std::cout << "gateway: " << (op == 2 ? "identify" : frame) << std::endl;
+        print_line("gateway: " + (op == 2 ? std::string("identify") : frame));
       };
       kestrel::fake::answer_calls(*gateway, script);
       authorities += voice->ca_pem();
@@ -250,7 +258,7 @@ int main(int argc, char** argv) {
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
-    std::cout << "listening on " << service.origin() << std::endl;
+    print_line("listening on " + service.origin());
 
     sigset_t signals;
     sigemptyset(&signals);

@@ -71,7 +71,10 @@ struct App {
   std::optional<VoiceModal> voice_modal;
   TextMap<std::vector<VoiceParticipant>> voice_participants;  // a user is in one list at most
   std::optional<ImageViewer> image_viewer;
-  TextMap<ImageEntry> images;  // by attachment address; entries are never removed
+  // By attachment address. Only ready pictures leave it, through the image pass, when no screen
+  // wants them and the others' pixels are over their budget.
+  TextMap<ImageEntry> images;
+  std::uint64_t image_passes = 0;  // the image passes run: the clock of `ImageEntry::Ready::wanted_at`
   std::optional<UserPicker> user_picker;
   std::deque<OpsecEntry> opsec_queue;  // oldest first
   TextMap<Job> jobs;

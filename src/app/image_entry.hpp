@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -9,7 +10,8 @@
 
 namespace kestrel::app {
 
-// The state of one attachment address in the image store. Ready and Failed are final.
+// The state of one attachment address in the image store. Ready and Failed are final, but a
+// ready picture no screen wants may be dropped from the store, to be fetched again when wanted.
 struct ImageEntry {
   struct Loading {
     friend bool operator==(Loading, Loading) = default;
@@ -20,6 +22,7 @@ struct ImageEntry {
   };
   struct Ready {
     image::Image image;
+    std::uint64_t wanted_at = 0;  // the image pass that last wanted it (`App::image_passes`)
     friend bool operator==(const Ready&, const Ready&) = default;
   };
   using Kind = std::variant<Loading, Failed, Ready>;

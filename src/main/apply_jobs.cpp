@@ -32,7 +32,7 @@ FollowUp apply(app::App& app, AppEvent::JobDone event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event) {
-  // The task decoded it; the loop only stores it. A final entry is never fetched again, so a
+  // The task decoded it; the loop only stores it. A failed entry is never fetched again, so the
   // failure stays shown.
   app::ImageEntry entry = event.result ? app::ImageEntry(app::ImageEntry::Ready{std::move(*event.result)})
                                        : app::ImageEntry(app::ImageEntry::Failed{event.result.error().outer()});

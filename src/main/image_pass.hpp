@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,21 @@
 
 namespace kestrel::main {
 
+// The decoded pixels the image store keeps, beyond the pictures on screen, for the channels
+// read last: about two photos, so stepping back to the previous channel fetches nothing.
+constexpr std::size_t unshown_image_bytes = std::size_t{8} << 20;
+
 // The addresses of the selected channel's image attachments that have no entry in the image
 // store yet, in message and attachment order. Not de-duplicated: the dispatcher's own check of
 // the store turns a repeated address into nothing. A failed image keeps its entry, so it is
 // never asked for again.
 std::vector<std::string> pending_image_loads(const app::App& app);
+
+// The image pass, run after every key and every applied event: marks the pictures a screen
+// wants (the selected channel's and the one open in the image viewer) as just wanted, drops the
+// least recently wanted of the other ready pictures until their pixels fit in `budget` bytes,
+// gives the freed memory back to the system, and returns pending_image_loads(). Loading and
+// failed entries stay, so nothing is asked twice.
+std::vector<std::string> run_image_pass(app::App& app, std::size_t budget = unshown_image_bytes);
 
 }  // namespace kestrel::main

@@ -194,7 +194,7 @@ async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
     co_return;
   }
   seams_.dispatch(session, tx_, std::move(action));
-  dispatch_image_pass(session, pending_image_loads(session.app));
+  dispatch_image_pass(session, run_image_pass(session.app));
 }
 
 void AppLoop::dispatch_image_pass(Session& session, const std::vector<std::string>& addresses) {
@@ -212,7 +212,7 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   Session& session = found->second;
   std::optional<app::Action> follow_up;
   seams_.apply_event(session, follow_up, std::move(event.event));
-  const std::vector<std::string> images = pending_image_loads(session.app);
+  const std::vector<std::string> images = run_image_pass(session.app);
   if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
   dispatch_image_pass(session, images);
   if (event.key == active_) dirty_ = true;

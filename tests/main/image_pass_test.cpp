@@ -1,10 +1,14 @@
 #include "main/image_pass.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
+#include <variant>
 
 #include <gtest/gtest.h>
 
 #include "app/fixtures.hpp"
+#include "image/sample_images.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -58,6 +62,92 @@ TEST(ImagePass, AsksForTheShownChannelsImagesWithoutAnEntry) {
     app::App app = shown_channel_with_images();
     change(app);
     EXPECT_EQ(pending_image_loads(app), want) << name;
+  }
+}
+
+// Server g1 with channels c1..c4 in sidebar order, each with one message carrying the picture
+// https://x/cN.png; the store is empty.
+app::App four_channels_with_a_picture_each() {
+  std::vector<types::Channel> channels;
+  for (int n = 1; n <= 4; ++n) channels.push_back(channel("c" + std::to_string(n), 0, n));
+  app::App app = app_with_server(std::move(channels));
+  for (int n = 1; n <= 4; ++n) {
+    const std::string id = "c" + std::to_string(n);
+    auto m = message("m" + id, id, user("u1", "a"));
+    m.attachments = {attachment("https://x/" + id + ".png", "image/png")};
+    app.messages_by_channel[id] = {m};
+  }
+  return app;
+}
+
+constexpr std::size_t picture_bytes = 400;
+app::ImageEntry ready_picture() { return app::ImageEntry::Ready{image::samples::solid(10, 10, {1, 2, 3})}; }
+
+// Selects channel row `row` as the loop sees it: a pass, each picture it asks for decoded and
+// stored, then the pass that follows the decoded picture's event. Returns what was asked for.
+std::vector<std::string> visit(app::App& app, std::size_t row, std::size_t budget) {
+  app.selected_channel = row;
+  std::vector<std::string> asked = run_image_pass(app, budget);
+  for (const std::string& url : asked) app.images.insert_or_assign(url, ready_picture());
+  run_image_pass(app, budget);
+  return asked;
+}
+
+// The store as "c1 ready", "c2 loading", "c3 failed", by address.
+std::vector<std::string> store_of(const app::App& app) {
+  std::vector<std::string> out;
+  for (const auto& [url, entry] : app.images) {
+    const char* state = std::holds_alternative<app::ImageEntry::Ready>(entry.kind)    ? " ready"
+                        : std::holds_alternative<app::ImageEntry::Failed>(entry.kind) ? " failed"
+                                                                                      : " loading";
+    out.push_back(url.substr(std::string_view("https://x/").size(), 2) + state);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ImagePass, KeepsTheWantedPicturesAndTheMostRecentlyWantedOthersWithinTheBudget) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<void(app::App&)> change;
+    std::vector<std::size_t> visits;  // channel rows selected in turn
+    std::size_t budget;
+    V store;
+    V asked;  // by the last visit
+  };
+  const Case cases[] = {
+      {"within the budget nothing goes, and a recent channel asks for nothing", [](app::App&) {}, {0, 1, 2, 1},
+       3 * picture_bytes, V{"c1 ready", "c2 ready", "c3 ready"}, V{}},
+      {"over the budget the least recently wanted go first", [](app::App&) {}, {0, 1, 2, 3}, 2 * picture_bytes,
+       V{"c2 ready", "c3 ready", "c4 ready"}, V{"https://x/c4.png"}},
+      {"a picture wanted again is recent again", [](app::App&) {}, {0, 1, 0, 2, 3}, 2 * picture_bytes,
+       V{"c1 ready", "c3 ready", "c4 ready"}, V{"https://x/c4.png"}},
+      {"coming back to a channel whose picture went asks for it again", [](app::App&) {}, {0, 1, 2, 3, 0},
+       2 * picture_bytes, V{"c1 ready", "c3 ready", "c4 ready"}, V{"https://x/c1.png"}},
+      {"the shown channel's picture stays above the budget", [](app::App&) {}, {2, 3}, 0, V{"c4 ready"},
+       V{"https://x/c4.png"}},
+      {"the viewer's shown picture stays above the budget",
+       [](app::App& a) {
+         a.images["https://x/c2.png"] = ready_picture();
+         a.images["https://x/c3.png"] = ready_picture();
+         a.image_viewer = app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = 1, .names = {}};
+       },
+       {0}, 0, V{"c1 ready", "c3 ready"}, V{"https://x/c1.png"}},
+      {"loading and failed entries stay, and are not asked for",
+       [](app::App& a) {
+         a.images["https://x/c2.png"] = app::ImageEntry::Loading{};
+         a.images["https://x/c3.png"] = app::ImageEntry::Failed{"decode: bad"};
+       },
+       {0, 1, 2, 0}, 0, V{"c1 ready", "c2 loading", "c3 failed"}, V{"https://x/c1.png"}},
+  };
+  for (const Case& c : cases) {
+    app::App app = four_channels_with_a_picture_each();
+    c.change(app);
+    std::vector<std::string> asked;
+    for (std::size_t row : c.visits) asked = visit(app, row, c.budget);
+    EXPECT_EQ(store_of(app), c.store) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
   }
 }
 

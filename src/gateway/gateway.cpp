@@ -13,6 +13,7 @@
 
 #include "gateway/frame_handling.hpp"
 #include "gateway/frames.hpp"
+#include "platform/async/detached.hpp"
 #include "platform/async/tick_queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/net/ws_client.hpp"
@@ -114,7 +115,9 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
   // signal alive for as long as the ticker may touch it.
   auto stop = std::make_shared<asio::cancellation_signal>();
   asio::co_spawn(ex, async::period_ticks(period, std::move(tick_tx)),
-                 asio::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr) {}));
+                 asio::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr fault) {
+                   async::rethrow_unless_cancelled(fault);
+                 }));
   struct StopOnExit {
     std::shared_ptr<asio::cancellation_signal> signal;
     ~StopOnExit() { signal->emit(asio::cancellation_type::terminal); }

@@ -70,8 +70,8 @@ std::optional<PickerChoice> list_key(bool& asking, std::size_t& selected, std::s
 }
 
 SignIn on_check(TokenCheckResult result) {
-  if (auto* failure = std::get_if<std::string>(&result)) return {SignIn::Kind::Failed, std::move(*failure)};
-  return {SignIn::Kind::Verified, {}};
+  if (!result) return {SignIn::Kind::Failed, result.error().outer(), std::nullopt};
+  return {SignIn::Kind::Verified, {}, std::move(*result)};
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vau
   start_token_check(context.workers, account.token, std::move(results_tx), context.rest_seams);
   TickRx ticks = co_await start_ticks();
   std::size_t tick = 0;
-  TermEvents* events = &context.events;  // none once the stream has failed or ended
+  TermEvents* events = &context.events;  // none once the stream has failed
   bool dirty = true;
   for (;;) {
     if (dirty) {
@@ -141,14 +141,16 @@ async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vau
       if (Status drawn = context.surface.draw(paint); !drawn) co_return std::move(drawn).error();
       dirty = false;
     }
-    auto input = co_await next_input(events, ticks, results);
+    auto input = co_await next_input(events, &ticks, results);
     if (std::holds_alternative<Tick>(input)) {
       ++tick;
       dirty = true;
     } else if (auto* result = std::get_if<TokenCheckResult>(&input)) {
       co_return on_check(std::move(*result));
-    } else if (auto& step = std::get<term::NextEvent>(input); !step || !*step) {
+    } else if (auto& step = std::get<term::NextEvent>(input); !step) {
       events = nullptr;
+    } else if (!*step) {
+      co_return SignIn{};  // the end of the input, or a stop signal: the picker then ends start-up
     } else if (const auto* key = std::get_if<term::KeyEvent>(&**step); key && is_cancel(*key)) {
       co_return SignIn{};
     }

@@ -77,12 +77,13 @@ AddStep on_key(AddState& state, const term::KeyEvent& key) {
 
 void on_result(AddState& state, TokenCheckResult result) {
   state.busy = false;
-  if (const auto* failure = std::get_if<std::string>(&result)) {
-    state.error = failure->find("401") != std::string::npos ? std::string("invalid token")
-                                                             : fmt::format("auth: {}", *failure);
+  if (!result) {
+    const std::string failure = result.error().outer();
+    state.error = failure.find("401") != std::string::npos ? std::string("invalid token")
+                                                            : fmt::format("auth: {}", failure);
     return;
   }
-  auto& user = std::get<types::User>(result);
+  types::User& user = *result;
   state.label = user.display_name();
   state.verified = std::move(user);
   state.focus = AddState::Field::Label;

@@ -50,7 +50,7 @@ async::awaitable<Booted> first_run(DialogContext& context) {
   accounts.push_back(std::move(**added));
   if (Status saved = vault::save((*password)->view(), accounts); !saved) co_return std::move(saved).error();
   std::string user_id = accounts.front().user_id;
-  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password)};
+  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt};
 }
 
 // Adds an account from the picker, or to an empty list, and saves the list. False when the
@@ -67,12 +67,12 @@ async::awaitable<Result<bool>> add_and_save(DialogContext& context, const Secret
   co_return true;
 }
 
-// Signs in with the account: its user id once verified, none to go back to the picker (after
+// Signs in with the account: its own user once verified, none to go back to the picker (after
 // the error box when the check failed).
-async::awaitable<Result<std::optional<std::string>>> sign_in(DialogContext& context, const vault::Account& account) {
+async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& context, const vault::Account& account) {
   auto signed_in = co_await authenticate_screen(context, account.clone());
   if (!signed_in) co_return std::move(signed_in).error();
-  if (signed_in->kind == SignIn::Kind::Verified) co_return account.user_id;
+  if (signed_in->kind == SignIn::Kind::Verified) co_return std::move(signed_in->me);
   if (signed_in->kind == SignIn::Kind::Failed) {
     const std::string message = fmt::format("auth failed: {}", signed_in->failure);
     if (Status told = co_await error_dialog(context, message); !told) co_return std::move(told).error();
@@ -100,10 +100,11 @@ async::awaitable<Booted> choose_account(DialogContext& context, SecretText passw
           break;
         }
         case PickerChoice::Kind::SignIn: {
-          auto chosen = co_await sign_in(context, accounts[choice->index]);
-          if (!chosen) co_return std::move(chosen).error();
-          if (*chosen) co_return BootResult{std::move(accounts), std::move(**chosen), std::move(password)};
-          break;
+          auto me = co_await sign_in(context, accounts[choice->index]);
+          if (!me) co_return std::move(me).error();
+          if (!*me) break;
+          std::string user_id = accounts[choice->index].user_id;
+          co_return BootResult{std::move(accounts), std::move(user_id), std::move(password), std::move(*me)};
         }
       }
     }

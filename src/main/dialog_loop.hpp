@@ -70,10 +70,10 @@ using DialogInput = std::variant<term::NextEvent, Tick, Result>;
 
 // The first of the three sources, checked in a fresh random order on every pass so none
 // starves. A closed result queue is never ready: a dialog whose work went away keeps waiting
-// on its other sources. Without `events` (a dialog that stopped reading an ended stream) only
-// the other two are waited on.
+// on its other sources. Without `events` (a dialog that stopped reading an ended stream) or
+// without `ticks` (work waited for with nothing drawn) only the other sources are waited on.
 template <class Result>
-async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx& ticks,
+async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx* ticks,
                                                  async::Receiver<Result>& results) {
   for (;;) {
     const std::size_t first = random::below(3);
@@ -84,7 +84,7 @@ async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx& tic
           if (auto step = events->try_next()) co_return DialogInput<Result>(std::in_place_index<0>, std::move(*step));
           break;
         case 1:
-          if (ticks.try_recv()) co_return DialogInput<Result>(std::in_place_index<1>);
+          if (ticks && ticks->try_recv()) co_return DialogInput<Result>(std::in_place_index<1>);
           break;
         default:
           if (auto result = results.try_recv())
@@ -92,15 +92,32 @@ async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx& tic
       }
     }
     auto waiter = async::Waiter::make();
-    bool ready = !ticks.closed() && ticks.register_waiter(waiter);
+    bool ready = ticks && !ticks->closed() && ticks->register_waiter(waiter);
     if (!results.closed()) ready = results.register_waiter(waiter) || ready;
     if (!ready) {
       using namespace boost::asio::experimental::awaitable_operators;
       if (events) co_await (events->ready() || waiter->wait());
       else co_await waiter->wait();
     }
-    ticks.unregister_waiter(waiter.get());
+    if (ticks) ticks->unregister_waiter(waiter.get());
     results.unregister_waiter(waiter.get());
+  }
+}
+
+// The one result of background work, with nothing drawn meanwhile: none once the event stream
+// ends first (a stream guarded by the stop signals ends when one is caught), an error when the
+// stream fails. Every event before that is dropped.
+template <class Result>
+async::awaitable<kestrel::Result<std::optional<Result>>> result_unless_ended(TermEvents& events,
+                                                                              async::Receiver<Result>& results) {
+  using Outcome = kestrel::Result<std::optional<Result>>;
+  for (;;) {
+    auto input = co_await next_input<Result>(&events, nullptr, results);
+    if (auto* result = std::get_if<Result>(&input)) co_return Outcome(std::move(*result));
+    if (auto* step = std::get_if<term::NextEvent>(&input)) {
+      if (!*step) co_return Outcome(std::move(*step).error());
+      if (!**step) co_return Outcome(std::nullopt);
+    }
   }
 }
 
@@ -117,7 +134,7 @@ async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
     const std::function<Status()>& redraw) {
   using Step = kestrel::Result<std::optional<DialogStep<Result>>>;
   for (;;) {
-    auto input = co_await next_input(&events, ticks, results);
+    auto input = co_await next_input(&events, &ticks, results);
     if (std::holds_alternative<Tick>(input)) {
       if (!busy) continue;
       ++tick;

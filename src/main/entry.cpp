@@ -1,22 +1,16 @@
 #include "main/entry.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include "main/memory.hpp"
-#include "main/run.hpp"
 #include "main/stop_signals.hpp"
-#include "main/terminal_modes.hpp"
+#include "main/worker_threads.hpp"
 #include "pgp/sodium.hpp"
 
 namespace kestrel::main {
@@ -24,81 +18,92 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr std::size_t blocking_threads = 4;
-
-void write_line(const char* prefix, const Error& error) {
-  std::fprintf(stderr, "%s%s\n", prefix, error.chain().c_str());
-  std::fflush(stderr);
+void write_line(std::FILE* errors, const char* prefix, const Error& error) {
+  std::fprintf(errors, "%s%s\n", prefix, error.chain().c_str());
+  std::fflush(errors);
 }
 
-// Takes the terminal, runs, gives the terminal back, then reports. A failed run writes its
-// "error: " line only once the terminal is back in its normal state. After SIGTERM, SIGHUP or
-// SIGQUIT the status is 128 + the signal's number, whatever the run ended with.
-asio::awaitable<int> main_body(Runtime runtime) {
-  StopSignals stop(co_await asio::this_coro::executor);
-  term::Terminal terminal;
-  RealTerminalModes modes(terminal);
-  auto taken = set_up_terminal(modes);
-  if (!taken) {
-    write_line("Error: ", taken.error());
-    co_return 1;
-  }
-  const Status ran = co_await run(*taken->surface, runtime, stop);
-  if (Status restored = restore_terminal(modes, *taken); !restored) {
-    write_line("Error: ", restored.error());
-    co_return stop.exit_status().value_or(1);
-  }
-  if (const std::optional<int> killed = stop.exit_status()) co_return *killed;
-  if (!ran) {
-    write_line("error: ", ran.error());
-    co_return 1;
-  }
-  co_return 0;
-}
-
-// The worker threads of the network tasks, one per processor, and the small pool of blocking
-// work. Stopping drops the tasks still waiting; blocking work already running is waited for.
-class WorkerThreads {
- public:
-  WorkerThreads() : guard_(asio::make_work_guard(workers_)), blocking_(blocking_threads) {
-    const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { workers_.run(); });
-  }
-  ~WorkerThreads() {
-    workers_.stop();
-    for (auto& t : threads_) t.join();
-    blocking_.join();
-  }
-  Runtime runtime() { return Runtime{workers_.get_executor(), blocking_.get_executor()}; }
-
- private:
-  asio::io_context workers_;
-  asio::executor_work_guard<asio::io_context::executor_type> guard_;
-  asio::thread_pool blocking_;
-  std::vector<std::thread> threads_;
+// How the main thread's run ended: the program's result, and the exit status of the stopping
+// signal when one was caught.
+struct Ran {
+  Status status;
+  std::optional<int> killed;
 };
 
+// The program with the stop signals installed for as long as it runs.
+asio::awaitable<Ran> with_stop_signals(const Program& program, tui::Surface& surface, Runtime runtime) {
+  StopSignals stop(co_await asio::this_coro::executor);
+  Status status = co_await program(surface, runtime, stop);
+  co_return Ran{std::move(status), stop.exit_status()};
+}
+
+// Runs the main thread until the program ends. An exception out of its run, whether thrown
+// there or handed over by a worker thread, stops it and becomes the run's error; the
+// coroutines then left waiting are destroyed with the context.
+Ran run_main_thread(asio::io_context& main_thread, const Program& program, tui::Surface& surface,
+                    const Runtime& runtime) {
+  Ran ran;
+  asio::co_spawn(main_thread, with_stop_signals(program, surface, runtime), [&](std::exception_ptr fault, Ran result) {
+    if (fault) std::rethrow_exception(fault);
+    ran = std::move(result);
+  });
+  try {
+    main_thread.run();
+  } catch (const std::exception& fault) {
+    return Ran{Error(fault.what()), std::nullopt};
+  } catch (...) {
+    return Ran{Error("an exception of unknown type"), std::nullopt};
+  }
+  return ran;
+}
+
+// Takes the terminal, runs, gives the terminal back, then reports: a failed run writes its
+// "error: " line only once the terminal is back in its normal state. After SIGTERM, SIGHUP or
+// SIGQUIT the status is 128 + the signal's number, whatever the run ended with.
+int run_with_threads(TerminalModes& modes, const Program& program, std::FILE* errors, asio::io_context& main_thread,
+                     const Runtime& runtime) {
+  auto taken = set_up_terminal(modes);
+  if (!taken) {
+    write_line(errors, "Error: ", taken.error());
+    return 1;
+  }
+  const Ran ran = run_main_thread(main_thread, program, *taken->surface, runtime);
+  if (Status restored = restore_terminal(modes, *taken); !restored) {
+    write_line(errors, "Error: ", restored.error());
+    return ran.killed.value_or(1);
+  }
+  if (ran.killed) return *ran.killed;
+  if (!ran.status) {
+    write_line(errors, "error: ", ran.status.error());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+// The worker contexts outlive the main thread's context, whose coroutines may hold their
+// objects; the worker threads are joined before the main thread's context goes, since a fault
+// of theirs is posted to it.
+int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* errors) {
+  WorkerContexts contexts;
+  asio::io_context main_thread;
+  std::unique_ptr<WorkerThreads> threads;
+  try {
+    threads = std::make_unique<WorkerThreads>(contexts, main_thread.get_executor());
+  } catch (const std::exception& e) {
+    std::fprintf(errors, "Failed building the Runtime: %s\n", e.what());
+    return 1;
+  }
+  return run_with_threads(modes, program, errors, main_thread, contexts.runtime());
+}
 
 int entry() {
   limit_malloc_arenas();
   pgp::ensure_sodium();
-  std::unique_ptr<WorkerThreads> threads;
-  try {
-    threads = std::make_unique<WorkerThreads>();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Failed building the Runtime: %s\n", e.what());
-    return 1;
-  }
-  asio::io_context main_thread;
-  int status = 1;
-  asio::co_spawn(main_thread, main_body(threads->runtime()), [&](std::exception_ptr fault, int result) {
-    if (fault) std::rethrow_exception(fault);  // an internal fault, not a reported failure
-    status = result;
-  });
-  main_thread.run();
-  threads.reset();
-  return status;
+  term::Terminal terminal;
+  RealTerminalModes modes(terminal);
+  return run_on_terminal(modes, run, stderr);
 }
 
 }  // namespace kestrel::main

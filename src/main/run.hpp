@@ -27,8 +27,9 @@ std::optional<std::string> environment_token(const char* value);
 // The one account of a run from the environment, held in memory only.
 vault::Account environment_account(const types::User& me, std::string token);
 
-// The loop's real collaborators.
-LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup);
+// The loop's real collaborators. `first_me`, the own user of the account started first, is
+// handed to that start instead of being asked for again.
+LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<types::User> first_me = std::nullopt);
 
 class StopSignals;
 

@@ -49,12 +49,16 @@ app::App fresh_app(types::User me) {
 
 }  // namespace
 
-awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx, SessionSetup setup) {
+awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx, SessionSetup setup,
+                                         std::optional<types::User> me) {
   Result<rest::Rest> made = rest::Rest::create(account.token, std::move(setup.rest));
   if (!made) co_return std::move(made).error();
   rest::Rest rest = std::move(*made);
-  Result<types::User> me = co_await rest::me(rest);
-  if (!me) co_return std::move(me).error();  // nothing has been started yet
+  if (!me) {
+    Result<types::User> asked = co_await rest::me(rest);
+    if (!asked) co_return std::move(asked).error();  // nothing has been started yet
+    me = std::move(*asked);
+  }
 
   app::App app = fresh_app(std::move(*me));
   // The key is the stored user id, whatever id the own-user reply names.

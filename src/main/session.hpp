@@ -12,6 +12,7 @@
 #include "platform/async/queue.hpp"
 #include "platform/error/result.hpp"
 #include "rest/rest.hpp"
+#include "types/user.hpp"
 #include "vault/account.hpp"
 #include "voice/voice.hpp"
 
@@ -49,7 +50,8 @@ struct SessionSetup {
 // and starts its five tasks: the server and direct-message list fetches, the Gateway
 // connection and the two forwarders of Gateway and voice events onto `loop_tx`. Every event
 // carries the account's stored user id as its key. A refused token returns the request's error
-// and starts nothing.
-async::awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx, SessionSetup setup);
+// and starts nothing. `me`, the own user just read with this token, stands for the request.
+async::awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx, SessionSetup setup,
+                                                std::optional<types::User> me = std::nullopt);
 
 }  // namespace kestrel::main

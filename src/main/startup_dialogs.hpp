@@ -10,6 +10,7 @@
 #include "main/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"
+#include "types/user.hpp"
 #include "vault/account.hpp"
 
 namespace kestrel::main {
@@ -46,6 +47,7 @@ struct BootResult {
   std::vector<vault::Account> accounts;
   std::string user_id;
   SecretText password;
+  std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
 };
 
 // From program start to one chosen, verified account: creates the vault on first run, else
@@ -81,7 +83,8 @@ async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
 struct SignIn {
   enum class Kind { Verified, Failed, Withdrawn };
   Kind kind = Kind::Withdrawn;
-  std::string failure;  // Failed: the check's error text
+  std::string failure;            // Failed: the check's error text
+  std::optional<types::User> me;  // Verified: the account's own user
 };
 async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account);
 

@@ -1,8 +1,6 @@
 #include "main/token_check.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
+#include "main/task_handle.hpp"
 #include "rest/users.hpp"
 
 namespace kestrel::main {
@@ -10,17 +8,15 @@ namespace kestrel::main {
 async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest::Seams seams) {
   auto rest = rest::Rest::create(std::move(token), std::move(seams));
   if (!rest) {
-    tx.send(rest.error().outer());
+    tx.send(std::move(rest).error());
     co_return;
   }
   auto me = co_await rest::me(*rest);
-  if (!me) tx.send(me.error().outer());
-  else tx.send(std::move(*me));
+  tx.send(std::move(me));
 }
 
 void start_token_check(async::executor workers, std::string token, TokenCheckTx tx, rest::Seams seams) {
-  boost::asio::co_spawn(workers, token_check_task(std::move(token), std::move(tx), std::move(seams)),
-                        boost::asio::detached);
+  TaskHandle::spawn(std::move(workers), token_check_task(std::move(token), std::move(tx), std::move(seams)));
 }
 
 }  // namespace kestrel::main

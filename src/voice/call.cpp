@@ -9,6 +9,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "platform/async/detached.hpp"
 #include "platform/async/tick_queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/json/read.hpp"
@@ -30,7 +31,9 @@ class Heartbeats {
     ticks.emplace(std::move(rx));
     // The completion handler keeps the signal alive for as long as the ticker may touch it.
     asio::co_spawn(ex, async::period_ticks(period, std::move(tx)),
-                   asio::bind_cancellation_slot(stop_->slot(), [stop = stop_](std::exception_ptr) {}));
+                   asio::bind_cancellation_slot(stop_->slot(), [stop = stop_](std::exception_ptr fault) {
+                     async::rethrow_unless_cancelled(fault);
+                   }));
   }
   ~Heartbeats() { stop_->emit(asio::cancellation_type::terminal); }
   Heartbeats(const Heartbeats&) = delete;

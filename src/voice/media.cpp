@@ -6,6 +6,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 
+#include "platform/async/detached.hpp"
 #include "voice/audio_streams.hpp"
 #include "voice/call.hpp"
 #include "voice/packet_loops.hpp"
@@ -20,7 +21,9 @@ namespace asio = boost::asio;
 std::shared_ptr<asio::cancellation_signal> start_cancellable(const async::executor& strand,
                                                              async::awaitable<void> task) {
   auto signal = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
+  asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr fault) {
+                   async::rethrow_unless_cancelled(fault);
+                 }));
   return signal;
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "platform/async/detached.hpp"
 #include "voice/call.hpp"
 
 namespace kestrel::voice {
@@ -38,7 +39,7 @@ VoiceHandle spawn_call(async::executor ex, VoiceParams params, VoiceEventSender 
   // One strand per call: its control loop and its packet tasks share the sockets on it.
   auto task = call_task(std::move(params), std::move(events), std::move(command_rx), std::move(stop_rx), start,
                         std::move(seams));
-  boost::asio::co_spawn(boost::asio::make_strand(ex), std::move(task), [](std::exception_ptr) {});
+  boost::asio::co_spawn(boost::asio::make_strand(ex), std::move(task), async::rethrow_unless_cancelled);
   return VoiceHandle{std::move(commands), std::move(stop)};
 }
 

@@ -9,7 +9,9 @@
 #   killed:  as good, but SIGTERM instead of Ctrl-c: the terminal comes back unchanged and the
 #            status is 143.
 #   killed_dialog: as blank, but SIGTERM while the start-up dialog shows: the same.
-# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog [--show]
+#   killed_checking: the token check's reply is held back for 20 s; SIGTERM while it is awaited
+#            ends the program within 2 s with the same terminal and status 143.
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|killed_checking [--show]
 set -eu
 kestrel=$1
 fake=$2
@@ -25,10 +27,13 @@ if [ "$case_name" = refused ]; then
              "replies": [{"status": 401, "json": {"message": "401: Unauthorized", "code": 0}}]}]}
 JSON
 else
-  cat > "$work/routes.json" <<'JSON'
+  delay=0
+  [ "$case_name" = killed_checking ] && delay=20000
+  cat > "$work/routes.json" <<JSON
 {"routes": [
   {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
+   "replies": [{"status": 200, "delay_ms": $delay,
+                "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
   {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": []}]},
   {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
 JSON
@@ -66,6 +71,11 @@ elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ]; then
   if [ "$case_name" = killed ]; then wait_for "Test User"; else wait_for "create vault"; fi
   running=$(tm capture-pane -p -t check)
   kill -TERM "$(cat "$work/pid")"
+elif [ "$case_name" = killed_checking ]; then
+  wait_for_file "$work/requests"  # the check is out; its reply is held back
+  running=$(tm capture-pane -p -t check)
+  kill -TERM "$(cat "$work/pid")"
+  killed_at=$(date +%s)
 fi
 wait_for "finished"
 after_exit=$(tm capture-pane -p -t check)
@@ -82,7 +92,10 @@ elif [ "$case_name" = blank ]; then
   [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
   [ -s "$work/requests" ] && { echo "a request went out" >&2; fail=1; }
   [ -e "$work/home/.config/kestrel" ] && { echo "a vault folder was written" >&2; fail=1; }
-elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ]; then
+elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ] || [ "$case_name" = killed_checking ]; then
+  if [ "$case_name" = killed_checking ] && [ $(($(date +%s) - killed_at)) -gt 2 ]; then
+    echo "the signal was noticed only after $(($(date +%s) - killed_at)) s" >&2; fail=1
+  fi
   echo "$after_exit" | grep -qF "status=143" || { echo "exit status is not 143" >&2; cat "$work/stderr" >&2; fail=1; }
   echo "$after_exit" | grep -qF -e "Test User" -e "create vault" && { echo "the alternate screen was not left" >&2; fail=1; }
   [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
@@ -90,6 +103,8 @@ else
   echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; cat "$work/stderr" >&2; fail=1; }
   echo "$after_exit" | grep -qF "Test User" && { echo "the alternate screen was not left" >&2; fail=1; }
   grep -q 'users/@me/guilds' "$work/requests" || { echo "the server list was never asked for" >&2; fail=1; }
+  # The token check's answer is the session's own user: it is not asked for twice.
+  [ "$(grep -c '"/api/v10/users/@me"' "$work/requests")" -eq 1 ] || { echo "the own user was not asked for once" >&2; fail=1; }
   # The bearer of the token: trimmed.
   grep -qi '"authorization":"tok"' "$work/requests" || { echo "the token was not sent trimmed" >&2; fail=1; }
 fi

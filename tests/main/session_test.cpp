@@ -44,17 +44,18 @@ class StartSession : public ::testing::Test {
     return {"127.0.0.1:" + std::to_string(service.port()), net::TlsContext::with_roots(service.ca_pem()).value()};
   }
 
-  Result<Session> start(gateway::Endpoint endpoint) {
+  Result<Session> start(gateway::Endpoint endpoint, std::optional<types::User> me = std::nullopt) {
     SessionSetup setup{io.get_executor(),
                        rest::Seams{service.origin() + "/api/v10", net::TlsContext::with_roots(service.ca_pem()).value(),
                                    {}, {}, {}},
                        std::move(endpoint)};
     std::optional<Result<Session>> result;
-    auto task = [](std::optional<Result<Session>>* out, vault::Account account, LoopTx tx,
-                   SessionSetup with) -> async::awaitable<void> {
-      out->emplace(co_await start_session(std::move(account), std::move(tx), std::move(with)));
+    auto task = [](std::optional<Result<Session>>* out, vault::Account account, LoopTx tx, SessionSetup with,
+                   std::optional<types::User> known) -> async::awaitable<void> {
+      out->emplace(co_await start_session(std::move(account), std::move(tx), std::move(with), std::move(known)));
     };
-    boost::asio::co_spawn(io, task(&result, account, std::move(*loop_tx), std::move(setup)), boost::asio::detached);
+    boost::asio::co_spawn(io, task(&result, account, std::move(*loop_tx), std::move(setup), std::move(me)),
+                          boost::asio::detached);
     loop_tx.reset();
     run_until([&] { return result.has_value(); });
     if (!result) return Error("start_session did not finish");
@@ -133,6 +134,23 @@ TEST_F(StartSession, RefusedTokenStartsNothing) {
   EXPECT_EQ(gateway.connections(), 0u);
   // No task holds a sender of the main loop's queue.
   EXPECT_TRUE(loop_rx->closed());
+}
+
+TEST_F(StartSession, AnOwnUserJustReadIsNotAskedForAgain) {
+  service.route("GET", "/api/v10/users/@me", Reply::json(401, R"({"message": "401: Unauthorized"})"));
+  service.route("GET", "/api/v10/users/@me/guilds", Reply::json(200, "[]"));
+  service.route("GET", "/api/v10/users/@me/channels", Reply::json(200, "[]"));
+  types::User me;
+  me.id = "42";
+  me.username = "kes";
+  auto session = start(fake_gateway_endpoint(), me);
+  ASSERT_TRUE(session) << session.error().chain();
+  ASSERT_TRUE(session->app.me);
+  EXPECT_EQ(session->app.me->username, "kes");
+  EXPECT_TRUE(session->app.users.contains("42"));
+  next_events(2);
+  for (const auto& request : service.requests()) EXPECT_NE(request.target, "/api/v10/users/@me");
+  EXPECT_EQ(service.requests().size(), 2u);
 }
 
 TEST_F(StartSession, ServerListThatFailsToParseLeavesTheDirectMessagesLoading) {

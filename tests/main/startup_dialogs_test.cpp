@@ -408,6 +408,21 @@ TEST_F(Boot, ARefusedSignInShowsTheErrorBoxThenThePicker) {
   EXPECT_EQ(result().user_id, "42");
   EXPECT_EQ(result().accounts, (std::vector<vault::Account>{stale, tess}));
   EXPECT_EQ(result().password.view(), "secret1");
+  ASSERT_TRUE(result().me) << "the sign-in's own user goes on to the session";
+  EXPECT_EQ(result().me->username, "tess");
+}
+
+TEST_F(Boot, TheEndOfTheInputWhileSigningInEndsStartUpWithoutWaitingForTheCheck) {
+  const vault::Account slow{"Slow", "42", "tess", "slow"};
+  seed({slow});
+  unlock();
+  h.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(h.shows("signing in…"));
+  h.end_terminal();  // as a caught stop signal ends it
+  h.end_terminal();  // and an ended stream stays ended
+  ASSERT_TRUE(booted.has_value()) << "start-up waited for the check";
+  ASSERT_TRUE(*booted) << booted->error().chain();
+  EXPECT_FALSE(booted->value().has_value());
 }
 
 TEST_F(Boot, EscWhileSigningInReturnsToThePickerAndTheLateResultChangesNothing) {

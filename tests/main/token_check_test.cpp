@@ -49,23 +49,25 @@ TEST_F(TokenCheck, SendsOneResultForEachOutcome) {
   });
   const auto good = check("good");
   ASSERT_EQ(good.size(), 1u);
-  ASSERT_TRUE(std::holds_alternative<types::User>(good[0]));
-  EXPECT_EQ(std::get<types::User>(good[0]).id, "42");
-  EXPECT_EQ(std::get<types::User>(good[0]).display_name(), "Tess");
+  ASSERT_TRUE(good[0]) << good[0].error().chain();
+  EXPECT_EQ(good[0]->id, "42");
+  EXPECT_EQ(good[0]->display_name(), "Tess");
 
   const auto refused = check("bad");
   ASSERT_EQ(refused.size(), 1u);
-  ASSERT_TRUE(std::holds_alternative<std::string>(refused[0]));
-  EXPECT_NE(std::get<std::string>(refused[0]).find("401"), std::string::npos) << std::get<std::string>(refused[0]);
+  ASSERT_FALSE(refused[0]);
+  EXPECT_NE(refused[0].error().outer().find("401"), std::string::npos) << refused[0].error().chain();
 
+  // The whole chain comes along: the start-up line of a refused environment token shows it.
   const auto not_a_user = check("odd");
   ASSERT_EQ(not_a_user.size(), 1u);
-  ASSERT_TRUE(std::holds_alternative<std::string>(not_a_user[0]));
-  EXPECT_EQ(std::get<std::string>(not_a_user[0]), "parse me");
+  ASSERT_FALSE(not_a_user[0]);
+  EXPECT_EQ(not_a_user[0].error().outer(), "parse me");
+  EXPECT_NE(not_a_user[0].error().chain(), "parse me");
 
   const auto unusable = check("tok\nen");  // a token no request can carry: nothing is sent
   ASSERT_EQ(unusable.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<std::string>(unusable[0]));
+  EXPECT_FALSE(unusable[0]);
   EXPECT_EQ(service.requests().size(), 3u);
 }
 

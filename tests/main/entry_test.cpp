@@ -1,0 +1,112 @@
+#include "main/entry.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <gtest/gtest.h>
+
+#include "main/task_handle.hpp"
+#include "recording_modes.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace std::chrono_literals;
+using Steps = std::vector<std::string>;
+
+// Keeps the main thread busy long enough for a fault elsewhere to arrive, then ends well: a
+// fault that never arrives shows as a run that succeeded.
+async::awaitable<Status> wait_a_while() {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 10s);
+  co_await timer.async_wait(async::use_awaitable);
+  co_return Status{};
+}
+
+async::awaitable<void> broken_task() {
+  co_await boost::asio::post(co_await boost::asio::this_coro::executor, async::use_awaitable);
+  throw std::runtime_error("a worker task broke");
+}
+
+async::awaitable<Status> ends_well(tui::Surface&, const Runtime&, StopSignals&) { co_return Status{}; }
+
+async::awaitable<Status> fails(tui::Surface&, const Runtime&, StopSignals&) {
+  co_return Error("401 Unauthorized").context("check the token");
+}
+
+async::awaitable<Status> throws_on_the_main_thread(tui::Surface&, const Runtime&, StopSignals&) {
+  co_await boost::asio::post(co_await boost::asio::this_coro::executor, async::use_awaitable);
+  throw std::runtime_error("the main loop broke");
+}
+
+async::awaitable<Status> throws_in_a_worker_task(tui::Surface&, const Runtime& runtime, StopSignals&) {
+  TaskHandle::spawn(runtime.workers, broken_task());
+  co_return co_await wait_a_while();
+}
+
+async::awaitable<Status> throws_in_blocking_work(tui::Surface&, const Runtime& runtime, StopSignals&) {
+  boost::asio::post(runtime.blocking, [] { throw std::runtime_error("blocking work broke"); });
+  co_return co_await wait_a_while();
+}
+
+// What standard error would have shown.
+std::string contents(std::FILE* file) {
+  std::rewind(file);
+  std::string out;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+TEST(RunOnTerminal, EveryEndGivesTheTerminalBackBeforeItsLine) {
+  struct Case {
+    const char* name;
+    Program program;
+    int status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a run that ends well", ends_well, 0, ""},
+      {"a failed run", fails, 1, "error: check the token: 401 Unauthorized\n"},
+      {"an exception on the main thread", throws_on_the_main_thread, 1, "error: the main loop broke\n"},
+      {"an exception in a worker task", throws_in_a_worker_task, 1, "error: a worker task broke\n"},
+      {"an exception in blocking work", throws_in_blocking_work, 1, "error: blocking work broke\n"},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingModes modes;
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_on_terminal(modes, c.program, errors), c.status) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name << ": the fault was not noticed at once";
+    EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "keyboard push", "keyboard pop", "raw off",
+                                  "alternate off", "mouse off"}))
+        << c.name;
+    EXPECT_TRUE(modes.screen.cursor_visible()) << c.name;
+    EXPECT_EQ(contents(errors), c.line) << c.name;
+    std::fclose(errors);
+  }
+}
+
+TEST(RunOnTerminal, AFailedSetUpRunsNothing) {
+  testing::RecordingModes modes;
+  modes.fail = "mouse on";
+  std::FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  bool ran = false;
+  const Program program = [&](tui::Surface&, const Runtime&, StopSignals&) -> async::awaitable<Status> {
+    ran = true;
+    co_return Status{};
+  };
+  EXPECT_EQ(run_on_terminal(modes, program, errors), 1);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(contents(errors), "Error: mouse on: refused\n");
+  std::fclose(errors);
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -38,11 +38,15 @@ start_fake() {
 }
 
 # Starts the program and waits until the screen shows TEXT (the signed-in user's name); sets pid.
+# The program trusts the system's authorities as well as the fake's, so that its trust store is
+# as large as on a user's machine.
 # Usage: start_client TEXT
 start_client() {
   mkdir -p "$work/home"
+  system_roots="$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')/cert.pem"
+  cat "$system_roots" "$work/ca.pem" > "$work/roots.pem"
   tm new-session -d -s client -x 160 -y 48 \
-    "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $kestrel 2>$work/stderr"
+    "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/roots.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $kestrel 2>$work/stderr"
   wait_for "$1" 150
   pid=$(tm list-panes -t client -F '#{pane_pid}')
 }
@@ -62,6 +66,18 @@ memory_line() {
   status=$(grep -E '^(VmRSS|RssAnon|RssFile|Threads)' /proc/"$pid"/status | tr -s ' \t' ' ' | paste -sd ',' -)
   pss=$(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup)
   echo "$1: $status, Pss: $pss kB"
+}
+
+# Resident memory by what is mapped: each file (the program, each library) with its code, its
+# other pages and the anonymous (written) part of them, then the heap, the stacks and the other
+# anonymous mappings; largest first.
+resident_by_file() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { name = ($6 == "" ? "[anon]" : $6); code = ($2 ~ /x/) }
+       /^Rss:/ { rss[name] += $2; if (code && name !~ /^\[/) text[name] += $2 }
+       /^Anonymous:/ { anon[name] += $2 }
+       END { for (n in rss) if (rss[n] > 0)
+               printf "%8d kB  code %6d kB  anonymous %6d kB  %s\n", rss[n], text[n], anon[n], n }' /proc/"$pid"/smaps |
+    sort -rn
 }
 
 # The largest mappings by resident size, for finding where the memory goes.

@@ -7,8 +7,24 @@ namespace {
 
 namespace json = boost::json;
 
-std::string dispatch(int sequence, const char* name, json::object d) {
-  return json::serialize(json::object{{"op", 0}, {"s", sequence}, {"t", name}, {"d", std::move(d)}});
+// A dispatch whose payload is already JSON text.
+std::string dispatch_text(int sequence, const char* name, const std::string& d) {
+  return R"({"op":0,"s":)" + std::to_string(sequence) + R"(,"t":")" + name + R"(","d":)" + d + "}";
+}
+
+std::string dispatch(int sequence, const char* name, const json::object& d) {
+  return dispatch_text(sequence, name, json::serialize(d));
+}
+
+std::string ready_or_minimal(const CallScript& script) {
+  if (!script.ready.empty()) return script.ready;
+  return json::serialize(json::object{{"session_id", "fake-session"}, {"user", json::object{{"id", script.me_id}, {"username", "me"}}}});
+}
+
+// The op of a frame the client sent, or -1 when it is no such frame.
+std::int64_t op_of(const json::value& frame) {
+  const auto* op = frame.is_object() ? frame.as_object().if_contains("op") : nullptr;
+  return op != nullptr && op->is_int64() ? op->get_int64() : -1;
 }
 
 json::object voice_state(const std::string& user_id, const std::string& user_name, const json::value& guild_id,
@@ -23,21 +39,26 @@ json::object voice_state(const std::string& user_id, const std::string& user_nam
 
 }  // namespace
 
-void answer_calls(FakeGateway& gateway, CallScript script) {
-  gateway.on_frame([&gateway, script, sequence = 0](const std::string& text) mutable {
+void answer_identify(FakeGateway& gateway, std::string ready) {
+  gateway.on_frame([&gateway, ready = std::move(ready), sequence = 0](const std::string& text) mutable {
     boost::system::error_code ec;
     const auto frame = json::parse(text, ec);
-    if (ec || !frame.is_object()) return;
-    const auto* op = frame.as_object().if_contains("op");
-    if (op == nullptr || !op->is_int64()) return;
-    if (script.on_frame && (op->get_int64() == 2 || op->get_int64() == 4)) script.on_frame(op->get_int64(), text);
-    if (op->get_int64() == 2) {
-      gateway.send(dispatch(++sequence, "READY",
-                            json::object{{"session_id", "fake-session"},
-                                         {"user", json::object{{"id", script.me_id}, {"username", "me"}}}}));
+    if (!ec && op_of(frame) == 2) gateway.send(dispatch_text(++sequence, "READY", ready));
+  });
+}
+
+void answer_calls(FakeGateway& gateway, CallScript script) {
+  gateway.on_frame([&gateway, ready = ready_or_minimal(script), script, sequence = 0](const std::string& text) mutable {
+    boost::system::error_code ec;
+    const auto frame = json::parse(text, ec);
+    if (ec) return;
+    const auto op = op_of(frame);
+    if (script.on_frame && (op == 2 || op == 4)) script.on_frame(op, text);
+    if (op == 2) {
+      gateway.send(dispatch_text(++sequence, "READY", ready));
       return;
     }
-    if (op->get_int64() != 4) return;
+    if (op != 4) return;
     const auto* d = frame.as_object().if_contains("d");
     if (d == nullptr || !d->is_object()) return;
     const json::value guild_id = d->as_object().contains("guild_id") ? d->at("guild_id") : json::value(nullptr);

@@ -14,6 +14,8 @@ struct CallScript {
   std::string voice_endpoint;  // "host:port" of the voice server, as the service names it
   std::string other_id = "77";  // a participant already in every call the client joins
   std::string other_name = "echo";
+  // The READY dispatch's payload (a JSON object's text); when empty, the session and me_id alone.
+  std::string ready;
   // Called with the op and the text of each identify (2) and voice state update (4) the client
   // sends, before the fake answers it.
   std::function<void(std::int64_t op, const std::string& frame)> on_frame;
@@ -23,6 +25,10 @@ struct CallScript {
 // identify, and for each voice state update the client's new voice state, with the other
 // participant and the voice server when it joins. Installs the gateway's frame handler.
 void answer_calls(FakeGateway& gateway, CallScript script);
+
+// Makes `gateway` answer every identify with READY carrying `ready` (a JSON object's text), as
+// the service does after a sign-in. Installs the gateway's frame handler.
+void answer_identify(FakeGateway& gateway, std::string ready);
 
 // A speaking frame of the other participant: what the voice server sends when someone talks.
 std::string other_speaking_frame(const CallScript& script, bool speaking);

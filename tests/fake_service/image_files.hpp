@@ -15,6 +15,10 @@ std::string_view content_type_for(std::string_view name);
 // A file as the file host answers it: status 200, its bytes, its content type and length.
 Reply file_reply(std::string_view name, std::string bytes);
 
+// A PNG picture of `width` × `height` pixels (at least 1 each), a colour gradient shifted by
+// `variant` so that pictures of one size still differ.
+std::string png_picture(unsigned width, unsigned height, unsigned variant = 0);
+
 // Answers GET `target` with `bytes`, typed by the target's name.
 void serve_file(FakeService& service, std::string target, std::string bytes);
 

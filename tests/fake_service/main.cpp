@@ -8,8 +8,9 @@
 // when asked, appends each request as one JSON line to the requests file, and runs until
 // SIGINT or SIGTERM. With --gateway-host-file it also plays the Gateway (a hello on every
 // connection) and writes its "127.0.0.1:PORT"; the CA file then holds both authorities. With
-// --board it keeps the servers, channels and messages of that file (board_file.hpp) and echoes
-// each posted message over its Gateway, answers the people and server routes of that file
+// --board it keeps the servers, channels and messages of that file (board_file.hpp), serves the
+// pictures attached to them at /files/NAME, answers each identify on its Gateway with a READY
+// built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
 // the board's routes win over the routes file's. The last
 // three flags change the board: every post refused with 403, posts answered (and echoed) only
@@ -167,6 +168,14 @@ std::unique_ptr<kestrel::fake::GroupRoutes> group_routes_from_json(FakeService& 
   return std::make_unique<kestrel::fake::GroupRoutes>(service, board, json::serialize(*dms), std::move(refused));
 }
 
+// Prints one line whole: the Gateway and the voice server print from threads of their own, and
+// lines written in pieces by both would interleave.
+void print_line(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cout << line << std::endl;
+}
+
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
@@ -217,10 +226,11 @@ int main(int argc, char** argv) {
       if (!board_text.empty()) {
         const auto config = json::parse(board_text).as_object();
         if (const auto* me = config.if_contains("me")) script.me_id = json::value_to<std::string>(me->at("id"));
+        script.ready = kestrel::fake::ready_from_json(board_text);
       }
       kestrel::fake::FakeVoice::Options options;
       options.on_frame = [script](kestrel::fake::FakeGateway& ws, const std::string& frame) {
-        std::cout << "voice: " << frame << std::endl;
+        print_line("voice: " + frame);
         const auto parsed = json::parse(frame);
         if (parsed.at("op") == 5) ws.send(kestrel::fake::other_speaking_frame(script, parsed.at("d").at("speaking") == 1));
       };
@@ -228,7 +238,7 @@ int main(int argc, char** argv) {
       script.voice_endpoint = voice->host();
       // The identify holds the client's token: only its arrival is told.
       script.on_frame = [](std::int64_t op, const std::string& frame) {
-        std::cout << "gateway: " << (op == 2 ? "identify" : frame) << std::endl;
+        print_line("gateway: " + (op == 2 ? std::string("identify") : frame));
       };
       kestrel::fake::answer_calls(*gateway, script);
       authorities += voice->ca_pem();
@@ -244,10 +254,11 @@ int main(int argc, char** argv) {
       const kestrel::fake::PeopleRoutes people(service, board_text);
       for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
       groups = group_routes_from_json(service, *board, board_text);
+      if (gateway && !voice) kestrel::fake::answer_identify(*gateway, kestrel::fake::ready_from_json(board_text));
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
-    std::cout << "listening on " << service.origin() << std::endl;
+    print_line("listening on " + service.origin());
 
     sigset_t signals;
     sigemptyset(&signals);

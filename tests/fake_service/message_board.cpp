@@ -11,6 +11,8 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include "fake_service/image_files.hpp"
+
 namespace kestrel::fake {
 namespace json = boost::json;
 
@@ -43,6 +45,25 @@ std::uint64_t number_or(const std::optional<std::string>& text, std::uint64_t fa
 
 Reply json_reply(unsigned status, const json::value& value) { return Reply::json(status, json::serialize(value)); }
 
+// The attachments listing `pictures`, each served at "/files/<filename>" from now on; `count`
+// numbers them across the board, so that no two pictures look alike.
+json::array serve_pictures(FakeService& service, std::uint64_t& count, const std::vector<MessageBoard::Picture>& pictures) {
+  json::array attachments;
+  for (const auto& picture : pictures) {
+    const auto target = "/files/" + picture.filename;
+    auto bytes = png_picture(picture.width, picture.height, static_cast<unsigned>(count++));
+    attachments.push_back(json::object{{"id", std::to_string(count)},
+                                       {"filename", picture.filename},
+                                       {"url", service.origin() + target},
+                                       {"content_type", "image/png"},
+                                       {"width", picture.width},
+                                       {"height", picture.height},
+                                       {"size", bytes.size()}});
+    serve_file(service, target, std::move(bytes));
+  }
+  return attachments;
+}
+
 Reply not_found(const char* what, int code) {
   return json_reply(404, json::object{{"message", fmt::format("Unknown {}", what)}, {"code", code}});
 }
@@ -56,9 +77,10 @@ struct MessageBoard::State {
   std::map<std::string, std::vector<json::object>> channels;  // oldest first
   std::uint64_t next_id = first_id;
   std::uint64_t sequence = 0;
+  std::uint64_t pictures = 0;  // served so far
 
   json::object make_message(const std::string& channel_id, const std::string& author_id,
-                            const std::string& author_name, std::string content) {
+                            const std::string& author_name, std::string content, json::array attachments = {}) {
     const auto id = next_id++;
     const auto n = id - first_id;  // seconds after the board's first message
     return json::object{
@@ -68,7 +90,7 @@ struct MessageBoard::State {
         {"content", std::move(content)},
         {"timestamp", fmt::format("2024-01-01T{:02}:{:02}:{:02}.000000+00:00", n / 3600 % 24, n / 60 % 60, n % 60)},
         {"type", 0},
-        {"attachments", json::array()},
+        {"attachments", std::move(attachments)},
     };
   }
 
@@ -182,7 +204,10 @@ void MessageBoard::add_channel(const std::string& channel_id, const std::vector<
   {
     std::lock_guard lock(state_->mutex);
     auto& list = state_->channels[channel_id];
-    for (const auto& seed : seeds) list.push_back(state_->make_message(channel_id, seed.author_id, seed.author_name, seed.content));
+    for (const auto& seed : seeds) {
+      auto attachments = serve_pictures(service_, state_->pictures, seed.pictures);
+      list.push_back(state_->make_message(channel_id, seed.author_id, seed.author_name, seed.content, std::move(attachments)));
+    }
   }
   const auto path = fmt::format("{}/channels/{}/messages", api, channel_id);
   auto state = state_;

@@ -27,10 +27,18 @@ class MessageBoard {
     std::chrono::milliseconds send_delay{0};  // before a post is answered and echoed
     bool refuse_foreign_deletes = false;      // deleting another user's message answers 403, as in a DM
   };
+  // A picture attached to a seeded message: the board serves a generated PNG of that size at
+  // "/files/<filename>" and lists it among the message's attachments with that address.
+  struct Picture {
+    std::string filename;
+    unsigned width = 0;
+    unsigned height = 0;
+  };
   struct Seed {
     std::string author_id;
     std::string author_name;
     std::string content;
+    std::vector<Picture> pictures{};
   };
   using Echo = std::function<void(std::string frame)>;
 

@@ -23,7 +23,9 @@ namespace kestrel::main::testing {
 // Terminal events the test pushes one by one.
 class ScriptedEvents final : public TermEvents {
  public:
-  void push(term::NextEvent step) {
+  // Out of line: inlined where the step is known to hold a key, it draws a false
+  // -Wmaybe-uninitialized from g++ 12 at -O3 about the error alternative it cannot hold.
+  [[gnu::noinline]] void push(term::NextEvent step) {
     steps_.push_back(std::move(step));
     for (auto& waiter : std::exchange(waiters_, {})) waiter->notify();
   }

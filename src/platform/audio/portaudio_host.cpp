@@ -1,8 +1,6 @@
 #include "platform/audio/portaudio_host.hpp"
 
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
-#include <portaudio.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/audio/portaudio_calls.hpp"
 
 namespace kestrel::audio {
 namespace {
@@ -50,34 +50,41 @@ class QuietStandardError {
 // errors that come while a stream runs too.
 void silent_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
 
-Error pa_error(PaError code) {
+Error pa_error(const PortAudioCalls& pa, PaError code) {
   if (code == paUnanticipatedHostError) {
-    const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+    const PaHostErrorInfo* info = pa.last_host_error();
     if (info && info->errorText && *info->errorText) return Error(info->errorText);
   }
-  return Error(Pa_GetErrorText(code));
+  return Error(pa.error_text(code));
 }
 
 // One initialisation of PortAudio, ended when the host and everything opened through it is gone.
 class Library {
  public:
   static Result<std::shared_ptr<Library>> open() {
+    auto calls = portaudio_calls();
+    if (!calls) return std::move(calls).error();
+    const PortAudioCalls& pa = **calls;
     std::lock_guard lock(library_mutex());
-    snd_lib_error_set_handler(silent_alsa_handler);
+    if (pa.set_alsa_error_handler) pa.set_alsa_error_handler(silent_alsa_handler);
     QuietStandardError quiet;
-    if (PaError code = Pa_Initialize(); code != paNoError) return pa_error(code);
-    return std::shared_ptr<Library>(new Library);
+    if (PaError code = pa.initialize(); code != paNoError) return pa_error(pa, code);
+    return std::shared_ptr<Library>(new Library(pa));
   }
   ~Library() {
     std::lock_guard lock(library_mutex());
     QuietStandardError quiet;
-    Pa_Terminate();
+    pa_.terminate();
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
+  const PortAudioCalls& calls() const { return pa_; }
+
  private:
-  Library() = default;
+  explicit Library(const PortAudioCalls& pa) : pa_(pa) {}
+
+  const PortAudioCalls& pa_;
 };
 
 enum class Direction { Input, Output };
@@ -138,8 +145,8 @@ class PaStreamHandle final : public Stream {
     state_->stopping.store(true);
     std::lock_guard lock(library_mutex());
     QuietStandardError quiet;
-    Pa_StopStream(stream_);
-    Pa_CloseStream(stream_);
+    library_->calls().stop_stream(stream_);
+    library_->calls().close_stream(stream_);
   }
   PaStreamHandle(const PaStreamHandle&) = delete;
   PaStreamHandle& operator=(const PaStreamHandle&) = delete;
@@ -147,7 +154,8 @@ class PaStreamHandle final : public Stream {
   Status play() override {
     std::lock_guard lock(library_mutex());
     QuietStandardError quiet;
-    if (PaError code = Pa_StartStream(stream_); code != paNoError) return pa_error(code);
+    if (PaError code = library_->calls().start_stream(stream_); code != paNoError)
+      return pa_error(library_->calls(), code);
     return {};
   }
 
@@ -191,7 +199,7 @@ class PaDevice final : public Device {
     const PaStreamParameters p = parameters(index_, info_, direction, channels, format);
     const PaStreamParameters* in = direction == Direction::Input ? &p : nullptr;
     const PaStreamParameters* out = direction == Direction::Output ? &p : nullptr;
-    return Pa_IsFormatSupported(in, out, rate) == paFormatIsSupported;
+    return library_->calls().is_format_supported(in, out, rate) == paFormatIsSupported;
   }
 
   // The highest and the lowest standard rate the device takes: the rule that picks a
@@ -239,13 +247,14 @@ class PaDevice final : public Device {
     const PaStreamParameters* out = direction == Direction::Output ? &p : nullptr;
     std::lock_guard lock(library_mutex());
     QuietStandardError quiet;
+    const PortAudioCalls& pa = library_->calls();
     PaStream* stream = nullptr;
-    if (PaError code = Pa_OpenStream(&stream, in, out, config.rate, paFramesPerBufferUnspecified, paClipOff,
-                                     stream_callback, state.get());
+    if (PaError code = pa.open_stream(&stream, in, out, config.rate, paFramesPerBufferUnspecified, paClipOff,
+                                      stream_callback, state.get());
         code != paNoError) {
-      return pa_error(code);
+      return pa_error(pa, code);
     }
-    Pa_SetStreamFinishedCallback(stream, stream_finished);
+    pa.set_stream_finished_callback(stream, stream_finished);
     return std::unique_ptr<Stream>(new PaStreamHandle(library_, std::move(state), stream));
   }
 
@@ -258,15 +267,15 @@ class PaHost final : public Host {
  public:
   explicit PaHost(std::shared_ptr<Library> library) : library_(std::move(library)) {}
 
-  std::unique_ptr<Device> default_input() override { return device(Pa_GetDefaultInputDevice); }
-  std::unique_ptr<Device> default_output() override { return device(Pa_GetDefaultOutputDevice); }
+  std::unique_ptr<Device> default_input() override { return device(library_->calls().default_input_device); }
+  std::unique_ptr<Device> default_output() override { return device(library_->calls().default_output_device); }
 
  private:
   std::unique_ptr<Device> device(PaDeviceIndex (*default_device)()) {
     std::lock_guard lock(library_mutex());
     const PaDeviceIndex index = default_device();
     if (index == paNoDevice) return nullptr;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaDeviceInfo* info = library_->calls().device_info(index);
     if (!info) return nullptr;
     return std::make_unique<PaDevice>(library_, index, *info);
   }

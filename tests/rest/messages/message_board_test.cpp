@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
@@ -113,6 +117,69 @@ TEST(BoardFile, DescribesServersChannelsAndTheOwnUser) {
   EXPECT_EQ(sent->author.id, "5");
   EXPECT_EQ(frames.size(), 1u);
   EXPECT_ANY_THROW(board_from_json(service, {}, R"({"channels": {"21": [{"content": "no author"}]}})"));
+}
+
+// The PNG's width and height, from its header chunk.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png) {
+  const auto at = [&](std::size_t i) {
+    return std::uint32_t{png.at(i)} << 24 | std::uint32_t{png.at(i + 1)} << 16 | std::uint32_t{png.at(i + 2)} << 8 | png.at(i + 3);
+  };
+  return {at(16), at(20)};
+}
+
+TEST(BoardFile, ServesTheAttachedPicturesAtTheAddressesItsMessagesGive) {
+  boost::asio::io_context io;
+  FakeService service;
+  const auto board = board_from_json(service, {}, R"({"channels": {"20": [
+      {"author_id": "7", "author_name": "ann", "content": "two",
+       "attachments": [{"filename": "a.png", "width": 64, "height": 48}, {"filename": "b.png", "width": 48, "height": 48}]},
+      {"author_id": "8", "author_name": "bob", "content": "none"}]}})");
+  auto tls = net::TlsContext::with_roots(service.ca_pem());
+  ASSERT_TRUE(tls);
+  auto rest = rest::Rest::create("tok", {service.origin() + "/api/v10", *tls, {}, {}, {}});
+  ASSERT_TRUE(rest);
+  auto latest = run_until_done(io, rest::messages(*rest, "20", 50));
+  ASSERT_TRUE(latest) << latest.error().chain();
+  ASSERT_EQ(latest->size(), 2u);
+  EXPECT_TRUE(latest->at(0).attachments.empty());
+  const auto& attachments = latest->at(1).attachments;
+  ASSERT_EQ(attachments.size(), 2u);
+  std::vector<std::uint8_t> first;
+  for (const auto& [attachment, filename, width, height] :
+       {std::tuple{attachments[0], "a.png", 64u, 48u}, std::tuple{attachments[1], "b.png", 48u, 48u}}) {
+    EXPECT_EQ(attachment.filename, filename);
+    EXPECT_TRUE(attachment.is_image());
+    EXPECT_EQ(attachment.url, service.origin() + "/files/" + filename);
+    EXPECT_EQ(attachment.width, width);
+    auto bytes = run_until_done(io, rest->download_bytes(attachment.url));
+    ASSERT_TRUE(bytes) << bytes.error().chain();
+    EXPECT_EQ(attachment.size, bytes->size());
+    EXPECT_EQ(png_size(*bytes), std::pair(width, height));
+    if (first.empty()) first = *bytes;
+  }
+  // Pictures of one size still differ, as a channel's photos do.
+  auto second = run_until_done(io, rest->download_bytes(attachments[1].url));
+  ASSERT_TRUE(second);
+  EXPECT_NE(first, *second);
+}
+
+TEST(BoardFile, ReadyListsTheOwnUserAndEveryServerWithItsChannelsAndAuthorsOnce) {
+  const auto ready = boost::json::parse(ready_from_json(R"({"me": {"id": "5", "username": "five"},
+      "guilds": {"2": [{"id": "20", "type": 0, "name": "general"}, {"id": "21", "type": 0, "name": "quiet"}],
+                 "3": [{"id": "30", "type": 0, "name": "other"}]},
+      "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "a"},
+                          {"author_id": "8", "author_name": "bob", "content": "b"},
+                          {"author_id": "7", "author_name": "ann", "content": "c"}]}})")).as_object();
+  EXPECT_EQ(ready.at("user").at("id"), "5");
+  EXPECT_TRUE(ready.at("session_id").is_string());
+  const auto& guilds = ready.at("guilds").as_array();
+  ASSERT_EQ(guilds.size(), 2u);
+  EXPECT_EQ(guilds[0].at("id"), "2");
+  EXPECT_EQ(guilds[0].at("channels").as_array().size(), 2u);
+  EXPECT_EQ(boost::json::serialize(guilds[0].at("members")),
+            R"([{"user":{"id":"7","username":"ann"}},{"user":{"id":"8","username":"bob"}}])");
+  EXPECT_EQ(guilds[1].at("id"), "3");
+  EXPECT_TRUE(guilds[1].at("members").as_array().empty());
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
-#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -82,42 +80,26 @@ constexpr std::array<HelpEntry, 55> help_table{{
     {":help  (or ?)", "this screen"},
 }};
 
+constexpr int box_width = 60;
 constexpr int border_rows = 2;
-constexpr int border_columns = 2;
-constexpr int right_margin = 2;  // as wide as the blanks that open a key line
-
-// The rows of the help text within `width` columns: a description too long for them goes on in
-// its own column, under where it began, rather than at the box's left edge.
-std::vector<tui::Line> help_rows(int width) {
-  std::vector<tui::Line> rows;
-  rows.reserve(help_table.size());
-  const auto add = [&](std::vector<tui::Line> lines) { std::move(lines.begin(), lines.end(), std::back_inserter(rows)); };
-  for (const HelpEntry& entry : help_table) {
-    if (entry.key.empty()) {
-      rows.emplace_back();
-    } else if (entry.description.empty()) {
-      add(wrapped_lines(fmt::format(" {} ", entry.key), tui::fg(palette::accent).bold(), width));
-    } else {
-      const tui::Span key(fmt::format("  {:<20}", entry.key), tui::fg(palette::white).bold());
-      add(wrapped_lines(entry.description, tui::fg(palette::text), width, key));
-    }
-  }
-  return rows;
-}
-
-// As wide as the widest line and a margin, so that a screen with room breaks no line.
-int wanted_box_width() {
-  static const int widest = [] {
-    std::size_t w = 0;
-    for (const tui::Line& line : help_lines()) w = std::max(w, line.width());
-    return static_cast<int>(w);
-  }();
-  return widest + right_margin + border_columns;
-}
 
 }  // namespace
 
-std::vector<tui::Line> help_lines() { return help_rows(std::numeric_limits<int>::max()); }
+std::vector<tui::Line> help_lines() {
+  std::vector<tui::Line> lines;
+  lines.reserve(help_table.size());
+  for (const HelpEntry& entry : help_table) {
+    if (entry.key.empty()) {
+      lines.emplace_back();
+    } else if (entry.description.empty()) {
+      lines.emplace_back(tui::Span(fmt::format(" {} ", entry.key), tui::fg(palette::accent).bold()));
+    } else {
+      lines.push_back(tui::Line{tui::Span(fmt::format("  {:<20}", entry.key), tui::fg(palette::white).bold()),
+                                tui::Span(entry.description, tui::fg(palette::text))});
+    }
+  }
+  return lines;
+}
 
 namespace {
 
@@ -129,13 +111,12 @@ struct HelpLayout {
 };
 
 HelpLayout lay_out_help(tui::Rect screen) {
-  const int width = fit_side(screen.width, wanted_box_width());
-  std::vector<tui::Line> rows = help_rows(width - border_columns);
-  const int lines = static_cast<int>(rows.size());
-  const tui::Rect box = popup_area(screen, width, lines + border_rows);
+  tui::Paragraph text = tui::Paragraph(tui::Text(help_lines())).wrap();
+  const int lines = text.line_count(fit_side(screen.width, box_width) - 2);
+  const tui::Rect box = popup_area(screen, box_width, lines + border_rows);
   const int shown = std::max(box.height - border_rows, 0);
   const int hidden = box.empty() ? 0 : std::max(lines - shown, 0);
-  return {tui::Paragraph(tui::Text(std::move(rows))), box, hidden};
+  return {std::move(text), box, hidden};
 }
 
 }  // namespace

@@ -14,9 +14,8 @@ namespace kestrel::ui {
 // lines between sections. It is written by hand, not derived from the key map.
 std::vector<tui::Line> help_lines();
 
-// The help box centred on the screen, over everything else, as wide as its widest line and as
-// tall as its lines need, each up to the screen's; on a narrower screen a description wraps within
-// its own column. `App.help_scroll` lines are scrolled past, at most as many as do not fit.
+// The help box centred on the screen, over everything else, as tall as its lines need up to the
+// screen's height; `App.help_scroll` lines are scrolled past, at most as many as do not fit.
 void draw_help(const app::App& app, tui::Rect screen, tui::Buffer& buf);
 
 // How many help lines do not fit in the box on this screen, the most it scrolls: 0 when all fit.

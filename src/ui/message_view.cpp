@@ -40,13 +40,6 @@ void draw_notice(tui::Rect area, tui::Rect inner, std::string_view notice, tui::
   buf.set_string(inner.x, y, notice, tui::fg(palette::muted), inner.width);
 }
 
-// The notice of a pane that shows no messages; without a kind word (no channel open) the
-// sentence goes without it rather than leaving a gap.
-std::string read_only_notice(std::string_view kind) {
-  if (kind.empty()) return "    no channel open — read-only here";
-  return fmt::format("    this is a {} channel — read-only here", kind);
-}
-
 void draw_row(const MessageRow& row, int y, tui::Rect inner, tui::Buffer& buf) {
   if (row.selected) {
     buf.set_style({inner.x, y, inner.width, 1}, tui::bg(palette::selection_bg));
@@ -121,7 +114,7 @@ void draw_messages(const app::App& app, tui::Rect area, tui::Frame& frame) {
 
   if (channel == nullptr || !types::is_text_capable(channel->type)) {
     const std::string_view word = channel == nullptr ? std::string_view() : channel_kind_word(channel->type);
-    draw_notice(area, inner, read_only_notice(word), buf);
+    draw_notice(area, inner, fmt::format("    this is a {} channel — read-only here", word), buf);
     return;
   }
   const std::vector<types::Message>* messages = app.current_messages();

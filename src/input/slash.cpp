@@ -95,7 +95,9 @@ Action execute_slash(app::App& app, app::SlashId id) {
   app.composer.clear();
   app.slash_popup.reset();
   switch (id) {
-    case app::SlashId::Me: app.composer = "_"; return {};
+    // A char rather than "_": g++ 12 at -O3 warns falsely (-Wrestrict, overlapping memcpy) when a
+    // one-character literal is assigned to the string just cleared.
+    case app::SlashId::Me: app.composer = '_'; return {};
     case app::SlashId::Shrug:
       app.composer = shrug;
       app.mode = app::Mode::Insert;

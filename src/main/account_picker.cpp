@@ -23,6 +23,8 @@ using tui::Constraint;
 using tui::Span;
 
 constexpr std::size_t label_column = 28;  // scalar values, before the user name
+constexpr int picker_width = 70;
+constexpr std::string_view picker_intro = "Select an account or press a to add a new one.";
 
 tui::Line account_row(const vault::Account& account, bool selected) {
   std::string text = " " + account.label;
@@ -74,23 +76,23 @@ SignIn on_check(TokenCheckResult result) {
 
 }  // namespace
 
-int picker_height(std::size_t accounts, int screen_height) {
+int picker_height(std::size_t accounts, int screen_height, int intro_rows) {
   const int rows = static_cast<int>(std::min<std::size_t>(accounts, 10000));  // more never fit anyway
-  return ui::fit_side(screen_height, {std::max(rows + 13, 18), 0, 1});
+  return ui::fit_side(screen_height, {std::max(rows + 13, 18) + std::max(intro_rows - 1, 0), 0, 1});
 }
 
 void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
                  bool asking_delete) {
   const tui::Rect screen = frame.area();
-  const tui::Size box{ui::fit_side(screen.width, 70), picker_height(accounts.size(), screen.height)};
+  const DialogText intro(picker_intro, tui::fg(palette::muted), dialog_content_width(screen, picker_width));
+  const tui::Size box{ui::fit_side(screen.width, picker_width), picker_height(accounts.size(), screen.height, intro.rows())};
   const tui::Rect content = dialog_frame(frame, box, " choose account ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
-                                           Constraint::min(3), Constraint::length(asking_delete ? 1 : 0),
-                                           Constraint::length(1)})
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
+                                           Constraint::length(intro.rows() + 1), Constraint::min(3),
+                                           Constraint::length(asking_delete ? 1 : 0), Constraint::length(1)})
                         .split(content);
   draw_logo(frame.buffer(), rows[0]);
-  draw_row(frame, rows[2],
-           tui::Line(Span("Select an account or press a to add a new one.", tui::fg(palette::muted))));
+  draw_text(frame, rows[2], intro);
   for (std::size_t i = 0; i < accounts.size() && static_cast<int>(i) < rows[3].height; ++i) {
     const tui::Rect row{rows[3].x, rows[3].y + static_cast<int>(i), rows[3].width, 1};
     draw_row(frame, row, account_row(accounts[i], i == selected));

@@ -15,6 +15,10 @@ namespace palette = startup_palette;
 using tui::Constraint;
 using tui::Span;
 
+// The largest box, while its texts take a row each.
+constexpr tui::Size add_box{66, 24};
+constexpr std::string_view warning_text = "selfbot — user-token automation violates Discord's ToS.";
+
 // What one key press asks of the dialog.
 struct AddStep {
   enum class Kind { Redraw, Ignore, Cancel, Check, Done };
@@ -23,12 +27,11 @@ struct AddStep {
   std::optional<vault::Account> done;  // Done
 };
 
-tui::Line status_line(const AddState& state) {
-  if (state.error) return tui::Line(Span(*state.error, tui::fg(palette::error_red).bold()));
-  if (state.verified)
-    return tui::Line(Span(fmt::format("authenticated as @{}", state.verified->username),
-                          tui::fg(palette::success_green).bold()));
-  return {};
+DialogText status_text(const AddState& state, int width) {
+  if (state.verified && !state.error)
+    return DialogText(fmt::format("authenticated as @{}", state.verified->username),
+                      tui::fg(palette::success_green).bold(), width);
+  return error_text(state.error, width);
 }
 
 // The field's line for a field `width` columns wide inside its borders.
@@ -89,19 +92,22 @@ void on_result(AddState& state, TokenCheckResult result) {
 }  // namespace
 
 void draw_add(tui::Frame& frame, const AddState& state) {
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 66, 24), " add account ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
-                                           Constraint::length(1), Constraint::length(3), Constraint::length(1),
-                                           Constraint::length(1), Constraint::min(0), Constraint::length(1)})
+  const int width = dialog_content_width(frame.area(), add_box.width);
+  const DialogText warning(warning_text, tui::fg(palette::muted), width, Span("⚠  ", tui::fg(palette::warning_amber)));
+  const DialogText status = status_text(state, width);
+  const int height = add_box.height + warning.extra_rows() + status.extra_rows();
+  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), add_box.width, height), " add account ");
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
+                                           Constraint::length(warning.rows() + 1), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(1),
+                                           Constraint::length(status.rows()), Constraint::min(0), Constraint::length(1)})
                         .split(content);
   const bool on_token = state.focus == AddState::Field::Token;
   draw_logo(frame.buffer(), rows[0]);
-  draw_row(frame, rows[2],
-           tui::Line{Span("⚠  ", tui::fg(palette::warning_amber)),
-                     Span("selfbot — user-token automation violates Discord's ToS.", tui::fg(palette::muted))});
+  draw_text(frame, rows[2], warning);
   draw_row(frame, rows[3], tui::Line(Span(on_token ? "Token" : "Label (display name)", tui::fg(palette::white).bold())));
   draw_field(frame, rows[4], field_line(state, rows[4].width - 2));
-  draw_row(frame, rows[6], status_line(state));
+  draw_text(frame, rows[6], status);
   draw_hints(frame, rows[8], {"Enter ", on_token ? "verify   " : "save   ", "Esc ", "cancel"});
 }
 

@@ -13,6 +13,7 @@
 #include "main/image_pass.hpp"
 #include "main/pass_rules.hpp"
 #include "main/switcher.hpp"
+#include "main/task_handle.hpp"
 #include "platform/async/interval.hpp"
 #include "platform/async/waiter.hpp"
 #include "platform/random/random.hpp"
@@ -23,8 +24,27 @@ namespace {
 
 using namespace boost::asio::experimental::awaitable_operators;
 
-// What one pass takes: a step of the terminal's events or an element of the loop queue.
-using Input = std::variant<term::NextEvent, LoopEvent>;
+// The outcome of starting the session of the account whose user id is `key`.
+struct StartedSession {
+  std::string key;
+  Result<Session> session;
+};
+using StartedTx = async::Sender<StartedSession>;
+using StartedRx = async::Receiver<StartedSession>;
+
+// What one pass takes: a step of the terminal's events, an element of the loop queue or a
+// session start's outcome.
+using Input = std::variant<term::NextEvent, LoopEvent, StartedSession>;
+
+// The status of the shown account while the account switched to signs in.
+constexpr std::string_view signing_in = "signing in…";
+
+// Awaits `start` and hands its outcome to the loop; an outcome the ended loop cannot take is
+// dropped with its session.
+async::awaitable<void> deliver_start(std::string key, async::awaitable<Result<Session>> start, StartedTx tx) {
+  Result<Session> session = co_await std::move(start);
+  tx.send(StartedSession{std::move(key), std::move(session)});
+}
 
 // The loop's state. Members are declared in the reverse of the order in which the end of the
 // loop releases them: the event stream first, then the accounts and sessions (a running call
@@ -34,12 +54,14 @@ class AppLoop {
  public:
   AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
           std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
-          TickPlanTx plan_tx)
+          TickPlanTx plan_tx, std::pair<StartedTx, StartedRx> starts = async::make_queue<StartedSession>())
       : seams_(std::move(seams)),
         master_password_(std::move(master_password)),
         plan_tx_(std::move(plan_tx)),
         tx_(std::move(queue.first)),
         rx_(std::move(queue.second)),
+        started_tx_(std::move(starts.first)),
+        started_rx_(std::move(starts.second)),
         accounts_(std::move(accounts)),
         active_(std::move(user_id)),
         surface_(&surface) {}
@@ -53,14 +75,16 @@ class AppLoop {
   // Each returns a result once the loop is to end.
   async::awaitable<std::optional<Status>> on_terminal(term::NextEvent step);
   async::awaitable<void> on_key(const term::KeyEvent& key);
-  async::awaitable<void> on_loop_event(LoopEvent event);
+  void on_loop_event(LoopEvent event);
   void on_session_event(LoopEvent::Session event);
-  async::awaitable<void> on_tick();
+  void on_tick();
   bool animating() const;
   void plan_ticks();
   void on_quick_switch_key(QuickDirection direction);
-  async::awaitable<void> commit_quick_switch();
-  async::awaitable<void> switch_to(std::size_t index);
+  void commit_quick_switch();
+  void switch_to(std::size_t index);
+  void on_started(StartedSession started);
+  void show(const std::string& user_id);
   async::awaitable<void> add_account();
   void dispatch_image_pass(Session& session, const std::vector<std::string>& addresses);
   Session& shown() { return sessions_.find(active_)->second; }
@@ -75,7 +99,17 @@ class AppLoop {
   TickPlan planned_;  // what the ticker was last told
   LoopTx tx_;
   LoopRx rx_;
+  StartedTx started_tx_;
+  StartedRx started_rx_;
   std::map<std::string, Session, std::less<>> sessions_;
+  // The sessions being started, each with the events that came for it before it was there.
+  std::map<std::string, std::vector<AppEvent>, std::less<>> starting_;
+  // The account switched to, shown once its session is live, and the status it covers meanwhile.
+  struct Awaited {
+    std::string user_id;
+    std::string covered_status;
+  };
+  std::optional<Awaited> awaited_;
   std::vector<vault::Account> accounts_;
   std::string active_;
   std::optional<std::size_t> switcher_;
@@ -111,8 +145,10 @@ async::awaitable<Status> AppLoop::run() {
     Input input = co_await next_input();
     if (auto* step = std::get_if<term::NextEvent>(&input)) {
       if (auto end = co_await on_terminal(std::move(*step))) co_return std::move(*end);
+    } else if (auto* event = std::get_if<LoopEvent>(&input)) {
+      on_loop_event(std::move(*event));
     } else {
-      co_await on_loop_event(std::move(std::get<LoopEvent>(input)));
+      on_started(std::move(std::get<StartedSession>(input)));
     }
   }
 }
@@ -133,6 +169,7 @@ Status AppLoop::redraw() {
 
 async::awaitable<Input> AppLoop::next_input() {
   for (;;) {
+    if (auto started = started_rx_.try_recv()) co_return Input(std::move(*started));
     // A fresh random order each time, so a busy queue cannot starve the keys or the reverse.
     const bool terminal_first = random::below(2) == 0;
     for (int turn = 0; turn < 2; ++turn) {
@@ -143,8 +180,10 @@ async::awaitable<Input> AppLoop::next_input() {
       }
     }
     auto waiter = async::Waiter::make();
-    if (!rx_.register_waiter(waiter)) co_await (events_->ready() || waiter->wait());
+    if (!rx_.register_waiter(waiter) && !started_rx_.register_waiter(waiter))
+      co_await (events_->ready() || waiter->wait());
     rx_.unregister_waiter(waiter.get());
+    started_rx_.unregister_waiter(waiter.get());
   }
 }
 
@@ -166,7 +205,7 @@ async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
     co_return;
   }
   if (quick_switch_ && key.code == term::KeyCode::Enter) {
-    co_await commit_quick_switch();
+    commit_quick_switch();
     co_return;
   }
   if (quick_switch_ && key.code == term::KeyCode::Esc) {
@@ -181,8 +220,7 @@ async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
       co_await add_account();
     }
     if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
-      const std::size_t index = to->index;
-      co_await switch_to(index);
+      switch_to(to->index);
       switcher_.reset();
     }
     co_return;
@@ -201,12 +239,17 @@ void AppLoop::dispatch_image_pass(Session& session, const std::vector<std::strin
   for (const std::string& address : addresses) seams_.dispatch(session, tx_, app::Action::FetchImage{address});
 }
 
-async::awaitable<void> AppLoop::on_loop_event(LoopEvent event) {
+void AppLoop::on_loop_event(LoopEvent event) {
   if (auto* session = std::get_if<LoopEvent::Session>(&event.kind)) on_session_event(std::move(*session));
-  else co_await on_tick();
+  else on_tick();
 }
 
+// A session's tasks start before its start returns, so their first events can come before it.
 void AppLoop::on_session_event(LoopEvent::Session event) {
+  if (const auto early = starting_.find(event.key); early != starting_.end()) {
+    early->second.push_back(std::move(event.event));
+    return;
+  }
   const auto found = sessions_.find(event.key);
   if (found == sessions_.end()) return;
   Session& session = found->second;
@@ -238,7 +281,7 @@ void AppLoop::plan_ticks() {
   plan_tx_.send(plan);
 }
 
-async::awaitable<void> AppLoop::on_tick() {
+void AppLoop::on_tick() {
   if (!planned_.beat) planned_ = TickPlan{};
   if (animating()) {
     for (auto& [key, session] : sessions_) ++session.app.tick;
@@ -247,7 +290,7 @@ async::awaitable<void> AppLoop::on_tick() {
   for (auto& [key, session] : sessions_)
     for (app::OpsecEntry& entry : take_due_auto_deletes(session.app, seams_.wall_now()))
       seams_.start_auto_delete(session, std::move(entry), key, tx_);
-  if (quick_switch_ && seams_.now() - quick_switch_->pressed >= quick_switch_pause) co_await commit_quick_switch();
+  if (quick_switch_ && seams_.now() - quick_switch_->pressed >= quick_switch_pause) commit_quick_switch();
 }
 
 void AppLoop::on_quick_switch_key(QuickDirection direction) {
@@ -256,25 +299,51 @@ void AppLoop::on_quick_switch_key(QuickDirection direction) {
   quick_switch_ = QuickSwitch{step_target(base, accounts_.size(), direction), seams_.now()};
 }
 
-async::awaitable<void> AppLoop::commit_quick_switch() {
+void AppLoop::commit_quick_switch() {
   const std::size_t target = quick_switch_->target;
   quick_switch_.reset();
-  co_await switch_to(target);
+  switch_to(target);
 }
 
-async::awaitable<void> AppLoop::switch_to(std::size_t index) {
+// An account without a session is shown once its start, on the workers, has ended; the shown
+// account stays meanwhile. The latest choice wins: a start the user switched away from still
+// leaves its session live, unshown.
+void AppLoop::switch_to(std::size_t index) {
   dirty_ = true;
-  if (index >= accounts_.size()) co_return;
-  vault::Account account = accounts_[index].clone();
-  if (!sessions_.contains(account.user_id)) {
-    auto started = co_await seams_.start_session(account.clone(), tx_);
-    if (!started) {
-      shown().app.status = fmt::format("session: {}", started.error().outer());
-      co_return;
-    }
-    sessions_.emplace(account.user_id, std::move(*started));
+  if (index >= accounts_.size()) return;
+  const vault::Account& account = accounts_[index];
+  if (sessions_.contains(account.user_id)) {
+    show(account.user_id);
+    return;
   }
-  active_ = account.user_id;
+  std::string covered = awaited_ ? std::move(awaited_->covered_status)
+                                 : std::exchange(shown().app.status, std::string(signing_in));
+  awaited_ = Awaited{account.user_id, std::move(covered)};
+  if (!starting_.try_emplace(account.user_id).second) return;  // already on its way
+  TaskHandle::spawn(seams_.workers,
+                    deliver_start(account.user_id, seams_.start_session(account.clone(), tx_), started_tx_));
+}
+
+void AppLoop::on_started(StartedSession started) {
+  dirty_ = true;
+  std::vector<AppEvent> early;
+  if (auto node = starting_.extract(started.key)) early = std::move(node.mapped());
+  const bool awaited = awaited_ && awaited_->user_id == started.key;
+  if (!started.session) {
+    if (awaited) awaited_.reset();
+    shown().app.status = fmt::format("session: {}", started.session.error().outer());
+    return;
+  }
+  sessions_.emplace(started.key, std::move(*started.session));
+  for (AppEvent& event : early) on_session_event(LoopEvent::Session{started.key, std::move(event)});
+  if (awaited) show(started.key);
+}
+
+// Ends the wait for a session start, if any, giving back the status it covered.
+void AppLoop::show(const std::string& user_id) {
+  if (auto awaited = std::exchange(awaited_, std::nullopt); awaited && shown().app.status == signing_in)
+    shown().app.status = std::move(awaited->covered_status);
+  active_ = user_id;
 }
 
 // The dialog takes the terminal meanwhile; the loop's queue waits. A new account is appended,

@@ -30,6 +30,8 @@ inline constexpr std::chrono::milliseconds tick_period{90};
 // counting or scripted stand-ins.
 struct LoopSeams {
   std::function<async::awaitable<Result<Session>>(vault::Account, LoopTx)> start_session;
+  // Where the session of an account switched to is started, so the loop goes on meanwhile.
+  async::executor workers;
   std::function<void(tui::Frame&, const app::App&)> draw;
   std::function<app::Action(app::App&, const term::KeyEvent&)> handle_key;
   std::function<void(Session&, LoopTx, app::Action)> dispatch;

@@ -38,8 +38,9 @@ void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, st
                  bool asking_delete);
 void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick);
 
-// The picker's box height for `accounts` accounts on a screen `screen_height` rows high.
-int picker_height(std::size_t accounts, int screen_height);
+// The picker's box height for `accounts` accounts on a screen `screen_height` rows high, with
+// its line of instructions wrapped into `intro_rows` rows.
+int picker_height(std::size_t accounts, int screen_height, int intro_rows = 1);
 
 // What start-up hands the main loop: every account, the one chosen, and the master password.
 struct BootResult {

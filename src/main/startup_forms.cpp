@@ -18,13 +18,14 @@ using tui::Span;
 
 constexpr std::size_t shortest_password = 6;  // bytes
 
+// The largest boxes, while their texts take a row each.
+constexpr tui::Size newpw_box{64, 25};
+constexpr tui::Size unlock_box{64, 21};
+constexpr std::string_view newpw_intro = "Set a master password — used to encrypt the saved tokens at rest.";
+constexpr std::string_view unlock_intro = "Enter your master password to decrypt saved tokens.";
+
 tui::Line label_line(std::string_view label, bool focused) {
   return tui::Line(Span(label, focused ? tui::fg(palette::white).bold() : tui::fg(palette::muted)));
-}
-
-tui::Line error_line(const std::optional<std::string>& error) {
-  if (!error) return {};
-  return tui::Line(Span(*error, tui::fg(palette::error_red).bold()));
 }
 
 enum class FormStep { Redraw, Quit, Accept };
@@ -105,37 +106,45 @@ FormStep unlock_key(UnlockState& state, const term::KeyEvent& key) {
 }  // namespace
 
 void draw_newpw(tui::Frame& frame, const NewPwState& state) {
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 64, 25), " create vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
-                                           Constraint::length(1), Constraint::length(3), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(1), Constraint::length(1),
-                                           Constraint::min(0), Constraint::length(1)})
+  const int width = dialog_content_width(frame.area(), newpw_box.width);
+  const DialogText intro(newpw_intro, tui::fg(palette::muted), width);
+  const DialogText error = error_text(state.error, width);
+  const int height = newpw_box.height + intro.extra_rows() + error.extra_rows();
+  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), newpw_box.width, height), " create vault ");
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
+                                           Constraint::length(intro.rows() + 1), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(1), Constraint::length(3),
+                                           Constraint::length(1), Constraint::length(error.rows()), Constraint::min(0),
+                                           Constraint::length(1)})
                         .split(content);
   const bool on_password = state.focus == NewPwState::Field::Password;
   draw_logo(frame.buffer(), rows[0]);
-  draw_row(frame, rows[2],
-           tui::Line(Span("Set a master password — used to encrypt the saved tokens at rest.", tui::fg(palette::muted))));
+  draw_text(frame, rows[2], intro);
   draw_row(frame, rows[3], label_line("Master password", on_password));
   frame.render(masked_input(state.password.view(), on_password), rows[4]);
   draw_row(frame, rows[5], label_line("Confirm", !on_password));
   frame.render(masked_input(state.confirm.view(), !on_password), rows[6]);
-  draw_row(frame, rows[8], error_line(state.error));
+  draw_text(frame, rows[8], error);
   draw_hints(frame, rows[10], {"Tab ", "switch field   ", "Enter ", "save   ", "Esc ", "quit"});
 }
 
 void draw_unlock(tui::Frame& frame, const UnlockState& state) {
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 64, 21), " unlock vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1), Constraint::length(2),
-                                           Constraint::length(1), Constraint::length(3), Constraint::length(1),
-                                           Constraint::length(1), Constraint::min(0), Constraint::length(1)})
+  const int width = dialog_content_width(frame.area(), unlock_box.width);
+  const DialogText intro(unlock_intro, tui::fg(palette::muted), width);
+  const DialogText error = error_text(state.error, width);
+  const int height = unlock_box.height + intro.extra_rows() + error.extra_rows();
+  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), unlock_box.width, height), " unlock vault ");
+  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
+                                           Constraint::length(intro.rows() + 1), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(1),
+                                           Constraint::length(error.rows()), Constraint::min(0), Constraint::length(1)})
                         .split(content);
   draw_logo(frame.buffer(), rows[0]);
-  draw_row(frame, rows[2],
-           tui::Line(Span("Enter your master password to decrypt saved tokens.", tui::fg(palette::muted))));
+  draw_text(frame, rows[2], intro);
   draw_row(frame, rows[3], tui::Line(Span("Master password", tui::fg(palette::text).bold())));
   draw_field(frame, rows[4],
              state.busy ? ui::busy_line(state.tick, "decrypting…") : bullets_line(text::scalar_count(state.password.view())));
-  draw_row(frame, rows[6], error_line(state.error));
+  draw_text(frame, rows[6], error);
   draw_hints(frame, rows[8], {"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"});
 }
 

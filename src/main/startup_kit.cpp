@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
@@ -55,6 +56,21 @@ tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height) {
   return {ui::fit_side(screen.width, max_width), ui::fit_side(screen.height, {max_height, 0, 1})};
 }
 
+int dialog_content_width(tui::Rect screen, int max_width) {
+  return ui::popup_content({0, 0, dialog_box_size(screen, max_width, 0).width, 0}).width;
+}
+
+DialogText::DialogText(std::string_view text, tui::Style style, int width, const tui::Span& lead)
+    : lines(ui::wrapped_lines(text, style, width, lead)) {}
+
+DialogText error_text(const std::optional<std::string>& error, int width) {
+  return DialogText(error.value_or(""), tui::fg(palette::error_red).bold(), width);
+}
+
+void draw_text(tui::Frame& frame, tui::Rect area, const DialogText& text) {
+  ui::draw_lines(text.lines, area, frame.buffer());
+}
+
 tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title) {
   const tui::Rect screen = frame.area();
   frame.render(tui::Block::plain().style(tui::bg(palette::screen_bg)), screen);
@@ -98,13 +114,15 @@ void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
   ui::draw_text_field(area, content, frame.buffer());
 }
 
+// The message keeps a blank column on either side of it inside the borders.
 void draw_error_box(tui::Frame& frame, std::string_view message) {
   const tui::Rect screen = frame.area();
-  const int wanted = std::max(static_cast<int>(text::scalar_count(message)) + 6, 20);
-  const tui::Rect box = ui::popup_area(screen, wanted, {5, 0, 0});
+  const int wanted = std::max(static_cast<int>(text::display_width(message)) + 6, 20);
+  const int width = ui::fit_side(screen.width, wanted);
+  const DialogText text(message, tui::fg(palette::text), width - 4);
+  const tui::Rect box = ui::popup_area(screen, width, {5 + text.extra_rows(), 0, 0});
   ui::draw_popup_frame(box, " error · press any key ", {palette::error_red}, frame.buffer());
-  const tui::Rect inner = box.shrunk(1, 1);
-  ui::draw_centred(inner, tui::Line(tui::Span(message, tui::fg(palette::text))), frame.buffer());
+  tui::Paragraph(tui::Text(text.lines)).alignment(tui::Alignment::Center).render(box.shrunk(1, 1), frame.buffer());
 }
 
 async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message) {

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/dialog_loop.hpp"
 #include "platform/error/result.hpp"
@@ -35,11 +38,30 @@ namespace kestrel::main {
 // `max_height`, never below zero.
 tui::Size dialog_box_size(tui::Rect screen, int max_width, int max_height);
 
+// The width of the content area of a box from dialog_box_size(screen, max_width, ...).
+int dialog_content_width(tui::Rect screen, int max_width);
+
+// A text of the content area as rows, word-wrapped to its width, and the rows it takes beyond
+// the one the dialog's layout has for it, by which the box grows.
+struct DialogText {
+  DialogText(std::string_view text, tui::Style style, int width, const tui::Span& lead = {});
+  std::vector<tui::Line> lines;
+  int rows() const { return static_cast<int>(lines.size()); }
+  int extra_rows() const { return rows() - 1; }
+};
+
+// A form's own error in error red and bold, wrapped; one empty row when there is none.
+DialogText error_text(const std::optional<std::string>& error, int width);
+
+// Draws the rows of `text` in `area`, from its top, cut at its bottom.
+void draw_text(tui::Frame& frame, tui::Rect area, const DialogText& text);
+
 // Paints the screen background, draws the box of `box` size centred with `title` and returns
 // the content area: the box less two columns a side and one row at top and bottom.
 tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title);
 
-// A text row of the content area: left-aligned, cut at the right edge.
+// A row of the content area for a line that is not prose (a list row, a question of keys):
+// left-aligned, cut at the right edge.
 void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line);
 
 // The hint line, centred: key names bold white, their words muted.
@@ -72,7 +94,8 @@ void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content);
 // of the event stream). Fails when drawing or reading the terminal fails.
 async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message);
 
-// The error box's frame, for `message` on a screen of that size.
+// The error box's frame, for `message` on a screen of that size: as wide as the message needs
+// up to the screen's, the message wrapped within it and the box as tall as that takes.
 void draw_error_box(tui::Frame& frame, std::string_view message);
 
 }  // namespace kestrel::main

@@ -1,17 +1,17 @@
 #include "ui/popup_parts.hpp"
 
-
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "platform/text/graphemes.hpp"
-
+#include "platform/text/terminal_safe.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_geometry.hpp"
+#include "ui/wrap.hpp"
 
 namespace kestrel::ui {
 
@@ -72,6 +72,26 @@ void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf,
   block.render(area, buf);
   const tui::Rect inner = block.inner(area);
   if (!inner.empty()) buf.set_line(inner.x, inner.y, content, inner.width);
+}
+
+std::vector<tui::Line> wrapped_lines(std::string_view text, tui::Style style, int width, const tui::Span& lead) {
+  const std::string safe = text::terminal_safe(text);
+  const std::size_t indent = text::display_width(lead.content);
+  const auto room = static_cast<std::size_t>(std::max(width - static_cast<int>(indent), 1));
+  std::vector<std::string_view> pieces;
+  for_each_line_keeping_blanks(safe, room, [&](std::string_view piece) { pieces.push_back(piece); });
+  std::vector<tui::Line> lines;
+  lines.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string_view piece = pieces[i];
+    if (i + 1 < pieces.size()) piece = piece.substr(0, piece.find_last_not_of(' ') + 1);  // the blank at a break
+    tui::Line line;
+    if (i > 0) line.spans.emplace_back(std::string(indent, ' '));
+    else if (!lead.content.empty()) line.spans.push_back(lead);
+    line.spans.emplace_back(piece, style);
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf) {

@@ -51,6 +51,12 @@ tui::Line busy_line(std::size_t tick, std::string_view label);
 // `content` on its middle row.
 void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf, const tui::Line* title = nullptr);
 
+// `text` in `style` word-wrapped within `width` columns (as wrap_keeping_blanks, by display
+// width, less the blanks where a row breaks), `lead` starting the first row and later rows
+// indented as far, so the text keeps its column. At least one row; the text is made
+// terminal-safe first, so it is measured as it is drawn.
+std::vector<tui::Line> wrapped_lines(std::string_view text, tui::Style style, int width, const tui::Span& lead = {});
+
 // One line per row of `area`, from its top, cut at its right edge and bottom.
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf);
 

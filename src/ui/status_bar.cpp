@@ -57,7 +57,9 @@ std::string right_half(const app::App& app, int width) {
     // A command wider than its place shows its end: what is being typed stays in view.
     const std::string_view typed = app.command_line;
     const auto room = static_cast<std::size_t>(std::max(width - 1, 0));
-    return ":" + std::string(typed.substr(text::fitting_tail_start(typed, room)));
+    // append rather than ":" + …: g++ 12 at -O3 warns falsely (-Wstringop-overflow) on the insert
+    // at the front that operator+ does.
+    return std::string(":").append(typed.substr(text::fitting_tail_start(typed, room)));
   }
   return app.me ? app.me->display_name() : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "fixtures.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::app {
 namespace {
@@ -79,7 +80,7 @@ TEST(Finder, RanksByScoreWithTheDirectMessageBonus) {
 
 TEST(Finder, KeepsFiftyAndClampsTheSelection) {
   App app;
-  for (int i = 0; i < 60; ++i) app.guilds.push_back(guild("g" + std::to_string(i), "srv" + std::to_string(i)));
+  for (int i = 0; i < 60; ++i) app.guilds.push_back(guild(test::numbered("g", i), test::numbered("srv", i)));
   for (const char* name : {"tri-a", "tri-b", "tri-c"}) app.guilds.push_back(guild(name, name));
   app.open_finder();
   set_query(app, "srv");

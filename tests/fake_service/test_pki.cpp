@@ -85,8 +85,9 @@ TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vect
   Key key = make_key();
   Cert cert = make_cert(key.get(), dns_names.empty() ? "kestrel test server" : dns_names.front(), ca.get());
   std::string names;
-  for (const auto& d : dns_names) names += (names.empty() ? "" : ",") + std::string("DNS:") + d;
-  for (const auto& ip : ip_addresses) names += (names.empty() ? "" : ",") + std::string("IP:") + ip;
+  // Appended piece by piece: "," + std::string(…) draws a false -Wstringop-overflow from g++ 12 at -O3.
+  for (const auto& d : dns_names) names.append(names.empty() ? "" : ",").append("DNS:").append(d);
+  for (const auto& ip : ip_addresses) names.append(names.empty() ? "" : ",").append("IP:").append(ip);
   add_extension(cert.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
   add_extension(cert.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
   add_extension(cert.get(), ca.get(), NID_ext_key_usage, "serverAuth");

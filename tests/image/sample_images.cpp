@@ -23,7 +23,10 @@ void put_le(Bytes& out, std::uint32_t value, int bytes) {
 void put_be(Bytes& out, std::uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
 }
-void put_text(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// Byte by byte: a range insert here draws a false -Wstringop-overflow from g++ 12 at -O3.
+void put_text(Bytes& out, std::string_view text) {
+  for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 void append_to(void* context, void* data, int size) {
   auto* out = static_cast<Bytes*>(context);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/support.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -13,7 +14,7 @@ using term::KeyCode;
 app::App with_finder(std::size_t servers) {
   app::App app;
   for (std::size_t i = 0; i < servers; ++i)
-    app.guilds.push_back(guild("g" + std::to_string(i), "server " + std::to_string(i)));
+    app.guilds.push_back(guild(test::numbered("g", i), test::numbered("server ", i)));
   app.open_finder();
   return app;
 }

@@ -10,6 +10,7 @@
 #include "main/auto_delete.hpp"
 #include "main/pass_rules.hpp"
 #include "session_fixture.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -133,7 +134,7 @@ TEST(ApplyGateway, TheSelectionFollowsItsMessage) {
 TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {
   SessionFixture f = showing_channel();
   auto& list = f.app().messages_by_channel["other"];
-  for (int i = 0; i < 500; ++i) list.push_back(message("m" + std::to_string(i), "other", ann));
+  for (int i = 0; i < 500; ++i) list.push_back(message(test::numbered("m", i), "other", ann));
   f.gateway(GatewayEvent::MessageCreate{message("new", "other", ann)});
   const auto& after = f.app().messages_by_channel["other"];
   ASSERT_EQ(after.size(), 500u);
@@ -142,7 +143,7 @@ TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {
 
   // A longer list from requested pages is cut at the next live message.
   auto& paged = f.app().messages_by_channel["shown"];
-  for (int i = 0; i < 600; ++i) paged.push_back(message("p" + std::to_string(i), "shown", ann));
+  for (int i = 0; i < 600; ++i) paged.push_back(message(test::numbered("p", i), "shown", ann));
   f.gateway(GatewayEvent::MessageCreate{message("live", "shown", ann)});
   EXPECT_EQ(f.app().messages_by_channel["shown"].size(), 500u);
   EXPECT_EQ(f.app().messages_by_channel["shown"].front().id, "p101");

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ namespace kestrel::main::testing {
 // Terminal events the test pushes one by one.
 class ScriptedEvents final : public TermEvents {
  public:
-  void push(term::NextEvent step) {
+  // Out of line: inlined where the step is known to hold a key, it draws a false
+  // -Wmaybe-uninitialized from g++ 12 at -O3 about the error alternative it cannot hold.
+  [[gnu::noinline]] void push(term::NextEvent step) {
     steps_.push_back(std::move(step));
     for (auto& waiter : std::exchange(waiters_, {})) waiter->notify();
   }
@@ -74,15 +77,8 @@ class LoopHarness {
   // Starts the loop showing the first account and runs it until it waits.
   void start() {
     LoopSeams seams;
-    seams.start_session = [this](vault::Account account, LoopTx tx) -> async::awaitable<Result<Session>> {
-      started.push_back(account.user_id);
-      if (!tx_) tx_.emplace(tx);
-      if (on_start) on_start(account.user_id, tx);
-      if (auto refusal = refuse.find(account.user_id); refusal != refuse.end()) co_return refusal->second;
-      Session session = offline_session(std::move(account));
-      if (prepare) prepare(session);
-      co_return session;
-    };
+    seams.start_session = [this](vault::Account account, LoopTx tx) { return start_session(std::move(account), tx); };
+    seams.workers = context_.get_executor();
     seams.draw = [this](tui::Frame&, const app::App& app) {
       frames.push_back(app.status);
       frame_ticks.push_back(app.tick);
@@ -156,6 +152,11 @@ class LoopHarness {
     send(LoopEvent::Tick{});
   }
   void settle() { context_.poll(); context_.restart(); }
+  // Lets the held start of `user_id` answer.
+  void answer(const std::string& user_id) {
+    if (auto waiting = answers_.extract(user_id)) waiting.mapped()->notify();
+    settle();
+  }
   bool ended() const { return result.has_value(); }
 
   // Stand-in behaviour a test may set before `start`.
@@ -163,6 +164,7 @@ class LoopHarness {
   std::function<void(Session&)> prepare;                       // the fresh session of an account
   std::function<void(const std::string&, LoopTx&)> on_start;  // runs while a start is awaited
   std::map<std::string, Error> refuse;                          // accounts whose start fails
+  std::set<std::string> held;                                   // accounts whose start waits for `answer`
   std::optional<std::string> password;                          // the vault's, when it has one
   std::function<Result<std::optional<vault::Account>>()> add_dialog;  // default: cancelled
   Status save_result;
@@ -192,6 +194,23 @@ class LoopHarness {
   std::optional<LoopTx> tx_;
   std::optional<TickPlanRx> plans_;
   TickPlan plan_;
+  std::map<std::string, std::shared_ptr<async::Waiter>> answers_;  // the held starts
+
+  // A member, not the seam's lambda, so a held start may outlive the loop and its seams.
+  async::awaitable<Result<Session>> start_session(vault::Account account, LoopTx tx) {
+    started.push_back(account.user_id);
+    if (!tx_) tx_.emplace(tx);
+    if (on_start) on_start(account.user_id, tx);
+    if (held.contains(account.user_id)) {
+      auto waiter = async::Waiter::make();
+      answers_[account.user_id] = waiter;
+      co_await waiter->wait();
+    }
+    if (auto refusal = refuse.find(account.user_id); refusal != refuse.end()) co_return refusal->second;
+    Session session = offline_session(std::move(account));
+    if (prepare) prepare(session);
+    co_return session;
+  }
 };
 
 inline std::vector<vault::Account> accounts(std::initializer_list<const char*> labels) {

@@ -168,8 +168,109 @@ TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledOnePerPassInOrder) {
   const std::size_t before = h.frames.size();
   h.key(char_key('2'));
   EXPECT_EQ(h.applied, (std::vector<std::string>{"2", "1", "2"}));
-  // The switch, then each event of the shown account in a pass of its own.
-  EXPECT_EQ(h.frames.size() - before, 3u);
+  // Signing in, the switch, then each event of the shown account in a pass of its own.
+  EXPECT_EQ(h.frames.size() - before, 4u);
+}
+
+// A switched-to account whose session is still starting: the loop goes on with the shown one.
+TEST(SwitchWhileSigningIn, KeysAndEventsGoOnAndTheAccountIsShownWhenItsStartAnswers) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.held = {"2"};
+  h.on_start = [&](const std::string& key, LoopTx& tx) {
+    if (key == "2") tx.send(message_for("2", "dm1", "early"));  // its Gateway can beat its start
+  };
+  h.start();
+  h.key(ctrl_s);
+  h.key(char_key('2'));
+  EXPECT_EQ(h.frames.back(), "signing in…");
+  h.key(char_key('x'));
+  ASSERT_EQ(h.dispatched.size(), 1u);
+  EXPECT_EQ(h.dispatched[0].first, "1") << "keys reach the shown account meanwhile";
+  h.send(message_for("1", "dm1", "m1"));
+  EXPECT_EQ(h.applied, std::vector<std::string>{"1"});
+
+  h.answer("2");
+  EXPECT_EQ(h.frames.back(), "B");
+  EXPECT_EQ(h.applied, (std::vector<std::string>{"1", "2"})) << "the early event waited for its session";
+  h.key(ctrl_s);
+  h.key(char_key('1'));
+  EXPECT_EQ(h.frames.back(), "A") << "A's own status is back";
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(SwitchWhileSigningIn, QuitOrTheEndOfTheInputEndsTheLoopAtOnce) {
+  for (const bool by_quit : {true, false}) {
+    SCOPED_TRACE(by_quit ? "quit" : "stop signal");
+    LoopHarness h(accounts({"A", "B"}));
+    h.keymap = [](app::App& app, const KeyEvent& key) {
+      return key == char_key('q') ? app::Action{app::Action::Quit{}} : switcher_keymap(app, key);
+    };
+    h.held = {"2"};
+    h.start();
+    h.key(ctrl_tab);
+    h.key(named_key(KeyCode::Enter));
+    ASSERT_EQ(h.started, (std::vector<std::string>{"1", "2"}));
+    if (by_quit) h.key(char_key('q'));
+    else h.end_terminal();  // what a caught SIGTERM, SIGHUP or SIGQUIT makes of the input
+    ASSERT_TRUE(h.ended());
+    EXPECT_TRUE(*h.result);
+    const std::size_t frames = h.frames.size();
+    h.answer("2");  // a late answer finds nobody
+    EXPECT_EQ(h.frames.size(), frames);
+  }
+}
+
+TEST(SwitchWhileSigningIn, AFailedStartIsToldOnTheShownAccountAndCanBeTriedAgain) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.held = {"2"};
+  h.refuse.emplace("2", Error("timed out").context("me"));
+  h.start();
+  h.key(ctrl_s);
+  h.key(char_key('2'));
+  h.key(char_key('x'));
+  ASSERT_EQ(h.dispatched.size(), 1u) << "a key while signing in";
+  h.answer("2");
+  EXPECT_EQ(h.frames.back(), "session: me");
+  h.key(char_key('x'));
+  ASSERT_EQ(h.dispatched.size(), 2u);
+  EXPECT_EQ(h.dispatched[1].first, "1") << "A is still shown";
+
+  h.refuse.clear();
+  h.key(ctrl_s);
+  h.key(char_key('2'));
+  h.answer("2");
+  EXPECT_EQ(h.frames.back(), "B");
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "2", "2"}));
+}
+
+TEST(SwitchWhileSigningIn, OnePendingStartPerAccountAndTheLatestChoiceWins) {
+  LoopHarness h(accounts({"A", "B", "C"}));
+  h.keymap = switcher_keymap;
+  h.held = {"2", "3"};
+  h.start();
+  h.key(ctrl_s);
+  h.key(char_key('2'));
+  h.key(ctrl_tab);  // from A, still shown, to B again
+  h.key(named_key(KeyCode::Enter));
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "2"})) << "B's start is not doubled";
+  h.key(ctrl_s);
+  h.key(char_key('3'));
+  h.answer("2");
+  EXPECT_EQ(h.frames.back(), "signing in…") << "C was chosen last";
+  h.key(ctrl_s);
+  h.key(char_key('1'));
+  EXPECT_EQ(h.frames.back(), "A");
+  h.answer("3");
+  EXPECT_EQ(h.frames.back(), "A") << "C signed in unshown";
+  h.key(ctrl_s);
+  h.key(char_key('2'));
+  EXPECT_EQ(h.frames.back(), "B") << "B's session was kept live";
+  h.key(ctrl_s);
+  h.key(char_key('3'));
+  EXPECT_EQ(h.frames.back(), "C");
+  EXPECT_EQ(h.started, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST(QuickSwitch, TwoPressesSwitchAtTheFirstTickSixHundredMillisecondsAfterTheSecond) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fixtures.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -30,7 +31,7 @@ TEST(ClampSelections, BringsSelectionsBackInsideTheirLists) {
   };
   for (const Case& c : cases) {
     std::vector<types::Channel> channels;
-    for (int i = 0; i < c.channels; ++i) channels.push_back(channel("c" + std::to_string(i), 0, i));
+    for (int i = 0; i < c.channels; ++i) channels.push_back(channel(test::numbered("c", i), 0, i));
     app::App app = app_with_server(std::move(channels));
     app.selected_guild = c.guild;
     app.selected_channel = c.channel;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,19 +35,47 @@ using term::KeyCode;
 const vault::Account tess{"Tess", "42", "tess", "good"};
 const vault::Account otto{"otto", "43", "otto", "second"};  // no global name: the user name
 
+Reply reply_for_token(std::string_view token) {
+  if (token == "good") return Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
+  if (token == "second") return Reply::json(200, R"({"id": "43", "username": "otto"})");
+  if (token == "slow") {
+    auto reply = Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
+    reply.delay = 300ms;
+    return reply;
+  }
+  return Reply::json(401, R"({"message": "401: Unauthorized", "code": 0})");
+}
+
+// Holds back replies until the test opens it (at the latest when it goes), so a test can look at
+// a dialog while its check is out however quickly the service would answer.
+class ReplyGate {
+ public:
+  ReplyGate() = default;
+  ReplyGate(const ReplyGate&) = delete;
+  ReplyGate& operator=(const ReplyGate&) = delete;
+  ~ReplyGate() { open(); }
+
+  void open() {
+    if (!open_) opening_.set_value();
+    open_ = true;
+  }
+  // What a held reply waits on, on the service's thread; it may outlive the gate by a moment.
+  std::shared_future<void> opened() const { return opened_; }
+
+ private:
+  std::promise<void> opening_;
+  std::shared_future<void> opened_ = opening_.get_future().share();
+  bool open_ = false;
+};
+
 // The fake service knows three tokens: "good" (Tess), "second" (otto, no global name) and
-// "slow" (Tess, after a pause); every other token is refused.
-void serve_users(fake::FakeService& service) {
-  service.handle("GET", "/api/v10/users/@me", [](const fake::RecordedRequest& request) {
-    const auto token = request.header("authorization").value_or("");
-    if (token == "good") return Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
-    if (token == "second") return Reply::json(200, R"({"id": "43", "username": "otto"})");
-    if (token == "slow") {
-      auto reply = Reply::json(200, R"({"id": "42", "username": "tess", "global_name": "Tess"})");
-      reply.delay = 300ms;
-      return reply;
-    }
-    return Reply::json(401, R"({"message": "401: Unauthorized", "code": 0})");
+// "slow" (Tess, after a pause); every other token is refused. Given a gate, every reply waits
+// for it to open.
+void serve_users(fake::FakeService& service, std::shared_future<void> gate = {}) {
+  service.handle("GET", "/api/v10/users/@me", [gate](const fake::RecordedRequest& request) {
+    Reply reply = reply_for_token(request.header("authorization").value_or(""));
+    if (gate.valid()) reply.before_send = [gate] { gate.wait(); };
+    return reply;
   });
 }
 
@@ -95,9 +124,10 @@ class Boot : public ::testing::Test {
   std::optional<Booted> booted;
 };
 
-// On an 80 × 30 screen the create-vault box is 64 × 25 at row 2: its two fields' middle rows.
-constexpr std::size_t password_row = 13;
-constexpr std::size_t confirm_row = 17;
+// On an 80 × 30 screen the create-vault box is 64 × 26 at row 2 (its first line wraps once):
+// its two fields' middle rows.
+constexpr std::size_t password_row = 14;
+constexpr std::size_t confirm_row = 18;
 
 TEST(BootProbe, AVaultAtEitherPathIsUnlockedElseOneIsCreated) {
   struct Case {
@@ -368,8 +398,11 @@ TEST_F(Boot, ARefusedSignInShowsTheErrorBoxThenThePicker) {
   ASSERT_TRUE(h.shows(" choose account "));
   EXPECT_NE(h.highlighted_row().find("Stale"), std::string::npos);
   h.key(named_key(KeyCode::Down));
+  ReplyGate gate;
+  serve_users(h.service, gate.opened());
   h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("signing in…"));
+  gate.open();
   ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
   ASSERT_TRUE(*booted && booted->value().has_value());
   EXPECT_EQ(result().user_id, "42");
@@ -568,11 +601,14 @@ TEST_F(AddAccount, ABlankTokenIsNotSent) {
 }
 
 TEST_F(AddAccount, ARefusedTokenStaysForCorrection) {
+  ReplyGate gate;
+  serve_users(h.service, gate.opened());
   start();
   h.type("wrong");
   h.key(named_key(KeyCode::Tab));  // never switches fields
   h.key(named_key(KeyCode::Enter));
   EXPECT_TRUE(h.shows("verifying token…"));
+  gate.open();
   ASSERT_TRUE(h.wait_for_text("invalid token"));
   EXPECT_TRUE(h.shows("Token"));
   EXPECT_EQ(bullets_on(h.row_with("▏")), 5u);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dialog_harness.hpp"
+#include "main/add_account.hpp"
 #include "main/startup_dialogs.hpp"
 #include "main/startup_kit.hpp"
 #include "support/buffer_view.hpp"
@@ -68,6 +70,75 @@ TEST(DialogFrame, BoxSizeAndPlaceFollowTheScreenUpToTheDialogsMaximum) {
   EXPECT_TRUE(dialog_frame(frame, dialog_box_size(frame.area(), 64, 21), " x ").empty());
 }
 
+// The content area of the box on the screen as one line of words: the rows joined by blanks,
+// runs of blanks collapsed.
+std::string box_words(const tui::Buffer& buf) {
+  const tui::Rect box = box_on(buf);
+  std::string words;
+  for (int y = box.y + 1; y + 1 < box.bottom(); ++y) {
+    std::string row;
+    for (int x = box.x + 2; x + 2 < box.right(); ++x) row += buf.at(x, y).symbol;
+    words += row + ' ';
+  }
+  std::string collapsed;
+  for (char c : words)
+    if (c != ' ' || (!collapsed.empty() && collapsed.back() != ' ')) collapsed += c;
+  return collapsed;
+}
+
+// Down to a narrow screen, each dialog's texts wrap within the box, every word kept, and the box
+// grows by the rows they take, so its hint line stays on its last content row.
+TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
+  const std::string vault_error = "vault: cannot read the vault file: permission denied (os error 13)";
+  NewPwState newpw;
+  newpw.error = "password must be at least 6 chars";
+  UnlockState unlock;
+  unlock.error = vault_error;
+  AddState add;
+  add.error = "auth: https request failed: connect to 127.0.0.1:1: connection refused";
+  const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
+  struct Case {
+    const char* name;
+    std::function<void(tui::Frame&)> draw;
+    std::vector<std::string> texts;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw); },
+       {"Set a master password — used to encrypt the saved tokens at rest.", *newpw.error}, "Esc quit"},
+      {"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock); },
+       {"Enter your master password to decrypt saved tokens.", vault_error}, "Esc / Ctrl-C quit"},
+      {"picker", [&](tui::Frame& f) { draw_picker(f, accounts, 0, false); },
+       {"Select an account or press a to add a new one."}, "q quit"},
+      {"add account", [&](tui::Frame& f) { draw_add(f, add); },
+       {"⚠ selfbot — user-token automation violates Discord's ToS.", *add.error}, "Esc cancel"},
+  };
+  for (const auto& c : cases) {
+    for (const int width : {120, 100, 80, 60, 50}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + " columns");
+      Screen screen(width, 50);
+      auto frame = screen.frame();
+      c.draw(frame);
+      const std::string words = box_words(screen.buffer);
+      for (const std::string& text : c.texts) EXPECT_NE(words.find(text), std::string::npos) << words;
+      const tui::Rect box = box_on(screen.buffer);
+      const std::string last = rows(screen.buffer)[static_cast<std::size_t>(box.bottom() - 2)];
+      EXPECT_NE(last.find(c.hint), std::string::npos) << last;
+    }
+  }
+}
+
+// A text that fits takes its one row: the box keeps its largest size.
+TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
+  Screen screen(120, 40);
+  auto frame = screen.frame();
+  draw_unlock(frame, UnlockState{});
+  EXPECT_EQ(box_on(screen.buffer), (tui::Rect{28, 9, 64, 21}));
+  const auto all = rows(screen.buffer);
+  EXPECT_NE(all[16].find("│ Enter your master password to decrypt saved tokens. "), std::string::npos) << all[16];
+  EXPECT_NE(all[17].find("│" + std::string(62, ' ') + "│"), std::string::npos) << all[18];
+}
+
 TEST(DrawLogo, FullFromTwentyOneColumnsAndFourRowsElseCompact) {
   struct Case {
     int width, height;
@@ -123,7 +194,7 @@ TEST(MaskedInput, OneBulletPerScalarValueAndTheCursorOnlyWhenFocused) {
   }
 }
 
-TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreen) {
+TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreenAndTheMessageWraps) {
   struct Case {
     const char* name;
     int width, height;
@@ -134,7 +205,8 @@ TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreen) {
   const Case cases[] = {
       {"short message: 20 wide", 80, 24, "abcde", {30, 9, 20, 5}, "      abcde       "},
       {"40 characters: 46 wide", 80, 24, std::string(40, 'm'), {17, 9, 46, 5}, "  " + std::string(40, 'm') + "  "},
-      {"narrow screen: W − 4 and the message cut", 30, 24, std::string(40, 'm'), {2, 9, 26, 5}, std::string(24, 'm')},
+      {"narrow screen: W − 4 and the message wrapped", 30, 24, std::string(40, 'm'), {2, 9, 26, 6},
+       " " + std::string(22, 'm') + " "},
       {"screen of 4 rows: 4 rows", 80, 4, "abcde", {30, 0, 20, 4}, "      abcde       "},
       {"screen below 24 columns: W − 4 wins over 20", 22, 10, "abcde", {2, 2, 18, 5}, "     abcde      "},
   };
@@ -148,6 +220,13 @@ TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreen) {
     EXPECT_EQ(look_at(screen.buffer, c.box.x, c.box.y).fg, palette::error_red) << c.name;
     EXPECT_EQ(look_at(screen.buffer, 0, 0), (test::Look{})) << c.name << ": nothing but the box is painted";
   }
+  Screen wrapped(40, 24);
+  auto wrapped_frame = wrapped.frame();
+  draw_error_box(wrapped_frame, "auth failed: https request failed: connection refused");
+  EXPECT_EQ(box_on(wrapped.buffer), (tui::Rect{2, 9, 36, 6})) << "a row more for the second line";
+  EXPECT_EQ(rows(wrapped.buffer)[10], "  │    auth failed: https request    │  ");
+  EXPECT_EQ(rows(wrapped.buffer)[11], "  │    failed: connection refused    │  ");
+
   Screen screen(80, 24);
   auto frame = screen.frame();
   draw_error_box(frame, std::string(19, 'x'));  // a box of 25: just room for the title

@@ -12,6 +12,7 @@
 #include "platform/async/oneshot.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::rest {
 namespace {
@@ -271,7 +272,7 @@ TEST(RestSend, TheFifthRequestStartsWhenOneOfFourHasItsHeaders) {
   auto rest = Rest::create("tok", {base, std::nullopt, transport.transport(), time.sleeper(), time.clock()});
   ASSERT_TRUE(rest);
   std::vector<std::optional<Result<net::Response>>> replies(6);
-  for (int i = 0; i < 6; ++i) spawn_get(io, *rest, "/" + std::to_string(i), replies[i]);
+  for (int i = 0; i < 6; ++i) spawn_get(io, *rest, test::numbered("/", i), replies[i]);
   run_ready(io);
   ASSERT_EQ(transport.started.size(), 4u);
 

@@ -69,6 +69,14 @@ void ScreenModel::feed(std::string_view s) {
 }
 
 void ScreenModel::put(std::string_view cluster) {
+  if (widths_ == Widths::ScalarsApart && text::scalar_count(cluster) > 1) {
+    for (const char32_t scalar : text::to_scalars(cluster)) put_one(text::to_utf8(scalar));
+    return;
+  }
+  put_one(cluster);
+}
+
+void ScreenModel::put_one(std::string_view cluster) {
   const int w = width_of(cluster);
   if (x_ + w > screen_.area().width) {
     unknown_ += "write past the right edge;";

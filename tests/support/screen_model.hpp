@@ -22,6 +22,9 @@ class ScreenModel {
     // a cluster of several scalars (VS16 as in "❤️", skin tones, ZWJ families, flags) takes
     // one cell, so a writer that trusts its own widths drifts.
     NarrowSequences,
+    // As tmux 3.3 does for a skin-toned emoji such as "👍🏽": each scalar drawn on its own at its
+    // own width, so the cluster spills over the cells after the ones reserved for it.
+    ScalarsApart,
   };
 
   ScreenModel(int width, int height, Widths widths = Widths::Ours);
@@ -37,6 +40,7 @@ class ScreenModel {
   void csi(std::string_view params, char final);
   void sgr(std::string_view params);
   void put(std::string_view cluster);
+  void put_one(std::string_view cluster);
 
   int width_of(std::string_view cluster) const;
 

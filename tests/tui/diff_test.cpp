@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <random>
+#include <utility>
 
+#include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/paragraph.hpp"
@@ -152,6 +155,38 @@ TEST(Diff, ClustersTheTerminalCountsNarrowerKeepLaterCellsInTheirColumns) {
   test::ScreenModel repainted(width, height, test::ScreenModel::Widths::NarrowSequences);
   repainted.feed(frame_update(old, {}, next, {}, true));
   EXPECT_EQ(test::rows(repainted.screen()), narrow_terminal_rows(next));
+}
+
+// A terminal that draws the scalars of "👍🏽" apart spills it over the two cells after it. The
+// rest of the row is written again, so what follows it (here a pane border) survives, whether
+// the sequence is new or only moved, and wherever the change before it began.
+TEST(Diff, AClusterTheTerminalDrawsWiderSpoilsNothingAfterIt) {
+  constexpr int width = 22;
+  const std::pair<const char*, const char*> rows[] = {
+      {"│typed text   │ xyz │", "│typed text 👍🏽│ xyz │"},
+      {"│ab 👍🏽 cd     │ xyz │", "│b 👍🏽 cd      │ xyz │"},
+      {"│ok           │ xyz │", "│ok 👨‍👩‍👧 👍🏽    │ xyz │"},
+  };
+  const int height = static_cast<int>(std::size(rows));
+  Buffer old(Rect{0, 0, width, height});
+  Buffer next(old.area());
+  for (int y = 0; y < height; ++y) {
+    old.set_string(0, y, rows[y].first, {}, width);
+    next.set_string(0, y, rows[y].second, {}, width);
+  }
+  test::ScreenModel terminal(width, height, test::ScreenModel::Widths::ScalarsApart);
+  terminal.feed(frame_update(Buffer(old.area()), {}, old, {}, true));
+  terminal.feed(frame_update(old, {}, next, {}, false));
+  ASSERT_TRUE(terminal.understood()) << terminal.unknown();
+  // The terminal keeps the first scalar of each sequence in the sequence's cells.
+  std::vector<std::string> expected;
+  for (const std::string& row : test::rows(next)) {
+    std::string firsts;
+    for (const auto& g : text::graphemes(row))
+      firsts += text::scalar_count(g.text) > 1 ? text::to_utf8(text::to_scalars(g.text)[0]) : std::string(g.text);
+    expected.push_back(firsts);
+  }
+  EXPECT_EQ(test::rows(terminal.screen()), expected);
 }
 
 Picture picture(Rect area, std::string id) {

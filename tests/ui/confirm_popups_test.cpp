@@ -53,7 +53,7 @@ TEST(DeleteQuestion, AuthorPreviewAndButtons) {
   EXPECT_EQ(cells(buf, 2, 2, 20), "┌ delete message? ──");
   EXPECT_EQ(cells(buf, 4, 3, 9), "from @bob");
   EXPECT_EQ(test::look_at(buf, 9, 3), look(p::text, p::pane_bg, bold));
-  EXPECT_EQ(cells(buf, 4, 5, 56), "\"" + preview.substr(0, 55)) << "cut only by the popup's edge";
+  EXPECT_EQ(cells(buf, 4, 5, 56), std::string("\"").append(preview, 0, 55)) << "cut only by the popup's edge";
   EXPECT_EQ(cells(buf, 4, 7, 20), " y  delete    n  can");
 }
 
@@ -62,12 +62,14 @@ TEST(NewChannelPopup, KindNameErrorAndSubmitting) {
   app.create_channel = app::CreateChannelModal{"g1", "talk", "name can't be empty", false, 2};
   tui::Buffer buf = draw_on(50, 16, app, draw_create_channel_modal);
   const std::string side(2, ' ');
+  // Appended, not " " + …: that draws a false -Wstringop-overflow from g++ 12 at -O3.
+  const auto blank_each_side = [](const std::string& text) { return std::string(" ").append(text).append(" "); };
   EXPECT_EQ(rows_of(buf, 2, 9), (std::vector<std::string>{
                                     side + box_top(" new channel ", 46) + side,
                                     side + box_row(" type  ♪ voice   (Tab to switch)", 46) + side,
-                                    side + box_row(" " + box_top(" name ", 42) + " ", 46) + side,
-                                    side + box_row(" " + box_row("talk▏", 42) + " ", 46) + side,
-                                    side + box_row(" " + box_bottom(42) + " ", 46) + side,
+                                    side + box_row(blank_each_side(box_top(" name ", 42)), 46) + side,
+                                    side + box_row(blank_each_side(box_row("talk▏", 42)), 46) + side,
+                                    side + box_row(blank_each_side(box_bottom(42)), 46) + side,
                                     side + box_row("", 46) + side,
                                     side + box_row(" name can't be empty", 46) + side,
                                     side + box_row("", 46) + side,

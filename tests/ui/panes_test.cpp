@@ -5,6 +5,7 @@
 #include "ui/member_pane.hpp"
 #include "ui/server_pane.hpp"
 #include "ui_fixtures.hpp"
+#include "support/numbered.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -74,7 +75,7 @@ TEST(ServersPane, TitleSpinnerAndTinyPane) {
 
 TEST(ServersPane, ScrollsToKeepTheSelectedServerInView) {
   app::App app;
-  for (int i = 0; i < 29; ++i) app.guilds.push_back(guild("g" + std::to_string(i), "s" + std::to_string(i)));
+  for (int i = 0; i < 29; ++i) app.guilds.push_back(guild(test::numbered("g", i), test::numbered("s", i)));
   app.selected_guild = 9;
   const auto first_row = [&] { return cells(pane(app, 22, 12, draw_servers), 1, 1, 6); };
   EXPECT_EQ(first_row(), "   s0 ");

@@ -164,7 +164,9 @@ class Receiver {
       state_->items.pop_front();
       return value;
     }
-    if (state_->senders == 0) return std::optional<T>();
+    // Closed: the inner empty value made in place. Copied from a temporary, it draws a false
+    // -Wmaybe-uninitialized from g++ 12 at -O3 (the empty payload's bytes are never read).
+    if (state_->senders == 0) return std::optional<std::optional<T>>(std::in_place);
     return std::nullopt;
   }
   std::optional<std::optional<T>> poll_or_register(const std::shared_ptr<Waiter>& waiter) {

@@ -66,8 +66,11 @@ Result<HttpsTarget> parse_https_url(std::string_view text) {
     out.port = static_cast<std::uint16_t>(value);
   }
   out.authority = std::string(url.encoded_host_and_port());
-  out.target = std::string(url.encoded_target());
-  if (out.target.empty() || out.target.front() != '/') out.target.insert(0, "/");
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wstringop-overflow) on an insert at the
+  // front of the string.
+  const std::string_view target = url.encoded_target();
+  if (!target.starts_with('/')) out.target = '/';
+  out.target.append(target);
   return out;
 }
 

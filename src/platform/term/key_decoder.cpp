@@ -478,8 +478,10 @@ void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
     return;
   }
   discarding_ = Discarding::None;
-  const std::string held = std::move(pending_);
-  pending_.clear();
+  // Swapped out rather than moved from: g++ 12 at -O3 takes the moved-to string's short buffer
+  // for uninitialised (a false -Wmaybe-uninitialized).
+  std::string held;
+  held.swap(pending_);
   if (held == "\x1b") {
     out.push_back(named_key(KeyCode::Esc));
   } else if (held.size() == 2 && held[0] == esc && (held[1] == '[' || held[1] == 'O')) {

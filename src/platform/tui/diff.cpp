@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.hpp"
+
 namespace kestrel::tui {
 namespace {
 
@@ -94,10 +96,11 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
   int cursor_x = -1, cursor_y = -1;
   std::size_t i = 0;
   for (int y = area.top(); y < area.bottom(); ++y) {
+    bool after_sequence = false;  // a sequence of several scalars was written on this row
     for (int x = area.left(); x < area.right(); ++x, ++i) {
       const Cell& cell = next.cells()[i];
       if (cell.continuation()) continue;  // drawn by the wide cell to its left
-      const bool forced = !force.empty() && force[i];
+      const bool forced = after_sequence || (!force.empty() && force[i]);
       if (!forced && same(cell, prev.cells()[i])) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
       cursor_y = y;
@@ -116,6 +119,9 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       }
       out += cell.symbol;
       cursor_x = -1;
+      // Other terminals draw such a sequence wider than reserved: tmux 3.3 draws the scalars of
+      // "👍🏽" apart, over the next two cells. What it spilled over is written again.
+      after_sequence = after_sequence || text::scalar_count(cell.symbol) > 1;
     }
   }
   if (pen.fg != Color{} || pen.bg != Color{} || pen.modifiers != Modifier::None) out += "\x1b[0m";

@@ -10,6 +10,7 @@
 
 #include "app/fixtures.hpp"
 #include "main/dispatch.hpp"
+#include "main/started_tasks.hpp"
 #include "rest/fake_transport.hpp"
 
 namespace kestrel::main::testing {
@@ -32,17 +33,7 @@ class DispatchTest : public ::testing::Test {
     dispatch_to_app(app, TaskStarter{rest, loop.first, key, io.get_executor()}, std::move(action));
   }
   // Runs the started tasks to their end and returns the events they sent, in order.
-  std::vector<AppEvent> run() {
-    io.restart();
-    io.run();
-    std::vector<AppEvent> events;
-    while (auto event = loop.second.try_recv()) {
-      auto& session = std::get<LoopEvent::Session>(event->kind);
-      EXPECT_EQ(session.key, key);
-      events.push_back(std::move(session.event));
-    }
-    return events;
-  }
+  std::vector<AppEvent> run() { return run_started_tasks(io, loop.second, key); }
   template <class E>
   static const E& only(const std::vector<AppEvent>& events) {
     EXPECT_EQ(events.size(), 1u);

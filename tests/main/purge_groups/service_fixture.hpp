@@ -15,6 +15,7 @@
 #include "app/fixtures.hpp"
 #include "fake_service/fake_service.hpp"
 #include "main/dispatch.hpp"
+#include "main/started_tasks.hpp"
 
 namespace kestrel::main::testing {
 
@@ -57,17 +58,7 @@ struct ServiceRig {
   TaskFrame frame() const { return TaskFrame{rest.clone(), loop.first, key}; }
 
   // Runs the started tasks until they have ended and returns their events in order.
-  std::vector<AppEvent> run() {
-    io.restart();
-    io.run();
-    std::vector<AppEvent> events;
-    while (auto event = loop.second.try_recv()) {
-      auto& session = std::get<LoopEvent::Session>(event->kind);
-      EXPECT_EQ(session.key, key);
-      events.push_back(std::move(session.event));
-    }
-    return events;
-  }
+  std::vector<AppEvent> run() { return run_started_tasks(io, loop.second, key); }
 
   // The text with "{origin}" replaced by the fake's origin and API prefix.
   std::string at_origin(std::string text) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/alternative_of.hpp"
+#include "app/image_entry.hpp"
 
 namespace kestrel::app {
 
@@ -73,7 +74,10 @@ struct Action {
     std::string name;
     std::uint8_t kind = 0;  // the service's channel type: 0 text, 2 voice
   };
-  struct FetchImage { std::string url; };
+  struct FetchImage {
+    std::string url;
+    ImageUse use = ImageUse::Inline;
+  };
   struct CloseChannel { std::string channel_id; };
   struct ClearMessages { std::string channel_id; };
   struct Unfriend { std::string user_id; };

@@ -71,8 +71,9 @@ struct App {
   std::optional<VoiceModal> voice_modal;
   TextMap<std::vector<VoiceParticipant>> voice_participants;  // a user is in one list at most
   std::optional<ImageViewer> image_viewer;
-  // By attachment address. Only ready pictures leave it, through the image pass, when no screen
-  // wants them and the others' pixels are over their budget.
+  std::optional<ViewerPicture> viewer_picture;  // set and dropped by the image pass
+  // By attachment address, at the message list's size. Only ready pictures leave it, through the
+  // image pass, when no screen wants them and the others' pixels are over their budget.
   TextMap<ImageEntry> images;
   std::uint64_t image_passes = 0;  // the image passes run: the clock of `ImageEntry::Ready::wanted_at`
   std::optional<UserPicker> user_picker;

@@ -33,4 +33,16 @@ struct ImageEntry {
   friend bool operator==(const ImageEntry&, const ImageEntry&) = default;
 };
 
+// Where a fetched picture is drawn, which sets the size it is decoded at: the store keeps its
+// pictures at the size the message list draws them, and the viewer's larger one is held apart.
+enum class ImageUse : std::uint8_t { Inline, Viewer };
+
+// The picture the image viewer shows, decoded at the viewer's size, for the address it was asked
+// for; held only while the viewer shows that address.
+struct ViewerPicture {
+  std::string url;
+  ImageEntry entry;  // Loading while its download runs
+  friend bool operator==(const ViewerPicture&, const ViewerPicture&) = default;
+};
+
 }  // namespace kestrel::app

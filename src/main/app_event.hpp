@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/alternative_of.hpp"
+#include "app/image_entry.hpp"
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
@@ -119,7 +120,8 @@ struct AppEvent {
   };
   struct ImageDecoded {
     std::string url;
-    Fetched<image::Image> result;  // decoded in the task, at most `kept_side_px` on a side
+    Fetched<image::Image> result;  // decoded in the task, within `kept_size(use)`
+    app::ImageUse use = app::ImageUse::Inline;
   };
   struct Voice { voice::VoiceEvent event; };
   struct CallRung {

@@ -36,6 +36,11 @@ FollowUp apply(app::App& app, AppEvent::ImageDecoded event) {
   // failure stays shown.
   app::ImageEntry entry = event.result ? app::ImageEntry(app::ImageEntry::Ready{std::move(*event.result)})
                                        : app::ImageEntry(app::ImageEntry::Failed{event.result.error().outer()});
+  if (event.use == app::ImageUse::Viewer) {
+    // The viewer may have moved on while it came: then nobody wants it.
+    if (app.viewer_picture && app.viewer_picture->url == event.url) app.viewer_picture->entry = std::move(entry);
+    return {};
+  }
   app.images.insert_or_assign(std::move(event.url), std::move(entry));
   return {};
 }

@@ -46,7 +46,7 @@ void dispatch_to_app(app::App& app, const TaskStarter& tasks, app::Action action
                  [&](A::SendMessage& a) { send_message(app, tasks, std::move(a)); },
                  [&](A::EditMessage& a) { edit_message(app, tasks, std::move(a)); },
                  [&](A::DeleteMessage& a) { delete_message(app, tasks, std::move(a)); },
-                 [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a.url)); },
+                 [&](A::FetchImage& a) { start_image_fetch(app, tasks, std::move(a)); },
                  [&](A::OpenProfile& a) { open_profile(app, tasks, std::move(a)); },
                  [&](A::CloseProfile&) { close_profile(app); },
                  [&](A::OpenDm& a) { open_dm(app, tasks, std::move(a)); },

@@ -60,22 +60,47 @@ bool drop_unwanted(app::App& app, std::uint64_t pass, std::size_t budget) {
   return true;
 }
 
+// The address the image viewer shows, when it is open; it draws its last picture for an index
+// past the end.
+const std::string* viewed_address(const app::App& app) {
+  const auto& viewer = app.image_viewer;
+  if (!viewer || viewer->urls.empty()) return nullptr;
+  return &viewer->urls[std::min(viewer->index, viewer->urls.size() - 1)];
+}
+
+// Drops the viewer's picture unless it is for `viewed`; whether it went.
+bool drop_unviewed_picture(app::App& app, const std::string* viewed) {
+  if (!app.viewer_picture || (viewed != nullptr && app.viewer_picture->url == *viewed)) return false;
+  app.viewer_picture.reset();
+  return true;
+}
+
+bool failed_in_store(const app::App& app, const std::string& address) {
+  const auto entry = app.images.find(address);
+  return entry != app.images.end() && std::holds_alternative<app::ImageEntry::Failed>(entry->second.kind);
+}
+
 }  // namespace
 
 std::vector<std::string> pending_image_loads(const app::App& app) {
   return without_entry(app, shown_channel_images(app));
 }
 
-std::vector<std::string> run_image_pass(app::App& app, std::size_t budget) {
+std::vector<app::Action::FetchImage> run_image_pass(app::App& app, std::size_t budget) {
   const std::vector<std::string_view> shown = shown_channel_images(app);
+  const std::string* viewed = viewed_address(app);
   const std::uint64_t pass = ++app.image_passes;
   for (std::string_view address : shown) mark_wanted(app, address, pass);
-  // The viewer draws its last picture for an index past the end.
-  if (const auto& viewer = app.image_viewer; viewer && !viewer->urls.empty())
-    mark_wanted(app, viewer->urls[std::min(viewer->index, viewer->urls.size() - 1)], pass);
+  if (viewed != nullptr) mark_wanted(app, *viewed, pass);
+  const bool dropped = drop_unwanted(app, pass, budget);
   // Multi-megabyte pixel buffers freed after malloc raised its mapping threshold sit in the heap.
-  if (drop_unwanted(app, pass, budget)) return_freed_memory();
-  return without_entry(app, shown);
+  if (drop_unviewed_picture(app, viewed) || dropped) return_freed_memory();
+
+  std::vector<app::Action::FetchImage> fetches;
+  for (std::string& address : without_entry(app, shown)) fetches.push_back({std::move(address)});
+  if (viewed != nullptr && app.settings.images_enabled && !app.viewer_picture && !failed_in_store(app, *viewed))
+    fetches.push_back({*viewed, app::ImageUse::Viewer});
+  return fetches;
 }
 
 }  // namespace kestrel::main

@@ -86,7 +86,7 @@ class AppLoop {
   void on_started(StartedSession started);
   void show(const std::string& user_id);
   async::awaitable<void> add_account();
-  void dispatch_image_pass(Session& session, const std::vector<std::string>& addresses);
+  void dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches);
   Session& shown() { return sessions_.find(active_)->second; }
   const app::App* live_app(std::string_view user_id) const {
     const auto it = sessions_.find(user_id);
@@ -235,8 +235,8 @@ async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
   dispatch_image_pass(session, run_image_pass(session.app));
 }
 
-void AppLoop::dispatch_image_pass(Session& session, const std::vector<std::string>& addresses) {
-  for (const std::string& address : addresses) seams_.dispatch(session, tx_, app::Action::FetchImage{address});
+void AppLoop::dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches) {
+  for (app::Action::FetchImage& fetch : fetches) seams_.dispatch(session, tx_, std::move(fetch));
 }
 
 void AppLoop::on_loop_event(LoopEvent event) {
@@ -255,9 +255,9 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   Session& session = found->second;
   std::optional<app::Action> follow_up;
   seams_.apply_event(session, follow_up, std::move(event.event));
-  const std::vector<std::string> images = run_image_pass(session.app);
+  std::vector<app::Action::FetchImage> images = run_image_pass(session.app);
   if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
-  dispatch_image_pass(session, images);
+  dispatch_image_pass(session, std::move(images));
   if (event.key == active_) dirty_ = true;
 }
 

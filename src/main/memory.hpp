@@ -9,7 +9,7 @@ namespace kestrel::main {
 void limit_malloc_arenas();
 
 // Whether applying `event` frees a large reply (the sign-in's, a page of messages, a list of
-// servers or channels), after which the freed pages are worth giving back.
+// servers or channels, a picture's download), after which the freed pages are worth giving back.
 bool frees_a_large_reply(const AppEvent& event);
 
 // Gives the memory malloc holds free, in every arena, back to the system.

@@ -34,6 +34,16 @@ void draw_centered(tui::Text text, tui::Rect area, tui::Buffer& buf) {
   tui::Paragraph(std::move(text)).alignment(tui::Alignment::Center).render(area, buf);
 }
 
+// The viewer's own picture of `url`; before it comes, the store's failure, which the viewer's
+// download would only repeat. Nothing while it loads.
+const app::ImageEntry::Kind* shown_entry(const app::App& app, std::string_view url) {
+  if (app.viewer_picture && app.viewer_picture->url == url) return &app.viewer_picture->entry.kind;
+  const auto entry = app.images.find(url);
+  if (entry != app.images.end() && std::holds_alternative<app::ImageEntry::Failed>(entry->second.kind))
+    return &entry->second.kind;
+  return nullptr;
+}
+
 void draw_content(const app::App& app, std::string_view url, tui::Rect area, tui::Frame& frame,
                   const image::ProcessHost& host) {
   tui::Buffer& buf = frame.buffer();
@@ -43,8 +53,7 @@ void draw_content(const app::App& app, std::string_view url, tui::Rect area, tui
                   area, buf);
     return;
   }
-  const auto entry = app.images.find(std::string(url));
-  const app::ImageEntry::Kind* kind = entry == app.images.end() ? nullptr : &entry->second.kind;
+  const app::ImageEntry::Kind* kind = shown_entry(app, url);
   if (const auto* ready = kind ? std::get_if<app::ImageEntry::Ready>(kind) : nullptr) {
     render_image_into(frame, area, ready->image, app.settings.image_mode, host);
   } else if (const auto* failed = kind ? std::get_if<app::ImageEntry::Failed>(kind) : nullptr) {

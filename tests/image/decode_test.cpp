@@ -251,16 +251,23 @@ TEST(Decode, WithinASizeKeepsTheAspectAndTheColours) {
   const struct {
     const char* name;
     Bytes file;
-    std::uint32_t max_side, width, height;
+    std::uint32_t max_width, max_height, width, height;
   } cases[] = {
-      {"PNG wide", png_file(blocks(2, 1, 30, {red, blue})), 20, 20, 10},
-      {"GIF tall", gif_file({blocks(1, 3, 10, {green, green, green})}), 15, 5, 15},
-      {"JPEG scaled while decoding", jpeg_file(solid(256, 128, red)), 40, 40, 20},
-      {"already small", png_file(solid(5, 4, white)), 2048, 5, 4},
+      {"PNG wide", png_file(blocks(2, 1, 30, {red, blue})), 20, 20, 20, 10},
+      {"GIF tall", gif_file({blocks(1, 3, 10, {green, green, green})}), 15, 15, 5, 15},
+      {"JPEG scaled while decoding", jpeg_file(solid(256, 128, red)), 40, 40, 40, 20},
+      {"already small", png_file(solid(5, 4, white)), 2048, 2048, 5, 4},
+      // A row of the message list: low and wide, so the height decides.
+      {"PNG photo in a low box", png_file(solid(1280, 720, blue)), 2048, 160, 284, 160},
+      {"JPEG photo in a low box, scaled while decoding", jpeg_file(solid(1280, 720, red)), 2048, 160, 284, 160},
+      {"GIF in a low box", gif_file({solid(300, 600, green)}), 2048, 160, 80, 160},
+      {"panorama in a low box: the width decides", png_file(solid(4000, 250, white)), 2048, 160, 2048, 128},
+      {"low box, picture already inside", png_file(solid(300, 100, white)), 2048, 160, 300, 100},
+      {"no bound", png_file(solid(300, 100, white)), 0, 0, 300, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto decoded = decode_within(c.file, c.max_side);
+    auto decoded = decode_within(c.file, c.max_width, c.max_height);
     ASSERT_TRUE(decoded) << decoded.error().chain();
     EXPECT_EQ(decoded->width, c.width);
     EXPECT_EQ(decoded->height, c.height);

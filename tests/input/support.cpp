@@ -29,7 +29,9 @@ std::string describe(const app::Action& action) {
           [](const A::OpenProfile& a) { return fmt::format("OpenProfile({})", a.user_id); },
           [&](const A::JumpTo& a) { return fmt::format("JumpTo({},{})", a.guild_id, opt(a.channel_id)); },
           [](const A::JoinInvite& a) { return fmt::format("JoinInvite({})", a.code); },
-          [](const A::FetchImage& a) { return fmt::format("FetchImage({})", a.url); },
+          [](const A::FetchImage& a) {
+            return fmt::format("FetchImage({}{})", a.url, a.use == app::ImageUse::Viewer ? ",viewer" : "");
+          },
           [](const A::ClearMessages& a) { return fmt::format("ClearMessages({})", a.channel_id); },
           [](const A::ListForumThreads& a) { return fmt::format("ListForumThreads({})", a.channel_id); },
           [&](const A::JoinVoice& a) {

@@ -31,14 +31,14 @@ struct FetchImageArm : ::testing::Test {
                          .value();
   }
 
-  void start(std::string address) {
+  void start(std::string address, app::ImageUse use = app::ImageUse::Inline) {
     const TaskStarter tasks{s.session.rest, loop.first, s.session.account.user_id, io.get_executor()};
-    start_image_fetch(s.app(), tasks, std::move(address));
+    start_image_fetch(s.app(), tasks, {std::move(address), use});
   }
 
   // Runs the arm and every task it started; returns the events they sent.
-  std::vector<AppEvent::ImageDecoded> fetch(std::string address) {
-    start(std::move(address));
+  std::vector<AppEvent::ImageDecoded> fetch(std::string address, app::ImageUse use = app::ImageUse::Inline) {
+    start(std::move(address), use);
     io.restart();
     io.run();
     std::vector<AppEvent::ImageDecoded> out;
@@ -74,26 +74,38 @@ TEST_F(FetchImageArm, ANewAddressIsMarkedLoadingAndDownloadedWithoutTheToken) {
   EXPECT_EQ(*decoded.result, picture) << "decoded in the task";
 }
 
-TEST_F(FetchImageArm, PicturesAreDecodedInTheTaskAndKeepAtMostTheScreensSize) {
+TEST_F(FetchImageArm, PicturesAreDecodedInTheTaskAtMostAtTheSizeTheirUseDraws) {
+  using app::ImageUse;
+  const std::string photo = as_text(image::samples::png_file(image::samples::solid(1280, 720, {1, 2, 3})));
+  const std::string tall = as_text(image::samples::jpeg_file(image::samples::solid(300, 5000, {1, 2, 3})));
   const struct {
     const char* name;
     std::string body;
+    ImageUse use;
     std::uint32_t width, height;  // 0: a failure
     const char* failure;
   } cases[] = {
-      {"wide PNG", as_text(image::samples::png_file(image::samples::solid(4100, 10, {1, 2, 3}))), 2048, 5, ""},
-      {"tall JPEG", as_text(image::samples::jpeg_file(image::samples::solid(300, 5000, {1, 2, 3}))), 123, 2048, ""},
-      {"HTML", "<!doctype html><p>not found", 0, 0, "decode: unsupported image format"},
-      {"huge header", as_text(image::samples::png_header(60000, 60000)), 0, 0, "decode: image too large"},
-      {"fuzzed JPEG", kestrel::test_files::data_text("image/data/jpeg_huffman_overflow_segv.jpg"), 0, 0,
-       "decode: corrupt JPEG image"},
+      // The message list's picture rows are 8 cells of 20 pixels high.
+      {"photo in the message list", photo, ImageUse::Inline, 284, 160, ""},
+      {"photo in the viewer", photo, ImageUse::Viewer, 1280, 720, ""},
+      {"wide PNG", as_text(image::samples::png_file(image::samples::solid(4100, 10, {1, 2, 3}))), ImageUse::Viewer,
+       2048, 5, ""},
+      {"tall JPEG in the viewer", tall, ImageUse::Viewer, 123, 2048, ""},
+      {"tall JPEG in the message list", tall, ImageUse::Inline, 10, 160, ""},
+      {"HTML", "<!doctype html><p>not found", ImageUse::Inline, 0, 0, "decode: unsupported image format"},
+      {"huge header", as_text(image::samples::png_header(60000, 60000)), ImageUse::Viewer, 0, 0,
+       "decode: image too large"},
+      {"fuzzed JPEG", kestrel::test_files::data_text("image/data/jpeg_huffman_overflow_segv.jpg"), ImageUse::Inline, 0,
+       0, "decode: corrupt JPEG image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     s.app().images.clear();
+    s.app().viewer_picture.reset();
     transport.script = {Canned{200, {}, c.body}};
-    auto events = fetch(url);
+    auto events = fetch(url, c.use);
     ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].use, c.use);
     if (c.width == 0) {
       ASSERT_FALSE(events[0].result);
       EXPECT_EQ(events[0].result.error().chain(), c.failure);
@@ -103,6 +115,35 @@ TEST_F(FetchImageArm, PicturesAreDecodedInTheTaskAndKeepAtMostTheScreensSize) {
     EXPECT_EQ(events[0].result->width, c.width);
     EXPECT_EQ(events[0].result->height, c.height);
   }
+}
+
+TEST_F(FetchImageArm, TheViewersPictureIsHeldApartFromTheStoreAndOnlyForTheAddressItShows) {
+  const image::Image picture = image::samples::solid(3, 2, {10, 20, 30});
+  const app::ImageEntry small = app::ImageEntry::Ready{image::Image{1, 1, {1, 2, 3, 255}}};
+  s.app().images.insert_or_assign(url, small);
+  transport.script = {Canned{200, {}, as_text(image::samples::png_file(picture))}};
+  start(url, app::ImageUse::Viewer);
+  EXPECT_EQ(s.app().viewer_picture, (app::ViewerPicture{url, app::ImageEntry::Loading{}})) << "marked at once";
+  start(url, app::ImageUse::Viewer);
+  io.run();
+  EXPECT_EQ(transport.sent.size(), 1u) << "asked once, though the store holds its small picture";
+  auto event = loop.second.try_recv();
+  ASSERT_TRUE(event);
+  auto decoded = std::get<AppEvent::ImageDecoded>(std::get<LoopEvent::Session>(event->kind).event.kind);
+  EXPECT_FALSE(loop.second.try_recv());
+
+  AppEvent::ImageDecoded late = decoded;
+  s.apply(std::move(decoded));
+  EXPECT_EQ(s.app().viewer_picture, (app::ViewerPicture{url, app::ImageEntry::Ready{picture}}));
+  EXPECT_EQ(s.app().images.at(url), small) << "the store keeps its own";
+
+  // A picture that comes after the viewer moved on is dropped.
+  s.app().viewer_picture = app::ViewerPicture{"https://cdn.example/attachments/1/b.png", app::ImageEntry::Loading{}};
+  s.apply(std::move(late));
+  EXPECT_EQ(s.app().viewer_picture->entry, app::ImageEntry(app::ImageEntry::Loading{}));
+  s.app().viewer_picture.reset();
+  s.apply(AppEvent::ImageDecoded{url, picture, app::ImageUse::Viewer});
+  EXPECT_FALSE(s.app().viewer_picture);
 }
 
 TEST_F(FetchImageArm, AnAddressTheStoreHoldsAsksForNothing) {

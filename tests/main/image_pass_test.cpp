@@ -85,10 +85,19 @@ app::ImageEntry ready_picture() { return app::ImageEntry::Ready{image::samples::
 
 // Selects channel row `row` as the loop sees it: a pass, each picture it asks for decoded and
 // stored, then the pass that follows the decoded picture's event. Returns what was asked for.
+// A fetch of the viewer's own picture reads "<address> viewer".
 std::vector<std::string> visit(app::App& app, std::size_t row, std::size_t budget) {
   app.selected_channel = row;
-  std::vector<std::string> asked = run_image_pass(app, budget);
-  for (const std::string& url : asked) app.images.insert_or_assign(url, ready_picture());
+  std::vector<std::string> asked;
+  for (const app::Action::FetchImage& fetch : run_image_pass(app, budget)) {
+    if (fetch.use == app::ImageUse::Viewer) {
+      app.viewer_picture = app::ViewerPicture{fetch.url, ready_picture()};
+      asked.push_back(fetch.url + " viewer");
+    } else {
+      app.images.insert_or_assign(fetch.url, ready_picture());
+      asked.push_back(fetch.url);
+    }
+  }
   run_image_pass(app, budget);
   return asked;
 }
@@ -133,7 +142,7 @@ TEST(ImagePass, KeepsTheWantedPicturesAndTheMostRecentlyWantedOthersWithinTheBud
          a.images["https://x/c3.png"] = ready_picture();
          a.image_viewer = app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = 1, .names = {}};
        },
-       {0}, 0, V{"c1 ready", "c3 ready"}, V{"https://x/c1.png"}},
+       {0}, 0, V{"c1 ready", "c3 ready"}, V{"https://x/c1.png", "https://x/c3.png viewer"}},
       {"loading and failed entries stay, and are not asked for",
        [](app::App& a) {
          a.images["https://x/c2.png"] = app::ImageEntry::Loading{};
@@ -148,6 +157,56 @@ TEST(ImagePass, KeepsTheWantedPicturesAndTheMostRecentlyWantedOthersWithinTheBud
     for (std::size_t row : c.visits) asked = visit(app, row, c.budget);
     EXPECT_EQ(store_of(app), c.store) << c.name;
     EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
+
+TEST(ImagePass, TheViewersOwnPictureIsAskedForOnceAndGoesWhenTheViewerLeavesIt) {
+  using V = std::vector<std::string>;
+  const std::string c2 = "https://x/c2.png", c3 = "https://x/c3.png";
+  struct Case {
+    const char* name;
+    std::function<void(app::App&)> change;
+    std::optional<std::string> kept;  // the address of the viewer's picture after the pass
+    V asked;                          // the viewer's fetches
+  };
+  const auto viewing = [](std::size_t index) {
+    return app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = index, .names = {}};
+  };
+  const Case cases[] = {
+      {"opened: its picture is asked for", [&](app::App& a) { a.image_viewer = viewing(0); }, std::nullopt, V{c2}},
+      {"an index past the end shows the last", [&](app::App& a) { a.image_viewer = viewing(5); }, std::nullopt,
+       V{c3}},
+      {"held", [&](app::App& a) {
+         a.image_viewer = viewing(0);
+         a.viewer_picture = app::ViewerPicture{c2, ready_picture()};
+       }, c2, V{}},
+      {"on its way", [&](app::App& a) {
+         a.image_viewer = viewing(0);
+         a.viewer_picture = app::ViewerPicture{c2, app::ImageEntry::Loading{}};
+       }, c2, V{}},
+      {"moved on: the old one goes and the new one is asked for", [&](app::App& a) {
+         a.image_viewer = viewing(1);
+         a.viewer_picture = app::ViewerPicture{c2, ready_picture()};
+       }, std::nullopt, V{c3}},
+      {"closed: it goes", [&](app::App& a) { a.viewer_picture = app::ViewerPicture{c2, ready_picture()}; },
+       std::nullopt, V{}},
+      {"the store's entry failed: the viewer shows that", [&](app::App& a) {
+         a.image_viewer = viewing(0);
+         a.images[c2] = app::ImageEntry::Failed{"404 Not Found"};
+       }, std::nullopt, V{}},
+      {"images off", [&](app::App& a) {
+         a.image_viewer = viewing(0);
+         a.settings.images_enabled = false;
+       }, std::nullopt, V{}},
+  };
+  for (const Case& c : cases) {
+    app::App app = four_channels_with_a_picture_each();
+    c.change(app);
+    V asked;
+    for (const app::Action::FetchImage& fetch : run_image_pass(app))
+      if (fetch.use == app::ImageUse::Viewer) asked.push_back(fetch.url);
+    EXPECT_EQ(asked, c.asked) << c.name;
+    EXPECT_EQ(app.viewer_picture ? std::optional(app.viewer_picture->url) : std::nullopt, c.kept) << c.name;
   }
 }
 

@@ -120,34 +120,43 @@ TEST(ImageViewer, TheTitleCountsFromOneAndNamesTheFileOrTheAddressAfterItsLastSl
   }
 }
 
-TEST(ImageViewer, TheContentFollowsTheStoreAndTheOptions) {
+TEST(ImageViewer, TheContentFollowsItsOwnPictureTheStoresFailureAndTheOptions) {
   const image::Image red_square = image::samples::solid(20, 40, {255, 0, 0});
   struct Text {
     int row;
     std::string text;
     tui::Color fg;
   };
+  using Entry = std::optional<app::ImageEntry>;
+  const std::vector<Text> loading{{3, "⠋ loading image…", palette::muted}};
   const struct {
     const char* name;
     bool enabled;
-    std::optional<app::ImageEntry> entry;
+    Entry stored;  // the image store's entry, at the message list's size
+    Entry viewed;  // the viewer's own picture of the address
     std::vector<Text> texts;
     int tmux_runs;
   } cases[] = {
-      {"no entry yet", true, std::nullopt, {{3, "⠋ loading image…", palette::muted}}, 0},
-      {"loading", true, app::ImageEntry::Loading{}, {{3, "⠋ loading image…", palette::muted}}, 0},
-      {"failed", true, app::ImageEntry::Failed{"404 Not Found"},
+      {"no entry yet", true, std::nullopt, std::nullopt, loading, 0},
+      {"the store loading", true, app::ImageEntry::Loading{}, std::nullopt, loading, 0},
+      {"the store's small picture is not the viewer's", true, app::ImageEntry::Ready{red_square}, std::nullopt,
+       loading, 0},
+      {"its own loading", true, app::ImageEntry::Ready{red_square}, app::ImageEntry::Loading{}, loading, 0},
+      {"the store failed", true, app::ImageEntry::Failed{"404 Not Found"}, std::nullopt,
        {{3, "failed to load: 404 Not Found", palette::red}}, 0},
-      // The notice and the address, even though the picture is in the store.
-      {"disabled", false, app::ImageEntry::Ready{red_square},
+      {"its own failed", true, app::ImageEntry::Ready{red_square}, app::ImageEntry::Failed{"timed out"},
+       {{3, "failed to load: timed out", palette::red}}, 0},
+      // The notice and the address, even though the picture is there.
+      {"disabled", false, std::nullopt, app::ImageEntry::Ready{red_square},
        {{4, "images disabled in options (Ctrl-O)", palette::muted}, {6, first_url, palette::text}}, 0},
-      {"ready", true, app::ImageEntry::Ready{red_square}, {{3, "▀▀", tui::Color::rgb(255, 0, 0)}}, 1},
+      {"ready", true, std::nullopt, app::ImageEntry::Ready{red_square}, {{3, "▀▀", tui::Color::rgb(255, 0, 0)}}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app::App app = viewer_on({first_url}, 0);
     app.settings.images_enabled = c.enabled;
-    if (c.entry) app.images.emplace(first_url, *c.entry);
+    if (c.stored) app.images.emplace(first_url, *c.stored);
+    if (c.viewed) app.viewer_picture = app::ViewerPicture{first_url, *c.viewed};
     FakeHost env;
     env.env["TERM"] = "tmux-256color";
     const Shown shown = show(app, 60, 12, env);
@@ -173,7 +182,7 @@ TEST(ImageViewer, TheContentFollowsTheStoreAndTheOptions) {
 TEST(ImageViewer, KittyModePlacesThePictureAtTheContentsCorner) {
   app::App app = viewer_on({first_url}, 0);
   app.settings.image_mode = app::ImageMode::Kitty;
-  app.images.emplace(first_url, app::ImageEntry::Ready{image::samples::solid(1000, 1000, {0, 0, 255})});
+  app.viewer_picture = app::ViewerPicture{first_url, app::ImageEntry::Ready{image::samples::solid(1000, 1000, {0, 0, 255})}};
   FakeHost env;
   const Shown shown = show(app, 40, 12, env);
   ASSERT_EQ(shown.pictures.size(), 1u);

@@ -123,11 +123,11 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
   return copy_pixels(pixels.get(), width, height);
 }
 
-Result<Image> decode_format(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to) {
+Result<Image> decode_format(std::span<const std::uint8_t> bytes, detail::Size bound) {
   switch (sniff(bytes)) {
     case Format::Png: return detail::decode_png(bytes);
-    case Format::Jpeg: return detail::decode_jpeg(bytes, shrink_to);
-    case Format::Gif: return detail::decode_gif(bytes, shrink_to);
+    case Format::Jpeg: return detail::decode_jpeg(bytes, bound);
+    case Format::Gif: return detail::decode_gif(bytes, bound);
     case Format::Bmp:
       if (bytes.size() > std::size_t(INT_MAX)) return too_large();  // stb counts bytes in an int
       return decode_bmp(bytes);
@@ -139,12 +139,14 @@ Result<Image> decode_format(std::span<const std::uint8_t> bytes, std::uint32_t s
 
 }  // namespace
 
-Result<Image> decode(std::span<const std::uint8_t> bytes) { return decode_format(bytes, 0); }
+Result<Image> decode(std::span<const std::uint8_t> bytes) { return decode_format(bytes, {}); }
 
-Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
-  auto decoded = decode_format(bytes, max_side);
-  if (!decoded || (decoded->width <= max_side && decoded->height <= max_side)) return decoded;
-  const detail::Size size = detail::fitted(decoded->width, decoded->height, max_side);
+Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_width, std::uint32_t max_height) {
+  const detail::Size bound{max_width, max_height};
+  auto decoded = decode_format(bytes, bound);
+  if (!decoded) return decoded;
+  const detail::Size size = detail::fitted(decoded->width, decoded->height, bound);
+  if (size == detail::Size{decoded->width, decoded->height}) return decoded;
   return resize(*decoded, size.width, size.height, Filter::Area);
 }
 

@@ -19,8 +19,14 @@ constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;  // 8192 × 8192
 // "corrupt PNG image" (with the decoder's reason as inner message) and the like.
 Result<Image> decode(std::span<const std::uint8_t> bytes);
 
-// As `decode`, then shrunk, aspect kept, until neither side is longer than `max_side` pixels:
-// what a downloaded picture keeps of itself. A JPEG drops detail while it decodes.
-Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_side);
+// As `decode`, then shrunk, aspect kept, until it fits in `max_width` × `max_height` pixels
+// (never enlarged): what a downloaded picture keeps of itself for where it is drawn. A JPEG
+// drops detail while it decodes. A bound of 0 on either side bounds nothing.
+Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_width, std::uint32_t max_height);
+
+// The same within a square of `max_side` pixels.
+inline Result<Image> decode_within(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+  return decode_within(bytes, max_side, max_side);
+}
 
 }  // namespace kestrel::image

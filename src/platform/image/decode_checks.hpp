@@ -23,19 +23,26 @@ inline Status check_size(std::uint64_t width, std::uint64_t height) {
   return {};
 }
 
+// A picture's size in pixels; as a bound, the all-zero size bounds nothing.
 struct Size {
   std::uint32_t width = 0, height = 0;
+
+  bool bounds() const { return width > 0 && height > 0; }
+  friend bool operator==(Size, Size) = default;
 };
 
-// `width` × `height` shrunk, aspect kept, until neither side is longer than `max_side`; no side
-// goes below one pixel.
-inline Size fitted(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
-  const std::uint32_t longer = std::max(width, height);
-  if (longer <= max_side) return {width, height};
+// `width` × `height` shrunk, aspect kept, until it fits inside `bound`; never enlarged, and no
+// side below one pixel.
+inline Size fitted(std::uint32_t width, std::uint32_t height, Size bound) {
+  if (!bound.bounds() || (width <= bound.width && height <= bound.height)) return {width, height};
+  // Whichever side is tighter sets the scale: width / height against bound.width / bound.height.
+  const bool height_limited = std::uint64_t(width) * bound.height <= std::uint64_t(height) * bound.width;
+  const std::uint32_t from = height_limited ? height : width;
+  const std::uint32_t to = height_limited ? bound.height : bound.width;
   const auto scaled = [&](std::uint32_t side) {
-    return std::max<std::uint32_t>(1, std::uint32_t((std::uint64_t(side) * max_side + longer / 2) / longer));
+    return std::max<std::uint32_t>(1, std::uint32_t((std::uint64_t(side) * to + from / 2) / from));
   };
-  return {scaled(width), scaled(height)};
+  return height_limited ? Size{scaled(width), to} : Size{to, scaled(height)};
 }
 
 }  // namespace kestrel::image::detail

@@ -129,7 +129,7 @@ Result<Image> draw_shrunk(GifFileType* gif, int transparent, Size canvas, Size t
 
 }  // namespace
 
-Result<Image> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to) {
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes, Size bound) {
   Reader reader{bytes};
   int code = 0;
   GifHandle gif(DGifOpen(&reader, read_bytes, &code), close_gif);
@@ -165,8 +165,8 @@ Result<Image> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t shri
     if (auto size = check_size(width, height); !size) return size.error();
     if (width == 0 || height == 0) return corrupt("GIF", "empty frame");
     if (auto checked = check_frame(frame, bytes.size()); !checked) return checked.error();
-    if (shrink_to > 0 && std::max(width, height) > shrink_to) {
-      return draw_shrunk(gif.get(), transparent, {width, height}, fitted(width, height, shrink_to));
+    if (const Size target = fitted(width, height, bound); target != Size{width, height}) {
+      return draw_shrunk(gif.get(), transparent, {width, height}, target);
     }
     Image canvas = clear_image(width, height);
     if (auto drawn = draw_frame(gif.get(), transparent, canvas); !drawn) return drawn.error();

@@ -61,18 +61,20 @@ Status check_declared_size(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// The largest denominator of the decoder's 1/1 … 1/8 scales that keeps the longer side at
-// least `target` pixels.
-unsigned scale_denominator(const jpeg_decompress_struct& info, std::uint32_t target) {
-  const JDIMENSION longer = std::max(info.image_width, info.image_height);
+// The largest denominator of the decoder's 1/1 … 1/8 scales whose picture still covers the
+// picture fitted into `bound`, so the shrinking after it only ever reduces.
+unsigned scale_denominator(const jpeg_decompress_struct& info, Size bound) {
+  const Size target = fitted(info.image_width, info.image_height, bound);
   unsigned denominator = 1;
-  while (denominator < 8 && longer / (denominator * 2) >= target) denominator *= 2;
+  while (denominator < 8 && info.image_width / (denominator * 2) >= target.width &&
+         info.image_height / (denominator * 2) >= target.height)
+    denominator *= 2;
   return denominator;
 }
 
 // Decodes into `out`, returning false with `jump.reason` set on a fatal error. Kept apart from
 // the objects with destructors so the jump passes over none of them.
-bool decode_into(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to, Image& out, bool& too_big,
+bool decode_into(std::span<const std::uint8_t> bytes, Size bound, Image& out, bool& too_big,
                  ErrorJump& jump) {
   jpeg_decompress_struct info{};
   info.err = jpeg_std_error(&jump.manager);
@@ -91,9 +93,9 @@ bool decode_into(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to, I
     return false;
   }
   info.out_color_space = JCS_EXT_RGBA;
-  if (shrink_to > 0) {
+  if (bound.bounds()) {
     info.scale_num = 1;
-    info.scale_denom = scale_denominator(info, shrink_to);
+    info.scale_denom = scale_denominator(info, bound);
   }
   jpeg_start_decompress(&info);
   out.width = info.output_width;
@@ -110,12 +112,12 @@ bool decode_into(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to, I
 
 }  // namespace
 
-Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t shrink_to) {
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, Size bound) {
   if (auto size = check_declared_size(bytes); !size) return size.error();
   ErrorJump jump{};
   Image out;
   bool too_big = false;
-  if (!decode_into(bytes, shrink_to, out, too_big, jump)) {
+  if (!decode_into(bytes, bound, out, too_big, jump)) {
     if (too_big) return too_large();
     return corrupt("JPEG", jump.reason);
   }

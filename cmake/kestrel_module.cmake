@@ -1,6 +1,10 @@
-# kestrel_module(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# kestrel_module(<name> [COLD] SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # Makes the static library kestrel_<name>, aliased kestrel::<name>, with src/ as its include root.
 # A dependency is listed under DEPS only when one of the module's headers needs it.
+# COLD marks a module whose code waits on the network, a timer or the user rather than computing
+# (coroutine frames, request plumbing, dialogs): optimised builds compile it for size, which about
+# halves its code and so the memory its mapped pages take. The readers, the drawing and the
+# decoders stay compiled for speed.
 function(kestrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(KESTREL_WERROR)
@@ -9,13 +13,16 @@ function(kestrel_warnings target)
 endfunction()
 
 function(kestrel_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "COLD" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(kestrel_${name} STATIC ${ARG_SOURCES})
   add_library(kestrel::${name} ALIAS kestrel_${name})
   target_include_directories(kestrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_features(kestrel_${name} PUBLIC cxx_std_20)
   target_link_libraries(kestrel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   kestrel_warnings(kestrel_${name})
+  if(ARG_COLD AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT KESTREL_FUZZ)
+    target_compile_options(kestrel_${name} PRIVATE -Os)
+  endif()
 endfunction()
 
 # kestrel_test_precompiled_header()

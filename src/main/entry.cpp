@@ -99,7 +99,7 @@ int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* err
 }
 
 int entry() {
-  limit_malloc_arenas();
+  tune_malloc();
   pgp::ensure_sodium();
   term::Terminal terminal;
   RealTerminalModes modes(terminal);

@@ -8,11 +8,17 @@
 
 namespace kestrel::main {
 
-void limit_malloc_arenas() {
+void tune_malloc() {
 #if defined(__GLIBC__)
   // The main thread's heap and one more for every worker: their allocations are short-lived
   // parses, so contention stays low while each further arena would keep its own peak.
   mallopt(M_ARENA_MAX, 2);
+  // Left alone, malloc raises its mapping threshold to the largest block freed so far, so the
+  // next picture's pixels or reply text come from an arena's heap; a worker arena's free top is
+  // then kept even by malloc_trim. Fixed values also stop that raising.
+  constexpr int large_block = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, large_block);
+  mallopt(M_TRIM_THRESHOLD, large_block);
 #endif
 }
 

@@ -4,9 +4,11 @@
 
 namespace kestrel::main {
 
-// Caps malloc's arenas, so that the many worker threads share a few instead of each keeping one
-// at its own peak. Called once at start, before any thread.
-void limit_malloc_arenas();
+// Tunes malloc for a long-running program whose large buffers are short-lived: the many worker
+// threads share a few arenas instead of each keeping one at its own peak, and large blocks are
+// always mapped apart, so freeing one gives its pages back at once. Called once at start, before
+// any thread.
+void tune_malloc();
 
 // Whether applying `event` frees a large reply (the sign-in's, a page of messages, a list of
 // servers or channels, a picture's download), after which the freed pages are worth giving back.

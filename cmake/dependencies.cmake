@@ -30,11 +30,11 @@ if(KESTREL_BUILD_BENCHMARKS)
 endif()
 
 # kestrel_headers_of(<target> <libraries...>)
-# Compiles <target> against the libraries' headers without linking them, for libraries the
-# program loads itself when it first needs them.
+# Compiles <target> against the libraries' headers (as system headers, as linking them would)
+# without linking them, for libraries the program loads itself when it first needs them.
 function(kestrel_headers_of target)
   foreach(library IN LISTS ARGN)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_OPTIONS>)
   endforeach()

@@ -54,9 +54,9 @@ void Buffer::set_style(Rect area, const Style& style) {
 void Buffer::blank_wide_around(int x, int y) {
   const Cell& c = at(x, y);
   if (c.continuation()) {
-    if (x > area_.left()) cell(x - 1, y).symbol.assign(1, ' ');
+    if (x > area_.left()) cell(x - 1, y).symbol = " ";
   } else if (x + 1 < area_.right() && at(x + 1, y).continuation()) {
-    cell(x + 1, y).symbol.assign(1, ' ');
+    cell(x + 1, y).symbol = " ";
   }
 }
 

@@ -8,13 +8,14 @@
 #include "platform/tui/rect.hpp"
 #include "platform/tui/style.hpp"
 #include "platform/tui/styled_text.hpp"
+#include "platform/tui/symbol.hpp"
 
 namespace kestrel::tui {
 
 // One screen cell: one grapheme cluster and how it looks. A wide cluster sits in its left cell;
 // the cell to its right is its continuation, holding an empty symbol.
 struct Cell {
-  std::string symbol = " ";
+  Symbol symbol{" "};
   Color fg;
   Color bg;
   Modifier modifiers = Modifier::None;
@@ -25,6 +26,7 @@ struct Cell {
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 32, "two buffers of cells cover the screen: keep them small");
 
 // The cells of a frame. Coordinates are absolute (the buffer's area may start anywhere);
 // every write is clipped to the area, so widgets can be handed any rectangle.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,9 +25,18 @@ struct Cell {
   void set_style(const Style& style);
   Style style() const;
 
-  friend bool operator==(const Cell&, const Cell&) = default;
+  // The diff compares every cell of the screen each frame: two cells whose symbols are both
+  // inline are equal exactly when their bytes are, a compare of two words.
+  friend bool operator==(const Cell& a, const Cell& b) noexcept {
+    if (a.symbol.on_heap() || b.symbol.on_heap())
+      return a.symbol == b.symbol && a.fg == b.fg && a.bg == b.bg && a.modifiers == b.modifiers;
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
+  }
 };
-static_assert(sizeof(Cell) == 32, "two buffers of cells cover the screen: keep them small");
+// Two buffers of cells cover the screen: keep them small, and without padding, whose bytes the
+// compare above would read.
+static_assert(sizeof(Cell) == 32);
+static_assert(sizeof(Cell) == sizeof(Symbol) + 2 * sizeof(Color) + sizeof(Modifier));
 
 // The cells of a frame. Coordinates are absolute (the buffer's area may start anywhere);
 // every write is clipped to the area, so widgets can be handed any rectangle.

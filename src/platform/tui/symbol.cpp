@@ -16,9 +16,9 @@ void Symbol::adopt_heap(char* data, std::size_t size) noexcept {
   size_ = heap_tag;
 }
 
-void Symbol::assign(std::string_view text) {
+void Symbol::assign_with_heap(std::string_view text) {
   if (text.size() <= inline_capacity) {
-    // Copied out first: `text` may lie in the storage about to be released or overwritten.
+    // Copied out first: `text` may lie in the heap storage about to be released.
     char copy[inline_capacity] = {};
     if (!text.empty()) std::memcpy(copy, text.data(), text.size());
     release();

@@ -59,7 +59,15 @@ class Symbol {
   bool on_heap() const noexcept { return size_ == heap_tag; }
 
   // Both may be given a view into this symbol's own text.
-  void assign(std::string_view text);
+  void assign(std::string_view text) {
+    if (text.size() > inline_capacity || on_heap()) {
+      assign_with_heap(text);
+      return;
+    }
+    if (!text.empty()) std::memmove(bytes_, text.data(), text.size());
+    std::memset(bytes_ + text.size(), 0, inline_capacity - text.size());
+    size_ = static_cast<unsigned char>(text.size());
+  }
   void append(std::string_view text);
   void clear() noexcept {
     release();
@@ -106,6 +114,8 @@ class Symbol {
     if (on_heap()) free_heap();
   }
   void free_heap() noexcept;
+  // Where the text is or was on the heap.
+  void assign_with_heap(std::string_view text);
   // Takes ownership of `data`, which holds `size` bytes, more than fit inline; what this symbol
   // held before is already released.
   void adopt_heap(char* data, std::size_t size) noexcept;

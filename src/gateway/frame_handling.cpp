@@ -64,6 +64,9 @@ void ready(const bj::value& d, Events& out) {
   out.push_back({GatewayEvent::Ready{text(member(&d, "session_id")),
                                      text(member(member(&d, "user"), "id"))}});
   if (const auto* presences = array(member(&d, "presences"))) {
+    // A large account's READY lists thousands: growing the list as they come copied every
+    // event again at each step, and on fresh pages, which cost more than the reading.
+    out.reserve(out.size() + presences->size());
     for (const auto& presence : *presences) push_presence(presence, out);
   }
 }

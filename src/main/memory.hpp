@@ -5,9 +5,9 @@
 namespace kestrel::main {
 
 // Tunes malloc for a long-running program whose large buffers are short-lived: the many worker
-// threads share a few arenas instead of each keeping one at its own peak, and large blocks are
-// always mapped apart, so freeing one gives its pages back at once. Called once at start, before
-// any thread.
+// threads share a few arenas instead of each keeping one at its own peak, and blocks of a
+// megabyte and more are always mapped apart, so freeing one gives its pages back at once.
+// Called once at start, before any thread.
 void tune_malloc();
 
 // Whether applying `event` frees a large reply (the sign-in's, a page of messages, a list of

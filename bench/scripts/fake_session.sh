@@ -37,16 +37,32 @@ start_fake() {
   done
 }
 
+# The program's authorities as a user's machine offers them: a hashed directory (OpenSSL's
+# `<subject hash>.N` names) holding the system's authorities and the fake's, searched only for
+# the authority a chain names; SSL_CERT_FILE stays unset.
+# Usage: trust_dir — makes $work/certs
+trust_dir() {
+  certs="$work/certs"
+  mkdir -p "$certs"
+  system_certs="$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')/certs"
+  hex='[0-9a-f]'
+  for entry in "$system_certs"/$hex$hex$hex$hex$hex$hex$hex$hex.[0-9]*; do
+    [ -e "$entry" ] || continue  # no match leaves the pattern itself
+    ln -s "$entry" "$certs/"
+  done
+  hash=$(openssl x509 -hash -noout -in "$work/ca.pem")
+  n=0
+  while [ -e "$certs/$hash.$n" ]; do n=$((n + 1)); done
+  cp "$work/ca.pem" "$certs/$hash.$n"
+}
+
 # Starts the program and waits until the screen shows TEXT (the signed-in user's name); sets pid.
-# The program trusts the system's authorities as well as the fake's, so that its trust store is
-# as large as on a user's machine.
 # Usage: start_client TEXT
 start_client() {
   mkdir -p "$work/home"
-  system_roots="$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')/cert.pem"
-  cat "$system_roots" "$work/ca.pem" > "$work/roots.pem"
+  trust_dir
   tm new-session -d -s client -x 160 -y 48 \
-    "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/roots.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $kestrel 2>$work/stderr"
+    "exec env -u XDG_CONFIG_HOME -u SSL_CERT_FILE HOME=$work/home SSL_CERT_DIR=$certs KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $kestrel 2>$work/stderr"
   wait_for "$1" 150
   pid=$(tm list-panes -t client -F '#{pane_pid}')
 }

@@ -1,62 +1,43 @@
 #include "platform/audio/portaudio_calls.hpp"
 
-#include <dlfcn.h>
-
-#include <string>
+#include "platform/loader/shared_library.hpp"
 
 namespace kestrel::audio {
 namespace {
+
+using loader::SharedLibrary;
 
 // The runtime libraries' names, of the ABI the headers describe.
 constexpr const char* portaudio_library = "libportaudio.so.2";
 constexpr const char* alsa_library = "libasound.so.2";
 
-std::string loader_error() {
-  const char* why = ::dlerror();
-  return why ? why : "unknown error";
-}
-
-template <class F>
-Status find(void* library, const char* name, F& out) {
-  ::dlerror();
-  void* found = ::dlsym(library, name);
-  if (found == nullptr) return Error(loader_error()).context(std::string("cannot find ") + name);
-  out = reinterpret_cast<F>(found);
+Status find_all(const SharedLibrary& pa, PortAudioCalls& calls) {
+  auto found = loader::all_found(
+      {pa.find("Pa_Initialize", calls.initialize), pa.find("Pa_Terminate", calls.terminate),
+       pa.find("Pa_GetErrorText", calls.error_text), pa.find("Pa_GetLastHostErrorInfo", calls.last_host_error),
+       pa.find("Pa_GetDefaultInputDevice", calls.default_input_device),
+       pa.find("Pa_GetDefaultOutputDevice", calls.default_output_device),
+       pa.find("Pa_GetDeviceInfo", calls.device_info), pa.find("Pa_IsFormatSupported", calls.is_format_supported),
+       pa.find("Pa_OpenStream", calls.open_stream),
+       pa.find("Pa_SetStreamFinishedCallback", calls.set_stream_finished_callback),
+       pa.find("Pa_StartStream", calls.start_stream), pa.find("Pa_StopStream", calls.stop_stream),
+       pa.find("Pa_CloseStream", calls.close_stream)});
+  if (!found) return found;
+  // Already loaded by PortAudio when it was built with ALSA: this only finds it. Without ALSA,
+  // or without the function, the handler stays null, which the host allows for.
+  if (auto alsa = SharedLibrary::if_loaded(alsa_library)) {
+    if (!alsa->find("snd_lib_error_set_handler", calls.set_alsa_error_handler)) calls.set_alsa_error_handler = nullptr;
+  }
   return {};
 }
 
+// PortAudio's host layers keep threads and handlers of their own: the library stays loaded.
 Result<PortAudioCalls> load() {
-  // Never closed: PortAudio's host layers keep threads and handlers of their own.
-  void* library = ::dlopen(portaudio_library, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return Error(loader_error()).context("cannot load the audio library");
-  PortAudioCalls calls{};
-  for (auto status : {find(library, "Pa_Initialize", calls.initialize), find(library, "Pa_Terminate", calls.terminate),
-                      find(library, "Pa_GetErrorText", calls.error_text),
-                      find(library, "Pa_GetLastHostErrorInfo", calls.last_host_error),
-                      find(library, "Pa_GetDefaultInputDevice", calls.default_input_device),
-                      find(library, "Pa_GetDefaultOutputDevice", calls.default_output_device),
-                      find(library, "Pa_GetDeviceInfo", calls.device_info),
-                      find(library, "Pa_IsFormatSupported", calls.is_format_supported),
-                      find(library, "Pa_OpenStream", calls.open_stream),
-                      find(library, "Pa_SetStreamFinishedCallback", calls.set_stream_finished_callback),
-                      find(library, "Pa_StartStream", calls.start_stream), find(library, "Pa_StopStream", calls.stop_stream),
-                      find(library, "Pa_CloseStream", calls.close_stream)}) {
-    if (!status) return std::move(status).error().context("cannot load the audio library");
-  }
-  // Already loaded by PortAudio when it was built with ALSA: this only finds it.
-  if (void* alsa = ::dlopen(alsa_library, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
-    calls.set_alsa_error_handler =
-        reinterpret_cast<decltype(calls.set_alsa_error_handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
-  }
-  return calls;
+  return loader::load_calls<PortAudioCalls>(portaudio_library, find_all).context("cannot load the audio library");
 }
 
 }  // namespace
 
-Result<const PortAudioCalls*> portaudio_calls() {
-  static const Result<PortAudioCalls> calls = load();
-  if (!calls) return calls.error();
-  return &*calls;
-}
+Result<const PortAudioCalls*> portaudio_calls() { return loader::load_once<PortAudioCalls, load>(); }
 
 }  // namespace kestrel::audio

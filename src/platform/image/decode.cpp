@@ -1,10 +1,5 @@
 #include "platform/image/decode.hpp"
 
-#include <stb/stb_image.h>
-#include <webp/decode.h>
-#include <webp/demux.h>
-#include <webp/types.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -14,12 +9,16 @@
 #include "platform/image/bmp_checks.hpp"
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/decoders.hpp"
+#include "platform/image/library_calls.hpp"
 #include "platform/image/resize.hpp"
 
 namespace kestrel::image {
 namespace {
 
 using detail::check_size;
+using detail::StbCalls;
+using detail::WebpAnimationCalls;
+using detail::WebpCalls;
 using detail::too_large;
 
 enum class Format { Png, Jpeg, Gif, Bmp, Webp, Unknown };
@@ -62,8 +61,8 @@ Image copy_pixels(const std::uint8_t* pixels, int width, int height) {
   return out;
 }
 
-std::string stb_reason() {
-  const char* reason = stbi_failure_reason();
+std::string stb_reason(const StbCalls& stb) {
+  const char* reason = stb.failure_reason();
   return reason && *reason ? reason : "unknown failure";
 }
 
@@ -71,34 +70,40 @@ std::string stb_reason() {
 // length before stb sees it.
 Result<Image> decode_bmp(std::span<const std::uint8_t> bytes) {
   if (auto checked = detail::check_bmp(bytes); !checked) return checked.error();
+  auto calls = detail::stb_calls();
+  if (!calls) return calls.error();
+  const StbCalls& stb = **calls;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-    return corrupt(Format::Bmp, stb_reason());
+  if (!stb.info_from_memory(data, length, &width, &height, &channels)) {
+    return corrupt(Format::Bmp, stb_reason(stb));
   }
   if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
 
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
-  if (!pixels) return corrupt(Format::Bmp, stb_reason());
+      stb.load_from_memory(data, length, &width, &height, &channels, 4), stb.image_free);
+  if (!pixels) return corrupt(Format::Bmp, stb_reason(stb));
   if (auto size = check_size(std::uint64_t(width), std::uint64_t(height)); !size) return size.error();
   return copy_pixels(pixels.get(), width, height);
 }
 
 Result<Image> first_animation_frame(std::span<const std::uint8_t> bytes) {
+  auto calls = detail::webp_animation_calls();
+  if (!calls) return calls.error();
+  const WebpAnimationCalls& demux = **calls;
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return corrupt(Format::Webp, "decoder version mismatch");
+  if (!demux.options_init(&options, WEBP_DEMUX_ABI_VERSION)) return corrupt(Format::Webp, "decoder version mismatch");
   options.color_mode = MODE_RGBA;
   options.use_threads = 0;
   const WebPData data{bytes.data(), bytes.size()};
-  std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
-                                                                      WebPAnimDecoderDelete);
+  std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(
+      demux.create(&data, &options, WEBP_DEMUX_ABI_VERSION), demux.destroy);
   WebPAnimInfo info;
-  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return corrupt(Format::Webp, "bad animation");
+  if (!decoder || !demux.get_info(decoder.get(), &info)) return corrupt(Format::Webp, "bad animation");
   std::uint8_t* frame = nullptr;  // owned by the decoder
   int timestamp = 0;
-  if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
+  if (!demux.get_next(decoder.get(), &frame, &timestamp)) {
     return corrupt(Format::Webp, "bad animation frame");
   }
   return copy_pixels(frame, int(info.canvas_width), int(info.canvas_height));
@@ -106,8 +111,11 @@ Result<Image> first_animation_frame(std::span<const std::uint8_t> bytes) {
 
 // An animated picture gives its first frame, as a GIF does.
 Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
+  auto calls = detail::webp_calls();
+  if (!calls) return calls.error();
+  const WebpCalls& webp = **calls;
   WebPBitstreamFeatures features;
-  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+  if (webp.get_features(bytes.data(), bytes.size(), &features, WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK) {
     return corrupt(Format::Webp, "bad header");
   }
   // For an animation these are the canvas's, which the demuxer allocates.
@@ -118,7 +126,7 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
 
   int width = 0, height = 0;
   std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
-      WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height), WebPFree);
+      webp.decode_rgba(bytes.data(), bytes.size(), &width, &height), webp.free);
   if (!pixels) return corrupt(Format::Webp, "bad image data");
   return copy_pixels(pixels.get(), width, height);
 }

@@ -1,5 +1,3 @@
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -7,6 +5,7 @@
 
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/decoders.hpp"
+#include "platform/image/library_calls.hpp"
 #include "platform/image/resize.hpp"
 
 namespace kestrel::image::detail {
@@ -25,11 +24,14 @@ int read_bytes(GifFileType* gif, GifByteType* into, int wanted) {
   return int(count);
 }
 
-void close_gif(GifFileType* gif) { DGifCloseFile(gif, nullptr); }
-using GifHandle = std::unique_ptr<GifFileType, void (*)(GifFileType*)>;
+struct CloseGif {
+  decltype(&DGifCloseFile) close;
+  void operator()(GifFileType* gif) const { close(gif, nullptr); }
+};
+using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
 
-Error gif_error(int code) {
-  const char* reason = GifErrorString(code);
+Error gif_error(const GifCalls& lib, int code) {
+  const char* reason = lib.error_string(code);
   return corrupt("GIF", reason ? reason : "unknown failure");
 }
 
@@ -60,13 +62,14 @@ Status check_frame(const GifImageDesc& frame, std::size_t file_size) {
 // Reads the first frame's pixels in their palette's colours onto `canvas`, whose top-left
 // pixel is the full canvas's (`left`, `top`), leaving `transparent` (or -1) clear. Every line
 // is read, also those the canvas does not show, so damaged data fails wherever it lies.
-Status draw_frame(GifFileType* gif, int transparent, Image& canvas, long left = 0, long top = 0) {
+Status draw_frame(const GifCalls& lib, GifFileType* gif, int transparent, Image& canvas, long left = 0,
+                  long top = 0) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!colours) return corrupt("GIF", "no colour table");
   std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 0)));
   for (const int y : row_order(frame.Height, frame.Interlace)) {
-    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return gif_error(gif->Error);
+    if (lib.get_line(gif, line.data(), frame.Width) != GIF_OK) return gif_error(lib, gif->Error);
     const long canvas_y = long(frame.Top) + y - top;
     if (canvas_y < 0 || canvas_y >= long(canvas.height)) continue;
     for (int x = 0; x < frame.Width; ++x) {
@@ -109,18 +112,18 @@ Span covered(long from, long length, std::uint32_t canvas, std::uint32_t target)
 
 // The canvas shrunk to `target` without drawing all of it: only the part around the frame is
 // drawn and shrunk; the rest of a shrunk canvas is clear anyway.
-Result<Image> draw_shrunk(GifFileType* gif, int transparent, Size canvas, Size target) {
+Result<Image> draw_shrunk(const GifCalls& lib, GifFileType* gif, int transparent, Size canvas, Size target) {
   const GifImageDesc& frame = gif->Image;
   const Span x = covered(frame.Left, frame.Width, canvas.width, target.width);
   const Span y = covered(frame.Top, frame.Height, canvas.height, target.height);
   Image out = clear_image(target.width, target.height);
   if (x.empty() || y.empty()) {
     Image nowhere;
-    if (auto drawn = draw_frame(gif, transparent, nowhere); !drawn) return drawn.error();
+    if (auto drawn = draw_frame(lib, gif, transparent, nowhere); !drawn) return drawn.error();
     return out;
   }
   Image part = clear_image(x.end - x.first, y.end - y.first);
-  if (auto drawn = draw_frame(gif, transparent, part, x.first, y.first); !drawn) return drawn.error();
+  if (auto drawn = draw_frame(lib, gif, transparent, part, x.first, y.first); !drawn) return drawn.error();
   auto shrunk = resize(part, x.to_end - x.to_first, y.to_end - y.to_first, Filter::Area);
   if (!shrunk) return std::move(shrunk).error();
   paste(*shrunk, out, x.to_first, y.to_first);
@@ -130,10 +133,13 @@ Result<Image> draw_shrunk(GifFileType* gif, int transparent, Size canvas, Size t
 }  // namespace
 
 Result<Image> decode_gif(std::span<const std::uint8_t> bytes, Size bound) {
+  auto calls = gif_calls();
+  if (!calls) return calls.error();
+  const GifCalls& lib = **calls;
   Reader reader{bytes};
   int code = 0;
-  GifHandle gif(DGifOpen(&reader, read_bytes, &code), close_gif);
-  if (!gif) return gif_error(code);
+  GifHandle gif(lib.open(&reader, read_bytes, &code), CloseGif{lib.close});
+  if (!gif) return gif_error(lib, code);
   if (auto size = check_size(std::uint32_t(std::max(gif->SWidth, 0)), std::uint32_t(std::max(gif->SHeight, 0)));
       !size) {
     return size.error();
@@ -141,23 +147,23 @@ Result<Image> decode_gif(std::span<const std::uint8_t> bytes, Size bound) {
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return gif_error(gif->Error);
+    if (lib.get_record_type(gif.get(), &record) != GIF_OK) return gif_error(lib, gif->Error);
     if (record == TERMINATE_RECORD_TYPE) return corrupt("GIF", "no frame");
     if (record == EXTENSION_RECORD_TYPE) {
       int function = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif.get(), &function, &block) != GIF_OK) return gif_error(gif->Error);
+      if (lib.get_extension(gif.get(), &function, &block) != GIF_OK) return gif_error(lib, gif->Error);
       if (function == GRAPHICS_EXT_FUNC_CODE && block) {
         GraphicsControlBlock control;
-        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+        if (lib.extension_to_gcb(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
       }
       while (block) {
-        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return gif_error(gif->Error);
+        if (lib.get_extension_next(gif.get(), &block) != GIF_OK) return gif_error(lib, gif->Error);
       }
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif.get()) != GIF_OK) return gif_error(gif->Error);
+    if (lib.get_image_desc(gif.get()) != GIF_OK) return gif_error(lib, gif->Error);
     // A canvas of no size takes the first frame's.
     const GifImageDesc& frame = gif->Image;
     const auto width = std::uint32_t(gif->SWidth > 0 ? gif->SWidth : std::max(frame.Left + frame.Width, 0));
@@ -166,10 +172,10 @@ Result<Image> decode_gif(std::span<const std::uint8_t> bytes, Size bound) {
     if (width == 0 || height == 0) return corrupt("GIF", "empty frame");
     if (auto checked = check_frame(frame, bytes.size()); !checked) return checked.error();
     if (const Size target = fitted(width, height, bound); target != Size{width, height}) {
-      return draw_shrunk(gif.get(), transparent, {width, height}, target);
+      return draw_shrunk(lib, gif.get(), transparent, {width, height}, target);
     }
     Image canvas = clear_image(width, height);
-    if (auto drawn = draw_frame(gif.get(), transparent, canvas); !drawn) return drawn.error();
+    if (auto drawn = draw_frame(lib, gif.get(), transparent, canvas); !drawn) return drawn.error();
     return canvas;
   }
 }

@@ -1,9 +1,6 @@
-// clang-format off
-#include <cstddef>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <jpeglib.h>
+#include "platform/image/library_calls.hpp"  // first: jpeglib.h before jerror.h
+
 #include <jerror.h>
-// clang-format on
 
 #include <algorithm>
 #include <csetjmp>
@@ -74,22 +71,23 @@ unsigned scale_denominator(const jpeg_decompress_struct& info, Size bound) {
 
 // Decodes into `out`, returning false with `jump.reason` set on a fatal error. Kept apart from
 // the objects with destructors so the jump passes over none of them.
-bool decode_into(std::span<const std::uint8_t> bytes, Size bound, Image& out, bool& too_big,
+bool decode_into(const JpegCalls& lib, std::span<const std::uint8_t> bytes, Size bound, Image& out, bool& too_big,
                  ErrorJump& jump) {
   jpeg_decompress_struct info{};
-  info.err = jpeg_std_error(&jump.manager);
+  info.err = lib.std_error(&jump.manager);
   jump.manager.error_exit = jump_back;
   jump.manager.emit_message = on_message;
   if (setjmp(jump.back)) {
-    jpeg_destroy_decompress(&info);
+    lib.destroy_decompress(&info);
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
+  // What the jpeg_create_decompress macro expands to.
+  lib.create_decompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  lib.mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  lib.read_header(&info, TRUE);
   if (!check_size(info.image_width, info.image_height)) {
     too_big = true;
-    jpeg_destroy_decompress(&info);
+    lib.destroy_decompress(&info);
     return false;
   }
   info.out_color_space = JCS_EXT_RGBA;
@@ -97,16 +95,16 @@ bool decode_into(std::span<const std::uint8_t> bytes, Size bound, Image& out, bo
     info.scale_num = 1;
     info.scale_denom = scale_denominator(info, bound);
   }
-  jpeg_start_decompress(&info);
+  lib.start_decompress(&info);
   out.width = info.output_width;
   out.height = info.output_height;
   out.rgba.resize(std::size_t(out.width) * out.height * 4);
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = out.rgba.data() + std::size_t(info.output_scanline) * out.width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
+    lib.read_scanlines(&info, &row, 1);
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  lib.finish_decompress(&info);
+  lib.destroy_decompress(&info);
   return true;
 }
 
@@ -114,10 +112,12 @@ bool decode_into(std::span<const std::uint8_t> bytes, Size bound, Image& out, bo
 
 Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, Size bound) {
   if (auto size = check_declared_size(bytes); !size) return size.error();
+  auto calls = jpeg_calls();
+  if (!calls) return calls.error();
   ErrorJump jump{};
   Image out;
   bool too_big = false;
-  if (!decode_into(bytes, bound, out, too_big, jump)) {
+  if (!decode_into(**calls, bytes, bound, out, too_big, jump)) {
     if (too_big) return too_large();
     return corrupt("JPEG", jump.reason);
   }

@@ -1,10 +1,9 @@
-#include <png.h>
-
 #include <cstring>
 #include <memory>
 
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/decoders.hpp"
+#include "platform/image/library_calls.hpp"
 
 namespace kestrel::image::detail {
 namespace {
@@ -44,15 +43,18 @@ Status check_header(std::span<const std::uint8_t> bytes) {
 // `message`, never in a jump through our frames.
 Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
   if (auto checked = check_header(bytes); !checked) return checked.error();
+  auto calls = png_calls();
+  if (!calls) return calls.error();
+  const PngCalls& lib = **calls;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  std::unique_ptr<png_image, void (*)(png_imagep)> guard(&png, png_image_free);
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return corrupt("PNG", png.message);
+  std::unique_ptr<png_image, void (*)(png_imagep)> guard(&png, lib.free);
+  if (!lib.begin_read_from_memory(&png, bytes.data(), bytes.size())) return corrupt("PNG", png.message);
   if (auto size = check_size(png.width, png.height); !size) return size.error();
 
   png.format = PNG_FORMAT_RGBA;
   Image out{png.width, png.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
-  if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) return corrupt("PNG", png.message);
+  if (!lib.finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) return corrupt("PNG", png.message);
   return out;
 }
 

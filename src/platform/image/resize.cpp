@@ -1,10 +1,10 @@
 #include "platform/image/resize.hpp"
 
-#include <stb/stb_image_resize.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "platform/image/library_calls.hpp"
 
 namespace kestrel::image {
 namespace {
@@ -64,6 +64,8 @@ Result<Image> resize(const Image& source, std::uint32_t width, std::uint32_t hei
       height > INT_MAX || source.height > INT_MAX) {
     return Error("image too large");
   }
+  auto stb = detail::stb_calls();
+  if (!stb) return stb.error();
   const std::uint32_t kx = block_factor(source.width, width), ky = block_factor(source.height, height);
   Image shrunk;
   if (kx > 1 || ky > 1) shrunk = shrink_by_blocks(source, kx, ky);
@@ -71,7 +73,7 @@ Result<Image> resize(const Image& source, std::uint32_t width, std::uint32_t hei
 
   Image out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
   const stbir_filter kind = filter == Filter::Area ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT;
-  const int ok = stbir_resize_uint8_generic(
+  const int ok = (*stb)->resize_uint8_generic(
       input.rgba.data(), int(input.width), int(input.height), 0, out.rgba.data(), int(width),
       int(height), 0, 4, /*alpha_channel=*/3, /*flags=*/0, STBIR_EDGE_CLAMP, kind,
       STBIR_COLORSPACE_SRGB, nullptr);

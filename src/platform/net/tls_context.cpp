@@ -1,8 +1,15 @@
 #include "platform/net/tls_context.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
 #include <boost/asio/ssl/context.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 namespace kestrel::net {
@@ -22,9 +29,35 @@ Result<std::shared_ptr<TlsContext::Impl>> base_context() {
   return impl;
 }
 
-Result<std::shared_ptr<TlsContext::Impl>> load_system_roots() {
+// The names OpenSSL's directory lookup opens: the subject's hash in eight lower-case hex digits
+// (it never asks for upper case), a dot and a sequence number (`3513523f.0`). Revocation lists
+// (`.r0`) and the bundles beside them do not count.
+bool is_hashed_name(std::string_view name) {
+  constexpr std::size_t hash_digits = 8;
+  if (name.size() < hash_digits + 2 || name[hash_digits] != '.') return false;
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto is_hash_digit = [&](char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); };
+  const std::string_view hash = name.substr(0, hash_digits), sequence = name.substr(hash_digits + 1);
+  return std::all_of(hash.begin(), hash.end(), is_hash_digit) && std::all_of(sequence.begin(), sequence.end(), is_digit);
+}
+
+bool holds_hashed_entries(const std::filesystem::path& directory) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    if (is_hashed_name(it->path().filename().native())) return true;
+  }
+  return false;  // an unreadable directory offers nothing either
+}
+
+Result<std::shared_ptr<TlsContext::Impl>> load_system_roots(const RootSettings& settings) {
   auto impl = base_context();
   if (!impl) return std::move(impl).error();
+  if (choose_root_source(settings) == RootSource::HashedDirectory) {
+    if (SSL_CTX_load_verify_dir((*impl)->context.native_handle(), settings.cert_dir.c_str()) != 1) {
+      return Error("cannot search the certificate directory " + settings.cert_dir).context("builder error");
+    }
+    return impl;
+  }
   boost::system::error_code ec;
   (*impl)->context.set_default_verify_paths(ec);
   if (ec) return Error(ec.message()).context("builder error");
@@ -33,13 +66,40 @@ Result<std::shared_ptr<TlsContext::Impl>> load_system_roots() {
 
 }  // namespace
 
+RootSettings RootSettings::from_environment() {
+  RootSettings settings;
+  if (const char* file = std::getenv(X509_get_default_cert_file_env())) settings.cert_file = file;
+  const char* dir = std::getenv(X509_get_default_cert_dir_env());
+  settings.cert_dir = dir ? dir : X509_get_default_cert_dir();
+  return settings;
+}
+
+RootSource choose_root_source(const RootSettings& settings) {
+  if (settings.cert_file) return RootSource::DefaultPaths;
+  std::string_view list = settings.cert_dir;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(':'), list.size());
+    if (end > 0 && holds_hashed_entries(std::filesystem::path(list.substr(0, end)))) {
+      return RootSource::HashedDirectory;
+    }
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return RootSource::DefaultPaths;
+}
+
 Result<TlsContext> TlsContext::system_roots() {
-  // Loaded once for every connection of the process: the system's bundle is parsed whole as it
-  // is loaded (about 140 authorities, near 0.9 MB of heap), and a configured OpenSSL context
-  // serves any number of connections on any thread.
-  static const Result<std::shared_ptr<Impl>> shared = load_system_roots();
+  // Configured once for every connection of the process: a configured OpenSSL context serves
+  // any number of connections on any thread, and the authorities a directory yields stay cached
+  // in its store.
+  static const Result<std::shared_ptr<Impl>> shared = load_system_roots(RootSettings::from_environment());
   if (!shared) return shared.error();
   return TlsContext(*shared);
+}
+
+Result<TlsContext> TlsContext::system_roots(const RootSettings& settings) {
+  auto impl = load_system_roots(settings);
+  if (!impl) return std::move(impl).error();
+  return TlsContext(std::move(*impl));
 }
 
 Result<TlsContext> TlsContext::with_roots(std::string_view pem) {

@@ -61,6 +61,20 @@ TEST(Buffer, ZeroWidthMarksJoinTheCellBefore) {
   x = buf.set_string(x, 0, "\u0301", {}, 4 - x);  // a mark arriving in its own span
   buf.set_string(x, 0, "日\u0301", {}, 4 - x);
   expect_rows(buf, {"e\u0301日\u0301 "});
+
+  // Marks piled on one letter, each arriving on its own, outgrow what a cell holds in itself;
+  // a copy of the buffer keeps them all.
+  Buffer pile(Rect{0, 0, 2, 1});
+  std::string expected = "o";
+  x = pile.set_string(0, 0, "o", {}, 2);
+  for (int i = 0; i < 12; ++i) {
+    pile.set_string(x, 0, "\u0308", {}, 2 - x);
+    expected += "\u0308";
+  }
+  pile.set_string(x, 0, "k", {}, 2 - x);
+  const Buffer copy = pile;
+  expect_rows(copy, {expected + "k"});
+  EXPECT_EQ(copy, pile);
 }
 
 TEST(Buffer, ControlCharactersNeverEnterACell) {

@@ -85,13 +85,17 @@ TEST(Diff, TheScreenFollowsEveryFrame) {
   test::TestBackend backend(24, 6);
   auto surface = surface_over(backend);
   std::mt19937 rng(7);
-  const char* words[] = {"a", "日本", "😀", "e\u0301", "wide語", "  ", "x y"};
+  // Among them clusters too long to be kept in the cell itself: a family of four and a pile of
+  // combining marks.
+  const char* words[] = {"a",      "日本", "😀",  "e\u0301", "wide語", "  ", "x y", "👨‍👩‍👧‍👦",
+                         "o\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308\u0309\u030a\u030b\u030c!"};
+  constexpr unsigned word_count = std::size(words);
   const Style styles[] = {{}, fg(accent), bg(pane).bold(), Style{}.italic(), fg(Color::white()).background(Color::black())};
   for (int frame = 0; frame < 200; ++frame) {
     ASSERT_TRUE(surface->draw([&](Frame& f) {
       for (int k = 0; k < 12; ++k) {
         const int x = static_cast<int>(rng() % 24), y = static_cast<int>(rng() % 6);
-        f.buffer().set_string(x, y, words[rng() % 7], styles[rng() % 5], static_cast<int>(rng() % 6));
+        f.buffer().set_string(x, y, words[rng() % word_count], styles[rng() % 5], static_cast<int>(rng() % 6));
       }
       if (frame % 5 == 0) {
         const Rect popup{static_cast<int>(rng() % 20), static_cast<int>(rng() % 4), 5, 2};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/call_popup.hpp"
@@ -127,7 +128,7 @@ std::string repeated(std::string_view piece, int times) {
   return out;
 }
 
-bool is_border(const std::string& symbol) {
+bool is_border(std::string_view symbol) {
   for (std::string_view b : {"│", "─", "┌", "┐", "└", "┘"})
     if (symbol == b) return true;
   return false;

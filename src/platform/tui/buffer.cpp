@@ -7,6 +7,11 @@
 #include "platform/text/terminal_safe.hpp"
 
 namespace kestrel::tui {
+namespace {
+
+const Cell blank;
+
+}  // namespace
 
 void Cell::set_style(const Style& style) {
   if (style.fg) fg = *style.fg;
@@ -20,7 +25,7 @@ Buffer::Buffer(Rect area) { resize(area); }
 
 void Buffer::resize(Rect area) {
   area_ = Rect{area.x, area.y, std::max(area.width, 0), std::max(area.height, 0)};
-  cells_.assign(static_cast<std::size_t>(area_.area()), Cell{});
+  cells_.assign(static_cast<std::size_t>(area_.area()), blank);
   holds_.clear();
 }
 
@@ -39,7 +44,7 @@ void Buffer::reset(Rect area) {
   for (int y = r.top(); y < r.bottom(); ++y) {
     blank_wide_around(r.left(), y);
     if (r.right() - 1 != r.left()) blank_wide_around(r.right() - 1, y);
-    for (int x = r.left(); x < r.right(); ++x) cell(x, y) = Cell{};
+    for (int x = r.left(); x < r.right(); ++x) cell(x, y) = blank;
   }
 }
 
@@ -54,9 +59,9 @@ void Buffer::set_style(Rect area, const Style& style) {
 void Buffer::blank_wide_around(int x, int y) {
   const Cell& c = at(x, y);
   if (c.continuation()) {
-    if (x > area_.left()) cell(x - 1, y).symbol.assign(1, ' ');
+    if (x > area_.left()) cell(x - 1, y).symbol = " ";
   } else if (x + 1 < area_.right() && at(x + 1, y).continuation()) {
-    cell(x + 1, y).symbol.assign(1, ' ');
+    cell(x + 1, y).symbol = " ";
   }
 }
 

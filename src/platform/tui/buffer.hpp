@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,13 +9,14 @@
 #include "platform/tui/rect.hpp"
 #include "platform/tui/style.hpp"
 #include "platform/tui/styled_text.hpp"
+#include "platform/tui/symbol.hpp"
 
 namespace kestrel::tui {
 
 // One screen cell: one grapheme cluster and how it looks. A wide cluster sits in its left cell;
 // the cell to its right is its continuation, holding an empty symbol.
 struct Cell {
-  std::string symbol = " ";
+  Symbol symbol{" "};
   Color fg;
   Color bg;
   Modifier modifiers = Modifier::None;
@@ -23,8 +25,18 @@ struct Cell {
   void set_style(const Style& style);
   Style style() const;
 
-  friend bool operator==(const Cell&, const Cell&) = default;
+  // The diff compares every cell of the screen each frame: two cells whose symbols are both
+  // inline are equal exactly when their bytes are, a compare of two words.
+  friend bool operator==(const Cell& a, const Cell& b) noexcept {
+    if (a.symbol.on_heap() || b.symbol.on_heap())
+      return a.symbol == b.symbol && a.fg == b.fg && a.bg == b.bg && a.modifiers == b.modifiers;
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
+  }
 };
+// Two buffers of cells cover the screen: keep them small, and without padding, whose bytes the
+// compare above would read.
+static_assert(sizeof(Cell) == 32);
+static_assert(sizeof(Cell) == sizeof(Symbol) + 2 * sizeof(Color) + sizeof(Modifier));
 
 // The cells of a frame. Coordinates are absolute (the buffer's area may start anywhere);
 // every write is clipped to the area, so widgets can be handed any rectangle.

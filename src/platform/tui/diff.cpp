@@ -1,6 +1,7 @@
 #include "platform/tui/diff.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/text/utf8.hpp"
 
@@ -72,15 +73,7 @@ void move_to(std::string& out, int x, int y) {
   out += 'H';
 }
 
-// Cell equality with the cheap parts first; most symbols are one byte.
-bool same(const Cell& a, const Cell& b) {
-  if (a.fg != b.fg || a.bg != b.bg || a.modifiers != b.modifiers) return false;
-  const std::size_t n = a.symbol.size();
-  if (n != b.symbol.size()) return false;
-  return n == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol;
-}
-
-bool plain_ascii(const std::string& symbol) {
+bool plain_ascii(std::string_view symbol) {
   return symbol.size() == 1 && static_cast<unsigned char>(symbol[0]) < 0x80;
 }
 
@@ -101,7 +94,7 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       const Cell& cell = next.cells()[i];
       if (cell.continuation()) continue;  // drawn by the wide cell to its left
       const bool forced = after_sequence || (!force.empty() && force[i]);
-      if (!forced && same(cell, prev.cells()[i])) continue;
+      if (!forced && cell == prev.cells()[i]) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
       cursor_y = y;
       pen.change_to(cell, out);

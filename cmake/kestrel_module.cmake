@@ -20,8 +20,28 @@ function(kestrel_module name)
   target_compile_features(kestrel_${name} PUBLIC cxx_std_20)
   target_link_libraries(kestrel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   kestrel_warnings(kestrel_${name})
-  if(ARG_COLD AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT KESTREL_FUZZ)
+  kestrel_cold_applies(cold)
+  if(ARG_COLD AND cold)
     target_compile_options(kestrel_${name} PRIVATE -Os)
+  endif()
+endfunction()
+
+# Whether this build compiles cold code for size: optimised builds, not the fuzzing ones.
+function(kestrel_cold_applies out)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT KESTREL_FUZZ)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# kestrel_cold_sources(<files...>)
+# COLD for single files of a module whose other files compute, e.g. a connection's coroutines
+# beside the reader of its frames. Called in the module's own CMakeLists.txt.
+function(kestrel_cold_sources)
+  kestrel_cold_applies(cold)
+  if(cold)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -Os)
   endif()
 endfunction()
 

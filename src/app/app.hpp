@@ -71,7 +71,7 @@ struct App {
   std::optional<VoiceModal> voice_modal;
   TextMap<std::vector<VoiceParticipant>> voice_participants;  // a user is in one list at most
   std::optional<ImageViewer> image_viewer;
-  std::optional<ViewerPicture> viewer_picture;  // set and dropped by the image pass
+  std::optional<ViewerPicture> viewer_picture;  // asked for, and dropped, by the image pass
   // By attachment address, at the message list's size. Only ready pictures leave it, through the
   // image pass, when no screen wants them and the others' pixels are over their budget.
   TextMap<ImageEntry> images;

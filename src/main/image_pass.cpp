@@ -93,7 +93,7 @@ std::vector<app::Action::FetchImage> run_image_pass(app::App& app, std::size_t b
   for (std::string_view address : shown) mark_wanted(app, address, pass);
   if (viewed != nullptr) mark_wanted(app, *viewed, pass);
   const bool dropped = drop_unwanted(app, pass, budget);
-  // Multi-megabyte pixel buffers freed after malloc raised its mapping threshold sit in the heap.
+  // The store's pictures lie below malloc's mapping threshold, so freed they stay in the heap.
   if (drop_unviewed_picture(app, viewed) || dropped) return_freed_memory();
 
   std::vector<app::Action::FetchImage> fetches;

@@ -23,7 +23,8 @@ using Widths = test::ScreenModel::Widths;
 // Every non-ASCII cluster that the program's own texts hold, with the cells it takes as the
 // program counts it and as tmux 3.3a and kitty 0.26 draw it (measured: the cursor's column after
 // printing it, and kitty's screen with Debian 12's fonts). A glyph of text presentation such as
-// U+1F5BC or U+1F399 is one column to all three but has no one-cell picture in kitty, so
+// U+1F5BC or U+1F399 is one column to all three but has no one-cell picture in kitty (nor in
+// xterm), and VS16 widens it for the program and kitty but not for tmux (nor xterm), so
 // pictographs are taken in their default emoji presentation, two columns everywhere.
 struct Glyph {
   std::string_view glyph;

@@ -63,7 +63,8 @@ tui::Rect indented(tui::Rect r) { return {r.x + 1, r.y, std::max(r.width - 2, 0)
 tui::Line participant_row(const app::App& app, const app::VoiceParticipant& p, bool highlighted) {
   const app::VoiceModal& modal = *app.voice_modal;
   const bool speaking = modal.speaking.contains(p.user_id);
-  const char* icon = p.self_deaf ? "🔇" : p.self_mute ? "🎙✗" : speaking ? "🔊" : "🎙";
+  // U+1F3A4 rather than U+1F399: default emoji presentation, two columns in every terminal.
+  const char* icon = p.self_deaf ? "🔇" : p.self_mute ? "🎤✗" : speaking ? "🔊" : "🎤";
   const tui::Color icon_colour = p.self_mute ? palette::muted : speaking ? palette::green : palette::text;
   const auto user = app.users.find(p.user_id);
   std::string name = user == app.users.end() ? p.user_id : user->second.display_name();
@@ -155,7 +156,7 @@ void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
 tui::Line keys_line(const app::VoiceModal& modal) {
   const StateLook look = state_look(modal.state);
   tui::Line line = hint_pieces({"Tab ", "focus  ", "m ", "mute  ", "d ", "deaf  ", "Esc ", "hang up  "});
-  const char* mic = modal.self_deaf ? "🔈✗ deafened" : modal.self_mute ? "🎙✗ muted" : "🎙 live";
+  const char* mic = modal.self_deaf ? "🔈✗ deafened" : modal.self_mute ? "🎤✗ muted" : "🎤 live";
   line.spans.emplace_back(mic, tui::fg(look.colour).bold());
   if (!look.detail.empty()) line.spans.emplace_back(look.detail, tui::fg(palette::muted));
   return line;

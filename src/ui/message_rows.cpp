@@ -155,7 +155,9 @@ std::string message_time(std::string_view timestamp) {
 }
 
 std::string attachment_label(const types::Attachment& attachment) {
-  const std::string_view icon = attachment.is_image() ? "🖼" : "📎";
+  // Pictographs in their default emoji presentation: two columns in every terminal (U+1F5BC,
+  // one column by default, has no one-cell picture in some).
+  const std::string_view icon = attachment.is_image() ? "📷" : "📎";
   const std::uint64_t kb = attachment.size.value_or(0) / bytes_per_kb;
   if (kb > 0) return fmt::format("{} {} ({} KB)", icon, attachment.filename, kb);
   return fmt::format("{} {}", icon, attachment.filename);

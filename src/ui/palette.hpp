@@ -18,7 +18,8 @@ inline constexpr tui::Color pane_bg = tui::Color::hex(0x2B2D31);
 inline constexpr tui::Color composer_bg = tui::Color::hex(0x313338);
 inline constexpr tui::Color button_bg = tui::Color::hex(0x3C3E44);
 inline constexpr tui::Color white = tui::Color::white();
-inline constexpr tui::Color black = tui::Color::black();
+// 24-bit like the rest: terminals may show the named black in bold as their bright black, a grey.
+inline constexpr tui::Color black = tui::Color::hex(0x000000);
 
 // A highlighted row of a focused list or popup.
 inline constexpr tui::Style selected_row = tui::Style{}.foreground(white).background(accent).bold();

@@ -83,15 +83,15 @@ tm send-keys -t check j Enter
 wait_for "voice · Lounge · connected (2)"
 wait_for "echo"
 wait_for "in this voice channel"
-wait_for "🎙 live"
+wait_for "🎤 live"
 server_call=$(tm capture-pane -p -t check)
 wait_lines 1 '^voice: .*"speaking":1'
 tm send-keys -t check m
-wait_for "🎙✗ muted"
+wait_for "🎤✗ muted"
 wait_lines 1 '^voice: .*"speaking":0'
 wait_lines 1 '^gateway: .*"self_mute":true'
 tm send-keys -t check m
-wait_for "🎙 live"
+wait_for "🎤 live"
 wait_lines 2 '^voice: .*"speaking":1'
 speaking=$(grep -o '^voice: .*"op":5' "$work/fake.out" | grep -o '"speaking":[01]' | tr -d '\n')
 [ "$speaking" = '"speaking":1"speaking":0"speaking":1' ] || fail "speaking frames: $speaking"

@@ -1,12 +1,25 @@
 #include "support/screen_model.hpp"
 
+#include <algorithm>
 #include <charconv>
+
+#include <utf8proc.h>
 
 #include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::test {
 namespace {
+
+constexpr char32_t zero_width_joiner = U'\u200D';
+
+int scalar_width(char32_t c) { return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)); }
+
+bool is_pictographic(char32_t c) {
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
+
+bool is_skin_tone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 
 std::vector<int> numbers(std::string_view params) {
   std::vector<int> out;
@@ -27,10 +40,51 @@ std::vector<int> numbers(std::string_view params) {
 ScreenModel::ScreenModel(int width, int height, Widths widths)
     : screen_(tui::Rect{0, 0, width, height}), widths_(widths) {}
 
-int ScreenModel::width_of(std::string_view cluster) const {
-  const int ours = text::grapheme_width(cluster);
-  if (widths_ == Widths::Ours || ours == 0) return ours;
-  return text::scalar_count(cluster) > 1 ? 1 : ours;
+std::vector<std::string_view> ScreenModel::pieces(std::string_view cluster) const {
+  if (text::scalar_count(cluster) < 2 || widths_ == Widths::Ours || widths_ == Widths::NarrowSequences) return {cluster};
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  bool after_joiner = false;
+  for (std::size_t pos = 0; pos < cluster.size();) {
+    const text::Decoded d = text::decode(cluster, pos);
+    const bool zero_width = scalar_width(d.scalar) == 0;
+    const bool joins = (widths_ == Widths::Tmux && (after_joiner || zero_width)) ||
+                       (widths_ == Widths::Kitty && (zero_width || is_skin_tone(d.scalar)));
+    if (pos > 0 && !joins) {
+      out.push_back(cluster.substr(start, pos - start));
+      start = pos;
+    }
+    after_joiner = d.scalar == zero_width_joiner;
+    pos += d.length;
+  }
+  out.push_back(cluster.substr(start));
+  return out;
+}
+
+int ScreenModel::width_of(std::string_view piece) const {
+  const int ours = text::grapheme_width(piece);
+  switch (widths_) {
+    case Widths::Ours:
+    case Widths::Kitty:
+    case Widths::ScalarsApart: return ours;
+    case Widths::NarrowSequences: return ours != 0 && text::scalar_count(piece) > 1 ? 1 : ours;
+    case Widths::Tmux: return piece.empty() ? 0 : scalar_width(text::decode(piece, 0).scalar);
+  }
+  return ours;
+}
+
+int ScreenModel::drawn_width(std::string_view piece) const {
+  const int advance = width_of(piece);
+  if (widths_ != Widths::Kitty || advance != 1) return advance;
+  const char32_t first = text::decode(piece, 0).scalar;
+  const bool text_presentation = piece.find("\uFE0E") != std::string_view::npos;
+  return first >= 0x1F000 && is_pictographic(first) && !text_presentation ? 2 : advance;
+}
+
+int ScreenModel::columns(std::string_view cluster) const {
+  int cells = 0;
+  for (const std::string_view piece : pieces(cluster)) cells += std::max(width_of(piece), drawn_width(piece));
+  return cells;
 }
 
 void ScreenModel::feed(std::string_view s) {
@@ -69,11 +123,7 @@ void ScreenModel::feed(std::string_view s) {
 }
 
 void ScreenModel::put(std::string_view cluster) {
-  if (widths_ == Widths::ScalarsApart && text::scalar_count(cluster) > 1) {
-    for (const char32_t scalar : text::to_scalars(cluster)) put_one(text::to_utf8(scalar));
-    return;
-  }
-  put_one(cluster);
+  for (const std::string_view piece : pieces(cluster)) put_one(piece);
 }
 
 void ScreenModel::put_one(std::string_view cluster) {
@@ -83,7 +133,8 @@ void ScreenModel::put_one(std::string_view cluster) {
     return;
   }
   tui::Style style{pen_.fg, pen_.bg, pen_.modifiers, tui::without(tui::Modifier::Bold | tui::Modifier::Italic, pen_.modifiers)};
-  if (w > 0) screen_.set_cluster(x_, y_, cluster, w, style);
+  const int drawn = std::min(drawn_width(cluster), screen_.area().width - x_);
+  if (drawn > 0) screen_.set_cluster(x_, y_, cluster, drawn, style);
   x_ += w;
 }
 

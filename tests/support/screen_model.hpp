@@ -25,11 +25,24 @@ class ScreenModel {
     // As tmux 3.3 does for a skin-toned emoji such as "👍🏽": each scalar drawn on its own at its
     // own width, so the cluster spills over the cells after the ones reserved for it.
     ScalarsApart,
+    // As tmux 3.3a counts, measured: every scalar at its own width (VS16 widens nothing, a skin
+    // tone stands apart from its emoji), with zero-width scalars and a scalar after a ZWJ joined
+    // to the cell before.
+    Tmux,
+    // As kitty 0.26 counts and draws, measured with Debian 12's fonts: VS16 widens a scalar to
+    // two columns and a skin tone joins its emoji, but each scalar of a ZWJ sequence takes its
+    // own cells; and a one-column pictograph of text presentation past U+1F000, which only the
+    // colour emoji font has, has no one-cell form: it is drawn over two cells, and whatever is
+    // written into the second cuts it, leaving a sliver.
+    Kitty,
   };
 
   ScreenModel(int width, int height, Widths widths = Widths::Ours);
 
   void feed(std::string_view bytes);
+
+  // The cells the terminal covers when it draws `cluster` alone.
+  int columns(std::string_view cluster) const;
 
   const tui::Buffer& screen() const { return screen_; }
   const std::vector<std::string>& raw_sequences() const { return raw_; }
@@ -42,7 +55,11 @@ class ScreenModel {
   void put(std::string_view cluster);
   void put_one(std::string_view cluster);
 
-  int width_of(std::string_view cluster) const;
+  // How the terminal splits a cluster into cells of their own, each written by put_one.
+  std::vector<std::string_view> pieces(std::string_view cluster) const;
+  // How far the cursor moves after a piece, and how many cells its glyph covers.
+  int width_of(std::string_view piece) const;
+  int drawn_width(std::string_view piece) const;
 
   tui::Buffer screen_;
   Widths widths_;

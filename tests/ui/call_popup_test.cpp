@@ -55,7 +55,7 @@ TEST(CallPopup, TitlesAndAnEmptyCall) {
   app.voice_modal->state = app::VoiceConnState::Failed{"udp blocked"};
   buf = draw(80, 24, app);
   EXPECT_EQ(cells(buf, 4, 4, 22), "(no one connected yet)");
-  EXPECT_TRUE(row_has(buf, 19, "│ Tab focus  m mute  d deaf  Esc hang up  🎙 live  (udp blocked)"));
+  EXPECT_TRUE(row_has(buf, 19, "│ Tab focus  m mute  d deaf  Esc hang up  🎤 live  (udp blocked)"));
   EXPECT_EQ(test::look_at(buf, 44, 19), look(p::red, p::pane_bg, bold)) << "own state in the state's colour";
   EXPECT_EQ(cells(buf, 4, 20, 23), "○ chat   ● participants");
   EXPECT_EQ(test::look_at(buf, 13, 20), look(p::accent, p::pane_bg));

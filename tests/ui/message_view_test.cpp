@@ -215,7 +215,7 @@ app::App image_app() {
 TEST(MessageView, ImageAttachmentsReserveRowsWithTheirState) {
   app::App app = image_app();
   tui::Buffer buf = view(app, 14);
-  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  ", "  🖼 cat.png", "  ⠋ loading image…"}, 12));
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  ", "  📷 cat.png", "  ⠋ loading image…"}, 12));
   EXPECT_EQ(test::look_at(buf, 3, 4), look(p::muted, p::pane_bg));
 
   app.images["https://cdn.example/cat.png"] = app::ImageEntry::Failed{"decode: bad data"};
@@ -229,7 +229,7 @@ TEST(MessageView, ImageAttachmentsReserveRowsWithTheirState) {
   EXPECT_EQ(inside(buf), padded({"  ⠋ loading image…"}, 6));
 
   app.settings.images_enabled = false;
-  EXPECT_EQ(inside(view(app, 14)), padded({"  Ann 10:00", "  ", "  🖼 cat.png"}, 12));
+  EXPECT_EQ(inside(view(app, 14)), padded({"  Ann 10:00", "  ", "  📷 cat.png"}, 12));
 }
 
 TEST(PgpBanner, ByTheChannelAndAnyKnownPeerKey) {

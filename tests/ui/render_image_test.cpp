@@ -167,6 +167,35 @@ TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
   EXPECT_EQ(backend.last_write().find("a=T"), std::string::npos);
 }
 
+// 25 × 30 pixels take 3 × 2 cells of 10 × 20, half of the last column and a quarter of the last
+// row left transparent: what the frame writes under the picture shows there.
+TEST(RenderImage, TheCellsUnderAKittyPictureAreWrittenInTheBackgroundDrawnThere) {
+  const tui::Color pane = tui::Color::hex(0x2B2D31);
+  test::TestBackend backend(8, 4);
+  auto surface = tui::Surface::create(backend);
+  ASSERT_TRUE(surface);
+  FakeHost env;
+  const auto frame = [&](bool loaded) {
+    ASSERT_TRUE((*surface)->draw([&](tui::Frame& f) {
+      f.buffer().set_style(f.area(), tui::bg(pane));
+      if (loaded) render_image_into(f, {1, 1, 6, 3}, solid(25, 30, red), app::ImageMode::Kitty, env.host());
+      else f.buffer().set_string(1, 1, "loading", {}, 6);
+    }));
+  };
+  frame(false);
+  frame(true);  // the picture replaces the text: its cells are written as blanks
+  const std::string& placed = backend.last_write();
+  EXPECT_NE(placed.find("_G"), std::string::npos);
+  EXPECT_TRUE(backend.model().understood()) << backend.model().unknown();
+  ASSERT_EQ((*surface)->shown_pictures().size(), 1u);
+  EXPECT_EQ((*surface)->shown_pictures()[0].area, (tui::Rect{1, 1, 3, 2}));
+  // The screen as the frames' bytes leave it: one background everywhere.
+  const tui::Buffer& shown = backend.model().screen();
+  test::expect_rows(shown, {"        ", "        ", "        ", "        "});
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(test::look_at(shown, x, y).bg, pane) << x << "," << y;
+}
+
 // Which variables count as tmux is the image layer's test; here, that frame after frame of
 // pictures start the command once, and calls that draw nothing start none.
 TEST(RenderImage, InsideTmuxTheTmuxCommandStartsOnceHoweverManyPicturesAreDrawn) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/test_backend.hpp"
 #include "ui/hints.hpp"
 #include "ui/status_bar.hpp"
 #include "ui_fixtures.hpp"
@@ -105,6 +106,29 @@ TEST(StatusBar, StylesBadgeSpinnerNoticeAndHints) {
   EXPECT_EQ(test::look_rows(buf, legend),
             std::vector<std::string>{"BBBBBBBB_NNNNNNN__SSmm____KKKmmmmmmmKKKmmmmmmmKKKKKmmmmmmmKm" +
                                      std::string(20, '_')});
+}
+
+// A terminal may turn bold palette black into its bright black, a grey: the badge's text is sent
+// as 24-bit black, as its background is.
+TEST(StatusBar, TheBadgeIsWrittenInBoldTwentyFourBitBlack) {
+  const struct {
+    app::Mode mode;
+    const char* bytes;
+  } cases[] = {
+      {app::Mode::Normal, "\x1b[1;38;2;0;0;0;48;2;35;165;90m NORMAL "},
+      {app::Mode::Insert, "\x1b[1;38;2;0;0;0;48;2;88;101;242m INSERT "},
+      {app::Mode::Command, "\x1b[1;38;2;0;0;0;48;2;200;120;50m COMMAND "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes + 2);
+    app::App app;
+    app.mode = c.mode;
+    test::TestBackend backend(80, 1);
+    auto surface = tui::Surface::create(backend);
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE((*surface)->draw([&](tui::Frame& f) { draw_status_bar(app, f.area(), f.buffer()); }));
+    EXPECT_NE(backend.last_write().find(c.bytes), std::string::npos) << backend.last_write().substr(0, 60);
+  }
 }
 
 TEST(StatusBar, ShowsTheCommandLineOnTheRightInCommandMode) {

@@ -69,7 +69,7 @@ TEST(AttachmentLabel, ShowsWholeKilobytesOnly) {
   EXPECT_EQ(attachment_label(file), "📎 notes.txt (2 KB)");
   file.filename = "cat.PNG";
   file.size = 5000;
-  EXPECT_EQ(attachment_label(file), "🖼 cat.PNG (4 KB)");
+  EXPECT_EQ(attachment_label(file), "📷 cat.PNG (4 KB)");
 }
 
 }  // namespace

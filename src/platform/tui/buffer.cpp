@@ -9,7 +9,7 @@
 namespace kestrel::tui {
 namespace {
 
-const Cell blank;
+const Cell blank_cell;
 
 }  // namespace
 
@@ -25,12 +25,12 @@ Buffer::Buffer(Rect area) { resize(area); }
 
 void Buffer::resize(Rect area) {
   area_ = Rect{area.x, area.y, std::max(area.width, 0), std::max(area.height, 0)};
-  cells_.assign(static_cast<std::size_t>(area_.area()), blank);
+  cells_.assign(static_cast<std::size_t>(area_.area()), blank_cell);
   holds_.clear();
 }
 
 void Buffer::hold_for_picture(Rect area) {
-  reset(area);  // a hold made over an earlier one overdraws it
+  blank(area, true);  // a hold made over an earlier one overdraws it
   holds_.push_back({area.intersection(area_)});
 }
 
@@ -39,12 +39,19 @@ void Buffer::note_write(int x, int y) {
     if (hold.area.contains(x, y)) hold.overdrawn = true;
 }
 
-void Buffer::reset(Rect area) {
+void Buffer::reset(Rect area) { blank(area, false); }
+
+void Buffer::blank(Rect area, bool keep_background) {
   const Rect r = area.intersection(area_);
   for (int y = r.top(); y < r.bottom(); ++y) {
     blank_wide_around(r.left(), y);
     if (r.right() - 1 != r.left()) blank_wide_around(r.right() - 1, y);
-    for (int x = r.left(); x < r.right(); ++x) cell(x, y) = blank;
+    for (int x = r.left(); x < r.right(); ++x) {
+      Cell& c = cell(x, y);
+      const Color bg = c.bg;
+      c = blank_cell;
+      if (keep_background) c.bg = bg;
+    }
   }
 }
 

@@ -70,8 +70,9 @@ class Buffer {
   // Also forgets the areas held for pictures.
   void resize(Rect area);
 
-  // Holds `area` for a picture the terminal draws over the cells: they are blanked, and any
-  // later write into one of them, something drawn over the picture, is remembered. Holds are
+  // Holds `area` for a picture the terminal draws over the cells: they are blanked, keeping
+  // the background they had (it shows where the picture does not fill its box), and any later
+  // write into one of them, something drawn over the picture, is remembered. Holds are
   // numbered from 0 in the order they are made.
   void hold_for_picture(Rect area);
   // Whether a cell of the hold numbered `hold` was written after it was made.
@@ -92,6 +93,7 @@ class Buffer {
   }
   void note_write(int x, int y);
   void blank_wide_around(int x, int y);
+  void blank(Rect area, bool keep_background);
   void join_previous(int x, int y, std::string_view mark);
 
   struct Hold {

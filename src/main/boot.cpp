@@ -24,14 +24,17 @@ bool something_at(const std::filesystem::path& path) {
 
 bool vault_present() { return something_at(vault::vault_path()) || something_at(vault::legacy_vault_path()); }
 
-// Saves the whole list; a failure is shown in the error box, the list in memory stays as it
-// is. Fails only when the error box does.
-async::awaitable<Status> save_or_say(DialogContext& context, const SecretText& password,
-                                     const std::vector<vault::Account>& accounts) {
-  Status saved = vault::save(password.view(), accounts);
-  if (saved) co_return saved;
-  const std::string message = fmt::format("save failed: {}", saved.error().outer());
-  co_return co_await error_dialog(context, message);
+// Saves the change. The list becomes the one now saved, which holds the changes of other
+// processes too; after a failure, shown in the error box, it keeps the change for this run
+// alone. Fails only when the error box does.
+async::awaitable<Status> save_or_say(DialogContext& context, vault::Vault& store, const SecretText& password,
+                                     const vault::Change& change, std::vector<vault::Account>& accounts) {
+  auto saved = store.save(password.view(), change);
+  if (saved) {
+    accounts = std::move(*saved);
+    co_return Status{};
+  }
+  co_return co_await error_dialog(context, fmt::format("save failed: {}", saved.error().chain()));
 }
 
 bool listed(const std::vector<vault::Account>& accounts, const vault::Account& account) {
@@ -46,24 +49,28 @@ async::awaitable<Booted> first_run(DialogContext& context) {
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return std::nullopt;
-  std::vector<vault::Account> accounts;
-  accounts.push_back(std::move(**added));
-  if (Status saved = vault::save((*password)->view(), accounts); !saved) co_return std::move(saved).error();
-  std::string user_id = accounts.front().user_id;
-  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt};
+  std::string user_id = (*added)->user_id;
+  std::vector<vault::Account> accounts{(*added)->clone()};
+  vault::Vault store;
+  const vault::Change change = vault::AddAccount{std::move(**added)};
+  if (Status told = co_await save_or_say(context, store, **password, change, accounts); !told)
+    co_return std::move(told).error();
+  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt, std::move(store)};
 }
 
 // Adds an account from the picker, or to an empty list, and saves the list. False when the
 // user cancelled an add to an empty list: start-up then ends.
-async::awaitable<Result<bool>> add_and_save(DialogContext& context, const SecretText& password,
+async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const SecretText& password,
                                             std::vector<vault::Account>& accounts) {
   const bool was_empty = accounts.empty();
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !was_empty;
   if (listed(accounts, **added)) co_return true;
-  accounts.push_back(std::move(**added));
-  if (Status told = co_await save_or_say(context, password, accounts); !told) co_return std::move(told).error();
+  accounts.push_back((*added)->clone());
+  const vault::Change change = vault::AddAccount{std::move(**added)};
+  if (Status told = co_await save_or_say(context, store, password, change, accounts); !told)
+    co_return std::move(told).error();
   co_return true;
 }
 
@@ -81,21 +88,23 @@ async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& cont
 }
 
 // The picker and what its choices lead to, until an account is signed in or the user quits.
-async::awaitable<Booted> choose_account(DialogContext& context, SecretText password,
+async::awaitable<Booted> choose_account(DialogContext& context, SecretText password, vault::Vault store,
                                         std::vector<vault::Account> accounts) {
   for (;;) {
     Result<bool> stay = true;
     if (accounts.empty()) {
-      stay = co_await add_and_save(context, password, accounts);
+      stay = co_await add_and_save(context, store, password, accounts);
     } else {
       auto choice = co_await picker_screen(context, accounts);
       if (!choice) co_return std::move(choice).error();
       switch (choice->kind) {
         case PickerChoice::Kind::Quit: co_return std::nullopt;
-        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, password, accounts); break;
+        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, accounts); break;
         case PickerChoice::Kind::Delete: {
-          accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(choice->index));
-          Status told = co_await save_or_say(context, password, accounts);
+          const auto deleted = accounts.begin() + static_cast<std::ptrdiff_t>(choice->index);
+          const vault::Change change = vault::DeleteAccount{deleted->user_id};
+          accounts.erase(deleted);
+          Status told = co_await save_or_say(context, store, password, change, accounts);
           if (!told) co_return std::move(told).error();
           break;
         }
@@ -104,7 +113,8 @@ async::awaitable<Booted> choose_account(DialogContext& context, SecretText passw
           if (!me) co_return std::move(me).error();
           if (!*me) break;
           std::string user_id = accounts[choice->index].user_id;
-          co_return BootResult{std::move(accounts), std::move(user_id), std::move(password), std::move(*me)};
+          co_return BootResult{std::move(accounts), std::move(user_id), std::move(password), std::move(*me),
+                               std::move(store)};
         }
       }
     }
@@ -120,7 +130,8 @@ async::awaitable<Booted> boot(DialogContext& context) {
   auto unlocked = co_await unlock_screen(context);
   if (!unlocked) co_return std::move(unlocked).error();
   if (!*unlocked) co_return std::nullopt;
-  co_return co_await choose_account(context, std::move((*unlocked)->password), std::move((*unlocked)->accounts));
+  co_return co_await choose_account(context, std::move((*unlocked)->password), std::move((*unlocked)->store),
+                                    std::move((*unlocked)->accounts));
 }
 
 }  // namespace kestrel::main

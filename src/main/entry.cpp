@@ -1,5 +1,7 @@
 #include "main/entry.hpp"
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "main/core_dumps.hpp"
 #include "main/memory.hpp"
 #include "main/stop_signals.hpp"
 #include "main/worker_threads.hpp"
@@ -17,6 +20,10 @@ namespace kestrel::main {
 namespace {
 
 namespace asio = boost::asio;
+
+// How long the end of the program waits for work still running off the main thread, which is
+// dropped unfinished: nothing it does is saved (the vault is written on the main thread).
+constexpr std::chrono::milliseconds blocked_work_grace{100};
 
 void write_line(std::FILE* errors, const char* prefix, const Error& error) {
   std::fprintf(errors, "%s%s\n", prefix, error.chain().c_str());
@@ -84,7 +91,9 @@ int run_with_threads(TerminalModes& modes, const Program& program, std::FILE* er
 
 // The worker contexts outlive the main thread's context, whose coroutines may hold their
 // objects; the worker threads are joined before the main thread's context goes, since a fault
-// of theirs is posted to it.
+// of theirs is posted to it. A thread still inside blocking work once the terminal is back
+// (a read stuck in the file system, a host-name lookup that hangs) is not waited for: the
+// process ends there, before anything its work holds is destroyed.
 int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* errors) {
   WorkerContexts contexts;
   asio::io_context main_thread;
@@ -95,10 +104,19 @@ int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* err
     std::fprintf(errors, "Failed building the Runtime: %s\n", e.what());
     return 1;
   }
-  return run_with_threads(modes, program, errors, main_thread, contexts.runtime());
+  const int status = run_with_threads(modes, program, errors, main_thread, contexts.runtime());
+  if (!threads->stop_within(blocked_work_grace)) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 int entry() {
+  if (Status guarded = forbid_core_dumps(); !guarded) {
+    write_line(stderr, "error: ", guarded.error());
+    return 1;
+  }
   tune_malloc();
   pgp::ensure_sodium();
   term::Terminal terminal;

@@ -357,10 +357,10 @@ async::awaitable<void> AppLoop::add_account() {
   if (!*added || std::any_of(accounts_.begin(), accounts_.end(),
                              [&](const vault::Account& a) { return a.user_id == (*added)->user_id; }))
     co_return;
-  accounts_.push_back(std::move(**added));
+  accounts_.push_back((*added)->clone());
   if (!master_password_) co_return;
-  if (Status saved = seams_.save_accounts(master_password_->view(), accounts_); !saved)
-    shown().app.status = fmt::format("save failed: {}", saved.error().outer());
+  if (Status saved = seams_.save_accounts(master_password_->view(), vault::AddAccount{std::move(**added)}); !saved)
+    shown().app.status = fmt::format("save failed: {}", saved.error().chain());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"
 #include "vault/account.hpp"
+#include "vault/vault.hpp"
 
 namespace kestrel::main {
 
@@ -45,8 +46,8 @@ struct LoopSeams {
   std::function<std::chrono::system_clock::time_point()> wall_now;
   // The add-account dialog of the switcher's "a" and "+", on the loop's surface and events.
   std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, TermEvents&)> add_account;
-  // Writes the whole account list to the vault under the master password.
-  std::function<Status(std::string_view password, const std::vector<vault::Account>&)> save_accounts;
+  // Saves one change of the account list to the vault under the master password.
+  std::function<Status(std::string_view password, const vault::Change&)> save_accounts;
 };
 
 // The main loop over every live account session until the shown account quits, the terminal's

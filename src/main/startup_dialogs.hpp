@@ -12,6 +12,7 @@
 #include "platform/tui/surface.hpp"
 #include "types/user.hpp"
 #include "vault/account.hpp"
+#include "vault/vault.hpp"
 
 namespace kestrel::main {
 
@@ -42,12 +43,14 @@ void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick);
 // its line of instructions wrapped into `intro_rows` rows.
 int picker_height(std::size_t accounts, int screen_height, int intro_rows = 1);
 
-// What start-up hands the main loop: every account, the one chosen, and the master password.
+// What start-up hands the main loop: every account, the one chosen, the master password and
+// the vault the later saves go to.
 struct BootResult {
   std::vector<vault::Account> accounts;
   std::string user_id;
   SecretText password;
   std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
+  vault::Vault store;
 };
 
 // From program start to one chosen, verified account: creates the vault on first run, else
@@ -67,6 +70,7 @@ async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogCo
 struct Unlocked {
   SecretText password;
   std::vector<vault::Account> accounts;
+  vault::Vault store;  // knows the key of the file it read
 };
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context);
 

@@ -58,8 +58,14 @@ FormStep new_password_key(NewPwState& state, const term::KeyEvent& key) {
   return FormStep::Redraw;
 }
 
+// What a check that opened the vault gives: its accounts and the vault, which knows their key.
+struct Opened {
+  std::vector<vault::Account> accounts;
+  vault::Vault store;
+};
+
 // The unlock's outcome; nothing when the check never ran to its end.
-using UnlockOutcome = std::optional<Result<std::vector<vault::Account>>>;
+using UnlockOutcome = std::optional<Result<Opened>>;
 
 // Sends the outcome exactly once: when the check is dropped unrun (the pool went away with
 // it), the form hears that instead of waiting for ever.
@@ -84,7 +90,10 @@ class UnlockReply {
 };
 
 async::awaitable<void> unlock_task(SecretText password, UnlockReply reply) {
-  reply.send(UnlockOutcome(vault::unlock(password.view())));
+  vault::Vault store;
+  auto accounts = store.unlock(password.view());
+  if (!accounts) reply.send(UnlockOutcome(std::move(accounts).error()));
+  else reply.send(UnlockOutcome(Opened{std::move(*accounts), std::move(store)}));
   co_return;
 }
 
@@ -181,10 +190,11 @@ async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& c
     dirty = true;
     if (auto* outcome = std::get_if<UnlockOutcome>(&**step)) {
       if (!*outcome) co_return Outcome(Error("the password check did not complete"));
-      Result<std::vector<vault::Account>>& opened = **outcome;
-      if (opened) co_return Outcome(Unlocked{std::move(state.password), std::move(*opened)});
+      Result<Opened>& opened = **outcome;
+      if (opened) co_return Outcome(Unlocked{std::move(state.password), std::move(opened->accounts), std::move(opened->store)});
       state.busy = false;
-      state.error = opened.error().outer();
+      // The whole chain: a read error's outer message names the file, its cause says why.
+      state.error = opened.error().chain();
       state.password.clear();
       continue;
     }

@@ -17,6 +17,7 @@ constexpr std::size_t kdf_memory_bytes = 19456 * 1024;
 
 static_assert(crypto_pwhash_argon2id_SALTBYTES == salt_size);
 static_assert(crypto_aead_chacha20poly1305_ietf_NPUBBYTES == nonce_size);
+static_assert(crypto_aead_chacha20poly1305_ietf_ABYTES == tag_size);
 
 }  // namespace
 

@@ -14,6 +14,7 @@ namespace kestrel::vault {
 
 inline constexpr std::size_t salt_size = 16;
 inline constexpr std::size_t nonce_size = 12;
+inline constexpr std::size_t tag_size = 16;
 using Salt = std::array<std::uint8_t, salt_size>;
 using Nonce = std::array<std::uint8_t, nonce_size>;
 
@@ -30,7 +31,7 @@ class VaultCipher {
   Result<std::vector<std::uint8_t>> seal(const Nonce& nonce, std::string_view plaintext) const;
 
   // Fails with "wrong password" for any sealed bytes that do not open: a wrong password, an
-  // altered or truncated file.
+  // altered file.
   Result<std::string> open(const Nonce& nonce, std::span<const std::uint8_t> sealed) const;
 
  private:

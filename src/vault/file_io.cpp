@@ -14,7 +14,25 @@
 namespace kestrel::vault {
 namespace {
 
+constexpr std::string_view temporary_infix = ".tmp-";
+constexpr std::size_t temporary_suffix_length = 6;  // mkstemp's XXXXXX
+
 Error system_error(int code) { return Error(std::generic_category().message(code)); }
+
+// Closes the descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Closes the descriptor and, unless released, removes the temporary file it was opened on.
 class TemporaryFile {
@@ -64,6 +82,29 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// Takes group and other access off what is at `path` when it belongs to this user. A file
+// system that refuses (read-only, foreign) leaves the mode as it was: unlocking goes on.
+void remove_foreign_access(const char* path) {
+  struct stat found {};
+  if (::stat(path, &found) != 0 || found.st_uid != ::geteuid()) return;
+  if ((found.st_mode & 077) == 0) return;
+  [[maybe_unused]] const int ignored = ::chmod(path, found.st_mode & 07700);
+}
+
+Result<std::string> read_all(int fd) {
+  std::string content;
+  char chunk[4096];
+  for (;;) {
+    const auto got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return system_error(errno);
+    if (got == 0) return content;
+    content.append(chunk, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (content.size() > largest_vault_file) return Error("file too large");
+  }
+}
+
 }  // namespace
 
 bool something_at(const std::filesystem::path& path) {
@@ -71,26 +112,23 @@ bool something_at(const std::filesystem::path& path) {
   return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
+Result<std::string> read_vault_file(const std::filesystem::path& path) {
   const auto context = "read " + path.string();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno).context(context);
-  std::string content;
-  char chunk[4096];
-  for (;;) {
-    const auto got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int code = errno;
-      ::close(fd);
-      return system_error(code).context(context);
-    }
-    if (got == 0) break;
-    content.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!text::is_valid_utf8(content)) return Error("stream did not contain valid UTF-8").context(context);
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return system_error(errno).context(context);
+  struct stat found {};
+  if (::fstat(fd.get(), &found) != 0) return system_error(errno).context(context);
+  if (S_ISREG(found.st_mode) && static_cast<std::uintmax_t>(found.st_size) > largest_vault_file)
+    return Error("vault file too large: " + path.string());
+  auto content = read_all(fd.get());
+  if (!content) return std::move(content).error().context(context);
+  if (!text::is_valid_utf8(*content)) return Error("stream did not contain valid UTF-8").context(context);
   return content;
+}
+
+void make_private(const std::filesystem::path& path) {
+  remove_foreign_access(path.c_str());
+  if (path.has_parent_path()) remove_foreign_access(path.parent_path().c_str());
 }
 
 Status make_private_folders(const std::filesystem::path& folder) {
@@ -107,18 +145,35 @@ Status make_private_folders(const std::filesystem::path& folder) {
 }
 
 Status replace_file(const std::filesystem::path& path, std::string_view content) {
-  std::string pattern = path.string() + ".tmp-XXXXXX";
-  // mkstemp creates the file with mode 0600, so the secret never sits in a readable file.
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return system_error(errno);
+  const auto failed = [&](int code) { return system_error(code).context(path.string()); };
+  std::string pattern = path.string() + std::string(temporary_infix) + std::string(temporary_suffix_length, 'X');
+  // mkostemp creates the file with mode 0600, so the secret never sits in a readable file, and
+  // closed on exec, so no child started meanwhile holds it open.
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return failed(errno);
   TemporaryFile temporary(fd, pattern);
-  if (auto written = write_all(temporary.fd(), content); !written) return written;
-  if (::fsync(temporary.fd()) != 0) return system_error(errno);
-  if (auto closed = temporary.close(); !closed) return closed;
-  if (::rename(temporary.path().c_str(), path.c_str()) != 0) return system_error(errno);
+  if (auto written = write_all(temporary.fd(), content); !written) return std::move(written).context(path.string());
+  if (::fsync(temporary.fd()) != 0) return failed(errno);
+  if (auto closed = temporary.close(); !closed) return std::move(closed).context(path.string());
+  if (::rename(temporary.path().c_str(), path.c_str()) != 0) return failed(errno);
   temporary.keep();
   sync_folder(path.parent_path());
   return {};
+}
+
+bool is_temporary_of(const std::filesystem::path& path, std::string_view name) {
+  const std::string prefix = path.filename().string() + std::string(temporary_infix);
+  return name.size() == prefix.size() + temporary_suffix_length && name.starts_with(prefix);
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!is_temporary_of(path, it->path().filename().string())) continue;
+    std::error_code ignored;
+    if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace kestrel::vault

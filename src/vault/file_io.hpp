@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,20 +9,37 @@
 
 namespace kestrel::vault {
 
+// A vault holds a few accounts in well under a kilobyte; anything this large is not one.
+inline constexpr std::uintmax_t largest_vault_file = 1 << 20;
+
 // True unless the file system says nothing is at `path` (a dangling link counts as present).
 bool something_at(const std::filesystem::path& path);
 
-// The whole file as UTF-8 text; fails with "read {path}" and the system's error or
-// "stream did not contain valid UTF-8" as cause.
-Result<std::string> read_text_file(const std::filesystem::path& path);
+// The whole vault file as UTF-8 text. A file larger than `largest_vault_file` is refused with
+// "vault file too large: {path}" before any of it is read; other failures are "read {path}"
+// with the system's error or "stream did not contain valid UTF-8" as cause.
+Result<std::string> read_vault_file(const std::filesystem::path& path);
+
+// When the file at `path` and its folder belong to this user, takes group and other access off
+// them: a vault copied in with mode 0644 into a folder of 0755 becomes 0600 in 0700.
+void make_private(const std::filesystem::path& path);
 
 // Creates `folder` and every missing folder above it with mode 0700; folders that exist are
 // left as they are. Fails with "mkdir {folder}" and the system's error as cause.
 Status make_private_folders(const std::filesystem::path& folder);
 
-// Replaces the file whole: the content goes to a temporary file (mode 0600) in the same folder,
-// is flushed to disk and renamed over `path`, so a failure part-way leaves the old file intact.
-// A failure is the system's error alone.
+// Replaces the file whole: the content goes to a temporary file beside it (mode 0600, closed on
+// exec, named as `is_temporary_of` knows), is flushed to disk and renamed over `path`, so a
+// failure part-way leaves the old file intact. A failure is "{path}" with the system's error.
 Status replace_file(const std::filesystem::path& path, std::string_view content);
+
+// Whether `name` is that of a temporary file `replace_file` makes for `path`.
+bool is_temporary_of(const std::filesystem::path& path, std::string_view name);
+
+// Removes the temporary files of `path` left beside it by a save that was killed part-way; each
+// holds a whole sealed vault, accounts deleted since included. Only while no save of `path`
+// runs (under its SaveLock): a live save's file looks the same. A file that cannot be removed
+// stays; the next tidy tries again.
+void remove_stale_temporaries(const std::filesystem::path& path);
 
 }  // namespace kestrel::vault

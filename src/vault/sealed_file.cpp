@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "pgp/base64.hpp"
 #include "pgp/secret_key.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
+#include "vault/cipher.hpp"
 #include "vault/records.hpp"
 
 namespace kestrel::vault {
@@ -17,34 +20,47 @@ struct WipedOnExit {
   ~WipedOnExit() { pgp::wipe(text); }
 };
 
-Result<std::vector<std::uint8_t>> decode(const std::string& base64, const char* what) {
-  return pgp::base64_decode(base64).context(std::string("decode ") + what);
+// The decoded field, `exact` bytes long (or at least `least`).
+Result<std::vector<std::uint8_t>> decode(const std::string& base64, const char* what, std::size_t exact,
+                                         std::size_t least = 0) {
+  auto bytes = pgp::base64_decode(base64).context(std::string("decode ") + what);
+  if (!bytes) return bytes;
+  if (exact != 0 && bytes->size() != exact)
+    return Error(fmt::format("{} is {} bytes, not {}", what, bytes->size(), exact));
+  if (bytes->size() < least) return Error(fmt::format("{} is {} bytes, shorter than its {}-byte tag", what, bytes->size(), least));
+  return bytes;
 }
 
-}  // namespace
+template <std::size_t N>
+void copy_into(std::array<std::uint8_t, N>& out, const std::vector<std::uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+}
 
-Result<SealedFile> read_sealed_file(std::string_view text) {
-  auto record = json::read<VaultFile>(text).context("parse vault file");
-  if (!record) return std::move(record).error();
+Result<SealedFile> decode_fields(const VaultFile& record) {
   SealedFile file;
-  auto salt = decode(record->salt, "salt");
+  auto salt = decode(record.salt, "salt", salt_size);
   if (!salt) return std::move(salt).error();
-  file.salt = std::move(*salt);
-  auto nonce = decode(record->nonce, "nonce");
+  copy_into(file.salt, *salt);
+  auto nonce = decode(record.nonce, "nonce", nonce_size);
   if (!nonce) return std::move(nonce).error();
-  if (nonce->size() != nonce_size) return Error("decode nonce");
-  std::copy(nonce->begin(), nonce->end(), file.nonce.begin());
-  auto sealed = decode(record->ciphertext, "ciphertext");
+  copy_into(file.nonce, *nonce);
+  auto sealed = decode(record.ciphertext, "ciphertext", 0, tag_size);
   if (!sealed) return std::move(sealed).error();
   file.sealed = std::move(*sealed);
   return file;
 }
 
-Result<std::vector<Account>> open_accounts(const VaultCipher& cipher, const SealedFile& file) {
-  auto plaintext = cipher.open(file.nonce, file.sealed);
-  if (!plaintext) return std::move(plaintext).error();
-  const WipedOnExit wipe_plaintext{*plaintext};
-  return json::read<std::vector<Account>>(*plaintext).context("parse accounts");
+}  // namespace
+
+Result<SealedFile> read_sealed_file(std::string_view text, const std::filesystem::path& path) {
+  auto record = json::read<VaultFile>(text).context("parse vault file");
+  if (!record) return std::move(record).error();
+  return decode_fields(*record).context("vault file damaged: " + path.string());
+}
+
+Result<std::vector<Account>> read_accounts(std::string& plaintext) {
+  const WipedOnExit wipe_plaintext{plaintext};
+  return json::read<std::vector<Account>>(plaintext).context("parse accounts");
 }
 
 Result<std::string> write_sealed_file(const VaultCipher& cipher, const Salt& salt, const Nonce& nonce,

@@ -5,6 +5,7 @@
 // derivation itself stay with unlock and save.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,18 +17,19 @@
 namespace kestrel::vault {
 
 struct SealedFile {
-  std::vector<std::uint8_t> salt;  // as decoded: the key derivation refuses a wrong length
+  Salt salt{};
   Nonce nonce{};
-  std::vector<std::uint8_t> sealed;  // the sealed account list and its tag
+  std::vector<std::uint8_t> sealed;  // the sealed account list and its tag, at least the tag long
 };
 
-// Reads the file's record and decodes its fields. Fails with "parse vault file", "decode salt",
-// "decode nonce" (also for a nonce that is not 12 bytes) or "decode ciphertext".
-Result<SealedFile> read_sealed_file(std::string_view text);
+// Reads the file's record, from `path`, and decodes its fields. Fails with "parse vault file"
+// when the text is no vault record, and with "vault file damaged: {path}" when a field does
+// not decode or has the wrong length for its use, the field named in the cause.
+Result<SealedFile> read_sealed_file(std::string_view text, const std::filesystem::path& path);
 
-// Opens the sealed account list, in the file's order. Fails with "wrong password" (also for a
-// damaged ciphertext) or "parse accounts".
-Result<std::vector<Account>> open_accounts(const VaultCipher& cipher, const SealedFile& file);
+// The account list in clear, in the file's order; `plaintext` is wiped whatever the outcome.
+// Fails with "parse accounts".
+Result<std::vector<Account>> read_accounts(std::string& plaintext);
 
 // The file's text: `accounts` sealed under `cipher` and `nonce`, with the salt the cipher's key
 // was derived from. Fails with "encrypt: …".

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -258,6 +260,45 @@ TEST(PortAudio, ACallPlaysTheEchoedPacketsOfItsCapturedTone) {
   EXPECT_GT(peak, tone_amplitude * 0.8);
   EXPECT_LT(peak, tone_amplitude * 1.6);
   EXPECT_EQ(run.errors, "") << "nothing of the sound libraries reaches standard error";
+}
+
+// Standard error is taken from the rest of the process only while the library first starts:
+// the lines another thread writes while calls start and end later are all kept.
+TEST(PortAudio, LaterCallsLeaveOtherLinesOnStandardError) {
+  Home home("lines");
+  write_capture(home.dir / "capture.raw", [](std::size_t) { return std::int16_t{0}; });
+  home.write(".asoundrc", file_devices(home.dir / "capture.raw", "/dev/null"));
+  const ChildRun run = in_child(home, [] {
+    if (auto first = start_audio_streams(make_playback_ring(), make_capture_ring()); !first)
+      return "error " + first.error().chain();
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+      for (int n = 0; !done.load(); ++n) {
+        std::fprintf(stderr, "line %d\n", n);
+        written.store(n + 1);
+        std::this_thread::sleep_for(200us);
+      }
+    });
+    std::string outcome = "started";
+    for (int call = 0; call < 5 && outcome == "started"; ++call) {
+      auto holder = start_audio_streams(make_playback_ring(), make_capture_ring());
+      if (!holder) outcome = "error " + holder.error().chain();
+    }
+    done.store(true);
+    writer.join();
+    return outcome + " " + std::to_string(written.load());
+  });
+  if (run.result == "error no default output device")
+    GTEST_SKIP() << "this ALSA lacks the null, file or plug plug-in";
+  ASSERT_TRUE(run.result.starts_with("started ")) << run.result;
+  const int written = std::stoi(run.result.substr(8));
+  std::string expected;
+  for (int n = 0; n < written; ++n) expected += "line " + std::to_string(n) + "\n";
+  EXPECT_GT(written, 0);
+  const auto lines = std::count(run.errors.begin(), run.errors.end(), '\n');
+  EXPECT_TRUE(run.errors == expected) << "every line of ours, and nothing of the sound libraries: " << lines
+                                      << " lines of " << written << ", beginning " << run.errors.substr(0, 120);
 }
 
 TEST(PortAudio, AMachineWithoutDevicesHasNoDefaultOutput) {

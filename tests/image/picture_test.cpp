@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -150,6 +151,19 @@ TEST(Picture, TheChildIsWaitedForAndKeepsOffOurOutput) {
   EXPECT_EQ(std::filesystem::file_size(captured), 0u);
   run_quietly_and_wait({"/nonexistent/program"}, start_limit);  // fails to start: nothing to report
   run_quietly_and_wait({}, start_limit);
+}
+
+TEST(Picture, TheChildGetsTheEnvironmentWithoutTheToken) {
+  const auto seen = fresh_directory("environment") / "env";
+  ScopedEnv env;
+  env.set("DISCORD_TOKEN", "secret-token");
+  env.set("KESTREL_CHILD_MARK", "kept");
+  run_quietly_and_wait({"sh", "-c", "env > \"$0\"", seen.string()}, std::chrono::seconds(30));
+  std::ifstream in(seen);
+  const std::string environment{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_THAT(environment, HasSubstr("KESTREL_CHILD_MARK=kept"));
+  EXPECT_THAT(environment, Not(HasSubstr("DISCORD_TOKEN")));
+  EXPECT_THAT(environment, Not(HasSubstr("secret-token")));
 }
 
 // A program that hangs is killed at the limit, before it gets to write its marker.

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "main/task_handle.hpp"
 #include "recording_modes.hpp"
@@ -106,6 +110,63 @@ TEST(RunOnTerminal, AFailedSetUpRunsNothing) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(contents(errors), "Error: mouse on: refused\n");
   std::fclose(errors);
+}
+
+// A program that leaves blocking work stuck in a read no one will ever answer, then ends as
+// `ending` says: the work's thread is still inside the read when the terminal is given back.
+Program leaving_a_stuck_read(int fd, Status ending) {
+  return [fd, ending](tui::Surface&, const Runtime& runtime, StopSignals&) -> async::awaitable<Status> {
+    boost::asio::post(runtime.blocking, [fd] {
+      char byte = 0;
+      [[maybe_unused]] const auto got = ::read(fd, &byte, 1);
+    });
+    // Long enough for the read to have begun.
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 50ms);
+    co_await timer.async_wait(async::use_awaitable);
+    co_return ending;
+  };
+}
+
+TEST(RunOnTerminal, TheEndDoesNotWaitForBlockingWorkThatIsStuck) {
+  const struct {
+    const char* name;
+    Status ending;
+    int status;
+    std::string line;
+  } cases[] = {
+      {"a run that ends well", Status{}, 0, ""},
+      {"a failed run", Error("wrong password"), 1, "error: wrong password\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int never[2];
+      if (::pipe(never) != 0) ::_exit(99);
+      testing::RecordingModes modes;
+      const int status = run_on_terminal(modes, leaving_a_stuck_read(never[0], c.ending), errors);
+      std::fflush(errors);
+      ::_exit(status);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the process was still waiting for the stuck read after 1 s";
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), c.status);
+      EXPECT_EQ(contents(errors), c.line);
+    }
+    std::fclose(errors);
+  }
 }
 
 }  // namespace

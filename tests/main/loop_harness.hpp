@@ -110,8 +110,8 @@ class LoopHarness {
       ++add_dialogs;
       co_return add_dialog ? add_dialog() : Result<std::optional<vault::Account>>(std::nullopt);
     };
-    seams.save_accounts = [this](std::string_view with, const std::vector<vault::Account>& list) -> Status {
-      saves.emplace_back(std::string(with), list);
+    seams.save_accounts = [this](std::string_view with, const vault::Change& change) -> Status {
+      saves.emplace_back(std::string(with), change);
       return save_result;
     };
     std::optional<SecretText> secret;
@@ -178,7 +178,7 @@ class LoopHarness {
   std::vector<std::string> applied;
   std::vector<std::pair<std::string, std::string>> auto_deletes;  // account and message id
   int add_dialogs = 0;
-  std::vector<std::pair<std::string, std::vector<vault::Account>>> saves;  // password and list
+  std::vector<std::pair<std::string, vault::Change>> saves;  // password and change
   std::optional<Status> result;
 
   const std::chrono::steady_clock::time_point epoch{std::chrono::hours(1)};

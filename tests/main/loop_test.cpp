@@ -368,8 +368,7 @@ TEST(Switcher, AnAddedAccountIsAppendedAndSavedWithThePassword) {
   h.key(char_key('a'));
   ASSERT_EQ(h.saves.size(), 1u);
   EXPECT_EQ(h.saves[0].first, "secret1");
-  EXPECT_EQ(h.saves[0].second.size(), 3u);
-  EXPECT_EQ(h.saves[0].second.back(), added);
+  EXPECT_EQ(h.saves[0].second, vault::Change(vault::AddAccount{added}));
   EXPECT_EQ(h.started, std::vector<std::string>{"1"}) << "its session starts when first shown";
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << screen_text(h);
@@ -401,7 +400,7 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
   h.start();
   h.key(ctrl_s);
   h.key(char_key('a'));
-  EXPECT_EQ(h.frames.back(), "save failed: save vault");
+  EXPECT_EQ(h.frames.back(), "save failed: save vault: Permission denied");
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << "the account stays for this run";
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -93,7 +94,7 @@ class Boot : public ::testing::Test {
   void start() {
     h.start(booted, [](DialogContext& c) { return boot(c); });
   }
-  void seed(const std::vector<vault::Account>& accounts) { ASSERT_TRUE(vault::save("secret1", accounts)); }
+  void seed(const std::vector<vault::Account>& accounts) { ASSERT_TRUE(vault::test::seed("secret1", accounts)); }
   void unlock() {
     start();
     ASSERT_TRUE(h.shows(" unlock vault "));
@@ -272,6 +273,31 @@ TEST_F(Boot, UnlockWithAWrongPasswordAsOftenAsNeeded) {
   EXPECT_EQ(picker_rows().size(), 1u);
 }
 
+// The screen's text without blanks and borders: a wrapped line runs on into the next row.
+std::string unbroken(const std::string& screen) {
+  std::string out;
+  for (std::size_t at = 0; at < screen.size();) {
+    if (screen.compare(at, 3, "│") == 0) {
+      at += 3;
+    } else {
+      if (screen[at] != ' ' && screen[at] != '\n') out.push_back(screen[at]);
+      ++at;
+    }
+  }
+  return out;
+}
+
+TEST_F(Boot, UnlockSaysWhichFileCouldNotBeReadAndWhy) {
+  std::filesystem::create_directories(config.current());
+  start();
+  h.type("secret1");
+  h.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text("Is a")) << h.screen_text();
+  std::string expected = "read " + config.current().string() + ": Is a directory";
+  std::erase(expected, ' ');
+  EXPECT_NE(unbroken(h.screen_text()).find(expected), std::string::npos) << h.screen_text();
+}
+
 TEST_F(Boot, UnlockSpinnerTurnsWhileTheKeyIsDerived) {
   seed({tess});
   h.hold_blocking_work();
@@ -426,7 +452,8 @@ TEST_F(Boot, TheEndOfTheInputWhileSigningInEndsStartUpWithoutWaitingForTheCheck)
 }
 
 TEST_F(Boot, EscWhileSigningInReturnsToThePickerAndTheLateResultChangesNothing) {
-  const vault::Account slow{"Slow", "42", "tess", "slow"};
+  // Another user id than Tess's: a save lists one account per user id.
+  const vault::Account slow{"Slow", "44", "tess", "slow"};
   seed({tess, slow});
   unlock();
   h.key(named_key(KeyCode::Down));
@@ -514,19 +541,89 @@ TEST_F(Boot, AFailedSaveAfterAddingToAnEmptyListIsShownToo) {
   EXPECT_EQ(picker_rows().size(), 1u);
 }
 
-TEST_F(Boot, AFailedFirstRunSaveEndsStartUp) {
-  std::filesystem::create_directories(config.current().parent_path());
-  ReadOnlyFolder read_only(config.current().parent_path());
-  if (read_only.writable()) GTEST_SKIP() << "this process writes into read-only folders";
-  start();
-  h.type("secret1");
-  h.key(named_key(KeyCode::Enter));
-  h.type("secret1");
-  h.key(named_key(KeyCode::Enter));
-  add_token("good");
-  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
-  ASSERT_FALSE(*booted);
-  EXPECT_FALSE(h.shows("save failed"));
+// The text inside the error box's red border, its rows joined, without blanks.
+std::string error_box_text(const tui::Buffer& buf) {
+  const auto all = test::rows(buf);
+  int top = -1;
+  for (std::size_t y = 0; y < all.size(); ++y)
+    if (all[y].find(" error · press any key ") != std::string::npos) top = static_cast<int>(y);
+  if (top < 0) return {};
+  int left = buf.area().width, right = -1;
+  for (int x = 0; x < buf.area().width; ++x) {
+    if (buf.at(x, top).fg != ui::palette::red) continue;
+    left = std::min(left, x);
+    right = std::max(right, x);
+  }
+  std::string text;
+  for (int y = top + 1; y < buf.area().height && buf.at(left, y).symbol.view() == "│"; ++y)
+    for (int x = left + 1; x < right; ++x)
+      if (buf.at(x, y).symbol.view() != " ") text += buf.at(x, y).symbol.view();
+  return text;
+}
+
+// The first run's save fails in the ways a new user's machine can make it fail; each time the
+// error box says where and why, and the account typed goes on for this run.
+TEST_F(Boot, AFailedFirstRunSaveIsShownAndTheAccountGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<ReadOnlyFolder>(const vault::test::ConfigFolder&)> break_it;
+    std::function<std::string(const vault::test::ConfigFolder&)> shown;
+  };
+  const Case cases[] = {
+      {"the folder cannot be made",
+       [](const vault::test::ConfigFolder& config) {
+         vault::test::write_file(config.current().parent_path(), "a file in the way");
+         return std::nullopt;
+       },
+       [](const vault::test::ConfigFolder& config) {
+         return "save failed: mkdir " + config.current().parent_path().string() + ": File exists";
+       }},
+      {"the folder takes no files",
+       [](const vault::test::ConfigFolder& config) {
+         std::filesystem::create_directories(config.current().parent_path());
+         return std::optional<ReadOnlyFolder>(std::in_place, config.current().parent_path());
+       },
+       [](const vault::test::ConfigFolder& config) {
+         return "save failed: " + config.current().string() + ".lock: ";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vault::test::ConfigFolder fresh;
+    DialogHarness run;
+    serve_users(run.service);
+    const auto broken = c.break_it(fresh);
+    if (broken && broken->writable()) {
+      std::puts("skipped: this process writes into read-only folders");
+      continue;
+    }
+    std::optional<Booted> ended;
+    run.start(ended, [](DialogContext& context) { return boot(context); });
+    run.type("secret1");
+    run.key(named_key(KeyCode::Enter));
+    run.type("secret1");
+    run.key(named_key(KeyCode::Enter));
+    ASSERT_TRUE(run.wait_for_text(" add account ")) << run.screen_text();
+    run.type("good");
+    run.key(named_key(KeyCode::Enter));
+    ASSERT_TRUE(run.wait_for_text("authenticated as @")) << run.screen_text();
+    run.key(named_key(KeyCode::Enter));
+    ASSERT_TRUE(run.wait_for_text(" error · press any key ")) << run.screen_text();
+    // Wrapped, never cut: the whole text is in the box.
+    std::string expected = c.shown(fresh);
+    std::erase(expected, ' ');
+    EXPECT_NE(error_box_text(run.shown()).find(expected), std::string::npos) << run.screen_text();
+    EXPECT_FALSE(ended.has_value()) << "start-up waits for the box";
+    run.key(char_key(U'x'));
+    ASSERT_TRUE(run.run_until([&] { return ended.has_value(); }));
+    ASSERT_TRUE(*ended) << ended->error().chain();
+    ASSERT_TRUE(ended->value().has_value());
+    const BootResult& result = *ended->value();
+    EXPECT_EQ(result.accounts, std::vector<vault::Account>{tess});
+    EXPECT_EQ(result.user_id, "42");
+    EXPECT_EQ(result.password.view(), "secret1");
+    EXPECT_FALSE(std::filesystem::exists(fresh.current()));
+  }
 }
 
 struct PickerScreen {

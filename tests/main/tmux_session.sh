@@ -1,7 +1,8 @@
 # Shared by the tmux checks of the real program; sourced after `socket` and `work` are set.
 # Gives tm (tmux on the check's own server), a cleanup on exit that stops tmux and the fake
-# service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" shows it
-# (10 s at most), else the pane goes to standard error and the check fails.
+# service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" (or the one
+# named in $pane_name) shows it (10 s at most), else the pane goes to standard error and the
+# check fails.
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
@@ -14,12 +15,12 @@ trap cleanup EXIT
 wait_for() {
   i=0
   while :; do
-    if tm capture-pane -p -t check | grep -qF -- "$1"; then seen=yes; else seen=no; fi
+    if tm capture-pane -p -t "${pane_name:-check}" | grep -qF -- "$1"; then seen=yes; else seen=no; fi
     if [ "${2:-}" = gone ]; then [ $seen = no ] && return 0; else [ $seen = yes ] && return 0; fi
     i=$((i + 1))
     if [ $i -gt 100 ]; then
       echo "pane never ${2:+lost}${2:-showed}: $1" >&2
-      tm capture-pane -p -t check >&2
+      tm capture-pane -p -t "${pane_name:-check}" >&2
       [ -f "$work/fake.out" ] && { echo "--- fake service ---" >&2; cat "$work/fake.out" >&2; }
       exit 1
     fi

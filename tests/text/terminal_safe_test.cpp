@@ -24,6 +24,10 @@ const SafeCase safe_cases[] = {
     {"raw C1 byte is invalid UTF-8", "\x9B" "2J", "\uFFFD" "2J"},
     {"NUL", std::string("a\0b", 3), "a\uFFFD" "b"},
     {"combining marks and joiners stay", "e\u0301👨\u200D👩", "e\u0301👨\u200D👩"},
+    {"right-to-left override in a name", "evil\u202Egnp.exe", "evil\uFFFDgnp.exe"},
+    {"every embedding and override", "\u202A\u202B\u202C\u202D\u202E", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"every isolate", "\u2066a\u2067b\u2068c\u2069", "\uFFFDa\uFFFDb\uFFFDc\uFFFD"},
+    {"neighbours of the bidi controls stay", "\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A"},
 };
 
 TEST(TerminalSafe, ControlsAndInvalidBytesAreReplaced) {

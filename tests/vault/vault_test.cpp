@@ -2,12 +2,15 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "vault/file_io.hpp"
+#include "vault/save_lock.hpp"
 #include "vault/vault.hpp"
 #include "vault_test_support.hpp"
 
@@ -102,7 +105,7 @@ TEST(Save, WritesTheCompactLayoutWithFieldsInDeclarationOrder) {
   ASSERT_GE(sodium_init(), 0);
   ConfigFolder config;
   const std::vector<Account> accounts = {{"a \"q\" \\ \xc3\xa9", "1", "u", "t"}, {"b", "2", "v", "s"}};
-  ASSERT_TRUE(save(" pw ", accounts));
+  ASSERT_TRUE(test::seed(" pw ", accounts));
 
   const auto text = read_file(config.current());
   const auto sealed = parse_layout(text);
@@ -115,7 +118,7 @@ TEST(Save, WritesTheCompactLayoutWithFieldsInDeclarationOrder) {
 TEST(Save, EmptyListSealsTwoCharacters) {
   ASSERT_GE(sodium_init(), 0);
   ConfigFolder config;
-  ASSERT_TRUE(save("pw", {}));
+  ASSERT_TRUE(test::seed("pw", {}));
   const auto sealed = parse_layout(read_file(config.current()));
   ASSERT_TRUE(sealed);
   EXPECT_EQ(open_independently(*sealed, "pw"), "[]");
@@ -124,10 +127,11 @@ TEST(Save, EmptyListSealsTwoCharacters) {
 
 TEST(Save, EverySaveDrawsNewSaltAndNonce) {
   ConfigFolder config;
-  ASSERT_TRUE(save("pw", fixture_accounts));
+  ASSERT_TRUE(test::seed("pw", fixture_accounts));
   const auto first = parse_layout(read_file(config.current()));
   EXPECT_EQ(unlock("pw").value(), fixture_accounts);
-  ASSERT_TRUE(save("pw", fixture_accounts));
+  Vault vault;
+  ASSERT_TRUE(vault.save("pw", AddAccount{fixture_accounts[0]}));  // listed already: the same list
   const auto second = parse_layout(read_file(config.current()));
   EXPECT_EQ(unlock("pw").value(), fixture_accounts);
 
@@ -137,91 +141,110 @@ TEST(Save, EverySaveDrawsNewSaltAndNonce) {
   EXPECT_NE(first->ciphertext, second->ciphertext);
 }
 
+// The names in the vault's folder, sorted.
+std::vector<std::string> folder_names(const ConfigFolder& config) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(config.current().parent_path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> vault_and_lock{"vault.json", "vault.json.lock"};
+
 TEST(Save, MakesAPrivateFolderAndFileAndLeavesNoTemporaryFile) {
   ConfigFolder config;
   ::umask(022);
-  ASSERT_TRUE(save("pw", fixture_accounts));
+  ASSERT_TRUE(test::seed("pw", {fixture_accounts[0]}));
   const auto folder = config.current().parent_path();
   EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
   EXPECT_EQ(std::filesystem::status(config.current()).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_TRUE(save("pw", fixture_accounts));  // replacing keeps the mode
+  ASSERT_TRUE(test::seed("pw", {fixture_accounts[1]}));  // replacing keeps the mode
   EXPECT_EQ(std::filesystem::status(config.current()).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(folder_names(config), vault_and_lock);
 }
 
 TEST(Save, UncreatableFolderFailsWithMkdirAndWritesNothing) {
   ConfigFolder config;
   write_file(config.base() / "plain-file", "in the way");
   test::ScopedEnv xdg("XDG_CONFIG_HOME", (config.base() / "plain-file" / "below").string());
-  const auto saved = save("pw", fixture_accounts);
+  const auto saved = test::seed("pw", fixture_accounts);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().outer(), "mkdir " + (config.base() / "plain-file" / "below" / "kestrel").string());
   EXPECT_EQ(saved.error().messages().size(), 2u) << "the system's error is the cause";
   EXPECT_EQ(read_file(config.base() / "plain-file"), "in the way");
 }
 
-TEST(Save, FailedReplaceIsTheSystemErrorAloneAndLeavesNoTemporaryFile) {
+TEST(Save, AFolderInThePlaceOfTheFileIsAReadErrorAndLeavesNoTemporaryFile) {
   ConfigFolder config;
-  // A non-empty folder where the file should be cannot be renamed over.
   write_file(config.current() / "occupied", "x");
-  const auto saved = save("pw", fixture_accounts);
+  const auto saved = test::seed("pw", fixture_accounts);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().messages().size(), 1u) << saved.error().chain();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config.current().parent_path()), {}), 1);
+  EXPECT_EQ(saved.error().chain(), "read " + config.current().string() + ": Is a directory");
+  EXPECT_EQ(read_file(config.current() / "occupied"), "x");
+  EXPECT_EQ(folder_names(config), vault_and_lock);
 }
 
 TEST(Unlock, BadFiles) {
   const std::string ct = fixture_ciphertext;
+  const std::string damaged = "vault file damaged: {path}";
+  const std::string any = "(any)";
   std::string flipped = ct;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
   const struct {
     const char* name;
     std::string content;
-    std::string outer;  // empty: unlocks to the fixture's accounts
-    bool has_cause;
+    std::string outer;  // empty: unlocks to the fixture's accounts; {path} stands for the file's
+    std::string cause;  // the second message: none when empty, any one when `any`
   } cases[] = {
-      {"version 7 reads like 1", vault_text("7", fixture_salt, fixture_nonce, ct), "", false},
+      {"version 7 reads like 1", vault_text("7", fixture_salt, fixture_nonce, ct), "", ""},
       {"extra key ignored",
        R"({"version":1,"comment":[1,{"a":null}],"salt":")" + std::string(fixture_salt) + R"(","nonce":")" +
            fixture_nonce + R"(","ciphertext":")" + ct + "\"}",
-       "", false},
+       "", ""},
       {"any key order, blanks around values",
        " {\n \"ciphertext\" : \"" + ct + "\" ,\"nonce\":\"" + fixture_nonce + "\",\t\"salt\":\"" +
            fixture_salt + "\",\"version\":0 }\n",
-       "", false},
-      {"version 256", vault_text("256", fixture_salt, fixture_nonce, ct), "parse vault file", true},
-      {"version -1", vault_text("-1", fixture_salt, fixture_nonce, ct), "parse vault file", true},
-      {"version as string", vault_text("\"1\"", fixture_salt, fixture_nonce, ct), "parse vault file", true},
+       "", ""},
+      {"version 256", vault_text("256", fixture_salt, fixture_nonce, ct), "parse vault file", any},
+      {"version -1", vault_text("-1", fixture_salt, fixture_nonce, ct), "parse vault file", any},
+      {"version as string", vault_text("\"1\"", fixture_salt, fixture_nonce, ct), "parse vault file", any},
       {"version missing",
        R"({"salt":")" + std::string(fixture_salt) + R"(","nonce":")" + fixture_nonce + R"(","ciphertext":")" + ct + "\"}",
-       "parse vault file", true},
+       "parse vault file", any},
       {"salt missing", R"({"version":1,"nonce":")" + std::string(fixture_nonce) + R"(","ciphertext":")" + ct + "\"}",
-       "parse vault file", true},
+       "parse vault file", any},
       {"nonce missing", R"({"version":1,"salt":")" + std::string(fixture_salt) + R"(","ciphertext":")" + ct + "\"}",
-       "parse vault file", true},
+       "parse vault file", any},
       {"ciphertext missing",
        R"({"version":1,"salt":")" + std::string(fixture_salt) + R"(","nonce":")" + fixture_nonce + "\"}",
-       "parse vault file", true},
+       "parse vault file", any},
       {"salt twice",
        R"({"version":1,"salt":"AAAA","salt":")" + std::string(fixture_salt) + R"(","nonce":")" + fixture_nonce +
            R"(","ciphertext":")" + ct + "\"}",
-       "parse vault file", true},
-      {"text after the object", fixture_text() + "x", "parse vault file", true},
-      {"not JSON", "vault", "parse vault file", true},
-      {"salt broken across lines", vault_text("1", "AAECAwQFBgcI\\nCQoLDA0ODw==", fixture_nonce, ct), "decode salt", true},
-      {"salt unpadded", vault_text("1", "AAECAwQFBgcICQoLDA0ODw", fixture_nonce, ct), "decode salt", true},
-      {"nonce broken across lines", vault_text("1", fixture_salt, "ZGVmZ2hp\\r\\namtsbW5v", ct), "decode nonce", true},
+       "parse vault file", any},
+      {"text after the object", fixture_text() + "x", "parse vault file", any},
+      {"not JSON", "vault", "parse vault file", any},
+      {"salt broken across lines", vault_text("1", "AAECAwQFBgcI\\nCQoLDA0ODw==", fixture_nonce, ct), damaged,
+       "decode salt"},
+      {"salt unpadded", vault_text("1", "AAECAwQFBgcICQoLDA0ODw", fixture_nonce, ct), damaged, "decode salt"},
+      {"nonce broken across lines", vault_text("1", fixture_salt, "ZGVmZ2hp\\r\\namtsbW5v", ct), damaged,
+       "decode nonce"},
       {"ciphertext broken across lines", vault_text("1", fixture_salt, fixture_nonce, ct.substr(0, 40) + "\\n" + ct.substr(40)),
-       "decode ciphertext", true},
-      {"salt of 15 bytes", vault_text("1", "AAECAwQFBgcICQoLDA0O", fixture_nonce, ct),
-       "kdf: salt must be 16 bytes (got 15)", false},
-      {"nonce of 13 bytes", vault_text("1", fixture_salt, "ZGVmZ2hpamtsbW5vcA==", ct), "decode nonce", false},
-      {"ciphertext altered", vault_text("1", fixture_salt, fixture_nonce, flipped), "wrong password", false},
-      {"ciphertext shorter than the tag", vault_text("1", fixture_salt, fixture_nonce, "AAAA"), "wrong password", false},
+       damaged, "decode ciphertext"},
+      {"salt of 15 bytes", vault_text("1", "AAECAwQFBgcICQoLDA0O", fixture_nonce, ct), damaged,
+       "salt is 15 bytes, not 16"},
+      {"nonce of 13 bytes", vault_text("1", fixture_salt, "ZGVmZ2hpamtsbW5vcA==", ct), damaged,
+       "nonce is 13 bytes, not 12"},
+      {"ciphertext shorter than the tag", vault_text("1", fixture_salt, fixture_nonce, "AAAA"), damaged,
+       "ciphertext is 3 bytes, shorter than its 16-byte tag"},
+      {"ciphertext of the tag alone, altered", vault_text("1", fixture_salt, fixture_nonce, "AAAAAAAAAAAAAAAAAAAAAA=="),
+       "wrong password", ""},
+      {"ciphertext altered", vault_text("1", fixture_salt, fixture_nonce, flipped), "wrong password", ""},
       {"account without token", vault_text("1", fixture_salt, fixture_nonce, fixture_ciphertext_without_token),
-       "parse accounts", true},
+       "parse accounts", any},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +256,13 @@ TEST(Unlock, BadFiles) {
       EXPECT_EQ(*accounts, fixture_accounts);
     } else {
       ASSERT_FALSE(accounts);
-      EXPECT_EQ(accounts.error().outer(), c.outer) << accounts.error().chain();
-      EXPECT_EQ(accounts.error().messages().size() > 1, c.has_cause) << accounts.error().chain();
+      std::string outer = c.outer;
+      if (const auto at = outer.find("{path}"); at != std::string::npos) outer.replace(at, 6, config.current().string());
+      EXPECT_EQ(accounts.error().outer(), outer) << accounts.error().chain();
+      const auto& messages = accounts.error().messages();
+      if (c.cause.empty()) EXPECT_EQ(messages.size(), 1u) << accounts.error().chain();
+      else if (c.cause == any) EXPECT_GT(messages.size(), 1u) << accounts.error().chain();
+      else EXPECT_TRUE(messages.size() > 1 && messages[1].starts_with(c.cause)) << accounts.error().chain();
     }
     EXPECT_EQ(read_file(config.current()), c.content) << "unlock changes nothing on disk";
   }
@@ -248,12 +276,75 @@ TEST(Unlock, FileThatIsNotUtf8) {
   EXPECT_EQ(accounts.error().chain(), "read " + config.current().string() + ": stream did not contain valid UTF-8");
 }
 
+TEST(Unlock, FilesThatCannotBeReadNameThePathAndTheReason) {
+  ConfigFolder config;
+  const std::string path = config.current().string();
+  std::filesystem::create_directories(config.current());
+  EXPECT_EQ(unlock(fixture_password).error().chain(), "read " + path + ": Is a directory");
+  std::filesystem::remove(config.current());
+
+  // Refused from its size alone: not a byte of it is read, so it is never taken for text.
+  write_file(config.current(), std::string(largest_vault_file + 1, '\xff'));
+  EXPECT_EQ(unlock(fixture_password).error().chain(), "vault file too large: " + path);
+  write_file(config.current(), std::string(largest_vault_file, ' '));
+  EXPECT_EQ(unlock(fixture_password).error().outer(), "parse vault file") << "1 MiB itself is read";
+}
+
+TEST(Unlock, TakesForeignAccessOffTheFileAndItsFolder) {
+  namespace fs = std::filesystem;
+  ConfigFolder config;
+  write_file(config.current(), fixture_text());
+  const auto folder = config.current().parent_path();
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(config.current(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+  ASSERT_TRUE(unlock(fixture_password));
+  EXPECT_EQ(fs::status(config.current()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+
+  // Whatever the outcome: a wrong password leaves no readable file behind either.
+  fs::permissions(config.current(), fs::perms::others_read, fs::perm_options::add);
+  EXPECT_FALSE(unlock("wrong"));
+  EXPECT_EQ(fs::status(config.current()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Unlock, RemovesTheTemporaryFilesOfKilledSaves) {
+  ConfigFolder config;
+  write_file(config.current(), fixture_text());
+  const auto folder = config.current().parent_path();
+  for (const char* name : {"vault.json.tmp-Ab3xYz", "vault.json.tmp-000000"}) write_file(folder / name, fixture_text());
+  // Not this program's: another prefix, another length, a folder.
+  for (const char* name : {"notes.json.tmp-Ab3xYz", "vault.json.tmp-Ab3xYz9", "vault.json.tmp-"})
+    write_file(folder / name, "kept");
+  std::filesystem::create_directories(folder / "vault.json.tmp-folder");
+  {
+    const auto saving_elsewhere = SaveLock::take(config.current());
+    ASSERT_TRUE(saving_elsewhere);
+    ASSERT_TRUE(unlock(fixture_password));
+    EXPECT_TRUE(std::filesystem::exists(folder / "vault.json.tmp-Ab3xYz")) << "a save under way owns its file";
+  }
+
+  ASSERT_TRUE(unlock(fixture_password));
+  EXPECT_EQ(folder_names(config), (std::vector<std::string>{"notes.json.tmp-Ab3xYz", "vault.json", "vault.json.lock",
+                                                            "vault.json.tmp-", "vault.json.tmp-Ab3xYz9",
+                                                            "vault.json.tmp-folder"}));
+
+  // Before each save too, for a save killed after this process unlocked.
+  write_file(folder / "vault.json.tmp-Q1w2E3", fixture_text());
+  Vault vault;
+  ASSERT_TRUE(vault.save(fixture_password, AddAccount{{"C", "3", "c", "t"}}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "vault.json.tmp-Q1w2E3"));
+}
+
 TEST(Unlock, LegacyFileIsReadButNeverWritten) {
   ConfigFolder config;
   write_file(config.legacy(), fixture_text());
   EXPECT_EQ(unlock(fixture_password).value(), fixture_accounts);
 
-  ASSERT_TRUE(save(fixture_password, {fixture_accounts[0]}));
+  // A save changes the list it finds, here the legacy one, and writes it to the current place.
+  Vault vault;
+  ASSERT_TRUE(vault.save(fixture_password, DeleteAccount{fixture_accounts[1].user_id}));
   EXPECT_EQ(read_file(config.legacy()), fixture_text());
   EXPECT_EQ(unlock(fixture_password).value(), std::vector<Account>{fixture_accounts[0]});
 

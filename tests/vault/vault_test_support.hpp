@@ -6,6 +6,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "vault/vault.hpp"
 
 namespace kestrel::vault::test {
 
@@ -57,6 +60,22 @@ class ConfigFolder {
 inline void write_file(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// A vault holding `accounts`, saved one by one as the program adds them.
+inline Status seed(std::string_view password, const std::vector<Account>& accounts) {
+  Vault vault;
+  if (accounts.empty()) {
+    // An empty list is what deleting the last account leaves.
+    const Account only{"-", "-", "-", "-"};
+    if (auto added = vault.save(password, AddAccount{only}); !added) return std::move(added).error();
+    auto emptied = vault.save(password, DeleteAccount{only.user_id});
+    if (!emptied) return std::move(emptied).error();
+    return {};
+  }
+  for (const Account& account : accounts)
+    if (auto added = vault.save(password, AddAccount{account}); !added) return std::move(added).error();
+  return {};
 }
 
 inline std::string read_file(const std::filesystem::path& path) {

@@ -13,7 +13,7 @@ constexpr const char* alsa_library = "libasound.so.2";
 
 Status find_all(const SharedLibrary& pa, PortAudioCalls& calls) {
   auto found = loader::all_found(
-      {pa.find("Pa_Initialize", calls.initialize), pa.find("Pa_Terminate", calls.terminate),
+      {pa.find("Pa_Initialize", calls.initialize),
        pa.find("Pa_GetErrorText", calls.error_text), pa.find("Pa_GetLastHostErrorInfo", calls.last_host_error),
        pa.find("Pa_GetDefaultInputDevice", calls.default_input_device),
        pa.find("Pa_GetDefaultOutputDevice", calls.default_output_device),

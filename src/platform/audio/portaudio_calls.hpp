@@ -12,7 +12,6 @@ namespace kestrel::audio {
 // that never makes a call should not map and relocate all of those at every start.
 struct PortAudioCalls {
   decltype(&Pa_Initialize) initialize;
-  decltype(&Pa_Terminate) terminate;
   decltype(&Pa_GetErrorText) error_text;
   decltype(&Pa_GetLastHostErrorInfo) last_host_error;
   decltype(&Pa_GetDefaultInputDevice) default_input_device;

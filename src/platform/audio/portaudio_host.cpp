@@ -21,9 +21,10 @@ std::mutex& library_mutex() {
   return mutex;
 }
 
-// Points standard error at /dev/null while it lives: PortAudio's host layers (ALSA, JACK and
-// the plug-ins below them) print their probing of absent hardware there, and the terminal
-// would show it over the screen.
+// Points standard error at /dev/null while it lives: PortAudio's set-up probes its host layers
+// (ALSA, JACK and the plug-ins below them), which print about absent hardware there, and the
+// terminal would show it over the screen. Every thread's lines are lost meanwhile, so it is
+// used once only, around that set-up.
 class QuietStandardError {
  public:
   QuietStandardError() {
@@ -58,23 +59,16 @@ Error pa_error(const PortAudioCalls& pa, PaError code) {
   return Error(pa.error_text(code));
 }
 
-// One initialisation of PortAudio, ended when the host and everything opened through it is gone.
+// PortAudio, initialised once for the process when the first host opens and never ended: an
+// initialisation prints (see QuietStandardError), and it comes before any stream of ours, whose
+// errors are the only other lines written while the screen is up. Later calls print nothing:
+// ALSA's errors go to a silent handler and PortAudio keeps JACK's to itself. The devices are
+// therefore those found by that first initialisation.
 class Library {
  public:
   static Result<std::shared_ptr<Library>> open() {
-    auto calls = portaudio_calls();
-    if (!calls) return std::move(calls).error();
-    const PortAudioCalls& pa = **calls;
-    std::lock_guard lock(library_mutex());
-    if (pa.set_alsa_error_handler) pa.set_alsa_error_handler(silent_alsa_handler);
-    QuietStandardError quiet;
-    if (PaError code = pa.initialize(); code != paNoError) return pa_error(pa, code);
-    return std::shared_ptr<Library>(new Library(pa));
-  }
-  ~Library() {
-    std::lock_guard lock(library_mutex());
-    QuietStandardError quiet;
-    pa_.terminate();
+    static const Result<std::shared_ptr<Library>> once = initialise();
+    return once;
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
@@ -83,6 +77,17 @@ class Library {
 
  private:
   explicit Library(const PortAudioCalls& pa) : pa_(pa) {}
+
+  static Result<std::shared_ptr<Library>> initialise() {
+    auto calls = portaudio_calls();
+    if (!calls) return std::move(calls).error();
+    const PortAudioCalls& pa = **calls;
+    std::lock_guard lock(library_mutex());
+    if (pa.set_alsa_error_handler) pa.set_alsa_error_handler(silent_alsa_handler);
+    const QuietStandardError quiet;
+    if (PaError code = pa.initialize(); code != paNoError) return pa_error(pa, code);
+    return std::shared_ptr<Library>(new Library(pa));
+  }
 
   const PortAudioCalls& pa_;
 };
@@ -144,7 +149,6 @@ class PaStreamHandle final : public Stream {
   ~PaStreamHandle() override {
     state_->stopping.store(true);
     std::lock_guard lock(library_mutex());
-    QuietStandardError quiet;
     library_->calls().stop_stream(stream_);
     library_->calls().close_stream(stream_);
   }
@@ -153,7 +157,6 @@ class PaStreamHandle final : public Stream {
 
   Status play() override {
     std::lock_guard lock(library_mutex());
-    QuietStandardError quiet;
     if (PaError code = library_->calls().start_stream(stream_); code != paNoError)
       return pa_error(library_->calls(), code);
     return {};
@@ -212,7 +215,6 @@ class PaDevice final : public Device {
     if (most >= 2) counts.push_back(2);
     if (most > 2) counts.push_back(static_cast<std::uint16_t>(most));
     std::lock_guard lock(library_mutex());
-    QuietStandardError quiet;
     for (std::uint16_t channels : counts) {
       for (SampleFormat format : {SampleFormat::F32, SampleFormat::I16}) {
         SupportedConfig config{channels, 0, 0, std::nullopt, std::nullopt, format};
@@ -246,7 +248,6 @@ class PaDevice final : public Device {
     const PaStreamParameters* in = direction == Direction::Input ? &p : nullptr;
     const PaStreamParameters* out = direction == Direction::Output ? &p : nullptr;
     std::lock_guard lock(library_mutex());
-    QuietStandardError quiet;
     const PortAudioCalls& pa = library_->calls();
     PaStream* stream = nullptr;
     if (PaError code = pa.open_stream(&stream, in, out, config.rate, paFramesPerBufferUnspecified, paClipOff,

@@ -5,8 +5,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -52,6 +55,21 @@ struct SpawnSetup {
   }
 };
 
+// The process's environment less the variables that carry a secret: a token given in the
+// environment is this program's alone, never a child's.
+std::vector<char*> child_environment() {
+  static constexpr std::string_view secret_prefixes[] = {"DISCORD_TOKEN="};
+  std::vector<char*> out;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    if (std::none_of(std::begin(secret_prefixes), std::end(secret_prefixes),
+                     [&](std::string_view prefix) { return text.starts_with(prefix); }))
+      out.push_back(*entry);
+  }
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
 void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
@@ -63,7 +81,8 @@ void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::mil
   SpawnSetup setup;
   if (!setup.prepare()) return;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ) != 0) return;
+  std::vector<char*> environment = child_environment();
+  if (posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environment.data()) != 0) return;
   // Polled rather than waited for with a timer: the child may not outlive `limit`, and a
   // SIGCHLD handler would be process-wide.
   constexpr std::chrono::milliseconds poll{5};

@@ -37,7 +37,8 @@ bool prepare_tmux_passthrough(const ProcessHost& host);
 inline constexpr std::chrono::seconds start_limit{1};
 
 // The run behind `system_host().start`, on a thread of its own: posix_spawnp with the given
-// argument vector and no shell, waited for up to `limit`, then killed.
+// argument vector and no shell, in the process's environment without DISCORD_TOKEN, waited for
+// up to `limit`, then killed.
 void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 }  // namespace kestrel::image

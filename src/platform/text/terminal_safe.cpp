@@ -6,6 +6,14 @@ namespace kestrel::text {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+namespace {
+
+bool is_unsafe(char32_t c) { return is_control(c) || is_bidi_control(c); }
+
+}  // namespace
+
 std::string terminal_safe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -18,7 +26,7 @@ std::string terminal_safe(std::string_view s) {
     const Decoded d = decode(s, pos);
     if (d.scalar == U'\t')
       out.push_back(' ');
-    else if (!d.valid || is_control(d.scalar))
+    else if (!d.valid || is_unsafe(d.scalar))
       append_utf8(out, replacement_character);
     else
       out.append(s.substr(pos, d.length));
@@ -35,7 +43,7 @@ bool is_terminal_safe(std::string_view s) {
       continue;
     }
     const Decoded d = decode(s, pos);
-    if (!d.valid || is_control(d.scalar)) return false;
+    if (!d.valid || is_unsafe(d.scalar)) return false;
     pos += d.length;
   }
   return true;

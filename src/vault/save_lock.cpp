@@ -1,0 +1,66 @@
+#include "vault/save_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace kestrel::vault {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto poll = 10ms;
+
+std::filesystem::path lock_path(const std::filesystem::path& vault) {
+  std::filesystem::path path = vault;
+  path += ".lock";
+  return path;
+}
+
+int open_lock_file(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+}
+
+bool lock_now(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+Result<SaveLock> SaveLock::take(const std::filesystem::path& vault) {
+  const auto path = lock_path(vault);
+  const int fd = open_lock_file(path);
+  if (fd < 0) return Error(std::generic_category().message(errno)).context(path.string());
+  SaveLock lock(fd);
+  // Polled rather than waited for in flock, so a save held up by a stuck process ends.
+  for (auto waited = 0ms; !lock_now(fd); waited += poll) {
+    if (errno != EWOULDBLOCK) return Error(std::generic_category().message(errno)).context(path.string());
+    if (waited >= longest_wait) return Error("the vault is being saved by another kestrel");
+    std::this_thread::sleep_for(poll);
+  }
+  return lock;
+}
+
+std::optional<SaveLock> SaveLock::take_if_free(const std::filesystem::path& vault) {
+  const int fd = open_lock_file(lock_path(vault));
+  if (fd < 0) return std::nullopt;
+  SaveLock lock(fd);
+  if (!lock_now(fd)) return std::nullopt;
+  return lock;
+}
+
+SaveLock::SaveLock(SaveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+SaveLock::~SaveLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+}
+
+}  // namespace kestrel::vault

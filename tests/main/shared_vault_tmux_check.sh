@@ -1,0 +1,128 @@
+#!/bin/sh
+# Two copies of the real program on one vault, in two detached tmux panes with one private HOME,
+# against the standalone fake service, as a new user meets them:
+#   1. a first run creates the vault with one account and quits;
+#   2. two copies unlock it and wait in the picker; each adds an account there, one after the
+#      other; the second one's picker then lists the first one's account too;
+#   3. the next start lists all three accounts.
+#   4. with a FIFO in the vault's place, the unlock's read never ends: Esc still ends the
+#      program within a second, with status 0 and the terminal as it was.
+# Every run ends with status 0, nothing on standard error, and stty -a as before.
+# Usage: shared_vault_tmux_check.sh KESTREL FAKE_SERVICE [--show]
+set -eu
+kestrel=$1
+fake=$2
+show=${3:-}
+work=$(mktemp -d)
+socket="vault-shared-$$"
+. "$(dirname "$0")/tmux_session.sh"
+fail=0
+failed() { echo "$1" >&2; fail=1; }
+
+pane() { tm capture-pane -p -t "$1"; }
+wait_in() { pane_name=$1 wait_for "$2"; }  # wait_in PANE TEXT
+keys() { p=$1; shift; tm send-keys -t "$p" "$@"; }
+typed() { tm send-keys -t "$1" -l "$2"; }
+
+# Three tokens, each of its own user; the lists of servers and direct messages are empty.
+routes=""
+for who in "good 42 tester Test User" "second 43 other Second Self" "third 44 passing Passing Through"; do
+  set -- $who
+  routes="$routes{\"method\": \"GET\", \"target\": \"/api/v10/users/@me\", \"authorization\": \"$1\",
+    \"replies\": [{\"status\": 200, \"json\": {\"id\": \"$2\", \"username\": \"$3\", \"global_name\": \"$4 $5\"}}]},"
+done
+for list in guilds channels; do
+  routes="$routes{\"method\": \"GET\", \"target\": \"/api/v10/users/@me/$list\", \"replies\": [{\"status\": 200, \"json\": []}]},"
+done
+echo "{\"routes\": [${routes%,}]}" > "$work/routes.json"
+"$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" > "$work/fake.out" 2>&1 &
+fake_pid=$!
+wait_for_file "$work/port"
+port=$(cat "$work/port")
+mkdir -p "$work/home" "$work/fifo-home/.config/kestrel"
+mkfifo "$work/fifo-home/.config/kestrel/vault.json"
+
+tm new-session -d -s vault-a -x 100 -y 32 "sh"
+tm new-session -d -s vault-b -x 100 -y 32 "sh"
+env_vars="env -u XDG_CONFIG_HOME -u DISCORD_TOKEN SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1"
+
+start_run() {  # start_run PANE N [HOME]
+  keys "$1" "clear" Enter
+  # The quotes split the markers, so the echoed command line itself never matches them.
+  keys "$1" "stty -a > $work/before$2; $env_vars HOME=${3:-$work/home} $kestrel 2>$work/stderr$2; echo sta''tus$2=\$?; stty -a > $work/after$2; echo fin''ished$2" Enter
+}
+end_run() {  # end_run PANE N: after the program has been told to quit
+  wait_in "$1" "finished$2"
+  pane "$1" | grep -qF "status$2=0" || failed "run $2: exit status is not 0"
+  [ -s "$work/stderr$2" ] && { failed "run $2: standard error is not empty"; cat "$work/stderr$2" >&2; }
+  diff "$work/before$2" "$work/after$2" >&2 || failed "run $2: terminal settings differ after the run"
+}
+add_account() {  # add_account PANE TOKEN NAME: in an open add-account dialog
+  wait_in "$1" "add account"
+  typed "$1" "$2"
+  keys "$1" Enter
+  wait_in "$1" "authenticated as @$3"
+  keys "$1" Enter
+}
+unlock() {  # unlock PANE
+  wait_in "$1" "unlock vault"
+  typed "$1" "hunter22"; keys "$1" Enter
+  wait_in "$1" "choose account"
+}
+
+# 1. The vault with its first account.
+start_run vault-a 1
+wait_in vault-a "create vault"
+typed vault-a "hunter22"; keys vault-a Tab; typed vault-a "hunter22"; keys vault-a Enter
+add_account vault-a good tester
+wait_in vault-a "NORMAL"
+keys vault-a C-c
+end_run vault-a 1
+
+# 2. Two copies, each adding an account from its picker.
+start_run vault-a 2
+start_run vault-b 3
+unlock vault-a
+unlock vault-b
+keys vault-a a
+add_account vault-a second other
+wait_in vault-a "choose account"
+keys vault-b a
+add_account vault-b third passing
+wait_in vault-b "choose account"
+pane vault-b | grep -qF "Second Self" || failed "the second copy's picker does not list the first copy's account"
+picker_b=$(pane vault-b)
+keys vault-a q
+keys vault-b q
+end_run vault-a 2
+end_run vault-b 3
+
+# 3. The next start lists all three.
+start_run vault-a 4
+unlock vault-a
+for name in "Test User" "Second Self" "Passing Through"; do
+  pane vault-a | grep -qF "$name" || failed "run 4: $name is not listed"
+done
+picker=$(pane vault-a)
+keys vault-a q
+end_run vault-a 4
+
+# 4. Esc while the unlock's read is stuck on a FIFO.
+start_run vault-a 5 "$work/fifo-home"
+wait_in vault-a "unlock vault"
+typed vault-a "hunter22"; keys vault-a Enter
+wait_in vault-a "decrypting"
+keys vault-a Escape
+i=0
+while ! pane vault-a | grep -qF "finished5"; do
+  i=$((i + 1))
+  [ $i -gt 10 ] && { failed "run 5: still running a second after Esc"; break; }
+  sleep 0.1
+done
+end_run vault-a 5
+
+if [ -n "$show" ]; then
+  echo "--- the second copy's picker after its add ---"; echo "$picker_b"
+  echo "--- the next start's picker ---"; echo "$picker"
+fi
+exit $fail

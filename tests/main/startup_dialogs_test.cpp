@@ -600,6 +600,50 @@ TEST(DialogResize, EachDialogRedrawsAtTheNewSize) {
   }
 }
 
+// Esc and the key after it read together come as that key with Alt: a form closes as on Esc,
+// the key typed into no field and the form's Enter never run.
+TEST(DialogKeys, AKeyRightAfterEscClosesTheFormUntyped) {
+  struct Case {
+    const char* name;
+    // Starts the dialog and gives the check whether it ended with nothing.
+    std::function<std::function<bool()>(DialogHarness&)> start;
+  };
+  const auto ended_empty = [](auto out) {
+    return [out] { return out->has_value() && **out && !(*out)->value(); };
+  };
+  const Case cases[] = {
+      {"create vault",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Result<std::optional<SecretText>>>>();
+         h.start(*out, new_password_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+      {"unlock",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Result<std::optional<Unlocked>>>>();
+         h.start(*out, unlock_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+      {"add account",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Added>>();
+         h.start(*out, add_account_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const term::KeyEvent key : {named_key(KeyCode::Enter, term::Modifiers::Alt), term::alt(U'x')}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + term::describe(key));
+      std::function<bool()> closed_empty;  // outlives the harness, which may still hold the dialog
+      DialogHarness h;
+      closed_empty = c.start(h);
+      h.type("secret1");
+      h.key(key);
+      EXPECT_TRUE(closed_empty()) << h.screen_text();
+    }
+  }
+}
+
 TEST(DrawPicker, HeightRule) {
   struct Case {
     std::size_t accounts;

@@ -1,4 +1,5 @@
 #include <limits>
+#include <vector>
 
 #include "app/app.hpp"
 
@@ -19,5 +20,9 @@ void App::mark_read(std::string_view channel_id) {
 }
 
 void App::remember_user(const types::User& user) { users.insert_or_assign(user.id, user); }
+
+void App::drop_own_recipient(types::Channel& channel) const {
+  if (channel.recipients) std::erase_if(*channel.recipients, [&](const types::User& user) { return is_me(user.id); });
+}
 
 }  // namespace kestrel::app

@@ -144,6 +144,11 @@ struct App {
   void mark_read(std::string_view channel_id);
   // Stores the record under its id, replacing the whole earlier record.
   void remember_user(const types::User& user);
+  // Whether the id is the own user's.
+  bool is_me(std::string_view user_id) const { return me && me->id == user_id; }
+  // Takes the own user out of a direct or group message's recipients: a server may list both
+  // users in its reply, and a channel is named after and shows only the others.
+  void drop_own_recipient(types::Channel& channel) const;
   // Whether an edit in this channel must be refused: its messages are sealed, an edit would go
   // out in the clear, and peers never open edits. When refused, `status` says why.
   bool refuse_sealed_edit(std::string_view channel_id);

@@ -132,6 +132,7 @@ std::vector<const types::User*> App::picker_results() const {
   };
   std::vector<Scored> scored;
   for (const auto& [id, user] : users) {
+    if (is_me(id)) continue;  // a group is made with others; the own user is in it anyway
     auto score = matcher.score(user.display_name());
     if (!score) score = matcher.score(user.username);
     if (score) scored.push_back({*score, &user});

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/slash_commands.hpp"
@@ -43,12 +46,34 @@ struct Mention {
   std::size_t selected = 0;
 };
 
+// User ids in the order they were picked, each once. A group's recipients go out in this order;
+// a picker holds a handful, so looking one up walks the list.
+class PickedIds {
+ public:
+  bool contains(std::string_view id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
+  // False when the id was picked already.
+  bool insert(std::string id) {
+    if (contains(id)) return false;
+    ids_.push_back(std::move(id));
+    return true;
+  }
+  // False when the id was not picked.
+  bool erase(std::string_view id) { return std::erase(ids_, id) > 0; }
+  std::size_t size() const { return ids_.size(); }
+  bool empty() const { return ids_.empty(); }
+  auto begin() const { return ids_.begin(); }
+  auto end() const { return ids_.end(); }
+
+ private:
+  std::vector<std::string> ids_;
+};
+
 // The user picker: create a group, or add users to one.
 struct UserPicker {
   std::string query;
   std::optional<std::string> target_group;  // none: create a new group
   std::optional<std::string> error;
-  TextSet picked;  // user ids
+  PickedIds picked;
   std::size_t selected = 0;  // index into App::picker_results
   bool submitting = false;
 };

@@ -18,10 +18,11 @@ app::Action jump_to(app::App& app, std::size_t index) {
   return app::Action::JumpTo{std::move(item.guild_id), std::move(item.channel_id)};
 }
 
-// Alt-1 to Alt-9 jump to the first nine results.
-bool is_quick_key(const term::KeyEvent& key) { return key.ch >= U'1' && key.ch <= U'9' && key == term::alt(key.ch); }
-
 }  // namespace
+
+bool is_finder_quick_key(const term::KeyEvent& key) {
+  return key.ch >= U'1' && key.ch <= U'9' && key == term::alt(key.ch);
+}
 
 app::Action handle_finder(app::App& app, const term::KeyEvent& key) {
   app::FinderState& finder = *app.finder;
@@ -29,7 +30,7 @@ app::Action handle_finder(app::App& app, const term::KeyEvent& key) {
     app.close_finder();
   } else if (key.code == KeyCode::Enter) {
     return jump_to(app, finder.selected);
-  } else if (is_quick_key(key)) {
+  } else if (is_finder_quick_key(key)) {
     return jump_to(app, static_cast<std::size_t>(key.ch - U'1'));
   } else if (is_down_key(key)) {
     if (finder.selected + 1 < finder.items.size()) ++finder.selected;

@@ -1,6 +1,7 @@
 #include "input/handle_key.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "input/options.hpp"
 #include "input/profile.hpp"
 #include "input/shared_keys.hpp"
+#include "input/text_field_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
 
@@ -73,42 +75,80 @@ Action delete_question_key(app::App& app, const term::KeyEvent& key) {
   return {};
 }
 
-// The popups in the order in which they take keys; the first one open wins.
-std::optional<Action> popup_key(app::App& app, const term::KeyEvent& key) {
-  if (app.leave_confirm) return handle_leave_confirm(app, key);
-  if (app.clear_confirm) return handle_clear_confirm(app, key);
-  if (app.close_confirm) return handle_close_channel_confirm(app, key);
-  if (app.forum_modal) return handle_forum_modal(app, key);
-  if (app.voice_modal) return handle_voice_modal(app, key);
-  if (app.create_channel) return handle_create_channel(app, key);
-  if (app.join_modal) return handle_join(app, key);
-  if (app.user_picker) return handle_user_picker(app, key);
-  if (app.profile) return handle_profile(app, key);
-  if (app.finder) return handle_finder(app, key);
-  return std::nullopt;
+// What takes a key that no global key took: the first overlay or popup open, in this order, else
+// the mode's key map.
+enum class Taker {
+  Help, DeleteQuestion, Options, ImageViewer, ForegroundJob, JobsPanel, LeaveConfirm, ClearConfirm,
+  CloseConfirm, Forum, Voice, CreateChannel, Join, UserPicker, Profile, Finder, Command, Insert, Normal,
+};
+
+Taker key_taker(const app::App& app) {
+  if (app.help_open) return Taker::Help;
+  if (app.pending_delete) return Taker::DeleteQuestion;
+  if (app.options_modal) return Taker::Options;
+  if (app.image_viewer) return Taker::ImageViewer;
+  if (app.foreground_job) return Taker::ForegroundJob;
+  if (app.jobs_panel_open) return Taker::JobsPanel;
+  if (app.leave_confirm) return Taker::LeaveConfirm;
+  if (app.clear_confirm) return Taker::ClearConfirm;
+  if (app.close_confirm) return Taker::CloseConfirm;
+  if (app.forum_modal) return Taker::Forum;
+  if (app.voice_modal) return Taker::Voice;
+  if (app.create_channel) return Taker::CreateChannel;
+  if (app.join_modal) return Taker::Join;
+  if (app.user_picker) return Taker::UserPicker;
+  if (app.profile) return Taker::Profile;
+  if (app.finder) return Taker::Finder;
+  switch (app.mode) {
+    case app::Mode::Command: return Taker::Command;
+    case app::Mode::Insert: return Taker::Insert;
+    case app::Mode::Normal: break;
+  }
+  return Taker::Normal;
 }
 
-Action overlay_or_mode_key(app::App& app, const term::KeyEvent& key) {
-  if (app.help_open) {
-    help_key(app, key);
-    return {};
+// True while the taker's keys go into a text field: the composer, the command line or a
+// popup's field.
+bool types_text(const app::App& app, Taker taker) {
+  switch (taker) {
+    case Taker::Voice: return app.voice_modal->chat_focus;
+    case Taker::Profile: return app.profile->editing_note;
+    case Taker::CreateChannel: case Taker::Join: case Taker::UserPicker: case Taker::Finder:
+    case Taker::Command: case Taker::Insert: return true;
+    default: return false;
   }
-  if (app.pending_delete) return delete_question_key(app, key);
-  if (app.options_modal) return handle_options(app, key);
-  if (app.image_viewer) return handle_image_viewer(app, key);
-  if (app.foreground_job) {
-    if (key.code == KeyCode::Esc) app.foreground_job.reset();
-    return {};
-  }
-  if (app.jobs_panel_open) {
-    if (key.code == KeyCode::Esc) app.jobs_panel_open = false;
-    return {};
-  }
-  if (std::optional<Action> taken = popup_key(app, key)) return std::move(*taken);
-  switch (app.mode) {
-    case app::Mode::Command: return handle_command(app, key.code, key.ch);
-    case app::Mode::Insert: return handle_insert(app, key);
-    case app::Mode::Normal: break;
+}
+
+// The Alt keys a text field's own key map binds.
+bool binds_alt(Taker taker, const term::KeyEvent& key) {
+  return taker == Taker::Finder && is_finder_quick_key(key);
+}
+
+Action take_key(app::App& app, Taker taker, const term::KeyEvent& key) {
+  switch (taker) {
+    case Taker::Help: help_key(app, key); return {};
+    case Taker::DeleteQuestion: return delete_question_key(app, key);
+    case Taker::Options: return handle_options(app, key);
+    case Taker::ImageViewer: return handle_image_viewer(app, key);
+    case Taker::ForegroundJob:
+      if (key.code == KeyCode::Esc) app.foreground_job.reset();
+      return {};
+    case Taker::JobsPanel:
+      if (key.code == KeyCode::Esc) app.jobs_panel_open = false;
+      return {};
+    case Taker::LeaveConfirm: return handle_leave_confirm(app, key);
+    case Taker::ClearConfirm: return handle_clear_confirm(app, key);
+    case Taker::CloseConfirm: return handle_close_channel_confirm(app, key);
+    case Taker::Forum: return handle_forum_modal(app, key);
+    case Taker::Voice: return handle_voice_modal(app, key);
+    case Taker::CreateChannel: return handle_create_channel(app, key);
+    case Taker::Join: return handle_join(app, key);
+    case Taker::UserPicker: return handle_user_picker(app, key);
+    case Taker::Profile: return handle_profile(app, key);
+    case Taker::Finder: return handle_finder(app, key);
+    case Taker::Command: return handle_command(app, key.code, key.ch);
+    case Taker::Insert: return handle_insert(app, key);
+    case Taker::Normal: break;
   }
   return handle_normal(app, key.code, key.ch);
 }
@@ -117,7 +157,16 @@ Action overlay_or_mode_key(app::App& app, const term::KeyEvent& key) {
 
 Action handle_key(app::App& app, const term::KeyEvent& key) {
   if (std::optional<Action> global = global_key(app, key)) return std::move(*global);
-  return overlay_or_mode_key(app, key);
+  const Taker taker = key_taker(app);
+  if (types_text(app, taker) && !binds_alt(taker, key)) {
+    if (const std::optional<term::KeyEvent> after = key_after_escape(key)) {
+      // Esc in a text field only closes or leaves it and asks for nothing, so no action is lost.
+      [[maybe_unused]] const Action left = take_key(app, taker, term::named_key(KeyCode::Esc));
+      assert(left.is<Action::Noop>());
+      return handle_key(app, *after);
+    }
+  }
+  return take_key(app, taker, key);
 }
 
 }  // namespace kestrel::input

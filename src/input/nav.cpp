@@ -35,11 +35,7 @@ Action nav_servers(app::App& app, int step) {
   app.selected_channel = 0;
   app.selected_member = 0;
   app.member_scroll = 0;
-  if (row == 0) return {};  // the direct-message list is loaded at session start
-  const std::string& id = app.guilds[row - 1].id;
-  if (channel_list_wanted(app, id)) return Action::LoadGuildChannels{id};
-  if (!app.member_counts.contains(id)) return Action::FetchGuildInfo{id};
-  return {};
+  return selected_server_load(app);
 }
 
 // One row in `direction`, wrapping, then past any categories; a list of categories only stops
@@ -103,6 +99,15 @@ Action nav_members(app::App& app, int step) {
 
 }  // namespace
 
+Action selected_server_load(const app::App& app) {
+  // the direct-message list is loaded at session start
+  if (app.selected_guild == 0 || app.selected_guild > app.guilds.size()) return {};
+  const std::string& id = app.guilds[app.selected_guild - 1].id;
+  if (channel_list_wanted(app, id)) return Action::LoadGuildChannels{id};
+  if (!app.member_counts.contains(id)) return Action::FetchGuildInfo{id};
+  return {};
+}
+
 Action nav(app::App& app, int step) {
   switch (app.focus) {
     case app::Pane::Servers: return nav_servers(app, step);
@@ -118,10 +123,7 @@ Action nav_end(app::App& app) {
     case app::Pane::Servers: {
       app.selected_guild = app.guilds.size();
       app.selected_channel = 0;
-      if (app.guilds.empty()) return {};
-      const std::string& id = app.guilds.back().id;
-      if (channel_list_wanted(app, id)) return Action::LoadGuildChannels{id};
-      return {};
+      return selected_server_load(app);
     }
     case app::Pane::Channels: {
       const std::size_t count = app.visible_channels().size();

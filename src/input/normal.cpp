@@ -73,15 +73,7 @@ Action enter_channels(app::App& app) {
     open_call_popup(app, *channel, false);
     return join;
   }
-  if (types::is_forum_like(channel->type)) {
-    std::string id = channel->id;
-    app::ForumModal forum;
-    forum.channel_id = id;
-    forum.name = channel->display_name();
-    forum.loading = true;
-    app.forum_modal = std::move(forum);
-    return Action::ListForumThreads{std::move(id)};
-  }
+  if (types::is_forum_like(channel->type)) return open_forum_popup(app, *channel);
   return {};
 }
 

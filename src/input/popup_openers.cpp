@@ -26,6 +26,15 @@ void open_call_popup(app::App& app, const types::Channel& channel, bool dm_call)
   app.voice_modal = std::move(modal);
 }
 
+app::Action open_forum_popup(app::App& app, const types::Channel& channel) {
+  app::ForumModal forum;
+  forum.channel_id = channel.id;
+  forum.name = channel.display_name();
+  forum.loading = true;
+  app.forum_modal = std::move(forum);
+  return app::Action::ListForumThreads{channel.id};
+}
+
 app::ReplyTo reply_to_of(const types::Message& message) {
   return {message.channel_id, message.id, message.author.display_name(),
           message.content.substr(0, text::byte_offset_of_scalar(message.content, preview_chars))};

@@ -1,5 +1,7 @@
 #include "input/text_field_keys.hpp"
 
+#include <cstdint>
+
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -14,6 +16,14 @@ bool edit_text_field(std::string& field, const term::KeyEvent& key) {
     return true;
   }
   return false;
+}
+
+std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
+  if (!key.is(term::Modifiers::Alt)) return std::nullopt;
+  term::KeyEvent plain = key;
+  plain.modifiers = static_cast<term::Modifiers>(static_cast<std::uint8_t>(key.modifiers) &
+                                                 ~static_cast<std::uint8_t>(term::Modifiers::Alt));
+  return plain;
 }
 
 }  // namespace kestrel::input

@@ -85,11 +85,18 @@ void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, st
                  bool asking_delete) {
   const tui::Rect screen = frame.area();
   const DialogText intro(picker_intro, tui::fg(palette::muted), dialog_content_width(screen, picker_width));
+  const tui::Line hints = hint_line({"Enter ", "sign in   ", "a ", "add   ", "d ", "delete   ", "q ", "quit"});
+  const int question = asking_delete ? 1 : 0;
+  // intro, three rows of the list, the question, hints; blank rows after the logo and the intro
+  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 3 + question + 1, 2};
+  const DialogFit fit = dialog_fit(screen, needs);
+  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
+  const int gap = blank_rows(fit);
   const tui::Size box{ui::fit_side(screen.width, picker_width), picker_height(accounts.size(), screen.height, intro.rows())};
   const tui::Rect content = dialog_frame(frame, box, " choose account ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
-                                           Constraint::length(intro.rows() + 1), Constraint::min(3),
-                                           Constraint::length(asking_delete ? 1 : 0), Constraint::length(1)})
+  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
+                                           Constraint::length(intro.rows() + gap), Constraint::min(3),
+                                           Constraint::length(question), Constraint::length(1)})
                         .split(content);
   draw_logo(frame.buffer(), rows[0]);
   draw_text(frame, rows[2], intro);
@@ -98,7 +105,7 @@ void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, st
     draw_row(frame, row, account_row(accounts[i], i == selected));
   }
   if (asking_delete) draw_row(frame, rows[4], delete_question());
-  draw_hints(frame, rows[5], {"Enter ", "sign in   ", "a ", "add   ", "d ", "delete   ", "q ", "quit"});
+  draw_hints(frame, rows[5], hints);
 }
 
 void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick) {
@@ -116,10 +123,12 @@ async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
                                                       std::span<const vault::Account> accounts) {
   std::size_t selected = 0;
   bool asking = false;
+  const std::function<Status()> redraw = [&] {
+    return context.surface.draw([&](tui::Frame& frame) { draw_picker(frame, accounts, selected, asking); });
+  };
   for (;;) {
-    const auto paint = [&](tui::Frame& frame) { draw_picker(frame, accounts, selected, asking); };
-    if (Status drawn = context.surface.draw(paint); !drawn) co_return std::move(drawn).error();
-    auto press = co_await next_press(context.events);
+    if (Status drawn = redraw(); !drawn) co_return std::move(drawn).error();
+    auto press = co_await next_press(context.events, redraw);
     if (!press) co_return std::move(press).error();
     if (!*press) co_return PickerChoice{};
     const auto choice = asking ? question_key(asking, selected, **press)
@@ -151,6 +160,8 @@ async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vau
       events = nullptr;
     } else if (!*step) {
       co_return SignIn{};  // the end of the input, or a stop signal: the picker then ends start-up
+    } else if (std::holds_alternative<term::ResizeEvent>(**step)) {
+      dirty = true;
     } else if (const auto* key = std::get_if<term::KeyEvent>(&**step); key && is_cancel(*key)) {
       co_return SignIn{};
     }

@@ -60,7 +60,7 @@ vault::Account finished_account(const AddState& state) {
 }
 
 AddStep on_key(AddState& state, const term::KeyEvent& key) {
-  if (is_cancel(key)) return {AddStep::Kind::Cancel, {}, std::nullopt};
+  if (closes_form(key)) return {AddStep::Kind::Cancel, {}, std::nullopt};
   if (state.busy) return {AddStep::Kind::Ignore, {}, std::nullopt};
   const bool on_token = state.focus == AddState::Field::Token;
   if (key.code == term::KeyCode::Enter) {
@@ -95,20 +95,26 @@ void draw_add(tui::Frame& frame, const AddState& state) {
   const int width = dialog_content_width(frame.area(), add_box.width);
   const DialogText warning(warning_text, tui::fg(palette::muted), width, Span("⚠  ", tui::fg(palette::warning_amber)));
   const DialogText status = status_text(state, width);
+  const bool on_token = state.focus == AddState::Field::Token;
+  const tui::Line hints = hint_line({"Enter ", on_token ? "verify   " : "save   ", "Esc ", "cancel"});
+  // warning, label, field, status, hints; blank rows after the logo, the warning and the field
+  const DialogNeeds needs{static_cast<int>(hints.width()), warning.rows() + 4 + status.rows() + 1, 3};
+  const DialogFit fit = dialog_fit(frame.area(), needs);
+  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
+  const int gap = blank_rows(fit);
   const int height = add_box.height + warning.extra_rows() + status.extra_rows();
   const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), add_box.width, height), " add account ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
-                                           Constraint::length(warning.rows() + 1), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(1),
+  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
+                                           Constraint::length(warning.rows() + gap), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(gap),
                                            Constraint::length(status.rows()), Constraint::min(0), Constraint::length(1)})
                         .split(content);
-  const bool on_token = state.focus == AddState::Field::Token;
   draw_logo(frame.buffer(), rows[0]);
   draw_text(frame, rows[2], warning);
   draw_row(frame, rows[3], tui::Line(Span(on_token ? "Token" : "Label (display name)", tui::fg(palette::white).bold())));
   draw_field(frame, rows[4], field_line(state, rows[4].width - 2));
   draw_text(frame, rows[6], status);
-  draw_hints(frame, rows[8], {"Enter ", on_token ? "verify   " : "save   ", "Esc ", "cancel"});
+  draw_hints(frame, rows[8], hints);
 }
 
 async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context) {

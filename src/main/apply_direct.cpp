@@ -20,6 +20,18 @@ void show_in_dm_list(app::App& app, std::string_view channel_id) {
   app.focus = app::Pane::Messages;
 }
 
+// A user the service added to a group joins its recipients at once, so the group's name and
+// members follow without waiting for the list to be fetched again.
+void add_recipient(app::App& app, std::string_view channel_id, std::string_view user_id) {
+  types::Channel* group = find_dm(app, channel_id);
+  const auto user = app.users.find(user_id);
+  if (!group || user == app.users.end() || app.is_me(user_id)) return;
+  std::vector<types::User>& recipients = group->recipients ? *group->recipients : group->recipients.emplace();
+  const bool listed = std::any_of(recipients.begin(), recipients.end(),
+                                  [&](const types::User& known) { return known.id == user_id; });
+  if (!listed) recipients.push_back(user->second);
+}
+
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::DmOpened event) {
@@ -28,6 +40,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
     return {};
   }
   const std::string channel_id = event.result->id;
+  app.drop_own_recipient(*event.result);
   if (types::Channel* known = find_dm(app, channel_id)) {
     *known = std::move(*event.result);
   } else {
@@ -50,6 +63,7 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
     return {};
   }
   const std::string channel_id = event.result->id;
+  app.drop_own_recipient(*event.result);
   if (event.result->recipients) {
     for (const types::User& user : *event.result->recipients) app.remember_user(user);
   }
@@ -63,7 +77,8 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
 FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
   std::vector<std::string> failures;
   for (const auto& [user_id, outcome] : event.results) {
-    if (!outcome) failures.push_back(outcome.error().outer());
+    if (outcome) add_recipient(app, event.channel_id, user_id);
+    else failures.push_back(outcome.error().outer());
   }
   if (failures.empty()) {
     app.user_picker.reset();

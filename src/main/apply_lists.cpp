@@ -28,7 +28,8 @@ FollowUp apply(app::App& app, AppEvent::DmsLoaded event) {
     app.status = failure_notice("dms", event.result.error());
     return {};
   }
-  for (const types::Channel& channel : *event.result) {
+  for (types::Channel& channel : *event.result) {
+    app.drop_own_recipient(channel);
     if (!channel.recipients) continue;
     for (const types::User& user : *channel.recipients) app.remember_user(user);
   }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "input/nav.hpp"
 #include "main/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -52,14 +53,22 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
     app.status = failure_notice("leave", event.result.error());
     return {};
   }
+  const std::optional<std::size_t> row = guild_row(app, event.guild_id);
   std::erase_if(app.guilds, [&](const types::Guild& guild) { return guild.id == event.guild_id; });
   app.channels_by_guild.erase(event.guild_id);
   app.loaded_guilds.erase(event.guild_id);
   app.member_counts.erase(event.guild_id);
-  if (app.selected_guild > 0) --app.selected_guild;
   app.selected_channel = 0;
   app.status = "left server";
-  return {};
+  if (!row || app.selected_guild < *row) return {};
+  // A server below the one left keeps its selection one row up; the one left hands it to the
+  // server above, which may never have been shown.
+  const bool was_selected = app.selected_guild == *row;
+  --app.selected_guild;
+  if (!was_selected) return {};
+  app::Action load = input::selected_server_load(app);
+  if (load.is<app::Action::Noop>()) return {};
+  return load;
 }
 
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {

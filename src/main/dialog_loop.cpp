@@ -72,12 +72,17 @@ async::awaitable<term::NextEvent> next_event(TermEvents& events) {
   }
 }
 
-async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events) {
+async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
+                                                                   const std::function<Status()>& redraw) {
   using Press = Result<std::optional<term::KeyEvent>>;
   for (;;) {
     term::NextEvent step = co_await next_event(events);
     if (!step) co_return Press(std::move(step).error());
     if (!*step) co_return Press(std::nullopt);
+    if (redraw && std::holds_alternative<term::ResizeEvent>(**step)) {
+      if (Status drawn = redraw(); !drawn) co_return Press(std::move(drawn).error());
+      continue;
+    }
     if (const term::KeyEvent* key = pressed(**step)) co_return Press(*key);
   }
 }

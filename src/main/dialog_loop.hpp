@@ -60,8 +60,10 @@ bool edit_field(std::string& field, const term::KeyEvent& key);
 // The next step of the event stream alone.
 async::awaitable<term::NextEvent> next_event(TermEvents& events);
 
-// The next key press, skipping every other event; nothing once the stream has ended.
-async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events);
+// The next key press, skipping every other event; nothing once the stream has ended. A resize
+// is drawn at once by `redraw`, when given; an error when that fails.
+async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
+                                                                   const std::function<Status()>& redraw = {});
 
 // What a dialog with a spinner takes in one pass: a step of the event stream, a tick, or a
 // result of its background work.
@@ -126,7 +128,7 @@ template <class Result>
 using DialogStep = std::variant<term::KeyEvent, Result>;
 
 // The next key press or result of a dialog with a spinner. Ticks meanwhile advance `tick` and
-// redraw while `busy` holds, and do nothing otherwise; other events are skipped. Nothing once
+// redraw while `busy` holds, and do nothing otherwise; a resize redraws; other events are skipped. Nothing once
 // the event stream has ended; an error when it fails or a redraw does.
 template <class Result>
 async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
@@ -146,6 +148,10 @@ async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
     term::NextEvent& event = std::get<term::NextEvent>(input);
     if (!event) co_return Step(std::move(event).error());
     if (!*event) co_return Step(std::nullopt);
+    if (std::holds_alternative<term::ResizeEvent>(**event)) {
+      if (Status drawn = redraw(); !drawn) co_return Step(std::move(drawn).error());
+      continue;
+    }
     if (const term::KeyEvent* key = pressed(**event)) co_return Step(DialogStep<Result>(std::in_place_index<0>, *key));
   }
 }

@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <optional>
 
+#include "input/popup_openers.hpp"
 #include "main/jump.hpp"
 #include "main/message_arms.hpp"
 #include "main/message_tasks.hpp"
+#include "main/server_arms.hpp"
+#include "types/channel_types.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -24,14 +28,18 @@ void jump_to(app::App& app, const TaskStarter& tasks, app::Action::JumpTo jump) 
   app.member_scroll = 0;
   app.selected_channel = 0;
   app.selected_member = 0;
+  std::optional<types::Channel> forum;  // a forum has threads to list, not messages
   if (!jump.channel_id) {
     app.focus = app::Pane::Channels;
   } else {
     // Against the channels known now: a server whose list has not arrived shows none yet.
     const auto visible = app.visible_channels();
     const auto found = std::find_if(visible.begin(), visible.end(), [&](const auto* c) { return c->id == *jump.channel_id; });
-    if (found != visible.end()) app.selected_channel = static_cast<std::size_t>(found - visible.begin());
-    app.focus = app::Pane::Messages;
+    if (found != visible.end()) {
+      app.selected_channel = static_cast<std::size_t>(found - visible.begin());
+      if (types::is_forum_like((*found)->type)) forum = **found;
+    }
+    app.focus = forum ? app::Pane::Channels : app::Pane::Messages;
   }
 
   if (jump.guild_id != app::dms_key && !app.loaded_guilds.contains(jump.guild_id) &&
@@ -39,6 +47,11 @@ void jump_to(app::App& app, const TaskStarter& tasks, app::Action::JumpTo jump) 
     load_guild_channels(app, tasks, {std::move(jump.guild_id)});
   }
   if (!jump.channel_id) return;
+  if (forum) {
+    app::Action list = input::open_forum_popup(app, *forum);
+    list_forum_threads(tasks, std::get<app::Action::ListForumThreads>(std::move(list.kind)));
+    return;
+  }
   if (app.loaded_channels.contains(*jump.channel_id) || app.loading_messages.contains(*jump.channel_id)) {
     app.mark_read(*jump.channel_id);
   } else {

@@ -32,7 +32,7 @@ enum class FormStep { Redraw, Quit, Accept };
 
 FormStep new_password_key(NewPwState& state, const term::KeyEvent& key) {
   using Field = NewPwState::Field;
-  if (is_cancel(key)) return FormStep::Quit;
+  if (closes_form(key)) return FormStep::Quit;
   const auto code = key.code;
   if (code == term::KeyCode::Tab || code == term::KeyCode::Up || code == term::KeyCode::Down) {
     state.focus = state.focus == Field::Password ? Field::Confirm : Field::Password;
@@ -118,13 +118,19 @@ void draw_newpw(tui::Frame& frame, const NewPwState& state) {
   const int width = dialog_content_width(frame.area(), newpw_box.width);
   const DialogText intro(newpw_intro, tui::fg(palette::muted), width);
   const DialogText error = error_text(state.error, width);
+  const tui::Line hints = hint_line({"Tab ", "switch field   ", "Enter ", "save   ", "Esc ", "quit"});
+  // intro, two labels and fields, error, hints; blank rows after the logo, intro and second field
+  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 8 + error.rows() + 1, 3};
+  const DialogFit fit = dialog_fit(frame.area(), needs);
+  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
+  const int gap = blank_rows(fit);
   const int height = newpw_box.height + intro.extra_rows() + error.extra_rows();
   const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), newpw_box.width, height), " create vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
-                                           Constraint::length(intro.rows() + 1), Constraint::length(1),
+  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
+                                           Constraint::length(intro.rows() + gap), Constraint::length(1),
                                            Constraint::length(3), Constraint::length(1), Constraint::length(3),
-                                           Constraint::length(1), Constraint::length(error.rows()), Constraint::min(0),
-                                           Constraint::length(1)})
+                                           Constraint::length(gap), Constraint::length(error.rows()),
+                                           Constraint::min(0), Constraint::length(1)})
                         .split(content);
   const bool on_password = state.focus == NewPwState::Field::Password;
   draw_logo(frame.buffer(), rows[0]);
@@ -134,18 +140,24 @@ void draw_newpw(tui::Frame& frame, const NewPwState& state) {
   draw_row(frame, rows[5], label_line("Confirm", !on_password));
   frame.render(masked_input(state.confirm.view(), !on_password), rows[6]);
   draw_text(frame, rows[8], error);
-  draw_hints(frame, rows[10], {"Tab ", "switch field   ", "Enter ", "save   ", "Esc ", "quit"});
+  draw_hints(frame, rows[10], hints);
 }
 
 void draw_unlock(tui::Frame& frame, const UnlockState& state) {
   const int width = dialog_content_width(frame.area(), unlock_box.width);
   const DialogText intro(unlock_intro, tui::fg(palette::muted), width);
   const DialogText error = error_text(state.error, width);
+  const tui::Line hints = hint_line({"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"});
+  // intro, label, field, error, hints; blank rows after the logo, the intro and the field
+  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 4 + error.rows() + 1, 3};
+  const DialogFit fit = dialog_fit(frame.area(), needs);
+  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
+  const int gap = blank_rows(fit);
   const int height = unlock_box.height + intro.extra_rows() + error.extra_rows();
   const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), unlock_box.width, height), " unlock vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(5), Constraint::length(1),
-                                           Constraint::length(intro.rows() + 1), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(1),
+  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
+                                           Constraint::length(intro.rows() + gap), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(gap),
                                            Constraint::length(error.rows()), Constraint::min(0), Constraint::length(1)})
                         .split(content);
   draw_logo(frame.buffer(), rows[0]);
@@ -154,16 +166,18 @@ void draw_unlock(tui::Frame& frame, const UnlockState& state) {
   draw_field(frame, rows[4],
              state.busy ? ui::busy_line(state.tick, "decrypting…") : bullets_line(text::scalar_count(state.password.view())));
   draw_text(frame, rows[6], error);
-  draw_hints(frame, rows[8], {"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"});
+  draw_hints(frame, rows[8], hints);
 }
 
 async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context) {
   using Outcome = Result<std::optional<SecretText>>;
   NewPwState state;
+  const std::function<Status()> redraw = [&] {
+    return context.surface.draw([&](tui::Frame& frame) { draw_newpw(frame, state); });
+  };
   for (;;) {
-    if (Status drawn = context.surface.draw([&](tui::Frame& frame) { draw_newpw(frame, state); }); !drawn)
-      co_return Outcome(std::move(drawn).error());
-    auto press = co_await next_press(context.events);
+    if (Status drawn = redraw(); !drawn) co_return Outcome(std::move(drawn).error());
+    auto press = co_await next_press(context.events, redraw);
     if (!press) co_return Outcome(std::move(press).error());
     if (!*press) co_return Outcome(std::nullopt);
     switch (new_password_key(state, **press)) {
@@ -199,7 +213,7 @@ async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& c
       continue;
     }
     const auto& key = std::get<term::KeyEvent>(**step);
-    if (is_cancel(key)) co_return Outcome(std::nullopt);
+    if (closes_form(key)) co_return Outcome(std::nullopt);
     dirty = !state.busy;
     if (state.busy) continue;
     if (unlock_key(state, key) == FormStep::Accept)

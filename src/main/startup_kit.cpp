@@ -5,6 +5,9 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "input/text_field_keys.hpp"
 #include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
@@ -28,6 +31,13 @@ constexpr std::string_view tagline = "terminal chat · accounts sealed in a vaul
 constexpr std::string_view short_tagline = "terminal chat";
 constexpr int full_logo_width = 21;
 constexpr int full_logo_height = 4;
+
+// The rows a dialog gives its logo, in full and compact.
+constexpr int full_logo_rows = 5;
+constexpr int compact_logo_rows = 2;
+// What a box takes around its content (a border and a blank column a side, a border row above
+// and below) and the least it leaves of the screen around it (W − 4, H − 2).
+constexpr tui::Size dialog_chrome{4 + 4, 2 + 2};
 
 
 std::vector<tui::Line> logo_lines(tui::Rect area) {
@@ -82,8 +92,32 @@ void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line) {
   frame.render(tui::Paragraph(tui::Text(std::move(line))), row);
 }
 
-void draw_hints(tui::Frame& frame, tui::Rect row, std::initializer_list<std::string_view> pieces) {
-  ui::draw_centred(row, ui::hint_pieces(pieces), frame.buffer());
+tui::Line hint_line(std::initializer_list<std::string_view> pieces) { return ui::hint_pieces(pieces); }
+
+void draw_hints(tui::Frame& frame, tui::Rect row, const tui::Line& hints) {
+  ui::draw_centred(row, hints, frame.buffer());
+}
+
+DialogFit dialog_fit(tui::Rect screen, const DialogNeeds& needs) {
+  if (screen.width < needs.width + dialog_chrome.width) return DialogFit::TooSmall;
+  const int room = screen.height - dialog_chrome.height;
+  if (room >= full_logo_rows + needs.blank_rows + needs.rows) return DialogFit::Full;
+  if (room >= compact_logo_rows + needs.rows) return DialogFit::Compact;
+  return DialogFit::TooSmall;
+}
+
+int logo_rows(DialogFit fit) { return fit == DialogFit::Full ? full_logo_rows : compact_logo_rows; }
+
+int blank_rows(DialogFit fit) { return fit == DialogFit::Full ? 1 : 0; }
+
+void draw_too_small(tui::Frame& frame, const DialogNeeds& needs) {
+  const tui::Rect screen = frame.area();
+  frame.render(tui::Block::plain().style(tui::bg(palette::screen_bg)), screen);
+  const int width = needs.width + dialog_chrome.width;
+  const int height = compact_logo_rows + needs.rows + dialog_chrome.height;
+  const std::string ask = fmt::format("enlarge the terminal to {}×{}", width, height);
+  const tui::Rect middle{screen.x, screen.y + screen.height / 2, screen.width, std::min(screen.height, 1)};
+  ui::draw_centred(middle, tui::Line(tui::Span(ask, tui::fg(palette::text))), frame.buffer());
 }
 
 void draw_logo(tui::Buffer& buf, tui::Rect area) {
@@ -110,6 +144,8 @@ tui::Line bullets_line(std::size_t count) {
   return ui::typed_line(bullet_run(count), std::numeric_limits<int>::max());
 }
 
+bool closes_form(const term::KeyEvent& key) { return is_cancel(key) || input::key_after_escape(key); }
+
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
   ui::draw_text_field(area, content, frame.buffer());
 }
@@ -126,9 +162,11 @@ void draw_error_box(tui::Frame& frame, std::string_view message) {
 }
 
 async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message) {
-  if (Status drawn = context.surface.draw([&](tui::Frame& frame) { draw_error_box(frame, message); }); !drawn)
-    co_return drawn;
-  auto press = co_await next_press(context.events);
+  const std::function<Status()> redraw = [&] {
+    return context.surface.draw([&](tui::Frame& frame) { draw_error_box(frame, message); });
+  };
+  if (Status drawn = redraw(); !drawn) co_return drawn;
+  auto press = co_await next_press(context.events, redraw);
   if (!press) co_return Status(std::move(press).error());
   co_return Status{};
 }

@@ -64,8 +64,35 @@ tui::Rect dialog_frame(tui::Frame& frame, tui::Size box, std::string_view title)
 // left-aligned, cut at the right edge.
 void draw_row(tui::Frame& frame, tui::Rect row, tui::Line line);
 
-// The hint line, centred: key names bold white, their words muted.
-void draw_hints(tui::Frame& frame, tui::Rect row, std::initializer_list<std::string_view> pieces);
+// The hint line from alternating pieces, key first: key names bold white, their words muted.
+tui::Line hint_line(std::initializer_list<std::string_view> pieces);
+
+// The hint line, centred in its row.
+void draw_hints(tui::Frame& frame, tui::Rect row, const tui::Line& hints);
+
+// How a dialog fits its screen. In full: the logo in block letters and a blank row between its
+// parts. Compact, when the full form is too tall: the two-line logo and no blank rows. Too small,
+// when even that is too tall or its hint line would be cut: one line then asks for a larger
+// terminal.
+enum class DialogFit { Full, Compact, TooSmall };
+
+// What a dialog's content area needs besides its logo and its blank rows.
+struct DialogNeeds {
+  int width = 0;       // the widest row that must not be cut: the hint line
+  int rows = 0;        // its texts, fields, lists and hint line
+  int blank_rows = 0;  // between its parts, in the full form
+};
+
+// The form for a box whose height is at most H − 2 and width at most W − 4.
+DialogFit dialog_fit(tui::Rect screen, const DialogNeeds& needs);
+// The logo's rows: 5 in full, 2 compact.
+int logo_rows(DialogFit fit);
+// A blank row between parts: 1 in full, none compact.
+int blank_rows(DialogFit fit);
+
+// Paints the screen background and, on the middle row, centred, one line asking for a terminal
+// as large as the dialog's compact form needs.
+void draw_too_small(tui::Frame& frame, const DialogNeeds& needs);
 
 // The product name and tagline: three rows of block letters when the rectangle is at least 21
 // columns by 4 rows, else the compact two-line form. Centred, cut at the bottom.
@@ -89,6 +116,11 @@ tui::Line bullets_line(std::size_t count);
 // The bordered field of the unlock and add-account forms: accent border, screen background,
 // `content` on its middle row.
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content);
+
+// What closes a form with a text field: Esc, Ctrl-C, or a key typed right after Esc, which the
+// decoder gives with Alt and which must not be typed into the field. The form ends on the Esc, so
+// the key after it is dropped with the form.
+bool closes_form(const term::KeyEvent& key);
 
 // Draws the error box with `message` alone on the screen and waits for a key press (or the end
 // of the event stream). Fails when drawing or reading the terminal fails.

@@ -187,5 +187,21 @@ TEST(UserPicker, DisplayNameScoreWinsEvenWhenLower) {
   EXPECT_EQ(ids(app.picker_results()), (std::vector<std::string>{"6", "5"}));
 }
 
+// A group is made with others: the own user is never a candidate, whatever the query matches.
+TEST(UserPicker, NeverOffersTheOwnUser) {
+  const struct {
+    const char* query;
+    std::vector<std::string> ids;
+  } cases[] = {{"", {"1", "3"}}, {"me", {"3"}}, {"myself", {}}, {"bo", {"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    App app = app_with_users({user("1", "bob"), user("2", "me", "Me Myself"), user("3", "mel")});
+    app.me = user("2", "me", "Me Myself");
+    app.user_picker = UserPicker{};
+    app.user_picker->query = c.query;
+    EXPECT_EQ(ids(app.picker_results()), c.ids);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::app

@@ -71,7 +71,7 @@ TEST(InsertMode, TypingIsAppendOnly) {
   for (KeyCode code : {KeyCode::Left, KeyCode::Right, KeyCode::Up, KeyCode::Down, KeyCode::Delete})
     EXPECT_EQ(describe(handle_key(app, named_key(code))), "Noop");
   handle_key(app, ctrl('b'));
-  handle_key(app, alt(U'ツ'));
+  handle_key(app, ctrl(U'ツ'));  // Alt is Esc typed before the key: see the fast-escape tests
   EXPECT_EQ(app.composer, "añbツ");
   for (int i = 0; i < 3; ++i) handle_key(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.composer, "a");

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "input/forum_modal.hpp"
@@ -70,6 +73,7 @@ TEST(ForumKeys, EnterWithoutAThreadKeepsThePopup) {
 
 app::App picker_app(std::optional<std::string> target) {
   app::App app = sample_app();
+  app.remember_user(user("u3", "cy"));  // with bob, two to pick from: the own user is none
   app.user_picker = app::UserPicker{};
   app.user_picker->target_group = std::move(target);
   return app;
@@ -134,6 +138,37 @@ TEST(UserPickerKeys, EnterCreatesOrAdds) {
   const app::Action add = handle_user_picker(app, named_key(KeyCode::Enter));
   ASSERT_TRUE(add.is<app::Action::AddRecipients>());
   EXPECT_EQ(std::get<app::Action::AddRecipients>(add.kind).channel_id, "grp");
+}
+
+// The ids go out in the order they were picked; one picked again after being dropped goes last.
+TEST(UserPickerKeys, RecipientsGoInTheOrderPicked) {
+  const struct {
+    const char* name;
+    std::vector<std::string> toggles;  // Space on each in turn
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"from the bottom up", {"u8", "u7", "u6", "u5", "u4", "u3"}, {"u8", "u7", "u6", "u5", "u4", "u3"}},
+      {"mixed", {"u5", "u3", "u8", "u4", "u6"}, {"u5", "u3", "u8", "u4", "u6"}},
+      {"dropped and picked again", {"u3", "u4", "u3", "u5", "u3"}, {"u4", "u5", "u3"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::optional<std::string>& target : {std::optional<std::string>(), std::optional<std::string>("grp")}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (target ? ", adding" : ", new group"));
+      app::App app = picker_app(target);
+      for (int i = 3; i <= 8; ++i) app.remember_user(user("u" + std::to_string(i), "user" + std::to_string(i)));
+      for (const std::string& id : c.toggles) {
+        const auto results = app.picker_results();
+        const auto at = std::find_if(results.begin(), results.end(), [&](const types::User* u) { return u->id == id; });
+        ASSERT_NE(at, results.end()) << id;
+        app.user_picker->selected = static_cast<std::size_t>(at - results.begin());
+        handle_user_picker(app, char_key(U' '));
+      }
+      const app::Action sent = handle_user_picker(app, named_key(KeyCode::Enter));
+      const std::vector<std::string> ids = target ? std::get<app::Action::AddRecipients>(sent.kind).user_ids
+                                                  : std::get<app::Action::CreateGroupDm>(sent.kind).user_ids;
+      EXPECT_EQ(ids, c.sent);
+    }
+  }
 }
 
 }  // namespace

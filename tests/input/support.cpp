@@ -27,6 +27,7 @@ std::string describe(const app::Action& action) {
           },
           [](const A::DeleteMessage& a) { return fmt::format("DeleteMessage({},{})", a.channel_id, a.message_id); },
           [](const A::OpenProfile& a) { return fmt::format("OpenProfile({})", a.user_id); },
+          [](const A::OpenDm& a) { return fmt::format("OpenDm({})", a.user_id); },
           [&](const A::JumpTo& a) { return fmt::format("JumpTo({},{})", a.guild_id, opt(a.channel_id)); },
           [](const A::JoinInvite& a) { return fmt::format("JoinInvite({})", a.code); },
           [](const A::FetchImage& a) {

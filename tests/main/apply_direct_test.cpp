@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,74 @@ TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}});
   EXPECT_FALSE(fine.app().user_picker);
   EXPECT_EQ(fine.app().status, "invited to group");
+}
+
+// A server may list the own user among a direct message's recipients; however the channel
+// arrives, it is named after the others and its members pane lists only them.
+TEST(ApplyDirect, TheOwnUserIsNeverARecipient) {
+  const auto both = [](std::string id, std::uint8_t type) {
+    types::Channel c = dm(std::move(id), "5", {user("me", "me", "Me Myself"), user("u2", "bob")});
+    c.type = type;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    std::string channel_id;
+    std::function<AppEvent()> event;
+  };
+  const Case cases[] = {
+      {"the list of direct messages", "d1",
+       [&] { return AppEvent{AppEvent::DmsLoaded{std::vector<types::Channel>{both("d1", 1)}}}; }},
+      {"an opened direct message", "d1", [&] { return AppEvent{AppEvent::DmOpened{both("d1", 1)}}; }},
+      {"a created group", "grp", [&] { return AppEvent{AppEvent::GroupCreated{both("grp", 3)}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    f.app().me = user("me", "me", "Me Myself");
+    f.apply(c.event());
+    f.app().selected_guild = 0;
+    f.app().reselect_channel(c.channel_id);
+    const types::Channel* shown = f.app().current_channel();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->recipients);
+    EXPECT_EQ(ids(*shown->recipients), (std::vector<std::string>{"u2"}));
+    EXPECT_EQ(shown->display_name(), "bob");
+    EXPECT_EQ(ids(f.app().visible_members()), (std::vector<std::string>{"u2"}));
+  }
+}
+
+// Each user the service added joins the group's recipients at once, and the group's name
+// follows; a failed add, an unknown group or the own user change nothing.
+TEST(ApplyDirect, AddedRecipientsJoinTheGroupAtOnce) {
+  struct Case {
+    const char* name;
+    AppEvent::RecipientsAdded event;
+    std::vector<std::string> recipients;
+    std::string shown_name;
+  };
+  const Case cases[] = {
+      {"two added", {"grp", {{"u3", Status{}}, {"u4", Status{}}}}, {"u2", "u3", "u4"}, "bob, cy, dee"},
+      {"one of two failed", {"grp", {{"u3", Error("a")}, {"u4", Status{}}}}, {"u2", "u4"}, "bob, dee"},
+      {"already a recipient", {"grp", {{"u2", Status{}}}}, {"u2"}, "bob"},
+      {"the own user", {"grp", {{"me", Status{}}}}, {"u2"}, "bob"},
+      {"another channel", {"other", {{"u3", Status{}}}}, {"u2"}, "bob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    f.app().me = user("me", "me");
+    for (const types::User& u : {*f.app().me, user("u2", "bob"), user("u3", "cy"), user("u4", "dee")})
+      f.app().remember_user(u);
+    types::Channel group = dm("grp", "5", {user("u2", "bob")});
+    group.type = 3;
+    f.app().dm_channels = {group};
+    f.apply(c.event);
+    const types::Channel& after = f.app().dm_channels.front();
+    ASSERT_TRUE(after.recipients);
+    EXPECT_EQ(ids(*after.recipients), c.recipients);
+    EXPECT_EQ(after.display_name(), c.shown_name);
+  }
 }
 
 TEST(ApplyDirect, OutcomeNotices) {

@@ -101,6 +101,45 @@ TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
   EXPECT_EQ(f.app().status, "leave: HTTP status client error (403 Forbidden) for url (u)");
 }
 
+// The server that takes the selection from the one left asks for what selecting it by a key
+// would; a selection elsewhere stays on its own server and asks for nothing.
+TEST(ApplyServers, LeftServerHandsTheSelectionOnWithItsLoads) {
+  struct Case {
+    const char* name;
+    std::string left;
+    std::size_t selected_before;
+    bool above_loaded, above_counted;
+    std::size_t selected_after;
+    std::string follow_up;
+  } cases[] = {
+      {"left the selected: the one above never loaded", "b", 2, false, false, 1, "LoadGuildChannels(a)"},
+      {"left the selected: the one above loaded, not counted", "b", 2, true, false, 1, "FetchGuildInfo(a)"},
+      {"left the selected: the one above loaded and counted", "b", 2, true, true, 1, "none"},
+      {"left the first: the direct messages take it", "a", 1, false, false, 0, "none"},
+      {"left one above the selected", "a", 3, false, false, 2, "none"},
+      {"left one below the selected", "c", 1, false, false, 1, "none"},
+      {"left one while the direct messages are shown", "b", 0, false, false, 0, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    f.app().guilds = three_servers();
+    if (c.above_loaded) f.app().loaded_guilds.insert("a");
+    if (c.above_counted) f.app().member_counts["a"] = 5;
+    f.app().selected_guild = c.selected_before;
+    const auto follow_up = f.apply(AppEvent::GuildLeft{{}, c.left});
+    EXPECT_EQ(f.app().selected_guild, c.selected_after);
+    std::string asked = "none";
+    if (follow_up && follow_up->is<Action::LoadGuildChannels>())
+      asked = "LoadGuildChannels(" + std::get<Action::LoadGuildChannels>(follow_up->kind).guild_id + ")";
+    else if (follow_up && follow_up->is<Action::FetchGuildInfo>())
+      asked = "FetchGuildInfo(" + std::get<Action::FetchGuildInfo>(follow_up->kind).guild_id + ")";
+    else if (follow_up)
+      asked = "another action";
+    EXPECT_EQ(asked, c.follow_up);
+  }
+}
+
 TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
   AppFixture f;
   f.app().guilds = three_servers();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "dialog_harness.hpp"
 #include "main/add_account.hpp"
 #include "main/startup_dialogs.hpp"
+#include "main/startup_kit.hpp"
 #include "platform/text/utf8.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_test_support.hpp"
@@ -636,6 +638,106 @@ std::vector<vault::Account> numbered(std::size_t count) {
   std::vector<vault::Account> out;
   for (std::size_t i = 0; i < count; ++i) out.push_back({"acct" + std::to_string(i), std::to_string(i), "u", "t"});
   return out;
+}
+
+template <class T, class Dialog>
+std::shared_ptr<void> start_dialog(DialogHarness& h, Dialog dialog) {
+  auto out = std::make_shared<std::optional<T>>();
+  h.start(*out, std::move(dialog));
+  return out;
+}
+
+// A resize is drawn at once at the new size, without waiting for the next key: smaller than a
+// dialog's full form and back to a large screen.
+TEST(DialogResize, EachDialogRedrawsAtTheNewSize) {
+  const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>(DialogHarness&)> start;
+    std::string at_60x15;
+  };
+  const Case cases[] = {
+      {"unlock", [](DialogHarness& h) { return start_dialog<Result<std::optional<Unlocked>>>(h, unlock_screen); },
+       "Esc / Ctrl-C quit"},
+      {"create vault",
+       [](DialogHarness& h) { return start_dialog<Result<std::optional<SecretText>>>(h, new_password_screen); },
+       "enlarge the terminal to "},
+      {"picker",
+       [&](DialogHarness& h) {
+         return start_dialog<Result<PickerChoice>>(h, [&](DialogContext& c) { return picker_screen(c, accounts); });
+       },
+       "q quit"},
+      {"add account",
+       [](DialogHarness& h) { return start_dialog<Result<std::optional<vault::Account>>>(h, add_account_screen); },
+       "Esc cancel"},
+      {"error box",
+       [](DialogHarness& h) {
+         return start_dialog<Status>(h, [](DialogContext& c) { return error_dialog(c, "save failed: disk full"); });
+       },
+       "save failed: disk full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<void> outcome;
+    DialogHarness h;
+    outcome = c.start(h);
+    for (const tui::Size size : {tui::Size{60, 15}, tui::Size{120, 40}}) {
+      h.backend.resize(size.width, size.height);
+      h.events.push(term::NextEvent(std::optional<term::TermEvent>(term::ResizeEvent{size.width, size.height})));
+      h.settle();
+      EXPECT_EQ(h.shown().area(), (tui::Rect{0, 0, size.width, size.height}));
+      if (size.width == 60) {
+        EXPECT_TRUE(h.shows(c.at_60x15)) << h.screen_text();
+      }
+    }
+    if (std::string_view(c.name) != "error box") {
+      EXPECT_TRUE(h.shows("╶┬╴")) << "the full logo\n" << h.screen_text();
+    }
+  }
+}
+
+// Esc and the key after it read together come as that key with Alt: a form closes as on Esc,
+// the key typed into no field and the form's Enter never run.
+TEST(DialogKeys, AKeyRightAfterEscClosesTheFormUntyped) {
+  struct Case {
+    const char* name;
+    // Starts the dialog and gives the check whether it ended with nothing.
+    std::function<std::function<bool()>(DialogHarness&)> start;
+  };
+  const auto ended_empty = [](auto out) {
+    return [out] { return out->has_value() && **out && !(*out)->value(); };
+  };
+  const Case cases[] = {
+      {"create vault",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Result<std::optional<SecretText>>>>();
+         h.start(*out, new_password_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+      {"unlock",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Result<std::optional<Unlocked>>>>();
+         h.start(*out, unlock_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+      {"add account",
+       [&](DialogHarness& h) {
+         auto out = std::make_shared<std::optional<Added>>();
+         h.start(*out, add_account_screen);
+         return std::function<bool()>(ended_empty(out));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const term::KeyEvent key : {named_key(KeyCode::Enter, term::Modifiers::Alt), term::alt(U'x')}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + term::describe(key));
+      std::function<bool()> closed_empty;  // outlives the harness, which may still hold the dialog
+      DialogHarness h;
+      closed_empty = c.start(h);
+      h.type("secret1");
+      h.key(key);
+      EXPECT_TRUE(closed_empty()) << h.screen_text();
+    }
+  }
 }
 
 TEST(DrawPicker, HeightRule) {

@@ -139,6 +139,78 @@ TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
   EXPECT_NE(all[17].find("│" + std::string(62, ' ') + "│"), std::string::npos) << all[18];
 }
 
+// Each dialog on a screen shorter than its full form takes the two-line logo and no blank rows,
+// its fields, texts and hint line whole; below what that needs, one line asks for a larger
+// terminal and nothing else is drawn.
+TEST(DialogSizes, FullThenCompactThenOneLineAskingForMore) {
+  enum class Form { Full, Compact, TooSmall };
+  NewPwState newpw;
+  newpw.password = SecretText("abc");
+  newpw.error = "passwords don't match";
+  UnlockState unlock;
+  unlock.password = SecretText("abc");
+  unlock.error = "wrong password";
+  AddState add;
+  add.token = SecretText("abc");
+  add.error = "invalid token";
+  const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
+  struct Dialog {
+    const char* name;
+    std::function<void(tui::Frame&)> draw;
+    std::vector<std::string> texts;  // besides the hint line, which ends with `hint`
+    std::string hint;
+    bool bullets;
+  };
+  const Dialog unlock_dialog{"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock); },
+                             {"Master password", "wrong password"}, "Esc / Ctrl-C quit", true};
+  const Dialog newpw_dialog{"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw); },
+                            {"Master password", "Confirm", "passwords don't match"}, "Esc quit", true};
+  const Dialog picker_dialog{"picker", [&](tui::Frame& f) { draw_picker(f, accounts, 0, false); },
+                             {"Tess", "@tess"}, "q quit", false};
+  const Dialog add_dialog{"add account", [&](tui::Frame& f) { draw_add(f, add); }, {"Token", "invalid token"},
+                          "Esc cancel", true};
+  struct Case {
+    const Dialog* dialog;
+    int width, height;
+    Form form;
+  };
+  const Case cases[] = {
+      {&unlock_dialog, 120, 40, Form::Full},     {&unlock_dialog, 60, 15, Form::Compact},
+      {&unlock_dialog, 60, 12, Form::TooSmall},  {&unlock_dialog, 39, 15, Form::TooSmall},
+      {&newpw_dialog, 120, 40, Form::Full},      {&newpw_dialog, 60, 18, Form::Compact},
+      {&newpw_dialog, 60, 15, Form::TooSmall},   {&picker_dialog, 60, 15, Form::Compact},
+      {&picker_dialog, 48, 15, Form::TooSmall},  {&add_dialog, 60, 15, Form::Compact},
+      {&add_dialog, 60, 9, Form::TooSmall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog->name) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    Screen screen(c.width, c.height);
+    auto frame = screen.frame();
+    c.dialog->draw(frame);
+    const auto all = rows(screen.buffer);
+    std::string text;
+    for (const std::string& row : all) text += row + "\n";
+    if (c.form == Form::TooSmall) {
+      EXPECT_EQ(box_on(screen.buffer), tui::Rect{}) << text;
+      int written = 0;
+      for (const std::string& row : all) written += row.find_first_not_of(' ') != std::string::npos;
+      EXPECT_EQ(written, 1) << text;
+      EXPECT_NE(all[static_cast<std::size_t>(c.height / 2)].find("enlarge the terminal to "), std::string::npos) << text;
+      continue;
+    }
+    const tui::Rect box = box_on(screen.buffer);
+    ASSERT_FALSE(box.empty()) << text;
+    EXPECT_NE(all[static_cast<std::size_t>(box.bottom() - 2)].find(c.dialog->hint), std::string::npos) << text;
+    const std::string words = box_words(screen.buffer);
+    for (const std::string& t : c.dialog->texts) EXPECT_NE(words.find(t), std::string::npos) << t << "\n" << text;
+    if (c.dialog->bullets) {
+      EXPECT_NE(text.find("•••"), std::string::npos) << "a field's middle row\n" << text;
+    }
+    EXPECT_EQ(text.find("╶┬╴") != std::string::npos, c.form == Form::Full) << text;
+    EXPECT_EQ(text.find("▍ kestrel") != std::string::npos, c.form == Form::Compact) << text;
+  }
+}
+
 TEST(DrawLogo, FullFromTwentyOneColumnsAndFourRowsElseCompact) {
   struct Case {
     int width, height;

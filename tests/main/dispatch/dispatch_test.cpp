@@ -127,6 +127,28 @@ TEST_F(Dispatcher, JumpsSelectAndLoadOnlyWhatIsMissing) {
   }
 }
 
+// A forum and a media channel hold threads, not messages: a jump there opens their list as
+// entering them from the channel pane does.
+TEST_F(Dispatcher, JumpsToAForumListItsThreads) {
+  for (const std::uint8_t type : {std::uint8_t{15}, std::uint8_t{16}}) {
+    SCOPED_TRACE(int{type});
+    reset();
+    app.channels_by_guild["2"].push_back(channel("22", type, 5));
+    dispatch(A::JumpTo{"2", "22"});
+    EXPECT_EQ(app.selected_guild, 2u);
+    ASSERT_NE(app.current_channel(), nullptr);
+    EXPECT_EQ(app.current_channel()->id, "22");
+    EXPECT_EQ(app.focus, app::Pane::Channels);
+    ASSERT_TRUE(app.forum_modal);
+    EXPECT_EQ(app.forum_modal->channel_id, "22");
+    EXPECT_TRUE(app.forum_modal->loading);
+    EXPECT_TRUE(app.loading_messages.empty());
+    run();
+    ASSERT_FALSE(urls().empty());
+    EXPECT_EQ(urls().front().rfind("GET /channels/22/threads/", 0), 0u) << urls().front();
+  }
+}
+
 TEST_F(Dispatcher, TwoQuickJumpsToOneServerAskOnce) {
   dispatch(A::JumpTo{"1", "30"});
   dispatch(A::JumpTo{"1", "30"});

@@ -64,12 +64,13 @@ FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
 }
 
 void list_joined_late(app::App& app, types::Guild guild) {
-  app.joining_guilds.erase(guild.id);
+  const bool awaited = app.joining_guilds.erase(guild.id) > 0;
   if (guild_row(app, guild.id)) return;
   // The user may have moved on since the join: the selection stays on what it showed.
   const std::size_t shown = app.selected_guild;
   const std::string shown_id = shown > 0 && shown <= app.guilds.size() ? app.guilds[shown - 1].id : std::string();
-  app.status = fmt::format("joined server: {}", guild.name);
+  // Told only for a join made here; a server joined elsewhere just appears.
+  if (awaited) app.status = fmt::format("joined server: {}", guild.name);
   app.guilds.push_back(std::move(guild));
   sort_guilds(app.guilds);
   if (!shown_id.empty()) app.selected_guild = *guild_row(app, shown_id);

@@ -99,6 +99,8 @@ TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
        false, {by_id(), overdue(), AppEvent::GuildInfoLoaded{Error("guild info"), "n"}}, {"-", "info n", "-"}, {"a", "b", "c"}, 3,
        "joined server"},
       {"a GUILD_CREATE while the list loads is the list's", true, {guild_create("z")}, {"-"}, {"a", "b", "c"}, 3, "connecting…"},
+      {"a server joined elsewhere appears without a notice", false, {guild_create("z")}, {"-"}, {"a", "b", "z", "c"}, 4,
+       "connecting…"},
       {"the counts of a server not being joined list nothing", false, {info("z")}, {"-"}, {"a", "b", "c"}, 3, "connecting…"},
   };
   for (auto& c : cases) {

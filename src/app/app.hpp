@@ -54,6 +54,9 @@ struct App {
   TextSet oldest_reached;  // an older page came back empty; cleared when the latest page lands
   TextMap<std::uint32_t> unread;  // no entry: nothing unread
   TextMap<std::uint32_t> member_counts;
+  // Servers joined by an invite whose reply named them by id alone: listed once their
+  // GUILD_CREATE, or the guild request made when none came in time, brings their name.
+  TextSet joining_guilds;
 
   std::optional<ProfileView> profile;
   std::optional<FinderState> finder;
@@ -109,6 +112,9 @@ struct App {
   bool pending_g = false;  // a first "g" was typed in normal mode
   bool loading_guilds = false;
   bool loading_dms = false;
+  // The Gateway connection has failed and not come up again: no live updates arrive, whatever
+  // the status notice says by now.
+  bool gateway_down = false;
   std::uint32_t sending = 0;  // sends in flight
   bool help_open = false;
   bool should_quit = false;

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "types/guild.hpp"
 #include "types/message.hpp"
 #include "types/presence.hpp"
 #include "types/user.hpp"
@@ -34,6 +35,11 @@ struct GatewayEvent {
     std::string channel_id;
     std::string message_id;
     friend bool operator==(const MessageDelete&, const MessageDelete&) = default;
+  };
+  // A server the account is in, as GUILD_CREATE names it: a joined one comes this way too.
+  struct GuildCreate {
+    types::Guild guild;
+    friend bool operator==(const GuildCreate&, const GuildCreate&) = default;
   };
   struct Presence {
     std::string user_id;
@@ -77,7 +83,7 @@ struct GatewayEvent {
     friend bool operator==(const Failed&, const Failed&) = default;
   };
 
-  using Kind = std::variant<Ready, User, MessageCreate, MessageUpdate, MessageDelete, Presence,
+  using Kind = std::variant<Ready, User, MessageCreate, MessageUpdate, MessageDelete, GuildCreate, Presence,
                             VoiceState, VoiceServer, CallCreate, CallUpdate, CallDelete, Failed>;
   Kind kind;
 

@@ -73,6 +73,10 @@ void ready(const bj::value& d, Events& out) {
 
 void guild_create(const bj::value& d, Events& out) {
   const auto guild_id = text(member(&d, "id"));
+  // The name sits at the top, or (in the newer form) under "properties".
+  auto name = text(member(&d, "name"));
+  if (name.empty()) name = text(member(member(&d, "properties"), "name"));
+  if (!guild_id.empty() && !name.empty()) out.push_back({GatewayEvent::GuildCreate{{guild_id, std::move(name)}}});
   if (const auto* states = array(member(&d, "voice_states"))) {
     for (const auto& state : *states) {
       bj::value copy = state;
@@ -166,8 +170,13 @@ constexpr json::Shape ready_shape = json::pruned(ready_keys);
 constexpr json::KeptKey member_keys[]{{"user", &json::whole_value}};
 constexpr json::Shape guild_member = json::pruned(member_keys);
 constexpr json::Shape member_list = json::pruned_elements(&guild_member);
-constexpr json::KeptKey guild_create_keys[]{
-    {"id", &json::whole_value}, {"voice_states", &json::whole_value}, {"members", &member_list}};
+constexpr json::KeptKey name_key[]{{"name", &json::whole_value}};
+constexpr json::Shape guild_properties = json::pruned(name_key);
+constexpr json::KeptKey guild_create_keys[]{{"id", &json::whole_value},
+                                            {"name", &json::whole_value},
+                                            {"properties", &guild_properties},
+                                            {"voice_states", &json::whole_value},
+                                            {"members", &member_list}};
 constexpr json::Shape guild_create_shape = json::pruned(guild_create_keys);
 
 constexpr json::ShapeCase dispatch_shapes[]{{"READY", &ready_shape},

@@ -70,7 +70,8 @@ std::optional<PickerChoice> list_key(bool& asking, std::size_t& selected, std::s
 }
 
 SignIn on_check(TokenCheckResult result) {
-  if (!result) return {SignIn::Kind::Failed, result.error().outer(), std::nullopt};
+  // The error box wraps the whole chain.
+  if (!result) return {SignIn::Kind::Failed, result.error().chain(), std::nullopt};
   return {SignIn::Kind::Verified, {}, std::move(*result)};
 }
 
@@ -82,9 +83,11 @@ int picker_height(std::size_t accounts, int screen_height, int intro_rows) {
 }
 
 void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
-                 bool asking_delete) {
+                 bool asking_delete, std::string_view notice) {
   const tui::Rect screen = frame.area();
-  const DialogText intro(picker_intro, tui::fg(palette::muted), dialog_content_width(screen, picker_width));
+  const DialogText intro = notice.empty()
+                               ? DialogText(picker_intro, tui::fg(palette::muted), dialog_content_width(screen, picker_width))
+                               : DialogText(notice, tui::fg(palette::warning_amber), dialog_content_width(screen, picker_width));
   const tui::Line hints = hint_line({"Enter ", "sign in   ", "a ", "add   ", "d ", "delete   ", "q ", "quit"});
   const int question = asking_delete ? 1 : 0;
   // intro, three rows of the list, the question, hints; blank rows after the logo and the intro
@@ -120,17 +123,18 @@ void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick) {
 }
 
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
-                                                      std::span<const vault::Account> accounts) {
+                                                      std::span<const vault::Account> accounts, std::string notice) {
   std::size_t selected = 0;
   bool asking = false;
   const std::function<Status()> redraw = [&] {
-    return context.surface.draw([&](tui::Frame& frame) { draw_picker(frame, accounts, selected, asking); });
+    return context.surface.draw([&](tui::Frame& frame) { draw_picker(frame, accounts, selected, asking, notice); });
   };
   for (;;) {
     if (Status drawn = redraw(); !drawn) co_return std::move(drawn).error();
     auto press = co_await next_press(context.events, redraw);
     if (!press) co_return std::move(press).error();
     if (!*press) co_return PickerChoice{};
+    notice.clear();  // said once: the next key brings the instructions back
     const auto choice = asking ? question_key(asking, selected, **press)
                                : list_key(asking, selected, accounts.size(), **press);
     if (choice) co_return *choice;

@@ -78,9 +78,9 @@ AddStep on_key(AddState& state, const term::KeyEvent& key) {
 void on_result(AddState& state, TokenCheckResult result) {
   state.busy = false;
   if (!result) {
-    const std::string failure = result.error().outer();
-    state.error = failure.find("401") != std::string::npos ? std::string("invalid token")
-                                                            : fmt::format("auth: {}", failure);
+    // Told by the status, shown with every cause the form can wrap.
+    const bool refused = result.error().outer().find("401") != std::string::npos;
+    state.error = refused ? std::string("invalid token") : fmt::format("auth: {}", result.error().chain());
     return;
   }
   types::User& user = *result;
@@ -143,5 +143,7 @@ async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(Dialo
     dirty = next.kind != AddStep::Kind::Ignore;
   }
 }
+
+std::string already_added_notice(const vault::Account& account) { return "already added: @" + account.username; }
 
 }  // namespace kestrel::main

@@ -34,4 +34,8 @@ void draw_add(tui::Frame& frame, const AddState& state);
 // saves nothing: each caller decides what to do with the account.
 async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context);
 
+// What the picker and the switcher say when the added account is one listed already, which they
+// drop: "already added: @{username}".
+std::string already_added_notice(const vault::Account& account);
+
 }  // namespace kestrel::main

@@ -11,6 +11,7 @@
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
+#include "rest/servers.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
@@ -21,7 +22,9 @@ namespace kestrel::main {
 
 // The report of one background operation of an account session, applied to that session by
 // `apply_event_inner`. A failed result or outcome carries only the outermost message of its
-// error, which is the text the status notices show.
+// error, which is the text the status notices show, except where a popup shows the failure
+// (InviteJoined, ChannelCreated, ProfileLoaded, GroupCreated, RecipientsAdded, ForumThreads,
+// JobDone): those carry the whole chain, which the popup wraps; a notice still shows the outer.
 struct AppEvent {
   template <class T>
   using Fetched = Result<T>;
@@ -76,7 +79,12 @@ struct AppEvent {
     std::string channel_id;
     std::string message_id;
   };
-  struct InviteJoined { Fetched<types::Guild> result; };
+  struct InviteJoined {
+    Fetched<rest::JoinedGuild> result;
+    // Sent again a while after a reply that named the server by id alone: by then its
+    // GUILD_CREATE should have listed it, else the server is asked for.
+    bool overdue = false;
+  };
   struct GroupCreated { Fetched<types::Channel> result; };
   struct RecipientsAdded {
     std::string channel_id;

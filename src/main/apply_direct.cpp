@@ -56,7 +56,7 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (!event.result) {
     if (app.user_picker) {
       app.user_picker->submitting = false;
-      app.user_picker->error = event.result.error().outer();
+      app.user_picker->error = event.result.error().chain();
     } else {
       app.status = "group: failed";
     }
@@ -75,17 +75,21 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
-  std::vector<std::string> failures;
+  std::vector<std::string> failures, chains;  // the notice's outer texts, the picker's whole chains
   for (const auto& [user_id, outcome] : event.results) {
-    if (outcome) add_recipient(app, event.channel_id, user_id);
-    else failures.push_back(outcome.error().outer());
+    if (outcome) {
+      add_recipient(app, event.channel_id, user_id);
+    } else {
+      failures.push_back(outcome.error().outer());
+      chains.push_back(outcome.error().chain());
+    }
   }
   if (failures.empty()) {
     app.user_picker.reset();
     app.status = "invited to group";
   } else if (app.user_picker) {
     app.user_picker->submitting = false;
-    app.user_picker->error = fmt::format("{} failed: {}", failures.size(), fmt::join(failures, "; "));
+    app.user_picker->error = fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; "));
   } else {
     app.status = fmt::format("invite: {}", fmt::join(failures, "; "));
   }

@@ -95,11 +95,19 @@ void apply_gateway(Session& session, GatewayEvent event) {
   std::visit(app::Overloaded{
                  [&](GatewayEvent::Ready& ready) {
                    session.gateway_session_id = std::move(ready.session_id);
+                   app.gateway_down = false;
                    app.status = "gateway ready";
                  },
                  [&](GatewayEvent::User& user) { app.remember_user(user.user); },
                  [&](GatewayEvent::MessageCreate& create) { add_live_message(app, std::move(create.message)); },
                  [&](GatewayEvent::MessageUpdate& update) { update_message(app, std::move(update.message)); },
+                 [&](GatewayEvent::GuildCreate& create) {
+                   // Once the list has come, a server missing from it has just been joined (it
+                   // may come before the join's own reply); before, the list will hold it.
+                   if (app.joining_guilds.contains(create.guild.id) || !app.loading_guilds) {
+                     list_joined_late(app, std::move(create.guild));
+                   }
+                 },
                  [&](GatewayEvent::MessageDelete& deleted) {
                    if (auto* stored = stored_messages(app, deleted.channel_id)) {
                      std::erase_if(*stored, [&](const types::Message& m) { return m.id == deleted.message_id; });
@@ -114,7 +122,9 @@ void apply_gateway(Session& session, GatewayEvent event) {
                  [&](GatewayEvent::CallUpdate& call) { ring(app, call.ringing); },
                  [&](GatewayEvent::CallDelete& call) { end_call(session, call.channel_id); },
                  [&](GatewayEvent::Failed& failed) {
-                   // Never reconnected: the session goes on with REST requests only.
+                   // Never reconnected: the session goes on with REST requests only, and the
+                   // status bar says so until a notice-proof end (gateway_down).
+                   app.gateway_down = true;
                    app.status = fmt::format("gateway: {}", failed.error);
                  },
              },

@@ -26,7 +26,7 @@ FollowUp apply(app::App& app, AppEvent::JobDone event) {
   if (event.result) {
     job->status = app::JobStatus::Done{};
   } else {
-    job->status = app::JobStatus::Failed{event.result.error().outer()};
+    job->status = app::JobStatus::Failed{event.result.error().chain()};
   }
   return {};
 }

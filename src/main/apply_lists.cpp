@@ -137,7 +137,7 @@ FollowUp apply(app::App& app, AppEvent::ForumThreads event) {
   if (event.result) {
     forum.threads = std::move(*event.result);  // an earlier error stays shown
   } else {
-    forum.error = event.result.error().outer();
+    forum.error = event.result.error().chain();
   }
   return {};
 }

@@ -20,7 +20,7 @@ FollowUp apply(app::App& app, AppEvent::ProfileLoaded event) {
   if (event.result) {
     view->profile = std::move(*event.result);
   } else {
-    view->error = event.result.error().outer();
+    view->error = event.result.error().chain();
   }
   return {};
 }

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <fmt/format.h>
+
 #include "input/nav.hpp"
 #include "main/apply_steps.hpp"
 
@@ -19,8 +21,13 @@ std::optional<std::size_t> guild_row(const app::App& app, std::string_view guild
 
 FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
   // Shown nowhere when it fails or lacks the count.
-  if (event.result && event.result->approximate_member_count) {
+  if (!event.result) return {};
+  if (event.result->approximate_member_count) {
     app.member_counts.insert_or_assign(event.guild_id, *event.result->approximate_member_count);
+  }
+  // The guild request of a join whose GUILD_CREATE did not come.
+  if (event.result->name && !event.result->name->empty() && app.joining_guilds.contains(event.guild_id)) {
+    list_joined_late(app, types::Guild{event.guild_id, *event.result->name});
   }
   return {};
 }
@@ -29,23 +36,45 @@ FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
   if (!event.result) {
     if (app.join_modal) {
       app.join_modal->submitting = false;
-      app.join_modal->error = event.result.error().outer();
+      app.join_modal->error = event.result.error().chain();
     } else {
       app.status = "join failed";
     }
     return {};
   }
-  const std::string guild_id = event.result->id;
-  if (!guild_row(app, guild_id)) {
-    app.guilds.push_back(std::move(*event.result));
+  const std::string guild_id = event.result->guild_id;
+  if (event.overdue) {
+    if (!app.joining_guilds.contains(guild_id) || guild_row(app, guild_id)) return {};
+    return app::Action::FetchGuildInfo{guild_id};
+  }
+  if (event.result->guild && !guild_row(app, guild_id)) {
+    app.guilds.push_back(std::move(*event.result->guild));
     sort_guilds(app.guilds);
   }
   app.join_modal.reset();
   app.status = "joined server";
+  if (!guild_row(app, guild_id)) {
+    // Named by id alone: listed when its name comes (list_joined_late).
+    app.joining_guilds.insert(guild_id);
+    return {};
+  }
   app.selected_guild = *guild_row(app, guild_id);
   app.selected_channel = 0;
   app.focus = app::Pane::Channels;
   return app::Action::LoadGuildChannels{guild_id};
+}
+
+void list_joined_late(app::App& app, types::Guild guild) {
+  const bool awaited = app.joining_guilds.erase(guild.id) > 0;
+  if (guild_row(app, guild.id)) return;
+  // The user may have moved on since the join: the selection stays on what it showed.
+  const std::size_t shown = app.selected_guild;
+  const std::string shown_id = shown > 0 && shown <= app.guilds.size() ? app.guilds[shown - 1].id : std::string();
+  // Told only for a join made here; a server joined elsewhere just appears.
+  if (awaited) app.status = fmt::format("joined server: {}", guild.name);
+  app.guilds.push_back(std::move(guild));
+  sort_guilds(app.guilds);
+  if (!shown_id.empty()) app.selected_guild = *guild_row(app, shown_id);
 }
 
 FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
@@ -75,7 +104,7 @@ FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
   if (!event.result) {
     if (app.create_channel) {
       app.create_channel->submitting = false;
-      app.create_channel->error = event.result.error().outer();
+      app.create_channel->error = event.result.error().chain();
     }
     return {};
   }

@@ -35,6 +35,9 @@ FollowUp apply(app::App& app, AppEvent::MessageDeleted event);
 // Servers: apply_servers.cpp.
 FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event);
 FollowUp apply(app::App& app, AppEvent::InviteJoined event);
+// Lists a server joined a while ago now that its name has come, keeping the shown selection;
+// a server listed already stays as it is. It is no longer awaited in `joining_guilds`.
+void list_joined_late(app::App& app, types::Guild guild);
 FollowUp apply(app::App& app, AppEvent::GuildLeft event);
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event);
 

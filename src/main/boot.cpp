@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -58,15 +59,19 @@ async::awaitable<Booted> first_run(DialogContext& context) {
   co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt, std::move(store)};
 }
 
-// Adds an account from the picker, or to an empty list, and saves the list. False when the
-// user cancelled an add to an empty list: start-up then ends.
+// Adds an account from the picker, or to an empty list, and saves the list; an account listed
+// already is dropped with `notice` saying so. False when the user cancelled an add to an empty
+// list: start-up then ends.
 async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const SecretText& password,
-                                            std::vector<vault::Account>& accounts) {
+                                            std::vector<vault::Account>& accounts, std::string& notice) {
   const bool was_empty = accounts.empty();
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !was_empty;
-  if (listed(accounts, **added)) co_return true;
+  if (listed(accounts, **added)) {
+    notice = already_added_notice(**added);
+    co_return true;
+  }
   accounts.push_back((*added)->clone());
   const vault::Change change = vault::AddAccount{std::move(**added)};
   if (Status told = co_await save_or_say(context, store, password, change, accounts); !told)
@@ -90,16 +95,17 @@ async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& cont
 // The picker and what its choices lead to, until an account is signed in or the user quits.
 async::awaitable<Booted> choose_account(DialogContext& context, SecretText password, vault::Vault store,
                                         std::vector<vault::Account> accounts) {
+  std::string notice;
   for (;;) {
     Result<bool> stay = true;
     if (accounts.empty()) {
-      stay = co_await add_and_save(context, store, password, accounts);
+      stay = co_await add_and_save(context, store, password, accounts, notice);
     } else {
-      auto choice = co_await picker_screen(context, accounts);
+      auto choice = co_await picker_screen(context, accounts, std::exchange(notice, {}));
       if (!choice) co_return std::move(choice).error();
       switch (choice->kind) {
         case PickerChoice::Kind::Quit: co_return std::nullopt;
-        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, accounts); break;
+        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, accounts, notice); break;
         case PickerChoice::Kind::Delete: {
           const auto deleted = accounts.begin() + static_cast<std::ptrdiff_t>(choice->index);
           const vault::Change change = vault::DeleteAccount{deleted->user_id};

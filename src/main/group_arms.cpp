@@ -9,14 +9,14 @@ namespace {
 
 async::awaitable<void> create_group_task(TaskFrame frame, std::vector<std::string> user_ids) {
   auto result = co_await rest::create_group_dm(frame.rest, std::move(user_ids));
-  frame.report(AppEvent::GroupCreated{outer_text(std::move(result))});
+  frame.report(AppEvent::GroupCreated{std::move(result)});  // shown whole in the picker
 }
 
 async::awaitable<void> add_recipients_task(TaskFrame frame, std::string channel_id, std::vector<std::string> user_ids) {
   std::vector<std::pair<std::string, Status>> results;
   for (auto& user_id : user_ids) {
     auto outcome = co_await rest::add_recipient(frame.rest, channel_id, user_id);
-    results.emplace_back(std::move(user_id), outer_text(std::move(outcome)));
+    results.emplace_back(std::move(user_id), std::move(outcome));  // shown whole in the picker
   }
   frame.report(AppEvent::RecipientsAdded{std::move(channel_id), std::move(results)});
 }

@@ -9,6 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "main/add_account.hpp"
 #include "main/auto_delete.hpp"
 #include "main/image_pass.hpp"
 #include "main/pass_rules.hpp"
@@ -354,9 +355,11 @@ async::awaitable<void> AppLoop::add_account() {
     fatal_ = std::move(added).error();
     co_return;
   }
-  if (!*added || std::any_of(accounts_.begin(), accounts_.end(),
-                             [&](const vault::Account& a) { return a.user_id == (*added)->user_id; }))
+  if (!*added) co_return;
+  if (std::any_of(accounts_.begin(), accounts_.end(), [&](const vault::Account& a) { return a.user_id == (*added)->user_id; })) {
+    shown().app.status = already_added_notice(**added);
     co_return;
+  }
   accounts_.push_back((*added)->clone());
   if (!master_password_) co_return;
   if (Status saved = seams_.save_accounts(master_password_->view(), vault::AddAccount{std::move(**added)}); !saved)

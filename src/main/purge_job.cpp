@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -55,9 +56,27 @@ async::awaitable<Found> find_own_messages(const rest::Rest& rest, const std::str
   co_return found;
 }
 
+struct Failed {
+  std::string id;
+  Error error;
+};
+
 // The deletions that failed for messages this job did not delete at another try.
-std::uint32_t real_failures(const std::vector<std::string>& failed, const std::unordered_set<std::string>& deleted) {
-  return count_of(std::count_if(failed.begin(), failed.end(), [&](const std::string& id) { return !deleted.contains(id); }));
+std::vector<const Failed*> real_failures(const std::vector<Failed>& failed, const std::unordered_set<std::string>& deleted) {
+  std::vector<const Failed*> real;
+  for (const auto& failure : failed) {
+    if (!deleted.contains(failure.id)) real.push_back(&failure);
+  }
+  return real;
+}
+
+// The search's failure as the job's: "search: " before its outer text, its causes kept.
+Error search_failure(const Error& error) {
+  const auto& chain = error.messages();
+  const auto message = [&](std::size_t i) { return i == 0 ? fmt::format("search: {}", chain[0]) : chain[i]; };
+  Error out(message(chain.size() - 1));
+  for (std::size_t i = chain.size() - 1; i-- > 0;) out.context(message(i));
+  return out;
 }
 
 }  // namespace
@@ -75,29 +94,31 @@ void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearM
 async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::string me_id, std::string job_id) {
   Found found = co_await find_own_messages(frame.rest, channel_id, me_id);
   if (found.error && found.ids.empty()) {
-    frame.report(AppEvent::JobDone{Error(fmt::format("search: {}", found.error->outer())), job_id});
+    frame.report(AppEvent::JobDone{search_failure(*found.error), job_id});
     co_return;
   }
   frame.report(AppEvent::JobTotal{job_id, count_of(found.ids.size())});
 
   std::unordered_set<std::string> deleted;
-  std::vector<std::string> failed;
+  std::vector<Failed> failed;
   std::uint32_t done = 0;
   for (const auto& id : found.ids) {
     auto outcome = co_await rest::delete_message(frame.rest, channel_id, id);
     if (outcome) {
       deleted.insert(id);
     } else {
-      failed.push_back(id);
+      failed.push_back({id, std::move(outcome).error()});
     }
     frame.report(AppEvent::JobProgress{job_id, ++done});
   }
 
   Status result;
-  if (const auto failures = real_failures(failed, deleted); failures > 0) {
-    result = Error(fmt::format("{} of {} deletions failed", failures, done));
+  if (const auto failures = real_failures(failed, deleted); !failures.empty()) {
+    // The first failure's innermost cause says why: the service's reason where it gave one.
+    const std::string& why = failures.front()->error.messages().back();
+    result = Error(fmt::format("{} of {} deletions failed — {}", count_of(failures.size()), done, why));
   } else if (found.error) {
-    result = Error(fmt::format("search: {}", found.error->outer()));
+    result = search_failure(*found.error);
   }
   frame.report(AppEvent::JobDone{std::move(result), std::move(job_id)});
 }

@@ -20,8 +20,9 @@ void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearM
 // Finds the own messages of the channel page by page, then deletes them one after the other,
 // so that it never holds more than one request permit. Reports JobTotal once the search has
 // ended, JobProgress after each deletion and JobDone last. It fails with "search: {why}" when
-// the search broke off (without deleting anything when not even the first page came), else
-// with "{k} of {n} deletions failed"; a deletion that fails for a message this job has
+// the search broke off (without deleting anything when not even the first page came), the
+// search's causes kept as inner errors, else with "{k} of {n} deletions failed — {why}", the
+// innermost cause of the first failure; a deletion that fails for a message this job has
 // deleted already (a hit listed twice) is no failure.
 async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::string me_id, std::string job_id);
 

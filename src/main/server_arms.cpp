@@ -1,6 +1,7 @@
 #include "main/server_arms.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "rest/servers.hpp"
@@ -15,7 +16,12 @@ async::awaitable<void> guild_info_task(TaskFrame frame, std::string guild_id) {
 
 async::awaitable<void> join_task(TaskFrame frame, std::string code) {
   auto result = co_await rest::join_invite(frame.rest, std::move(code));
-  frame.report(AppEvent::InviteJoined{outer_text(std::move(result))});
+  const bool named = !result || result->guild;
+  std::optional<rest::JoinedGuild> by_id = named ? std::nullopt : std::optional(*result);
+  frame.report(AppEvent::InviteJoined{std::move(result)});  // its popup shows the whole chain
+  if (!by_id) co_return;
+  co_await frame.rest.pause(guild_create_wait);
+  frame.report(AppEvent::InviteJoined{std::move(*by_id), true});
 }
 
 async::awaitable<void> leave_task(TaskFrame frame, std::string guild_id) {
@@ -26,12 +32,12 @@ async::awaitable<void> leave_task(TaskFrame frame, std::string guild_id) {
 async::awaitable<void> create_channel_task(TaskFrame frame, std::string guild_id, std::string name,
                                            std::uint8_t kind) {
   auto result = co_await rest::create_channel(frame.rest, guild_id, std::move(name), kind);
-  frame.report(AppEvent::ChannelCreated{outer_text(std::move(result)), std::move(guild_id)});
+  frame.report(AppEvent::ChannelCreated{std::move(result), std::move(guild_id)});  // shown whole in its popup
 }
 
 async::awaitable<void> forum_threads_task(TaskFrame frame, std::string channel_id) {
   auto result = co_await rest::list_forum_threads(frame.rest, channel_id);
-  frame.report(AppEvent::ForumThreads{std::move(channel_id), outer_text(std::move(result))});
+  frame.report(AppEvent::ForumThreads{std::move(channel_id), std::move(result)});  // shown whole in its popup
 }
 
 }  // namespace

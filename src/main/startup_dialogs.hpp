@@ -35,8 +35,9 @@ struct UnlockState {
 
 void draw_newpw(tui::Frame& frame, const NewPwState& state);
 void draw_unlock(tui::Frame& frame, const UnlockState& state);
+// A `notice` (amber) stands in for the instructions while there is one.
 void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
-                 bool asking_delete);
+                 bool asking_delete, std::string_view notice = {});
 void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick);
 
 // The picker's box height for `accounts` accounts on a screen `screen_height` rows high, with
@@ -74,14 +75,16 @@ struct Unlocked {
 };
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context);
 
-// The account picker over a list that is never empty.
+// The account picker over a list that is never empty, with `notice` in place of its
+// instructions until the first key.
 struct PickerChoice {
   enum class Kind { Quit, SignIn, Add, Delete };
   Kind kind = Kind::Quit;
   std::size_t index = 0;  // SignIn and Delete
 };
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
-                                                      std::span<const vault::Account> accounts);
+                                                      std::span<const vault::Account> accounts,
+                                                      std::string notice = {});
 
 // Signing in with one account: its token checked while a spinner turns.
 struct SignIn {

@@ -11,7 +11,7 @@ constexpr const char* mute_notice = "mute requires unstable Discord API — not 
 
 async::awaitable<void> profile_task(TaskFrame frame, std::string user_id) {
   auto result = co_await rest::user_profile(frame.rest, user_id);
-  frame.report(AppEvent::ProfileLoaded{std::move(user_id), outer_text(std::move(result))});
+  frame.report(AppEvent::ProfileLoaded{std::move(user_id), std::move(result)});  // shown whole in its popup
 }
 
 async::awaitable<void> note_task(TaskFrame frame, std::string user_id) {

@@ -1,5 +1,7 @@
 #include "rest/messages.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <boost/json/object.hpp>
@@ -11,6 +13,22 @@
 #include "types/read.hpp"
 
 namespace kestrel::rest {
+namespace {
+
+// How long a search answered 202 (its index still being built) asks to wait: the body's
+// `retry_after` in seconds, kept within one and thirty; two when absent or not a number.
+std::chrono::steady_clock::duration unready_wait(const Result<std::string>& body) {
+  double seconds = 2;
+  if (body) {
+    const auto value = json::parse(*body);
+    const auto* object = value ? value->if_object() : nullptr;
+    const auto* retry = object ? object->if_contains("retry_after") : nullptr;
+    if (retry && retry->is_number()) seconds = std::clamp(retry->to_number<double>(), 1.0, 30.0);
+  }
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
 
 std::string send_message_body(const std::string& content, const std::string& nonce,
                               const std::optional<ReplyTarget>& reply) {
@@ -71,11 +89,23 @@ std::vector<types::Message> authored_hits(const boost::json::value& reply, std::
 awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
                                                                   std::string author_id, std::uint32_t offset) {
   const auto from = std::to_string(offset);
-  RequestBuilder build =
-      get_of(rest.url("/channels/{}/messages/search?author_id={}&offset={}", {channel_id, author_id, from}));
-  auto reply = co_await fetch(rest, std::move(build), &json::parse, "parse search");
-  if (!reply) co_return std::move(reply).error();
-  co_return authored_hits(*reply, author_id);
+  for (int repeats = 0;; ++repeats) {
+    RequestBuilder build =
+        get_of(rest.url("/channels/{}/messages/search?author_id={}&offset={}", {channel_id, author_id, from}));
+    auto reply = co_await rest.send(std::move(build));
+    if (!reply) co_return std::move(reply).error();
+    if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+    if (reply->status() == 202) {
+      // No hits yet, not "no hits": the same page is asked for again once the wait has passed.
+      if (repeats == search_unready_repeats) co_return Error("the service's search index is not ready");
+      const auto wait = unready_wait(co_await reply->text());
+      co_await rest.pause(wait);
+      continue;
+    }
+    auto page = co_await read_reply(*reply, &json::parse, "parse search");
+    if (!page) co_return std::move(page).error();
+    co_return authored_hits(*page, author_id);
+  }
 }
 
 }  // namespace kestrel::rest

@@ -51,8 +51,14 @@ async::awaitable<Status> delete_message(Rest rest, std::string channel_id, std::
 // message is passed over, and so is a reply of another shape: it holds no hits.
 std::vector<types::Message> authored_hits(const boost::json::value& reply, std::string_view author_id);
 
+// How often a search answered 202 is asked again before it fails.
+inline constexpr int search_unready_repeats = 5;
+
 // GET /channels/{channel}/messages/search?author_id={author}&offset={offset}: the page's
 // messages by that author, as authored_hits reads them. A body that is not JSON: "parse search".
+// A 202 means the service's index is not ready: the same page is asked again after the reply's
+// `retry_after` seconds (1 to 30; 2 when absent), through the client's sleeper, at most
+// search_unready_repeats times; a 202 after that fails "the service's search index is not ready".
 async::awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
                                                                          std::string author_id, std::uint32_t offset);
 

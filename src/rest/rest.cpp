@@ -133,6 +133,11 @@ Result<std::string> Rest::url(std::string_view path_template, std::initializer_l
 
 const std::string& Rest::base_url() const { return shared_->base_url; }
 
+awaitable<void> Rest::pause(std::chrono::steady_clock::duration wait) const {
+  const auto shared = shared_;
+  co_await shared->sleep(wait);
+}
+
 awaitable<Result<net::Response>> Rest::send_plain(net::Request request) const {
   const auto shared = shared_;
   co_return co_await shared->transport(std::move(request));

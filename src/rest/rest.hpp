@@ -72,6 +72,10 @@ class Rest {
   Result<std::string> url(std::string_view path_template, std::initializer_list<std::string_view> values = {}) const;
   const std::string& base_url() const;
 
+  // Waits on the client's sleeper, the seam that lets tests of a repeated request go without
+  // sleeping. Holds no permit and leaves the gate alone.
+  awaitable<void> pause(std::chrono::steady_clock::duration wait) const;
+
   // The whole body of a plain GET of `url`, an absolute https address taken as it stands. It
   // goes straight to the HTTP client: no Authorization, no permit, no gate, no retry. Any
   // other address fails as "builder error" before anything is sent; a status from 400 to 599

@@ -28,12 +28,19 @@ std::optional<std::vector<types::Channel>> threads_in(const Result<std::string>&
   return out;
 }
 
-Result<types::Guild> guild_of_invite(std::string_view body) {
+Result<JoinedGuild> guild_of_invite(std::string_view body) {
   auto value = json::parse(body);
   if (!value) return std::move(value).error().context("parse invite response");
-  const auto* guild = value->is_object() ? value->get_object().if_contains("guild") : nullptr;
-  if (!guild) return Error("invite response missing guild");
-  return types::guild_from(*guild).context("parse guild from invite");
+  const auto* object = value->if_object();
+  if (const auto* guild = object ? object->if_contains("guild") : nullptr) {
+    auto read = types::guild_from(*guild).context("parse guild from invite");
+    if (!read) return std::move(read).error();
+    std::string id = read->id;
+    return JoinedGuild{std::move(id), std::move(*read)};
+  }
+  const auto* guild_id = object ? object->if_contains("guild_id") : nullptr;
+  if (!guild_id || !guild_id->is_string() || guild_id->get_string().empty()) return Error("invite response missing guild");
+  return JoinedGuild{std::string(guild_id->get_string()), std::nullopt};
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ awaitable<Result<types::GuildInfo>> guild_info(Rest rest, std::string guild_id) 
   co_return co_await fetch(rest, std::move(build), &types::read_guild_info, "guild info");
 }
 
-awaitable<Result<types::Guild>> join_invite(Rest rest, std::string code) {
+awaitable<Result<JoinedGuild>> join_invite(Rest rest, std::string code) {
   RequestBuilder build = request_of("POST", rest.url("/invites/{}", {code}), "{}");
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return std::move(reply).error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,19 @@ async::awaitable<Result<std::vector<types::Channel>>> guild_channels(Rest rest, 
 // GET /guilds/{guild}?with_counts=true: the approximate member and online counts. "guild info".
 async::awaitable<Result<types::GuildInfo>> guild_info(Rest rest, std::string guild_id);
 
+// What a join by invite answers: the server, or only its id (as some server implementations
+// answer, sending the server itself as GUILD_CREATE on the Gateway right after).
+struct JoinedGuild {
+  std::string guild_id;
+  std::optional<types::Guild> guild;
+  friend bool operator==(const JoinedGuild&, const JoinedGuild&) = default;
+};
+
 // POST /invites/{code} with {}: joins the server and returns it. The code is one path segment,
 // percent-encoded; "", "." and ".." fail before anything is sent. A body that is not JSON:
-// "parse invite response"; not an object with `guild`: "invite response missing guild"; a
-// `guild` that is not a server: "parse guild from invite".
-async::awaitable<Result<types::Guild>> join_invite(Rest rest, std::string code);
+// "parse invite response"; a `guild` that is not a server: "parse guild from invite"; without
+// `guild`, a string `guild_id` alone names it; neither: "invite response missing guild".
+async::awaitable<Result<JoinedGuild>> join_invite(Rest rest, std::string code);
 
 // DELETE /users/@me/guilds/{guild}; the status alone decides.
 async::awaitable<Status> leave_guild(Rest rest, std::string guild_id);

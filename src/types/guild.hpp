@@ -20,10 +20,11 @@ constexpr auto json_record(const Guild*) {
   return json::record("Guild", json::field<&Guild::id>("id"), json::field<&Guild::name>("name"));
 }
 
-// The approximate counts of one server.
+// The approximate counts of one server, and its name.
 struct GuildInfo {
   std::optional<std::uint32_t> approximate_member_count;
   std::optional<std::uint32_t> approximate_presence_count;
+  std::optional<std::string> name;
 
   friend bool operator==(const GuildInfo&, const GuildInfo&) = default;
 };
@@ -32,7 +33,8 @@ constexpr auto json_record(const GuildInfo*) {
   return json::record("GuildInfo",
                       json::field<&GuildInfo::approximate_member_count>("approximate_member_count"),
                       json::field<&GuildInfo::approximate_presence_count>(
-                          "approximate_presence_count"));
+                          "approximate_presence_count"),
+                      json::field<&GuildInfo::name>("name"));
 }
 
 }  // namespace kestrel::types

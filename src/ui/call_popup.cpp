@@ -1,7 +1,10 @@
 #include "ui/call_popup.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -40,8 +43,9 @@ StateLook state_look(const app::VoiceConnState& state) {
                         [](const app::VoiceConnState::AudioFailed& s) {
                           return StateLook{"ws ok · audio failed", palette::amber, fmt::format("  audio: {}", s.error)};
                         },
-                        [](const app::VoiceConnState::Failed& s) {
-                          return StateLook{"failed", palette::red, fmt::format("  ({})", s.error)};
+                        [](const app::VoiceConnState::Failed&) {
+                          // The failure has rows of its own below the keys (footer_lines).
+                          return StateLook{"failed", palette::red, {}};
                         },
                     },
                     state.kind);
@@ -156,6 +160,8 @@ void draw_chat(const app::App& app, tui::Rect column, tui::Buffer& buf) {
 tui::Line keys_line(const app::VoiceModal& modal) {
   const StateLook look = state_look(modal.state);
   tui::Line line = hint_pieces({"Tab ", "focus  ", "m ", "mute  ", "d ", "deaf  ", "Esc ", "hang up  "});
+  // A failed call carries nothing: its microphone is not live whatever the toggles say.
+  if (std::holds_alternative<app::VoiceConnState::Failed>(modal.state.kind)) return line;
   const char* mic = modal.self_deaf ? "🔈✗ deafened" : modal.self_mute ? "🎤✗ muted" : "🎤 live";
   line.spans.emplace_back(mic, tui::fg(look.colour).bold());
   if (!look.detail.empty()) line.spans.emplace_back(look.detail, tui::fg(palette::muted));
@@ -168,6 +174,17 @@ tui::Line focus_line(const app::VoiceModal& modal) {
               : tui::Span(fmt::format("○ {}", name), tui::fg(palette::muted));
   };
   return tui::Line{side(modal.chat_focus, "chat"), tui::Span("   "), side(!modal.chat_focus, "participants")};
+}
+
+// The rows under the columns: the keys, a failure wrapped whole on rows of its own, the focus.
+std::vector<tui::Line> footer_lines(const app::VoiceModal& modal, int width) {
+  std::vector<tui::Line> lines{keys_line(modal)};
+  if (const auto* failed = std::get_if<app::VoiceConnState::Failed>(&modal.state.kind)) {
+    auto rows = wrapped_lines(failed->error, tui::fg(palette::red), width, tui::Span("✗ call failed: ", tui::fg(palette::red).bold()));
+    lines.insert(lines.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  }
+  lines.push_back(focus_line(modal));
+  return lines;
 }
 
 std::string title_of(const app::App& app) {
@@ -189,7 +206,9 @@ void draw_call_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   if (box.empty()) return;
   draw_popup_frame(box, title_of(app), {palette::accent}, buf);
   const tui::Rect inside = box.shrunk(1, 1);
-  const tui::Rect body{inside.x, inside.y, inside.width, std::max(inside.height - 2, 0)};
+  const std::vector<tui::Line> footer = footer_lines(modal, indented(inside).width);
+  const int footer_rows = std::min(static_cast<int>(footer.size()), inside.height);
+  const tui::Rect body{inside.x, inside.y, inside.width, std::max(inside.height - footer_rows, 0)};
   using tui::Constraint;
   const int participants_width = std::min((box.width - 2) / 2, max_participants_width);
   const auto columns = tui::Layout::horizontal({Constraint::length(participants_width), Constraint::length(1),
@@ -201,7 +220,7 @@ void draw_call_popup(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   draw_participants(app, columns[0], buf);
   draw_chat(app, columns[2], buf);
   const tui::Rect hints = indented({inside.x, body.bottom(), inside.width, inside.height - body.height});
-  draw_lines({keys_line(modal), focus_line(modal)}, hints, buf);
+  draw_lines(footer, hints, buf);
 }
 
 }  // namespace kestrel::ui

@@ -9,12 +9,15 @@ namespace kestrel::ui {
 
 void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::CreateChannelModal& form = *app.create_channel;
-  const tui::Rect inner = draw_popup_frame(popup_area(screen, 60, 12), " new channel ", {palette::accent}, buf);
+  constexpr int width = 60;
+  const auto error = error_rows(form.error, tui::fg(palette::red), fit_side(screen.width, width) - 4);
+  const int height = 12 + rows_past_first(error);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, width, height), " new channel ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows =
-      tui::Layout::vertical({Constraint::length(1), Constraint::length(3), Constraint::length(1), Constraint::length(1),
-                             Constraint::length(1), Constraint::length(1)})
+      tui::Layout::vertical({Constraint::length(1), Constraint::length(3), Constraint::length(1),
+                             Constraint::length(1 + rows_past_first(error)), Constraint::length(1), Constraint::length(1)})
           .split(inner);
   const tui::Line kind{tui::Span("type  ", tui::fg(palette::muted)),
                        tui::Span(form.kind == 0 ? "# text" : "♪ voice", tui::fg(palette::white).bold()),
@@ -22,7 +25,7 @@ void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffe
   buf.set_line(rows[0].x, rows[0].y, kind, rows[0].width);
   const tui::Line title(tui::Span(" name ", tui::fg(palette::muted)));
   draw_text_field(rows[1], form.submitting ? busy_line(app.tick, "creating…") : typed_line(form.name, rows[1].width - 2), buf, &title);
-  if (form.error) buf.set_string(rows[3].x, rows[3].y, *form.error, tui::fg(palette::red), rows[3].width);
+  draw_lines(error, rows[3], buf);
   draw_centred(rows[5], hint_pieces({"Tab ", "type   ", "Enter ", "create   ", "Esc ", "cancel"}), buf);
 }
 

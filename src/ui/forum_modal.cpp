@@ -47,7 +47,7 @@ void draw_forum_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
     buf.set_string(list.x, list.y, fmt::format("{} loading threads…", spinner(app.tick)), tui::fg(palette::muted),
                    list.width);
   } else if (forum.error) {
-    buf.set_string(list.x, list.y, *forum.error, tui::fg(palette::red), list.width);
+    draw_lines(error_rows(forum.error, tui::fg(palette::red), list.width), list, buf);
   } else if (forum.threads.empty()) {
     buf.set_string(list.x, list.y, "no threads found in this forum", tui::fg(palette::muted), list.width);
   } else {

@@ -94,6 +94,13 @@ std::vector<tui::Line> wrapped_lines(std::string_view text, tui::Style style, in
   return lines;
 }
 
+std::vector<tui::Line> error_rows(const std::optional<std::string>& error, tui::Style style, int width) {
+  if (!error) return {};
+  return wrapped_lines(*error, style, width);
+}
+
+int rows_past_first(const std::vector<tui::Line>& lines) { return std::max(static_cast<int>(lines.size()) - 1, 0); }
+
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf) {
   for (int row = 0; row < area.height && row < static_cast<int>(lines.size()); ++row) {
     buf.set_line(area.x, area.y + row, lines[static_cast<std::size_t>(row)], area.width);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,13 @@ void draw_text_field(tui::Rect area, const tui::Line& content, tui::Buffer& buf,
 // indented as far, so the text keeps its column. At least one row; the text is made
 // terminal-safe first, so it is measured as it is drawn.
 std::vector<tui::Line> wrapped_lines(std::string_view text, tui::Style style, int width, const tui::Span& lead = {});
+
+// A popup's error shown whole: wrapped_lines of it within `width` columns; none without an
+// error. A popup grows by the rows past the first, so that nothing is cut at its border.
+std::vector<tui::Line> error_rows(const std::optional<std::string>& error, tui::Style style, int width);
+
+// The rows of `lines` past the first: what a popup laid out for one row of it grows by.
+int rows_past_first(const std::vector<tui::Line>& lines);
 
 // One line per row of `area`, from its top, cut at its right edge and bottom.
 void draw_lines(const std::vector<tui::Line>& lines, tui::Rect area, tui::Buffer& buf);

@@ -92,7 +92,7 @@ std::vector<tui::Line> body_lines(const app::App& app, const types::User* user, 
   if (view.loading) {
     lines.emplace_back(tui::Span(fmt::format("{} loading profile…", spinner(app.tick)), tui::fg(palette::muted)));
   } else if (view.error) {
-    lines.emplace_back(tui::Span(*view.error, tui::fg(palette::red).bold()));
+    for (auto& line : error_rows(view.error, tui::fg(palette::red).bold(), width)) lines.push_back(std::move(line));
   } else if (view.profile) {
     add_profile(lines, *view.profile, width);
   }

@@ -52,16 +52,22 @@ tui::Line left_half(const app::App& app) {
   return line;
 }
 
-std::string right_half(const app::App& app, int width) {
+tui::Line right_half(const app::App& app, int width) {
+  const tui::Style muted = tui::fg(palette::muted);
   if (app.mode == app::Mode::Command) {
     // A command wider than its place shows its end: what is being typed stays in view.
     const std::string_view typed = app.command_line;
     const auto room = static_cast<std::size_t>(std::max(width - 1, 0));
     // append rather than ":" + …: g++ 12 at -O3 warns falsely (-Wstringop-overflow) on the insert
     // at the front that operator+ does.
-    return std::string(":").append(typed.substr(text::fitting_tail_start(typed, room)));
+    return tui::Line(tui::Span(std::string(":").append(typed.substr(text::fitting_tail_start(typed, room))), muted));
   }
-  return app.me ? app.me->display_name() : std::string();
+  tui::Line line;
+  // Shown for as long as the connection is down, since a later notice must not make the screen
+  // look live; first, so that a long name is what gets cut.
+  if (app.gateway_down) line.spans.emplace_back("offline ", tui::fg(palette::red).bold());
+  line.spans.emplace_back(app.me ? app.me->display_name() : std::string(), muted);
+  return line;
 }
 
 }  // namespace
@@ -76,7 +82,7 @@ void draw_status_bar(const app::App& app, tui::Rect area, tui::Buffer& buf) {
       tui::Layout::horizontal({tui::Constraint::percentage(75), tui::Constraint::percentage(25)}).split(area);
   const tui::Style base = tui::bg(palette::pane_bg);
   tui::Paragraph(tui::Text(left_half(app))).style(base).render(halves[0], buf);
-  tui::Paragraph(tui::Text(tui::Line(tui::Span(right_half(app, halves[1].width), tui::fg(palette::muted)))))
+  tui::Paragraph(tui::Text(right_half(app, halves[1].width)))
       .style(base)
       .alignment(tui::Alignment::Right)
       .render(halves[1], buf);

@@ -1,5 +1,7 @@
 #include "ui/user_picker.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/text/graphemes.hpp"
@@ -55,11 +57,15 @@ void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const app::UserPicker& picker = *app.user_picker;
   const char* title = picker.target_group ? " invite to group · pick users (Space toggle) "
                                           : " create group · pick users (Space toggle) ";
-  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 22), title, {palette::accent}, buf);
+  constexpr int width = 70;
+  const auto error = error_rows(picker.error, tui::fg(palette::red).bold(), fit_side(screen.width, width) - 4);
+  // The result list gives up its rows to a long error before the box grows.
+  const int height = 22 + std::max(rows_past_first(error) - 3, 0);
+  const tui::Rect inner = draw_popup_frame(popup_area(screen, width, height), title, {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
   const auto rows = tui::Layout::vertical({Constraint::length(3), Constraint::min(3), Constraint::length(1),
-                                           Constraint::length(1), Constraint::length(1)})
+                                           Constraint::length(1 + rows_past_first(error)), Constraint::length(1)})
                         .split(inner);
   draw_text_field(rows[0], query_line(app, rows[0].width), buf);
   const std::vector<const types::User*> users = app.picker_results();
@@ -71,7 +77,7 @@ void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   }
   buf.set_string(rows[2].x, rows[2].y, fmt::format("  {} selected", picker.picked.size()), tui::fg(palette::muted),
                  rows[2].width);
-  if (picker.error) buf.set_string(rows[3].x, rows[3].y, *picker.error, tui::fg(palette::red).bold(), rows[3].width);
+  draw_lines(error, rows[3], buf);
   draw_centred(rows[4],
                hint_pieces({"Space ", "toggle  ", "Ctrl-n/p ", "nav  ", "Enter ", "submit  ", "Esc ", "cancel"}),
                buf);

@@ -3,6 +3,7 @@
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
+//                [--search-unready N|always] [--gateway-close "CODE REASON"]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -13,8 +14,10 @@
 // built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
 // the board's routes win over the routes file's. The last
-// three flags change the board: every post refused with 403, posts answered (and echoed) only
-// after N ms, and deleting another user's message refused with 403 as in a direct message. The
+// four flags change the board: every post refused with 403, posts answered (and echoed) only
+// after N ms, deleting another user's message refused with 403 as in a direct message, and the
+// first N message searches (or all) answered 202 as while the search index is being built.
+// --gateway-close closes every Gateway connection with that code and reason right after its hello. The
 // routes file is JSON:
 //
 //   {"routes": [{"method": "GET", "target": "/api/v10/users/@me",
@@ -37,6 +40,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +67,7 @@ namespace json = boost::json;
 struct Args {
   unsigned port = 0;
   std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files, voice_host_file;
+  std::string gateway_close;  // "CODE REASON": every Gateway connection closed so after its hello
   kestrel::fake::MessageBoard::Options board_options;
 };
 
@@ -90,6 +95,9 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--refuse-sends") args.board_options.refuse_sends = yes(value);
     else if (flag == "--send-delay-ms") args.board_options.send_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--refuse-foreign-deletes") args.board_options.refuse_foreign_deletes = yes(value);
+    else if (flag == "--gateway-close") args.gateway_close = value;
+    else if (flag == "--search-unready")
+      args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -210,6 +218,12 @@ int main(int argc, char** argv) {
       gateway = std::make_unique<kestrel::fake::FakeGateway>(kestrel::fake::FakeGateway::hello_with_interval(41250));
       authorities += gateway->ca_pem();
       write_file(args.gateway_host_file, gateway->host() + "\n");
+      if (!args.gateway_close.empty()) {
+        const auto blank = args.gateway_close.find(' ');
+        const auto code = static_cast<unsigned short>(std::stoul(args.gateway_close.substr(0, blank)));
+        const std::string reason = blank == std::string::npos ? std::string() : args.gateway_close.substr(blank + 1);
+        gateway->on_connect([gw = gateway.get(), code, reason] { gw->close(code, reason); });
+      }
     }
     std::string board_text;
     if (!args.board.empty()) {
@@ -251,7 +265,7 @@ int main(int argc, char** argv) {
         if (gw) gw->send(std::move(frame));
       };
       board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
-      const kestrel::fake::PeopleRoutes people(service, board_text);
+      const kestrel::fake::PeopleRoutes people(service, board_text, echo);
       for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
       groups = group_routes_from_json(service, *board, board_text);
       if (gateway && !voice) kestrel::fake::answer_identify(*gateway, kestrel::fake::ready_from_json(board_text));

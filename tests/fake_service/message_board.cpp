@@ -78,6 +78,7 @@ struct MessageBoard::State {
   std::uint64_t next_id = first_id;
   std::uint64_t sequence = 0;
   std::uint64_t pictures = 0;  // served so far
+  std::size_t searches = 0;     // answered so far
 
   json::object make_message(const std::string& channel_id, const std::string& author_id,
                             const std::string& author_name, std::string content, json::array attachments = {}) {
@@ -143,6 +144,10 @@ struct MessageBoard::State {
   Reply search(const std::string& channel_id, const std::string& target) {
     constexpr std::size_t page = 25;
     std::lock_guard lock(mutex);
+    if (searches++ < options.search_unready) {
+      return json_reply(202, json::object{{"message", "Index not yet available. Try again later"}, {"code", 110000},
+                                          {"documents_indexed", 0}, {"retry_after", 1}});
+    }
     const auto author = query_value(target, "author_id").value_or("");
     const auto offset = number_or(query_value(target, "offset"), 0);
     json::array hits;

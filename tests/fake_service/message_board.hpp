@@ -26,6 +26,8 @@ class MessageBoard {
     bool refuse_sends = false;                // every post answers 403, as in a channel one may not write to
     std::chrono::milliseconds send_delay{0};  // before a post is answered and echoed
     bool refuse_foreign_deletes = false;      // deleting another user's message answers 403, as in a DM
+    // The first this many searches answer 202 "Index not yet available" with `retry_after` 1.
+    std::size_t search_unready = 0;
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.

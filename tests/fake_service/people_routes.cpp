@@ -133,7 +133,8 @@ struct PeopleRoutes::State {
   }
 };
 
-PeopleRoutes::PeopleRoutes(FakeService& service, const std::string& config_json) : state_(std::make_shared<State>()) {
+PeopleRoutes::PeopleRoutes(FakeService& service, const std::string& config_json, std::function<void(std::string frame)> gateway)
+    : state_(std::make_shared<State>()) {
   const auto config = json::parse(config_json).as_object();
   auto state = state_;
   if (const auto* people = config.if_contains("people")) state->people = people->as_object();
@@ -172,11 +173,24 @@ PeopleRoutes::PeopleRoutes(FakeService& service, const std::string& config_json)
   }
 
   if (const auto* invites = config.if_contains("invites")) {
+    const std::string reply_kind = text_of(config, "invite_reply", "guild");
     for (const auto& [code, guild] : invites->as_object()) {
       const std::string code_text(code), guild_id(guild.as_string());
-      service.handle("POST", fmt::format("{}/invites/{}", api, code_text), [state, code_text, guild_id](const RecordedRequest&) {
-        return json_reply(200, json::object{{"code", code_text}, {"type", 0}, {"guild", state->server_of(guild_id, false)},
-                                            {"channel", nullptr}});
+      if (!state->servers.contains(guild_id)) {
+        service.handle("GET", fmt::format("{}/guilds/{}", api, guild_id),
+                       [state, guild_id](const RecordedRequest& r) { return json_reply(200, state->server_of(guild_id, asks_for_counts(r.target))); });
+      }
+      service.handle("POST", fmt::format("{}/invites/{}", api, code_text), [state, code_text, guild_id, reply_kind, gateway](const RecordedRequest&) {
+        if (reply_kind == "guild") {
+          return json_reply(200, json::object{{"code", code_text}, {"type", 0}, {"guild", state->server_of(guild_id, false)},
+                                              {"channel", nullptr}});
+        }
+        Reply reply = json_reply(200, json::object{{"code", code_text}, {"type", 0}, {"guild_id", guild_id}, {"channel_id", nullptr}});
+        if (reply_kind == "guild_id" && gateway) {
+          const auto frame = json::serialize(json::object{{"op", 0}, {"t", "GUILD_CREATE"}, {"s", nullptr}, {"d", state->server_of(guild_id, false)}});
+          reply.before_send = [gateway, frame] { gateway(frame); };
+        }
+        return reply;
       });
     }
   }

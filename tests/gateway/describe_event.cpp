@@ -38,6 +38,7 @@ std::string describe(const GatewayEvent& event) {
           [](const E::MessageDelete& e) {
             return fmt::format("MessageDelete {} {}", e.channel_id, e.message_id);
           },
+          [](const E::GuildCreate& e) { return fmt::format("GuildCreate {} {}", e.guild.id, e.guild.name); },
           [](const E::Presence& e) {
             return fmt::format("Presence {} {}", e.user_id, presence_name(e.status));
           },

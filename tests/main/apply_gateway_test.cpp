@@ -237,9 +237,23 @@ TEST(ApplyGateway, ReadyUserPresenceAndFailure) {
   EXPECT_TRUE(f.app().users.contains("u5"));
   f.gateway(GatewayEvent::Presence{"u5", types::Presence::Idle});
   EXPECT_EQ(f.app().presences["u5"], types::Presence::Idle);
+  EXPECT_FALSE(f.app().gateway_down);
   f.gateway(GatewayEvent::Failed{"connection refused"});
   EXPECT_EQ(f.app().status, "gateway: connection refused");
+  EXPECT_TRUE(f.app().gateway_down);
   EXPECT_TRUE(f.sent_commands().empty());
+}
+
+// The failure's notice is soon replaced; the mark of a connection that is down is not.
+TEST(ApplyGateway, AFailedConnectionStaysMarkedDownAfterLaterNotices) {
+  SessionFixture f;
+  f.gateway(GatewayEvent::Failed{"gateway closed: 4004 Authentication failed."});
+  f.apply(AppEvent::GuildsLoaded{std::vector<types::Guild>{{"g1", "one"}}});
+  f.apply(AppEvent::MessageDeleted{Error("HTTP status client error (403 Forbidden)"), "c", "m"});
+  EXPECT_NE(f.app().status.find("403"), std::string::npos) << "a later notice took the row";
+  EXPECT_TRUE(f.app().gateway_down);
+  f.gateway(GatewayEvent::Ready{"sess-2", "me"});
+  EXPECT_FALSE(f.app().gateway_down) << "up again";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -15,6 +16,11 @@ std::vector<types::Guild> three_servers() {
   return {guild("a", "alpha"), guild("b", "beta"), guild("c", "gamma")};
 }
 
+rest::JoinedGuild joined(types::Guild guild) {
+  std::string id = guild.id;
+  return {std::move(id), std::move(guild)};
+}
+
 void open_new_channel_popup(app::App& app) {
   app::CreateChannelModal& popup = app.create_channel.emplace();
   popup.guild_id = "b";
@@ -24,10 +30,10 @@ void open_new_channel_popup(app::App& app) {
 
 TEST(ApplyServers, MemberCountOnlyWhenGiven) {
   AppFixture f;
-  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{std::nullopt, 3}, "a"});
+  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{std::nullopt, 3, std::nullopt}, "a"});
   f.apply(AppEvent::GuildInfoLoaded{Error("parse guild"), "a"});
   EXPECT_TRUE(f.app().member_counts.empty());
-  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{42, 3}, "a"});
+  f.apply(AppEvent::GuildInfoLoaded{types::GuildInfo{42, 3, std::nullopt}, "a"});
   EXPECT_EQ(f.app().member_counts["a"], 42u);
   EXPECT_EQ(f.app().status, "connecting…");
 }
@@ -38,7 +44,7 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
   f.app().join_modal.emplace().input = "abc";
   f.app().join_modal->submitting = true;
   f.app().selected_channel = 4;
-  const auto follow_up = f.apply(AppEvent::InviteJoined{guild("n", "Delta")});
+  const auto follow_up = f.apply(AppEvent::InviteJoined{joined(guild("n", "Delta"))});
   EXPECT_EQ(ids(f.app().guilds), (std::vector<std::string>{"a", "b", "n", "c"}));
   EXPECT_FALSE(f.app().join_modal);
   EXPECT_EQ(f.app().status, "joined server");
@@ -49,10 +55,72 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
   EXPECT_EQ(std::get<Action::LoadGuildChannels>(follow_up->kind).guild_id, "n");
 
   // A server already listed stays as it is, and is selected all the same.
-  const auto again = f.apply(AppEvent::InviteJoined{guild("b", "renamed")});
+  const auto again = f.apply(AppEvent::InviteJoined{joined(guild("b", "renamed"))});
   EXPECT_EQ(f.app().guilds[1].name, "beta");
   EXPECT_EQ(f.app().selected_guild, 2u);
   EXPECT_TRUE(again && again->is<Action::LoadGuildChannels>());
+}
+
+// A join answered with the server's id alone has worked: the popup closes at once and the
+// server is listed when its name comes, from GUILD_CREATE whichever arrives first, or from the
+// guild request made when the join's overdue report finds it still missing.
+TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
+  using gateway::GatewayEvent;
+  const auto by_id = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}}; };
+  const auto overdue = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}, true}; };
+  const auto guild_create = [](const char* id) {
+    return AppEvent::Gateway{{GatewayEvent::GuildCreate{guild(id, "Delta")}}};
+  };
+  const auto info = [](const char* id) {
+    return AppEvent::GuildInfoLoaded{types::GuildInfo{7, 2, "Delta"}, id};
+  };
+  const auto described = [](const std::optional<Action>& a) -> std::string {
+    if (!a || a->is<Action::Noop>()) return "-";
+    if (a->is<Action::LoadGuildChannels>()) return "channels " + std::get<Action::LoadGuildChannels>(a->kind).guild_id;
+    if (a->is<Action::FetchGuildInfo>()) return "info " + std::get<Action::FetchGuildInfo>(a->kind).guild_id;
+    return "other";
+  };
+  struct Case {
+    const char* name;
+    bool list_loading;
+    std::vector<AppEvent> events;
+    std::vector<std::string> follow_ups;  // one per event
+    std::vector<std::string> listed;
+    std::size_t selected;  // the server row shown at the end: gamma's (3, then 4 once a row comes before it) unless the join picks n
+    std::string status;
+  } cases[] = {
+      {"GUILD_CREATE after the reply: listed beside the shown server",
+       false, {by_id(), guild_create("n"), overdue()}, {"-", "-", "-"}, {"a", "b", "n", "c"}, 4, "joined server: Delta"},
+      {"GUILD_CREATE before the reply: the reply selects it",
+       false, {guild_create("n"), by_id(), overdue()}, {"-", "channels n", "-"}, {"a", "b", "n", "c"}, 3, "joined server"},
+      {"no GUILD_CREATE in time: the server is asked for",
+       false, {by_id(), overdue(), info("n")}, {"-", "info n", "-"}, {"a", "b", "n", "c"}, 4, "joined server: Delta"},
+      {"no GUILD_CREATE at all and the request failed: not listed, the join still done",
+       false, {by_id(), overdue(), AppEvent::GuildInfoLoaded{Error("guild info"), "n"}}, {"-", "info n", "-"}, {"a", "b", "c"}, 3,
+       "joined server"},
+      {"a GUILD_CREATE while the list loads is the list's", true, {guild_create("z")}, {"-"}, {"a", "b", "c"}, 3, "connecting…"},
+      {"a server joined elsewhere appears without a notice", false, {guild_create("z")}, {"-"}, {"a", "b", "z", "c"}, 4,
+       "connecting…"},
+      {"the counts of a server not being joined list nothing", false, {info("z")}, {"-"}, {"a", "b", "c"}, 3, "connecting…"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().guilds = three_servers();
+    f.app().selected_guild = 3;  // gamma
+    f.app().loading_guilds = c.list_loading;
+    f.app().join_modal.emplace().input = "abc";
+    f.app().join_modal->submitting = true;
+    std::vector<std::string> follow_ups;
+    for (auto& event : c.events) follow_ups.push_back(described(f.apply(std::move(event))));
+    EXPECT_EQ(follow_ups, c.follow_ups);
+    EXPECT_EQ(ids(f.app().guilds), c.listed);
+    EXPECT_EQ(f.app().selected_guild, c.selected);
+    EXPECT_EQ(f.app().status, c.status);
+    if (c.status.starts_with("joined")) {
+      EXPECT_FALSE(f.app().join_modal) << "the join worked";
+    }
+  }
 }
 
 TEST(ApplyServers, FailedJoinShowsInThePopupOrAsAFixedNotice) {

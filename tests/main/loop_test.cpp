@@ -379,6 +379,7 @@ TEST(Switcher, AnAddedAccountIsAppendedAndSavedWithThePassword) {
   h.key(ctrl_s);
   h.key(char_key('a'));
   EXPECT_EQ(h.saves.size(), 1u) << "an account already listed is dropped";
+  EXPECT_EQ(h.frames.back(), "already added: @b") << "and the drop is told";
 }
 
 TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {

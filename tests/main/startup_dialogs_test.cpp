@@ -381,6 +381,11 @@ TEST_F(Boot, AddingAnAccountAlreadyListedChangesNothing) {
   h.key(char_key(U'+'));
   add_token("good");
   ASSERT_TRUE(h.wait_for_text(" choose account "));
+  EXPECT_TRUE(h.shows("already added: @tess")) << h.screen_text();
+  EXPECT_FALSE(h.shows("Select an account")) << "the notice stands in for the instructions";
+  h.key(char_key(U'j'));
+  ASSERT_TRUE(h.wait_for_text("Select an account")) << h.screen_text();
+  EXPECT_FALSE(h.shows("already added")) << "told once";
   EXPECT_EQ(picker_rows().size(), 1u);
   h.key(char_key(U'a'));
   add_token("second");

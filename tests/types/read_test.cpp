@@ -225,8 +225,8 @@ TEST(ReadRecords, RequiredLeadingElementsOfTheArrayForm) {
   // Records without a required field read from any shorter array.
   EXPECT_TRUE(both_read(read_both<GuildInfo>("[]")));
   EXPECT_TRUE(both_read(read_both<UserProfileBody>(R"(["bio"])")));
-  EXPECT_TRUE(both_refuse(read_both<GuildInfo>("[1,2,3]"),
-                          "invalid length 3, expected struct GuildInfo with 2 elements"));
+  EXPECT_TRUE(both_refuse(read_both<GuildInfo>(R"([1,2,"three",4])"),
+                          "invalid length 4, expected struct GuildInfo with 3 elements"));
   // Message content must then be a string: its default applies only when left out.
   EXPECT_TRUE(both_refuse(read_both<Message>(R"(["1","2",["3","a"],null,"t"])"),
                           "invalid type: null, expected a string"));
@@ -257,6 +257,9 @@ TEST(ReadGuilds, ListsAndCounts) {
   const auto info = read_guild_info("{}");
   ASSERT_TRUE(info);
   EXPECT_EQ(*info, GuildInfo{});
+  const auto named = read_guild_info(R"({"id":"3","name":"three","approximate_member_count":5,"features":[]})");
+  ASSERT_TRUE(named) << named.error().chain();
+  EXPECT_EQ(*named, (GuildInfo{5, std::nullopt, "three"})) << "the name, for a server not listed yet";
   const auto guilds = read_guilds(R"([{"id":"1","name":"a","icon":null},["2","b"]])");
   ASSERT_TRUE(guilds) << guilds.error().chain();
   EXPECT_EQ(*guilds, (std::vector<Guild>{{"1", "a"}, {"2", "b"}}));

@@ -52,13 +52,42 @@ TEST(CallPopup, TitlesAndAnEmptyCall) {
   EXPECT_EQ(test::look_at(buf, 43, 17), look(p::muted, p::pane_bg, italic));
   EXPECT_EQ(test::look_at(buf, 42, 16), look(p::button_bg, p::pane_bg)) << "unfocused input box";
 
-  app.voice_modal->state = app::VoiceConnState::Failed{"udp blocked"};
-  buf = draw(80, 24, app);
-  EXPECT_EQ(cells(buf, 4, 4, 22), "(no one connected yet)");
-  EXPECT_TRUE(row_has(buf, 19, "│ Tab focus  m mute  d deaf  Esc hang up  🎤 live  (udp blocked)"));
-  EXPECT_EQ(test::look_at(buf, 44, 19), look(p::red, p::pane_bg, bold)) << "own state in the state's colour";
+  EXPECT_TRUE(row_has(buf, 19, "│ Tab focus  m mute  d deaf  Esc hang up  🎤 live"));
   EXPECT_EQ(cells(buf, 4, 20, 23), "○ chat   ● participants");
   EXPECT_EQ(test::look_at(buf, 13, 20), look(p::accent, p::pane_bg));
+}
+
+// A failed call says so in its footer, never that its microphone is live: the failure whole,
+// wrapped under the keys, the columns giving up rows for it.
+TEST(CallPopup, AFailedCallShowsItsFailureInTheFooter) {
+  app::App app = call_app(true);
+  struct Case {
+    const char* name;
+    std::string error;
+    std::vector<std::string> footer;  // rows 17 to 20, from column 4
+  } cases[] = {
+      {"short",
+       "udp blocked",
+       {"", "Tab focus  m mute  d deaf  Esc hang up", "✗ call failed: udp blocked", "○ chat   ● participants"}},
+      {"longer than a row",
+       "voice: voice closed: 4014 Disconnected by the server: the channel was deleted while you were in it",
+       {"Tab focus  m mute  d deaf  Esc hang up", "✗ call failed: voice: voice closed: 4014 Disconnected by the server:",
+        "               the channel was deleted while you were in it", "○ chat   ● participants"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.voice_modal->state = app::VoiceConnState::Failed{c.error};
+    const tui::Buffer buf = draw(80, 24, app);
+    EXPECT_EQ(cells(buf, 2, 2, 25), "┌ call · team · failed ──");
+    for (int y = 17; y <= 20; ++y) {
+      const std::string row = test::rows(buf)[static_cast<std::size_t>(y)];
+      EXPECT_EQ(row.find("live"), std::string::npos) << "row " << y;
+      if (!c.footer[y - 17].empty()) {
+        EXPECT_TRUE(row_has(buf, y, "│ " + c.footer[y - 17])) << "row " << y << ": " << row;
+      }
+    }
+    EXPECT_EQ(test::look_at(buf, 4, c.footer[0].empty() ? 19 : 18), look(p::red, p::pane_bg, bold));
+  }
 }
 
 TEST(CallPopup, ParticipantsAndTheirIcons) {

@@ -8,6 +8,8 @@
 #include "ui/create_channel_modal.hpp"
 #include "ui/edit_modal.hpp"
 #include "ui/finder_popup.hpp"
+#include "ui/forum_modal.hpp"
+#include "ui/job_progress_popup.hpp"
 #include "ui/join_modal.hpp"
 #include "ui/message_column.hpp"
 #include "ui/popup_geometry.hpp"
@@ -165,6 +167,72 @@ TEST(PopupFields, WideTextKeepsTheBordersWholeAndTheCursorInView) {
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(end) != r.npos; }))
             << "the end of the text and the cursor stay in view";
       }
+    }
+  }
+}
+
+// What lies between a row's outermost vertical borders, each row's run joined to the next by a
+// blank and every run of blanks made one: the text a wrapped message reads as.
+std::string inside_text(const tui::Buffer& buf) {
+  std::string joined;
+  for (const std::string& row : test::rows(buf)) {
+    const auto left = row.find("│");
+    const auto right = row.rfind("│");
+    if (left == std::string::npos || right <= left) continue;
+    joined += row.substr(left + std::string_view("│").size(), right - left - std::string_view("│").size());
+    joined += ' ';
+  }
+  std::string out;
+  for (const char c : joined) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += c;
+  }
+  return out;
+}
+
+// A failure in a popup is shown whole, wrapped within its borders: a long chain once ran into
+// the border and was cut there.
+TEST(PopupErrors, AreShownWholeWrappedWithinTheBorders) {
+  const std::string error =
+      "HTTP status client error (403 Forbidden) for url (https://x.test/c/9/messages): "
+      "Missing Permissions (code 50013) END";
+  struct Popup {
+    const char* name;
+    void (*open)(app::App&, const std::string& error);
+    void (*draw)(const app::App&, tui::Rect screen, tui::Buffer& buf);
+  } popups[] = {
+      {"join", [](app::App& a, const std::string& e) { a.join_modal.emplace().error = e; }, draw_join_modal},
+      {"new channel", [](app::App& a, const std::string& e) { a.create_channel.emplace().error = e; }, draw_create_channel_modal},
+      {"user picker", [](app::App& a, const std::string& e) { a.user_picker.emplace().error = e; }, draw_user_picker},
+      {"forum", [](app::App& a, const std::string& e) { a.forum_modal.emplace().error = e; }, draw_forum_modal},
+      {"profile",
+       [](app::App& a, const std::string& e) {
+         a.profile.emplace().user_id = "u1";
+         a.profile->loading = false;
+         a.profile->error = e;
+       },
+       draw_profile_popup},
+      {"job",
+       [](app::App& a, const std::string& e) {
+         a.jobs.insert_or_assign("j", app::Job{"j", app::JobKind::ClearMessages{"c", "general"}, app::JobStatus::Failed{e}, {}, 3, 3});
+         a.foreground_job = "j";
+       },
+       draw_job_progress_popup},
+      {"call",
+       [](app::App& a, const std::string& e) {
+         a.voice_modal.emplace().channel_id = "v1";
+         a.voice_modal->state = app::VoiceConnState::Failed{e};
+       },
+       draw_call_popup},
+  };
+  for (const auto& popup : popups) {
+    for (const int width : {80, 61}) {
+      SCOPED_TRACE(std::string(popup.name) + " at " + std::to_string(width));
+      app::App app;
+      app.remember_user(testing::user("u1", "ann", "Ann"));
+      popup.open(app, error);
+      const tui::Buffer buf = testing::draw_on(width, 30, app, popup.draw);
+      EXPECT_NE(inside_text(buf).find(error), std::string::npos) << inside_text(buf);
     }
   }
 }

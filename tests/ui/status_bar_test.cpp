@@ -91,6 +91,34 @@ TEST(StatusBar, CutsTheNoticeAndShowsTheOwnNameOnTheRight) {
                     {" INSERT  messages  " + std::string(40, 'b') + " " + std::string(17, ' ') + "Ann"});
 }
 
+// While the Gateway is down the right end says so in red, whatever the notice; a name too long
+// for its quarter is cut, never the word.
+TEST(StatusBar, SaysOfflineBesideTheNameWhileTheGatewayIsDown) {
+  struct Case {
+    const char* name;
+    bool down;
+    std::string display_name;
+    std::string right;   // the row's last 20 columns
+    std::string styles;  // of those: o red bold, m muted, _ blank
+  } cases[] = {
+      {"up", false, "Ann", std::string(17, ' ') + "Ann", std::string(17, '_') + "mmm"},
+      {"down", true, "Ann", std::string(9, ' ') + "offline Ann", std::string(9, '_') + "oooooooo" + "mmm"},
+      {"down, a long name", true, "Annabelle Longfellow-Smith", "offline Annabelle Lo", "oooooooo" + std::string(12, 'm')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app;
+    app.me = user("1", "ann", c.display_name);
+    app.status = "messages loaded";
+    app.gateway_down = c.down;
+    const tui::Buffer buf = status_row(app, 80);
+    EXPECT_EQ(cells(buf, 60, 0, 20), c.right);
+    const test::Legend legend{{'o', look(p::red, p::pane_bg, bold)}, {'m', look(p::muted, p::pane_bg)},
+                              {'_', look(tui::Color::reset(), p::pane_bg)}};
+    EXPECT_EQ(test::look_rows(buf, legend)[0].substr(60), c.styles);
+  }
+}
+
 TEST(StatusBar, StylesBadgeSpinnerNoticeAndHints) {
   app::App app;
   app.tick = 23;

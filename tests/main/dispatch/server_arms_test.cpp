@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "main/dispatch/dispatch_fixture.hpp"
 #include "main/dispatch/routed_transport.hpp"
 
@@ -15,6 +18,8 @@ class ServerArms : public testing::DispatchTest {
     routed.routes = {
         {"GET /guilds/2?with_counts=true", {200, {}, R"({"approximate_member_count": 12})"}},
         {"POST /invites/abc", {200, {}, R"({"guild": {"id": "3", "name": "three"}})"}},
+        {"POST /invites/byid", {200, {}, R"({"code": "byid", "guild_id": "3"})"}},
+        {"POST /invites/html", {200, {}, "<html>"}},
         {"DELETE /users/@me/guilds/2", {204, {}, ""}},
         {"POST /guilds/2/channels", {201, {}, R"({"id": "5000", "type": 2, "name": "lobby"})"}},
         {"GET /channels/25/threads/search?archived=false&sort_by=last_message_time&sort_order=desc&limit=25",
@@ -44,7 +49,8 @@ TEST_F(ServerArms, EachArmChangesNothingAndReportsItsOneEvent) {
        [](const AppEvent& e) {
          const auto& joined = std::get<AppEvent::InviteJoined>(e.kind);
          ASSERT_TRUE(joined.result);
-         EXPECT_EQ(joined.result->id, "3");
+         EXPECT_EQ(joined.result->guild, (types::Guild{"3", "three"}));
+         EXPECT_FALSE(joined.overdue);
        }},
       {"leave", A::LeaveGuild{"2"}, "DELETE /users/@me/guilds/2",
        [](const AppEvent& e) {
@@ -83,13 +89,40 @@ TEST_F(ServerArms, EachArmChangesNothingAndReportsItsOneEvent) {
   }
 }
 
-TEST_F(ServerArms, AFailedJoinCarriesOnlyItsOuterText) {
+// The join popup shows a failure whole, so the event carries every cause.
+TEST_F(ServerArms, AFailedJoinCarriesItsWholeChain) {
   dispatch(A::JoinInvite{"gone"});
+  dispatch(A::JoinInvite{"html"});
   const auto events = run();
-  const auto& joined = only<AppEvent::InviteJoined>(events);
-  ASSERT_FALSE(joined.result);
-  EXPECT_EQ(joined.result.error().chain(),
+  ASSERT_EQ(events.size(), 2u);
+  std::vector<std::vector<std::string>> chains;
+  for (const auto& event : events) {
+    const auto& joined = std::get<AppEvent::InviteJoined>(event.kind);
+    ASSERT_FALSE(joined.result);
+    chains.push_back(joined.result.error().messages());
+  }
+  std::sort(chains.begin(), chains.end());
+  EXPECT_EQ(chains[0][0],
             "HTTP status client error (404 Not Found) for url (" + std::string(rest::testing::base) + "/invites/gone)");
+  ASSERT_GE(chains[1].size(), 2u) << "the parser's own message stays inside";
+  EXPECT_EQ(chains[1][0], "parse invite response");
+}
+
+// A reply naming the server by id alone is a join that worked; a while later the task reports
+// it again, overdue, so that a missing GUILD_CREATE can be made up for. The wait is the client's
+// sleeper: the test does not sleep.
+TEST_F(ServerArms, AJoinByIdIsReportedAgainOnceItsGatewayWaitHasPassed) {
+  dispatch(A::JoinInvite{"byid"});
+  const auto events = run();
+  ASSERT_EQ(events.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& joined = std::get<AppEvent::InviteJoined>(events[i].kind);
+    ASSERT_TRUE(joined.result);
+    EXPECT_EQ(*joined.result, (rest::JoinedGuild{"3", std::nullopt}));
+    EXPECT_EQ(joined.overdue, i == 1);
+  }
+  EXPECT_EQ(time.slept, std::vector<rest::testing::Duration>{std::chrono::seconds(5)});
+  EXPECT_EQ(routed.sent, std::vector<std::string>{"POST /invites/byid {}"}) << "nothing asked before the wait is over";
 }
 
 }  // namespace

@@ -96,6 +96,14 @@ struct Purge : ServiceRig {
   InFlight in_flight;
 };
 
+// A reply of that status whose body is no JSON, so the status error is its only cause.
+fake::Reply plain(unsigned code) {
+  fake::Reply reply;
+  reply.status = code;
+  reply.body = "refused";
+  return reply;
+}
+
 std::string search(std::uint32_t offset, const char* author = "42") {
   return fmt::format("GET /channels/c/messages/search?author_id={}&offset={}", author, offset);
 }
@@ -134,12 +142,12 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
        {{"a", {ok, status(404)}}, {"b", {ok}}},
        {search(0), search(25), search(50), deletion("a"), deletion("b"), deletion("a")},
        {3, {1, 2, 3}, "done"}},
-      {"a failing deletion does not stop the others",
+      {"a failing deletion does not stop the others; the first failure says why",
        "42",
        {{0, page({mine_a, mine_b, mine_c})}},
-       {{"a", {ok}}, {"b", {status(403)}}, {"c", {ok}}},
+       {{"a", {ok}}, {"b", {plain(403)}}, {"c", {plain(404)}}},
        {search(0), search(25), deletion("a"), deletion("b"), deletion("c")},
-       {3, {1, 2, 3}, "1 of 3 deletions failed"}},
+       {3, {1, 2, 3}, "2 of 3 deletions failed — HTTP status client error (403 Forbidden) for url ({origin}/channels/c/messages/b)"}},
       {"a later page failing deletes what was found, then fails",
        "42",
        {{0, page({mine_a})}, {25, status(500)}},
@@ -190,6 +198,75 @@ TEST(Purge, StopsAfterThePageAtTheLastOffset) {
   EXPECT_EQ(rig.requests().size(), all.size());
   EXPECT_EQ(std::find_if(all.begin(), all.end(), [](const auto& r) { return r.method == "DELETE"; }) - all.begin(), 201)
       << "deletions began before the search ended";
+}
+
+// The search's index still being built (202) is no page without hits: the same page is asked
+// again after the reply's wait, five times at most, and a job that never got its pages fails.
+TEST(Purge, ASearchAnsweredNotReadyIsAskedAgainAfterItsWait) {
+  const auto unready = [](const char* retry_after) {
+    return fake::Reply::json(202, fmt::format(R"({{"message": "Index not yet available. Try again later", "code": 110000, )"
+                                              R"("documents_indexed": 0{}}})", retry_after));
+  };
+  const auto ok = status(204);
+  using Secs = std::vector<double>;
+  struct Case {
+    const char* name;
+    std::map<std::uint32_t, std::vector<fake::Reply>> pages;  // each offset's replies in turn, the last repeating
+    std::vector<std::string> requests;
+    Secs waits;
+    Outcome expected;
+  } cases[] = {
+      {"twice not ready, then the hits",
+       {{0, {unready(R"(, "retry_after": 3)"), unready(""), page({{"a", "42"}})}}},
+       {search(0), search(0), search(0), search(25), deletion("a")},
+       {3, 2},
+       {1, {1}, "done"}},
+      {"waits are kept within one and thirty seconds; a wait that is no number counts as absent",
+       {{0, {unready(R"(, "retry_after": 0.2)"), unready(R"(, "retry_after": 100)"), unready(R"(, "retry_after": "5")"),
+             page({})}}},
+       {search(0), search(0), search(0), search(0)},
+       {1, 30, 2},
+       {0, {}, "done"}},
+      {"never ready: five more tries, then the job fails without a total",
+       {{0, {unready(R"(, "retry_after": 1)")}}},
+       std::vector<std::string>(6, search(0)),
+       {1, 1, 1, 1, 1},
+       {std::nullopt, {}, "search: the service's search index is not ready"}},
+      {"a later page never ready: what was found is deleted, then the job fails",
+       {{0, {page({{"a", "42"}})}}, {25, {unready("")}}},
+       {search(0), search(25), search(25), search(25), search(25), search(25), search(25), deletion("a")},
+       {2, 2, 2, 2, 2},
+       {1, {1}, "search: the service's search index is not ready"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Purge rig;
+    std::vector<std::chrono::steady_clock::duration> waits;
+    rig.rest = rest::Rest::create("tok", rest::Seams{rig.service.origin() + api, net::TlsContext::with_roots(rig.service.ca_pem()).value(), {},
+                                                     [&waits](std::chrono::steady_clock::duration d) -> async::awaitable<void> {
+                                                       waits.push_back(d);
+                                                       co_return;
+                                                     },
+                                                     {}})
+                   .value();
+    rig.service.handle("GET", fmt::format("{}/channels/c/messages/search", api),
+                       [pages = std::move(c.pages), served = std::map<std::uint32_t, std::size_t>{}](const fake::RecordedRequest& r) mutable {
+                         const auto offset = static_cast<std::uint32_t>(std::stoul(r.target.substr(r.target.rfind("offset=") + 7)));
+                         const auto found = pages.find(offset);
+                         if (found == pages.end()) return page({});
+                         auto& n = served[offset];
+                         return found->second[std::min(n++, found->second.size() - 1)];
+                       });
+    rig.service.route("DELETE", fmt::format("{}/channels/c/messages/a", api), ok);
+    const Outcome got = rig.purge("42");
+    EXPECT_EQ(got.total, c.expected.total);
+    EXPECT_EQ(got.progress, c.expected.progress);
+    EXPECT_EQ(got.end, c.expected.end);
+    EXPECT_EQ(rig.requests(), c.requests);
+    Secs seconds;
+    for (const auto d : waits) seconds.push_back(std::chrono::duration<double>(d).count());
+    EXPECT_EQ(seconds, c.waits);
+  }
 }
 
 // The arm: the job is recorded and in front before any reply, labelled by the channel's name.

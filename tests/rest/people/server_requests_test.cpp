@@ -25,12 +25,17 @@ TEST_F(ServerRequests, EveryJoinFailureHasItsOwnText) {
     const char* name;
     Reply reply;
     std::string error;  // empty: joined server "3"
+    const char* guild_name = "three";  // none: the reply named the server by its id alone
   } cases[] = {
       {"a server with more keys", Reply::json(200, R"({"code": "abc", "guild": {"id": "3", "name": "three", "icon": null,
                                                        "features": []}, "channel": {"id": "30"}})"), ""},
+      {"the server's id alone", Reply::json(200, R"({"code": "abc", "guild_id": "3", "channel_id": "30"})"), "", nullptr},
+      {"the server wins over its id", Reply::json(200, R"({"guild_id": "3", "guild": {"id": "3", "name": "three"}})"), ""},
       {"no guild", Reply::json(200, R"({"code": "abc"})"), "invite response missing guild"},
+      {"an id that is no text", Reply::json(200, R"({"guild_id": 3})"), "invite response missing guild"},
+      {"an empty id", Reply::json(200, R"({"guild_id": ""})"), "invite response missing guild"},
       {"not an object", Reply::json(200, R"([{"id": "3", "name": "three"}])"), "invite response missing guild"},
-      {"null guild", Reply::json(200, R"({"guild": null})"), "parse guild from invite"},
+      {"null guild", Reply::json(200, R"({"guild": null, "guild_id": "3"})"), "parse guild from invite"},
       {"guild without name", Reply::json(200, R"({"guild": {"id": "3"}})"), "parse guild from invite"},
       {"not JSON", Reply::json(200, "<html>"), "parse invite response"},
       {"empty body", Reply::json(200, ""), "parse invite response"},
@@ -43,8 +48,12 @@ TEST_F(ServerRequests, EveryJoinFailureHasItsOwnText) {
     auto joined = run_until_done(io, join_invite(*rest, "abc"));
     if (c.error.empty()) {
       ASSERT_TRUE(joined) << joined.error().chain();
-      EXPECT_EQ(joined->id, "3");
-      EXPECT_EQ(joined->name, "three");
+      EXPECT_EQ(joined->guild_id, "3");
+      if (c.guild_name) {
+        EXPECT_EQ(joined->guild, (types::Guild{"3", c.guild_name}));
+      } else {
+        EXPECT_FALSE(joined->guild);
+      }
     } else {
       ASSERT_FALSE(joined);
       EXPECT_EQ(joined.error().outer(), c.error);
@@ -180,7 +189,8 @@ TEST_F(ServerRequests, TheFakesServersAnswerCountsLeavesAndNewChannels) {
   EXPECT_EQ(info->approximate_presence_count, 3u);
   auto joined = run_until_done(io, join_invite(*rest, "abc"));
   ASSERT_TRUE(joined) << joined.error().chain();
-  EXPECT_EQ(joined->name, "two");
+  ASSERT_TRUE(joined->guild);
+  EXPECT_EQ(joined->guild->name, "two");
   auto created = run_until_done(io, create_channel(*rest, "2", "lobby", 2));
   ASSERT_TRUE(created) << created.error().chain();
   EXPECT_EQ(created->id, "5000");

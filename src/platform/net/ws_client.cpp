@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -25,6 +27,12 @@ using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr auto step_limit = 15s;
+
+// Awaits a task spawned on the connection's strand without letting a cancellation reach it:
+// Asio 1.81 forwards a cancellation to a task on another executor by posting it there, and the
+// post can outlive the finished task (a crash we met when a call was hung up during a write).
+// A cancelled caller stops at its next wait instead; every step here has its own time limit.
+auto uncancelled() { return asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable); }
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 
 struct HostPort {
@@ -194,8 +202,7 @@ WsWriter::WsWriter(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) 
 async::awaitable<Status> WsWriter::write_text(std::string text) {
   auto c = shared_->connection;
   auto strand = c->strand;
-  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)),
-                                    asio::use_awaitable);
+  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)), uncancelled());
 }
 
 async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
@@ -208,7 +215,7 @@ async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::strin
       [&]() -> asio::awaitable<void> {
         out.emplace(co_await connect_on_strand(strand, std::move(host), std::move(target), options));
       },
-      asio::use_awaitable);
+      uncancelled());
   co_return std::move(*out);
 }
 

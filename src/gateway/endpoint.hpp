@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,10 +18,12 @@ inline constexpr const char* gateway_target = "/?v=10&encoding=json";
 // the non-empty value of KESTREL_GATEWAY_HOST.
 std::string gateway_host();
 
-// Where a connection goes and whom it trusts; tests point it at a fake with its own authority.
+// Where a connection goes, whom it trusts and how long it waits for the hello; tests point it
+// at a fake with its own authority and a shorter wait.
 struct Endpoint {
   std::string host = gateway_host();
   std::optional<net::TlsContext> tls;  // none: the system's roots
+  std::chrono::steady_clock::duration hello_limit = std::chrono::seconds(20);
 };
 
 }  // namespace kestrel::gateway

@@ -15,6 +15,7 @@
 #include "gateway/frames.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/async/tick_queue.hpp"
+#include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
 #include "platform/net/ws_client.hpp"
 
@@ -24,6 +25,19 @@ namespace {
 namespace asio = boost::asio;
 
 using async::Tick;
+
+// The service's close frame says why it sent the client away: "gateway closed: 4004
+// Authentication failed.".
+Error closed_by_peer(const net::WsMessage& close) {
+  const std::string why = net::close_text(close);
+  return Error(why.empty() ? std::string("gateway closed") : "gateway closed: " + why);
+}
+
+// "20 s"; a limit that is no whole number of seconds (a test's) in milliseconds.
+std::string limit_text(std::chrono::steady_clock::duration limit) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  return ms % 1000 == 0 ? fmt::format("{} s", ms / 1000) : fmt::format("{} ms", ms);
+}
 
 void send_all(std::vector<GatewayEvent> events, const EventSender& to) {
   for (auto& event : events) to.send(std::move(event));  // a closed queue drops them
@@ -80,6 +94,7 @@ async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& tic
       auto& incoming = std::get<2>(selected);
       if (!incoming) co_return Error("gateway closed");
       if (!*incoming) co_return std::move(*incoming).error();
+      if ((*incoming)->close) co_return closed_by_peer(**incoming);
       step = co_await connection.received(**incoming);
     }
     if (!step) co_return step;
@@ -93,16 +108,20 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
   // Named rather than built inside the co_await: g++ 12 destroys some temporaries of a co_await
   // expression twice.
   net::WsOptions options{std::move(endpoint.tls)};
+  options.report_close = true;
   std::string target = gateway_target;
   auto connected = co_await net::ws_connect(ex, std::move(endpoint.host), std::move(target),
                                             std::move(options));
   if (!connected) co_return std::move(connected).error();
   auto& [reader, writer] = *connected;
 
-  // The first message is the hello, whatever its op.
-  auto first = co_await reader.recv();
+  // The first message is the hello, whatever its op; a Gateway that stays silent is left.
+  auto waited = co_await async::with_timeout(reader.recv(), endpoint.hello_limit);
+  if (!waited) co_return Error(fmt::format("no hello within {}", limit_text(endpoint.hello_limit)));
+  auto& first = *waited;
   if (!first) co_return Error("no hello");
   if (!*first) co_return std::move(*first).error();
+  if ((*first)->close) co_return closed_by_peer(**first).context("no hello");
   auto hello = parse_frame((*first)->data);
   if (!hello) co_return std::move(hello).error();
   const auto period = heartbeat_period(*hello);

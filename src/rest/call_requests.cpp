@@ -14,7 +14,7 @@ awaitable<Status> ring_call(Rest rest, std::string channel_id) {
   };
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return std::move(reply).error();
-  co_return error_for_status(*reply);
+  co_return co_await error_for_status(*reply);
 }
 
 }  // namespace kestrel::rest

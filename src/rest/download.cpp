@@ -26,7 +26,7 @@ awaitable<Result<std::vector<std::uint8_t>>> Rest::download_bytes(std::string ur
   if (auto target = net::parse_https_url(url); !target) co_return std::move(target).error();
   auto reply = co_await send_plain(net::Request::get(url));
   if (!reply) co_return std::move(reply).error();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
   // A declared size past the limit is refused before its body is read at all.
   if (const auto length = declared_length(*reply); length && *length > download_limit) co_return too_large();
   // Without a declared size, reading stops as soon as the body passes the limit.

@@ -21,7 +21,7 @@ RequestBuilder request_of(std::string method, Result<std::string> url, std::stri
 async::awaitable<Status> fetch_status(const Rest& rest, RequestBuilder build) {
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return std::move(reply).error();
-  co_return error_for_status(*reply);
+  co_return co_await error_for_status(*reply);
 }
 
 }  // namespace kestrel::rest

@@ -38,7 +38,7 @@ async::awaitable<Result<T>> fetch(const Rest& rest, RequestBuilder build, Result
                                   std::string context) {
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return std::move(reply).error();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
   co_return co_await read_reply(*reply, read, std::move(context));
 }
 

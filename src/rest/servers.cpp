@@ -64,7 +64,7 @@ awaitable<Result<JoinedGuild>> join_invite(Rest rest, std::string code) {
   RequestBuilder build = request_of("POST", rest.url("/invites/{}", {code}), "{}");
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return std::move(reply).error();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
   auto body = co_await reply->text();
   if (!body) co_return std::move(body).error().context("parse invite response");
   co_return guild_of_invite(*body);
@@ -101,7 +101,7 @@ awaitable<Result<std::vector<types::Channel>>> list_forum_threads(Rest rest, std
   RequestBuilder archived = get_of(rest.url("/channels/{}/threads/archived/public?limit=25", {channel_id}));
   auto reply = co_await rest.send(std::move(archived));
   if (!reply) co_return std::move(reply).error();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
   co_return threads_in(co_await reply->text()).value_or(std::vector<types::Channel>{});
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
 #include "platform/net/http.hpp"
 
@@ -12,7 +14,14 @@ namespace kestrel::rest {
 // "server error" from 500 on.
 std::string status_error_text(unsigned status, std::string_view url);
 
-// A reply whose status is from 400 to 599 becomes its status error; any other passes.
-Status error_for_status(const net::Response& reply);
+// The service's own reason in a refusal's body: "{message} (code {code})" from a JSON object
+// whose "message" is a string, without the part in brackets when "code" is neither an integer
+// nor a string of digits. None for any other body.
+std::optional<std::string> service_reason(std::string_view body);
+
+// A reply whose status is from 400 to 599 becomes its status error, with the service's reason
+// as its inner message when the body gives one (the body is read for it); any other passes, its
+// body unread.
+async::awaitable<Status> error_for_status(net::Response& reply);
 
 }  // namespace kestrel::rest

@@ -45,7 +45,7 @@ awaitable<Result<std::string>> get_note(Rest rest, std::string user_id) {
   if (!reply) co_return std::move(reply).error();
   // The service answers 404 for a user the account has never written a note on.
   if (reply->status() == 404) co_return std::string();
-  if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+  if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
   co_return note_in(co_await reply->text());
 }
 

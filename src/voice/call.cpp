@@ -8,9 +8,11 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
 
 #include "platform/async/detached.hpp"
 #include "platform/async/tick_queue.hpp"
+#include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
 #include "platform/json/read.hpp"
 
@@ -123,7 +125,7 @@ class ControlLoop {
 
   // True when the message ends the call (op 13).
   bool received(const net::WsMessage& message) {
-    if (message.close && !message.data.empty()) close_reason_ = message.data;
+    if (message.close) close_ = net::close_text(message);
     const auto text = message_text(message);
     if (!text || text->empty()) return false;
     auto frame = json::parse(*text);
@@ -138,13 +140,16 @@ class ControlLoop {
     return false;
   }
 
-  Error closed() const { return Error(close_reason_ ? *close_reason_ : closed_text); }
+  // "voice: connection closed: 4014 Disconnected." when the server said why.
+  Error closed() const {
+    return Error(close_.empty() ? std::string(closed_text) : fmt::format("{}: {}", closed_text, close_));
+  }
 
   Handshake& call_;
   CallFlags flags_;
   VoiceEventSender& events_;
   std::uint64_t heartbeats_ = 0;
-  std::optional<std::string> close_reason_;
+  std::string close_;  // the server's close code and reason
 };
 
 }  // namespace
@@ -153,7 +158,11 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
                                    StopReceiver stop, StartFlags start, CallSeams seams) {
   // Released in the reverse order of these declarations: the media (packet tasks, then the
   // devices), the heartbeat timer, then the socket and the WebSocket, dropped without a close.
-  auto connected = co_await handshake(params, seams.dial);
+  // A hang-up gives the handshake up at once, closing what it opened: a server that is slow to
+  // answer must not hold a call nobody wants.
+  auto shaken = co_await async::unless_first(handshake(params, seams.dial), stop.recv());
+  if (!shaken) co_return Status{};
+  auto& connected = *shaken;
   if (!connected) co_return std::move(connected).error();
   Handshake& call = *connected;
   events.send(VoiceEvent{VoiceEvent::Connected{}});

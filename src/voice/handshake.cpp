@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/timeout.hpp"
 #include "platform/json/read.hpp"
 #include "platform/text/utf8.hpp"
 #include "voice/voice.hpp"
@@ -29,6 +30,15 @@ async::awaitable<Result<net::WsConnection>> connect(const VoiceParams& params, c
                                             std::move(target), std::move(options));
   if (!connected) co_return std::move(connected).error().context(fmt::format("voice ws connect {}", address));
   co_return connected;
+}
+
+// One wait for the server: given up at the limit, since a server that stopped answering would
+// otherwise hold the call open for ever.
+template <class T>
+async::awaitable<Result<T>> in_time(async::awaitable<Result<T>> step, std::chrono::steady_clock::duration limit) {
+  auto done = co_await async::with_timeout(std::move(step), limit);
+  if (!done) co_return Error("voice: handshake timed out");
+  co_return std::move(*done);
 }
 
 async::awaitable<Status> send(net::WsWriter& writer, std::string frame) {
@@ -101,12 +111,12 @@ async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const D
   Handshake out{std::move(*connected), {}, 0, {}, {}, {}};
   auto& reader = out.ws.reader;
 
-  auto interval = co_await read_hello(reader);
+  auto interval = co_await in_time(read_hello(reader), dial.step_limit);
   if (!interval) co_return std::move(interval).error();
   out.heartbeat = heartbeat_period(*interval);
   if (auto sent = co_await send(out.ws.writer, identify_frame(params)); !sent) co_return std::move(sent).error();
 
-  auto ready_frame = co_await next_op(reader, 2);
+  auto ready_frame = co_await in_time(next_op(reader, 2), dial.step_limit);
   if (!ready_frame) co_return std::move(ready_frame).error();
   auto ready = read_ready(*ready_frame);
   if (!ready) co_return std::move(ready).error();
@@ -123,7 +133,7 @@ async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const D
   auto select = select_protocol_frame(discovered->address, discovered->port, out.mode);
   if (auto sent = co_await send(out.ws.writer, std::move(select)); !sent) co_return std::move(sent).error();
 
-  auto description = co_await next_op(reader, 4);
+  auto description = co_await in_time(next_op(reader, 4), dial.step_limit);
   if (!description) co_return std::move(description).error();
   auto key = read_secret_key(*description);
   if (!key) co_return std::move(key).error();

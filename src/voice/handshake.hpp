@@ -39,6 +39,8 @@ struct Dial {
   std::optional<std::string> host = host_override();
   std::optional<net::TlsContext> tls;
   std::chrono::steady_clock::duration discovery_limit = voice::discovery_limit;
+  // How long each wait for the server (hello, ready, session description) may take.
+  std::chrono::steady_clock::duration step_limit = std::chrono::seconds(15);
 
   static std::optional<std::string> host_override();
 };
@@ -54,7 +56,8 @@ struct Handshake {
 };
 
 // Runs the whole handshake on the calling coroutine's executor. Every failure is the error the
-// call reports; whatever was opened is closed with it.
+// call reports; whatever was opened is closed with it. A server that leaves a step unanswered
+// past the dial's limit fails it with "voice: handshake timed out".
 async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const Dial& dial);
 
 // A message's text: a text or binary message's bytes, a close message's reason; none when they

@@ -47,6 +47,19 @@ void answer_identify(FakeGateway& gateway, std::string ready) {
   });
 }
 
+void refuse_identify(FakeGateway& gateway, unsigned short code, std::string reason, bool data_after) {
+  gateway.on_frame([&gateway, code, reason = std::move(reason), data_after](const std::string& text) {
+    boost::system::error_code ec;
+    const auto frame = json::parse(text, ec);
+    if (ec || op_of(frame) != 2) return;
+    if (data_after) {
+      gateway.close_then_send(code, reason, R"({"op":11,"d":null})");
+    } else {
+      gateway.close(code, reason);
+    }
+  });
+}
+
 void answer_calls(FakeGateway& gateway, CallScript script) {
   gateway.on_frame([&gateway, ready = ready_or_minimal(script), script, sequence = 0](const std::string& text) mutable {
     boost::system::error_code ec;

@@ -30,6 +30,11 @@ void answer_calls(FakeGateway& gateway, CallScript script);
 // the service does after a sign-in. Installs the gateway's frame handler.
 void answer_identify(FakeGateway& gateway, std::string ready);
 
+// Makes `gateway` answer every identify with a close frame of `code` and `reason`, as the
+// service does for a token it refuses (4004); with `data_after`, a frame follows the close, as
+// from a server that ignores the closing handshake. Installs the gateway's frame handler.
+void refuse_identify(FakeGateway& gateway, unsigned short code, std::string reason, bool data_after);
+
 // A speaking frame of the other participant: what the voice server sends when someone talks.
 std::string other_speaking_frame(const CallScript& script, bool speaking);
 

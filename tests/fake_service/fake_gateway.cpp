@@ -13,6 +13,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -41,7 +43,20 @@ struct Close {
   std::string reason;
 };
 struct Drop {};
-using Outgoing = std::variant<Send, Close, Drop>;
+struct CloseThenSend {
+  unsigned short code;
+  std::string reason;
+  std::string after;
+};
+using Outgoing = std::variant<Send, Close, Drop, CloseThenSend>;
+
+// How long the client has to answer a close frame before more data follows it.
+constexpr auto answer_time = std::chrono::milliseconds(50);
+
+// One unmasked frame as a server writes it, for a payload under 126 bytes.
+std::string raw_frame(unsigned char opcode, const std::string& payload) {
+  return std::string{static_cast<char>(0x80 | opcode), static_cast<char>(payload.size())} + payload;
+}
 
 // One accepted connection. Everything runs on the fake's single thread, so the outbox needs no
 // lock; one writer coroutine drains it while the reader records.
@@ -82,6 +97,7 @@ struct FakeGateway::Impl {
   std::string target;
   std::vector<std::string> headers;
   std::size_t connections = 0;
+  std::size_t ended = 0;
 
   std::weak_ptr<Session> newest;  // touched on the fake's thread only
   std::function<void()> connected;
@@ -109,6 +125,21 @@ struct FakeGateway::Impl {
       } else if (auto* close = std::get_if<Close>(&item)) {
         auto [ec] = co_await session->ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(close->code), close->reason), as_result);
         (void)ec;
+      } else if (auto* raw = std::get_if<CloseThenSend>(&item)) {
+        // Written past Beast's WebSocket, which would neither send a frame after its close nor
+        // let the close go out without waiting for the answer.
+        const std::string code{static_cast<char>(raw->code >> 8), static_cast<char>(raw->code & 0xFF)};
+        auto& tls_stream = session->ws.next_layer();
+        const std::string close_frame = raw_frame(0x8, code + raw->reason);
+        auto [ec, n] = co_await asio::async_write(tls_stream, asio::buffer(close_frame), as_result);
+        (void)n;
+        if (ec) break;
+        asio::steady_timer pause(session->ws.get_executor(), answer_time);
+        co_await pause.async_wait(as_result);
+        const std::string after = raw_frame(0x1, raw->after);
+        auto [after_ec, after_n] = co_await asio::async_write(tls_stream, asio::buffer(after), as_result);
+        (void)after_ec;
+        (void)after_n;
       } else {
         boost::system::error_code ignored;
         beast::get_lowest_layer(session->ws).socket().close(ignored);
@@ -159,6 +190,9 @@ struct FakeGateway::Impl {
       }
       if (received) received(text);
     }
+    std::lock_guard lock(mutex);
+    ++ended;
+    arrived.notify_all();
   }
 
   asio::awaitable<void> accept_all() {
@@ -193,6 +227,9 @@ const std::string& FakeGateway::ca_pem() const { return impl_->pki.ca_pem; }
 void FakeGateway::send(std::string frame, bool binary) { impl_->queue(Send{std::move(frame), binary}); }
 void FakeGateway::close(unsigned short code, std::string reason) { impl_->queue(Close{code, std::move(reason)}); }
 void FakeGateway::drop() { impl_->queue(Drop{}); }
+void FakeGateway::close_then_send(unsigned short code, std::string reason, std::string after) {
+  impl_->queue(CloseThenSend{code, std::move(reason), std::move(after)});
+}
 
 void FakeGateway::on_connect(std::function<void()> handler) {
   asio::post(impl_->io, [this, handler = std::move(handler)]() mutable { impl_->connected = std::move(handler); });
@@ -205,6 +242,11 @@ void FakeGateway::on_frame(std::function<void(const std::string& text)> handler)
 std::size_t FakeGateway::connections() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->connections;
+}
+
+bool FakeGateway::wait_for_ended(std::size_t count, Clock::duration limit) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->arrived.wait_for(lock, limit, [&] { return impl_->ended >= count; });
 }
 
 std::vector<FakeGateway::Frame> FakeGateway::frames() const {

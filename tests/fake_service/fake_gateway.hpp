@@ -41,6 +41,9 @@ class FakeGateway {
   void close(unsigned short code = 1000, std::string reason = {});
   // Drops the newest connection's socket without a close frame.
   void drop();
+  // Sends a close frame, then, once the client has answered it, a text frame `after` (under 126
+  // bytes) as a peer that ignores the closing handshake does.
+  void close_then_send(unsigned short code, std::string reason, std::string after);
 
   // Called on the fake's thread for each accepted connection, after its hello is queued, and
   // for each frame received, after it is recorded: how a fake answers what the client says.
@@ -49,6 +52,9 @@ class FakeGateway {
   void on_frame(std::function<void(const std::string& text)> handler);
 
   std::size_t connections() const;
+  // Waits until `count` connections have ended (the client closed them or they broke); false
+  // when `limit` passed first.
+  bool wait_for_ended(std::size_t count, Clock::duration limit = std::chrono::seconds(10)) const;
   std::vector<Frame> frames() const;
   // The newest connection's opening handshake: its target and its header names, lower case.
   std::string handshake_target() const;

@@ -88,7 +88,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 struct FakeService::State {
-  explicit State(Options o) : options(std::move(o)), pki(make_test_pki(options.dns_names, options.ip_addresses)) {
+  explicit State(Options o) : options(std::move(o)), pki(make_test_pki(options.dns_names, options.ip_addresses, options.cert_fault)) {
     ssl.use_certificate_chain(asio::buffer(pki.server_cert_pem));
     ssl.use_private_key(asio::buffer(pki.server_key_pem), asio::ssl::context::pem);
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);

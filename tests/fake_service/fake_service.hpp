@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "fake_service/test_pki.hpp"
+
 namespace kestrel::fake {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -64,6 +66,7 @@ class FakeService {
     std::vector<std::string> dns_names{"localhost"};
     std::vector<std::string> ip_addresses{"127.0.0.1"};
     std::uint16_t port = 0;
+    CertFault cert_fault = CertFault::None;
   };
 
   FakeService();

@@ -3,7 +3,8 @@
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
-//                [--search-unready N|always] [--gateway-close "CODE REASON"]
+//                [--search-unready N|always] [--gateway-silent yes] [--gateway-close "CODE REASON"]
+//                [--gateway-data-after-close yes]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -34,7 +35,9 @@
 // Gateway then answers READY and voice state updates (call_answers.hpp), and each frame the
 // voice server receives is printed as a line "voice: FRAME" on standard output, each voice state
 // update its Gateway receives as "gateway: FRAME", and each identify as "gateway: identify". The other
-// participant of every call speaks whenever the client does.
+// participant of every call speaks whenever the client does. With --gateway-silent the Gateway
+// sends no hello; with --gateway-close it answers each identify with that close frame ("4004
+// Authentication failed."), followed by one more frame with --gateway-data-after-close.
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -67,8 +70,10 @@ namespace json = boost::json;
 struct Args {
   unsigned port = 0;
   std::string port_file, ca_out, routes, requests_out, gateway_host_file, board, files, voice_host_file;
-  std::string gateway_close;  // "CODE REASON": every Gateway connection closed so after its hello
   kestrel::fake::MessageBoard::Options board_options;
+  bool gateway_silent = false;
+  std::string gateway_close;
+  bool gateway_data_after_close = false;
 };
 
 bool yes(const std::string& value) {
@@ -95,9 +100,11 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--refuse-sends") args.board_options.refuse_sends = yes(value);
     else if (flag == "--send-delay-ms") args.board_options.send_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--refuse-foreign-deletes") args.board_options.refuse_foreign_deletes = yes(value);
-    else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--search-unready")
       args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
+    else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
+    else if (flag == "--gateway-close") args.gateway_close = value;
+    else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -215,15 +222,10 @@ int main(int argc, char** argv) {
     std::string authorities = service.ca_pem();
     if (!args.gateway_host_file.empty()) {
       // The service's usual heartbeat period.
-      gateway = std::make_unique<kestrel::fake::FakeGateway>(kestrel::fake::FakeGateway::hello_with_interval(41250));
+      gateway = std::make_unique<kestrel::fake::FakeGateway>(
+          args.gateway_silent ? std::string() : kestrel::fake::FakeGateway::hello_with_interval(41250));
       authorities += gateway->ca_pem();
       write_file(args.gateway_host_file, gateway->host() + "\n");
-      if (!args.gateway_close.empty()) {
-        const auto blank = args.gateway_close.find(' ');
-        const auto code = static_cast<unsigned short>(std::stoul(args.gateway_close.substr(0, blank)));
-        const std::string reason = blank == std::string::npos ? std::string() : args.gateway_close.substr(blank + 1);
-        gateway->on_connect([gw = gateway.get(), code, reason] { gw->close(code, reason); });
-      }
     }
     std::string board_text;
     if (!args.board.empty()) {
@@ -269,6 +271,16 @@ int main(int argc, char** argv) {
       for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
       groups = group_routes_from_json(service, *board, board_text);
       if (gateway && !voice) kestrel::fake::answer_identify(*gateway, kestrel::fake::ready_from_json(board_text));
+    }
+    if (!args.gateway_close.empty()) {
+      if (!gateway) throw std::runtime_error("--gateway-close needs --gateway-host-file");
+      // Installed last, so it answers the identify in place of READY.
+      std::size_t digits = 0;
+      const unsigned long code = std::stoul(args.gateway_close, &digits);
+      if (code > 4999) throw std::runtime_error("close code out of range: " + args.gateway_close);
+      const std::string reason = digits < args.gateway_close.size() ? args.gateway_close.substr(digits + 1) : "";
+      kestrel::fake::refuse_identify(*gateway, static_cast<unsigned short>(code), reason,
+                                     args.gateway_data_after_close);
     }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");

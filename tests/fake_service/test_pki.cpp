@@ -74,7 +74,8 @@ std::string to_pem(EVP_PKEY* key) {
 
 }  // namespace
 
-TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vector<std::string>& ip_addresses) {
+TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vector<std::string>& ip_addresses,
+                      CertFault fault) {
   Key ca_key = make_key();
   Cert ca = make_cert(ca_key.get(), "kestrel test authority", nullptr);
   add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
@@ -83,17 +84,24 @@ TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vect
   check(X509_sign(ca.get(), ca_key.get(), EVP_sha256()) > 0, "signing the authority");
 
   Key key = make_key();
-  Cert cert = make_cert(key.get(), dns_names.empty() ? "kestrel test server" : dns_names.front(), ca.get());
+  X509* issuer = fault == CertFault::SelfSigned ? nullptr : ca.get();
+  EVP_PKEY* signer = fault == CertFault::SelfSigned ? key.get() : ca_key.get();
+  Cert cert = make_cert(key.get(), dns_names.empty() ? "kestrel test server" : dns_names.front(), issuer);
+  if (fault == CertFault::Expired) {
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -2L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), -1L * 24 * 3600);
+  }
+  if (!issuer) issuer = cert.get();
   std::string names;
   // Appended piece by piece: "," + std::string(…) draws a false -Wstringop-overflow from g++ 12 at -O3.
   for (const auto& d : dns_names) names.append(names.empty() ? "" : ",").append("DNS:").append(d);
   for (const auto& ip : ip_addresses) names.append(names.empty() ? "" : ",").append("IP:").append(ip);
-  add_extension(cert.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
-  add_extension(cert.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
-  add_extension(cert.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-  add_extension(cert.get(), ca.get(), NID_authority_key_identifier, "keyid");
-  if (!names.empty()) add_extension(cert.get(), ca.get(), NID_subject_alt_name, names);
-  check(X509_sign(cert.get(), ca_key.get(), EVP_sha256()) > 0, "signing the server certificate");
+  add_extension(cert.get(), issuer, NID_basic_constraints, "critical,CA:FALSE");
+  add_extension(cert.get(), issuer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+  add_extension(cert.get(), issuer, NID_ext_key_usage, "serverAuth");
+  if (fault != CertFault::SelfSigned) add_extension(cert.get(), issuer, NID_authority_key_identifier, "keyid");
+  if (!names.empty()) add_extension(cert.get(), issuer, NID_subject_alt_name, names);
+  check(X509_sign(cert.get(), signer, EVP_sha256()) > 0, "signing the server certificate");
 
   return {to_pem(ca.get()), to_pem(cert.get()), to_pem(key.get())};
 }

@@ -13,7 +13,15 @@ struct TestPki {
   std::string server_key_pem;
 };
 
+// What is wrong with the server certificate, for tests of refused certificates.
+enum class CertFault {
+  None,
+  Expired,     // its validity ended a day ago
+  SelfSigned,  // signed by its own key rather than the authority
+};
+
 // The server certificate names the given DNS names and IP addresses (subjectAltName).
-TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vector<std::string>& ip_addresses);
+TestPki make_test_pki(const std::vector<std::string>& dns_names, const std::vector<std::string>& ip_addresses,
+                      CertFault fault = CertFault::None);
 
 }  // namespace kestrel::fake

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -195,14 +196,44 @@ TEST(GatewayLoopback, DispatchesArriveAsEventsAndJunkIsIgnored) {
   EXPECT_FALSE(client.ended(50ms));
 }
 
-TEST(GatewayLoopback, ACloseFrameEndsWithGatewayClosedAfterOneConnection) {
-  FakeGateway gateway(FakeGateway::hello_with_interval(45000));
-  Client client(gateway, /*as_task=*/true);
-  ASSERT_TRUE(gateway.wait_for_frames(1));
-  gateway.close(4000);
-  EXPECT_THAT(client.events(1), ElementsAre("Failed gateway closed"));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(gateway.connections(), 1u);
+// The service's close frame ends the connection with its code and reason, also when more data
+// follows it and the closing handshake fails; the connection is never made again.
+TEST(GatewayLoopback, ACloseFrameEndsWithItsCodeAndReasonAfterOneConnection) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeGateway&)> close;
+    const char* event;
+  };
+  const Case cases[] = {
+      {"code and reason", [](FakeGateway& g) { g.close(4004, "Authentication failed."); },
+       "Failed gateway closed: 4004 Authentication failed."},
+      {"code alone", [](FakeGateway& g) { g.close(4000); }, "Failed gateway closed: 4000"},
+      {"data after the close frame",
+       [](FakeGateway& g) { g.close_then_send(4004, "Authentication failed.", R"({"op":11})"); },
+       "Failed gateway closed: 4004 Authentication failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGateway gateway(FakeGateway::hello_with_interval(45000));
+    Client client(gateway, /*as_task=*/true);
+    ASSERT_TRUE(gateway.wait_for_frames(1));
+    c.close(gateway);
+    EXPECT_THAT(client.events(1), ElementsAre(c.event));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(gateway.connections(), 1u);
+  }
+}
+
+TEST(GatewayLoopback, AGatewayThatNeverSaysHelloIsLeftAtTheLimit) {
+  FakeGateway gateway("");
+  Endpoint endpoint = endpoint_of(gateway);
+  endpoint.hello_limit = 300ms;
+  Client client(std::move(endpoint), /*as_task=*/false);
+  auto ended = client.ended(5s);
+  ASSERT_TRUE(ended) << "still waiting for the hello";
+  ASSERT_FALSE(*ended);
+  EXPECT_EQ(ended->error().outer(), "no hello within 300 ms");
+  EXPECT_TRUE(gateway.frames().empty()) << "identified without a hello";
 }
 
 TEST(GatewayLoopback, ClosingTheCommandQueueEndsWithoutFailure) {
@@ -287,6 +318,7 @@ TEST(GatewayLoopback, AnUntrustedCertificateFailsBeforeAnythingIsSent) {
   ASSERT_TRUE(ended);
   ASSERT_FALSE(*ended);
   EXPECT_THAT(ended->error().outer(), HasSubstr("TLS handshake"));
+  EXPECT_EQ(ended->error().messages().back(), "unable to get local issuer certificate") << ended->error().chain();
   EXPECT_EQ(gateway.connections(), 0u);
   EXPECT_TRUE(gateway.frames().empty());
 }

@@ -11,7 +11,9 @@
 #   killed_dialog: as blank, but SIGTERM while the start-up dialog shows: the same.
 #   killed_checking: the token check's reply is held back for 20 s; SIGTERM while it is awaited
 #            ends the program within 2 s with the same terminal and status 143.
-# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|killed_checking [--show]
+#   gateway_closed: as good, but the Gateway answers the identify with close code 4004 and a
+#            reason, then sends more after its close frame: the status bar names the code.
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|killed_checking|gateway_closed [--show]
 set -eu
 kestrel=$1
 fake=$2
@@ -38,18 +40,29 @@ else
   {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
 JSON
 fi
-"$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" \
-  --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
+if [ "$case_name" = gateway_closed ]; then
+  "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" \
+    --requests-out "$work/requests" --gateway-host-file "$work/gateway" \
+    --gateway-close "4004 Authentication failed." --gateway-data-after-close yes > "$work/fake.out" 2>&1 &
+else
+  "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" \
+    --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
+fi
 fake_pid=$!
 wait_for_file "$work/port"
 port=$(cat "$work/port")
+gateway_host=127.0.0.1:1
+if [ "$case_name" = gateway_closed ]; then
+  wait_for_file "$work/gateway"
+  gateway_host=$(cat "$work/gateway")
+fi
 
 tm new-session -d -s check -x 100 -y 30 "sh"
 tm set-option -t check remain-on-exit on >/dev/null
 token="' tok '"
 case "$case_name" in blank | killed_dialog) token="'   '" ;; esac
 mkdir -p "$work/home"
-env_vars="env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=127.0.0.1:1 DISCORD_TOKEN=$token"
+env_vars="env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$port/api/v10 KESTREL_GATEWAY_HOST=$gateway_host DISCORD_TOKEN=$token"
 # The launcher leaves the program's process id for the cases that signal it.
 cat > "$work/launch" <<LAUNCH
 echo \$\$ > $work/pid
@@ -61,6 +74,10 @@ tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; e
 fail=0
 if [ "$case_name" = good ]; then
   wait_for "Test User"
+  running=$(tm capture-pane -p -t check)
+  tm send-keys -t check C-c
+elif [ "$case_name" = gateway_closed ]; then
+  wait_for "gateway closed: 4004"
   running=$(tm capture-pane -p -t check)
   tm send-keys -t check C-c
 elif [ "$case_name" = blank ]; then

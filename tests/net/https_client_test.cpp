@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,19 +15,23 @@
 
 #include "async/run_until_done.hpp"
 #include "fake_service/fake_service.hpp"
+#include "fake_service/raw_tls_server.hpp"
 #include "platform/net/https_client.hpp"
+#include "support/data_file.hpp"
 
 namespace kestrel::net {
 namespace {
 
 using namespace std::chrono_literals;
 using fake::FakeService;
+using fake::RawTlsServer;
 using fake::Reply;
 using testing::run_until_done;
 
 constexpr const char* agent = "kestrel-test/1";
 
-HttpsClient client_trusting(const FakeService& fake, Timeouts timeouts = {}) {
+template <class Server>
+HttpsClient client_trusting(const Server& fake, Timeouts timeouts = {}) {
   auto tls = TlsContext::with_roots(fake.ca_pem());
   EXPECT_TRUE(tls);
   auto client = HttpsClient::create({agent, *tls, timeouts});
@@ -100,22 +105,38 @@ TEST_F(HttpsClientTest, ANameMatchingTheCertificateIsAccepted) {
   EXPECT_TRUE(got) << got.error().chain();
 }
 
-TEST(HttpsClientTls, RefusesAnotherNameAndAnUnknownAuthority) {
-  boost::asio::io_context io;
-  FakeService other_name(FakeService::Options{{"other.invalid"}, {}, 0});
-  auto got = run_until_done(io, fetch(client_trusting(other_name), Request::get(other_name.origin() + "/")));
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().outer(), "error sending request for url (" + other_name.origin() + "/)");
-  EXPECT_NE(got.error().chain().find("certificate verify failed"), std::string::npos) << got.error().chain();
-
-  FakeService fake;
-  auto system = HttpsClient::create({agent, std::nullopt, {}});
-  ASSERT_TRUE(system);
-  got = run_until_done(io, fetch(*system, Request::get(fake.origin() + "/")));
-  ASSERT_FALSE(got);
-  EXPECT_NE(got.error().chain().find("certificate verify failed"), std::string::npos) << got.error().chain();
-  EXPECT_TRUE(other_name.requests().empty());
-  EXPECT_TRUE(fake.requests().empty());
+// A refused certificate fails before anything is sent, and says why in OpenSSL's words.
+TEST(HttpsClientTls, ARefusedCertificateFailsWithItsReason) {
+  using Options = FakeService::Options;
+  struct Case {
+    const char* name;
+    Options options;
+    bool by_name;        // connect to "localhost" rather than 127.0.0.1
+    bool system_roots;   // trust the system's authorities, not the fake's
+    const char* reason;
+  } cases[] = {
+      {"another name", Options{{"other.invalid"}, {}, 0}, true, false, "hostname mismatch"},
+      {"another address", Options{{"other.invalid"}, {}, 0}, false, false, "IP address mismatch"},
+      {"expired", Options{{"localhost"}, {"127.0.0.1"}, 0, fake::CertFault::Expired}, false, false,
+       "certificate has expired"},
+      {"self-signed", Options{{"localhost"}, {"127.0.0.1"}, 0, fake::CertFault::SelfSigned}, false, false,
+       "self-signed certificate"},
+      {"unknown authority", Options{}, false, true, "unable to get local issuer certificate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::asio::io_context io;
+    FakeService fake(c.options);
+    auto client = c.system_roots ? HttpsClient::create({agent, std::nullopt, {}}).value() : client_trusting(fake);
+    const std::string url = (c.by_name ? "https://localhost:" + std::to_string(fake.port()) : fake.origin()) + "/";
+    auto got = run_until_done(io, fetch(client, Request::get(url)));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().outer(), "error sending request for url (" + url + ")");
+    const auto& messages = got.error().messages();
+    EXPECT_THAT(messages[1], ::testing::HasSubstr("certificate verify failed")) << got.error().chain();
+    EXPECT_EQ(messages.back(), c.reason) << got.error().chain();
+    EXPECT_TRUE(fake.requests().empty());
+  }
 }
 
 TEST_F(HttpsClientTest, AHeaderValueWithCrLfSendsNothing) {
@@ -292,6 +313,73 @@ TEST_F(HttpsClientTest, ABodylessReplyFreesItsConnectionAtOnce) {
   auto moved = run_until_done(io, fetch(client, Request::get(fake.origin() + "/moved")));
   ASSERT_TRUE(moved) << moved.error().chain();
   EXPECT_EQ(moved->first, 302u);
+}
+
+// Replies as a server wrote them, byte for byte. Whatever the first request got, the second on
+// the same client gets the same file's answer again, never bytes left over from the first.
+TEST(HttpsClientRawReplies, OnlyAFinalReplyWithAValidStatusAnswersARequest) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* body;  // nullptr: the request fails
+    const char* cause;
+    std::size_t pooled;
+  } cases[] = {
+      {"100 Continue before the reply", "H1_https_100_continue_taken_as_answer.http", "ok", "", 1},
+      {"103 Early Hints before the reply", "H1_https_103_early_hints.http", "picture", "", 1},
+      {"a second reply after the first", "H1_https_leftover_bytes_answer_next_request.http", "ok", "", 0},
+      {"status 000", "H2_https_status_000_fuzzfound.http", nullptr, "invalid HTTP status 000", 0},
+      {"status 600", "H2_https_status_600.http", nullptr, "invalid HTTP status 600", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::asio::io_context io;
+    RawTlsServer raw({{test_files::data_text(std::string("net/data/") + c.file)}});
+    auto client = client_trusting(raw);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      const std::string url = raw.origin() + "/r" + std::to_string(round);
+      auto got = run_until_done(io, fetch(client, Request::get(url)));
+      if (c.body) {
+        ASSERT_TRUE(got) << got.error().chain();
+        EXPECT_EQ(got->first, 200u);
+        EXPECT_EQ(got->second, c.body);
+      } else {
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().chain(), "error sending request for url (" + url + "): " + c.cause);
+      }
+      EXPECT_EQ(client.idle_connections(), c.pooled);
+    }
+    EXPECT_EQ(raw.requests(), 2u);
+    EXPECT_EQ(raw.connections_accepted(), c.pooled == 1 ? 1u : 2u);
+  }
+}
+
+// The connection ends inside a body of declared length: a failure that says so, never the bytes
+// that came as if they were the body.
+TEST(HttpsClientRawReplies, ABodyCutShortIsAFailure) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n";
+  struct Case {
+    const char* name;
+    RawTlsServer::End end;
+    std::string sent;
+    const char* cause;
+  } cases[] = {
+      {"reset after the headers", RawTlsServer::End::Reset, head, "body ended after 0 of 7 bytes"},
+      {"reset inside the body", RawTlsServer::End::Reset, head + "pic", "body ended after 3 of 7 bytes"},
+      {"hang-up inside the body", RawTlsServer::End::HangUp, head + "pic", "body ended after 3 of 7 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::asio::io_context io;
+    RawTlsServer raw({{c.sent, c.end}});
+    auto client = client_trusting(raw);
+    auto got = run_until_done(io, fetch(client, Request::get(raw.origin() + "/picture")));
+    ASSERT_FALSE(got) << "read as a body: " << got->second;
+    EXPECT_EQ(got.error().outer(), "error decoding response body");
+    EXPECT_NE(got.error().chain().find(c.cause), std::string::npos) << got.error().chain();
+    EXPECT_EQ(client.idle_connections(), 0u);
+  }
 }
 
 }  // namespace

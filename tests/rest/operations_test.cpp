@@ -125,6 +125,45 @@ TEST_F(RestOperations, DeleteMessage) {
   EXPECT_EQ(fake.requests().front().method, "DELETE");
 }
 
+// A refusal carries the service's own reason beneath the status text, when its body gives one,
+// for operations that read a reply's body and for those that look at the status alone.
+TEST_F(RestOperations, ARefusalCarriesTheServicesReason) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* reason;  // nullptr: the status alone
+  } cases[] = {
+      {"message and code", Reply::json(403, R"({"message": "Missing Permissions", "code": 50013})"),
+       "Missing Permissions (code 50013)"},
+      {"code as a string", Reply::json(404, R"({"message": "Unknown Message", "code": "10008"})"),
+       "Unknown Message (code 10008)"},
+      {"message alone", Reply::json(500, R"({"message": "Internal Server Error"})"), "Internal Server Error"},
+      {"a code that is no number", Reply::json(400, R"({"message": "Bad", "code": [1]})"), "Bad"},
+      {"message not a string", Reply::json(403, R"({"message": 5, "code": 1})"), nullptr},
+      {"an array", Reply::json(403, R"([{"message": "no"}])"), nullptr},
+      {"a page that is not JSON", Reply{502, {}, "<html>Bad Gateway</html>", {}, false, false, false, false}, nullptr},
+      {"no body", Reply::json(503, ""), nullptr},
+  };
+  const auto rest = rest_with("t");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.route("GET", "/api/v10/users/@me", c.reply);
+    fake.route("DELETE", "/api/v10/channels/8/messages/9", c.reply);
+    auto user = run_until_done(io, me(rest));
+    auto deleted = run_until_done(io, delete_message(rest, "8", "9"));
+    ASSERT_FALSE(user);
+    ASSERT_FALSE(deleted);
+    for (const Error& error : {user.error(), deleted.error()}) {
+      EXPECT_EQ(error.outer().rfind("HTTP status ", 0), 0u) << error.chain();
+      if (c.reason) {
+        EXPECT_EQ(error.messages(), (std::vector<std::string>{error.outer(), c.reason}));
+      } else {
+        EXPECT_EQ(error.messages().size(), 1u) << error.chain();
+      }
+    }
+  }
+}
+
 TEST_F(RestOperations, ATokenWithCrLfSendsZeroBytes) {
   fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
   auto user = run_until_done(io, me(rest_with("tok\r\nX-Injected: 1")));

@@ -205,8 +205,10 @@ TEST(VoiceCall, ACallEndedByTheServerFails) {
   const Case cases[] = {
       {"op 13", [](FakeVoice& f) { f.ws().send(R"({"op":13,"d":{"user_id":"42"}})"); }, "voice: connection closed"},
       {"close with a reason", [](FakeVoice& f) { f.ws().close(4017, "E2EE/DAVE protocol required"); },
-       "E2EE/DAVE protocol required"},
-      {"close without a reason", [](FakeVoice& f) { f.ws().close(1000); }, "voice: connection closed"},
+       "voice: connection closed: 4017 E2EE/DAVE protocol required"},
+      {"close without a reason", [](FakeVoice& f) { f.ws().close(1000); }, "voice: connection closed: 1000"},
+      {"data after the close frame", [](FakeVoice& f) { f.ws().close_then_send(4014, "Disconnected.", "{}"); },
+       "voice: connection closed: 4014 Disconnected."},
       {"dropped connection", [](FakeVoice& f) { f.ws().drop(); }, "voice: connection closed"},
   };
   for (const auto& c : cases) {
@@ -227,7 +229,9 @@ TEST(VoiceCall, ACallEndedByTheServerFails) {
   }
 }
 
-TEST(VoiceCall, AHangUpDuringTheHandshakeOpensNothingAndSendsNoPacket) {
+// A hang-up while the server holds back its last answer ends the call there: its connection
+// closes at once, and it never connects, opens a device or sends a packet.
+TEST(VoiceCall, AHangUpDuringTheHandshakeClosesItsConnectionAtOnce) {
   for (bool drop_handle : {false, true}) {
     SCOPED_TRACE(drop_handle ? "handle dropped" : "shut down");
     FakeVoice::Options options;
@@ -240,9 +244,8 @@ TEST(VoiceCall, AHangUpDuringTheHandshakeOpensNothingAndSendsNoPacket) {
     } else {
       std::move(*call.handle).shutdown();
     }
-    fake.ws().send(R"({"op":4,"d":{"secret_key":[1,2,3]}})");
+    EXPECT_TRUE(fake.ws().wait_for_ended(1, 2s)) << "the connection stays open";
     EXPECT_EQ(call.next(), VoiceEvent{VoiceEvent::Connecting{}});
-    EXPECT_EQ(call.next(), VoiceEvent{VoiceEvent::Connected{}});
     EXPECT_EQ(call.next(300ms), std::nullopt);
     EXPECT_EQ(call.media.release_count(), 0);
     std::lock_guard lock(call.media.mutex);

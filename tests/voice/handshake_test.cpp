@@ -183,6 +183,34 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
   }
 }
 
+// A server that stops answering is left at whichever step it stops, after that step's limit.
+TEST(VoiceHandshake, AServerThatStopsAnsweringIsLeftAtEachStep) {
+  const struct {
+    const char* name;
+    std::function<void(FakeVoice::Options&)> silence;
+    std::size_t frames_sent;
+  } cases[] = {
+      {"no hello", [](auto& o) { o.hello = ""; }, 0},
+      {"no ready", [](auto& o) { o.ready = ""; }, 1},
+      {"no session description", [](auto& o) { o.description = ""; }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVoice::Options options;
+    c.silence(options);
+    FakeVoice fake(options);
+    Dial dial = dial_to(fake);
+    dial.step_limit = 300ms;
+    testing::IoThread client;
+    auto outcome = client.start(shake(dial));
+    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready) << "still waiting";
+    const auto got = outcome.get();
+    ASSERT_FALSE(got.handshake);
+    EXPECT_EQ(got.handshake.error().outer(), "voice: handshake timed out");
+    EXPECT_EQ(fake.ws().frames().size(), c.frames_sent);
+  }
+}
+
 TEST(VoiceHandshake, AFailedConnectionNamesTheAddress) {
   std::string host;
   {

@@ -2,7 +2,16 @@
 
 #include <variant>
 
+#include <boost/asio/as_tuple.hpp>
+
 namespace kestrel::async {
+
+awaitable<std::monostate> pause(std::chrono::steady_clock::duration limit) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, limit);
+  auto [cancelled] = co_await timer.async_wait(boost::asio::as_tuple(use_awaitable));
+  (void)cancelled;
+  co_return std::monostate{};
+}
 
 awaitable<bool> with_timeout(awaitable<void> op, std::chrono::steady_clock::duration limit) {
   auto done = [](awaitable<void> inner) -> awaitable<std::monostate> {

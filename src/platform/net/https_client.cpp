@@ -49,9 +49,10 @@ struct Connection {
   Clock::time_point idle_since;
 };
 
-Error sending_error(const std::string& url, std::string detail) {
-  return Error(std::move(detail)).context("error sending request for url (" + url + ")");
+Error sending_error(const std::string& url, Error detail) {
+  return std::move(detail).context("error sending request for url (" + url + ")");
 }
+Error sending_error(const std::string& url, std::string detail) { return sending_error(url, Error(std::move(detail))); }
 
 bool valid_header_name(std::string_view name) {
   if (name.empty()) return false;
@@ -90,9 +91,14 @@ bool repeatable(http::verb verb) {
          verb == http::verb::delete_;
 }
 
-// An idle connection that has become readable holds the server's close or stray bytes: either
-// way it cannot carry a request that must not be repeated.
-bool looks_closed(Connection& c) {
+// Whether bytes have been read past the last reply, into the read buffer or decrypted inside
+// TLS: the next request would take them for its answer.
+bool holds_unread(Connection& c) { return c.buffer.size() > 0 || SSL_pending(c.stream.native_handle()) > 0; }
+
+// An idle connection that holds unread bytes or has become readable holds the server's close or
+// stray bytes: either way it cannot carry another request.
+bool unusable(Connection& c) {
+  if (holds_unread(c)) return true;
   pollfd probe{beast::get_lowest_layer(c.stream).socket().native_handle(), POLLIN | POLLRDHUP, 0};
   return ::poll(&probe, 1, 0) != 0;
 }
@@ -142,9 +148,16 @@ awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, 
   co_return endpoints;
 }
 
+// A failed TLS handshake, with the reason the peer's certificate was refused when it was.
+Error handshake_failure(Connection& c, const error_code& error) {
+  auto failure = Error(error.message());
+  if (auto reason = verify_failure(c.stream.native_handle())) failure = Error(std::move(*reason)).context(failure.outer());
+  return failure;
+}
+
 // Runs on the connection's strand, as every operation on a connection does. One deadline covers
-// the name lookup, the TCP connect and the TLS handshake. Gives the failure's text, or none.
-awaitable<std::optional<std::string>> connect(Connection& c, const HttpsTarget& target, const NameLookup& lookup,
+// the name lookup, the TCP connect and the TLS handshake. Gives the failure, or none.
+awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target, const NameLookup& lookup,
                                               Clock::duration limit) {
   const auto deadline = Clock::now() + limit;
   std::vector<tcp::endpoint> endpoints;
@@ -154,39 +167,61 @@ awaitable<std::optional<std::string>> connect(Connection& c, const HttpsTarget& 
     endpoints.emplace_back(literal, target.port);
   } else {
     auto found = co_await look_up(lookup, target, deadline);
-    if (!found) co_return found.error().outer();
+    if (!found) co_return found.error().outer_only();
     endpoints = std::move(*found);
   }
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_at(deadline);
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
-  if (connect_error) co_return connect_error.message();
+  if (connect_error) co_return Error(connect_error.message());
   if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
-    co_return make_error_code(boost::system::errc::invalid_argument).message();  // never unverified
+    co_return Error(make_error_code(boost::system::errc::invalid_argument).message());  // never unverified
   }
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
-  if (handshake_error) co_return handshake_error.message();
+  if (handshake_error) co_return handshake_failure(c, handshake_error);
   co_return std::nullopt;
 }
+
+std::unique_ptr<Parser> make_parser(std::size_t body_limit) {
+  auto parser = std::make_unique<Parser>();
+  parser->header_limit(header_limit);
+  parser->body_limit(body_limit);
+  return parser;
+}
+
+// An interim reply (100 Continue, 103 Early Hints) comes before the answer and is skipped;
+// 101 ends HTTP on the connection, so it is the answer.
+bool interim(unsigned status) { return status >= 100 && status <= 199 && status != 101; }
 
 struct Exchange {
   error_code error;
   bool response_began = false;
 };
 
+// Writes the request and reads the headers of its final reply into `parser`, skipping interim
+// replies: Beast hands each back as a whole message, and each reply needs a fresh parser. One
+// deadline covers the lot, so a server sending interim replies without end is cut off too.
 awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
-                                          Parser& parser, Clock::duration limit) {
+                                          std::unique_ptr<Parser>& parser, Clock::duration limit,
+                                          std::size_t body_limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_after(limit);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
   (void)written;
   if (write_error) co_return Exchange{write_error, false};
-  auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, parser, tuple_awaitable);
-  (void)read;
-  layer.expires_never();
-  co_return Exchange{read_error, parser.got_some() || c.buffer.size() > 0};
+  bool began = false;
+  for (;;) {
+    auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, tuple_awaitable);
+    (void)read;
+    began = began || parser->got_some() || c.buffer.size() > 0;
+    if (read_error || !interim(parser->get().result_int())) {
+      layer.expires_never();
+      co_return Exchange{read_error, began};
+    }
+    parser = make_parser(body_limit);
+  }
 }
 
 // Stops with `body_limit` once the body passes `limit` bytes, without reading the rest.
@@ -201,6 +236,15 @@ awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration i
   }
   layer.expires_never();
   co_return error_code{};
+}
+
+// A body that stopped before its declared length says how far it got: the bytes that came are
+// not the body, and nothing may be read from them.
+Error body_failure(const error_code& error, const Parser& parser) {
+  Error failure(error.message());
+  const auto declared = parser.content_length();
+  if (error == http::error::body_limit || !declared) return failure;
+  return failure.context(fmt::format("body ended after {} of {} bytes", parser.get().body().size(), *declared));
 }
 
 // Parses the body bytes that came in with the headers, without waiting for more. A small reply
@@ -246,7 +290,10 @@ struct HttpsClient::State {
     return nullptr;
   }
 
-  void give_back(const std::string& key, std::unique_ptr<Connection> c) {
+  // Pools the connection of a reply read whole, unless the reply ends its use.
+  void give_back(const std::string& key, std::unique_ptr<Connection> c, const Parser& parser) {
+    const auto& reply = parser.get();
+    if (!reply.keep_alive() || reply.result() == http::status::switching_protocols || holds_unread(*c)) return;
     c->idle_since = Clock::now();
     std::lock_guard lock(mutex);
     auto& list = idle[key];
@@ -271,8 +318,8 @@ class ConnectionBody final : public BodySource {
                                          read_body(*c, *parser, state_->options.timeouts.body_idle, limit),
                                          asio::use_awaitable);
     if (!error && parser->get().body().size() > limit) error = http::error::body_limit;
-    if (error) co_return Error(error.message()).context("error decoding response body");
-    if (parser->get().keep_alive()) state_->give_back(key_, std::move(c));
+    if (error) co_return body_failure(error, *parser).context("error decoding response body");
+    state_->give_back(key_, std::move(c), *parser);
     co_return std::move(parser->get().body());
   }
 
@@ -298,13 +345,6 @@ Headers copy_headers(const http::response_header<>& header) {
   Headers out;
   for (const auto& field : header) out.push_back({std::string(field.name_string()), std::string(field.value())});
   return out;
-}
-
-std::unique_ptr<Parser> make_parser(std::size_t body_limit) {
-  auto parser = std::make_unique<Parser>();
-  parser->header_limit(header_limit);
-  parser->body_limit(body_limit);
-  return parser;
 }
 
 }  // namespace
@@ -338,7 +378,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
 
   const bool may_repeat = repeatable(http_request->method());
   auto c = state->take(key);
-  if (c && !may_repeat && looks_closed(*c)) c.reset();
+  if (c && unusable(*c)) c.reset();
   bool reused = c != nullptr;
   for (;;) {
     if (!c) {
@@ -350,7 +390,8 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
     }
     auto parser = make_parser(state->options.body_limit);
     auto exchange = co_await asio::co_spawn(
-        c->stream.get_executor(), write_and_read_header(*c, *http_request, *parser, timeouts.headers),
+        c->stream.get_executor(),
+        write_and_read_header(*c, *http_request, parser, timeouts.headers, state->options.body_limit),
         asio::use_awaitable);
     if (exchange.error) {
       // A pooled connection the server has since closed fails before any byte of a response
@@ -365,6 +406,10 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       }
       co_return sending_error(request.url, exchange.error.message());
     }
+    // Beast reads any three digits; a status outside HTTP's classes answers nothing.
+    if (const unsigned status = parser->get().result_int(); status < 100 || status > 599) {
+      co_return sending_error(request.url, fmt::format("invalid HTTP status {:03}", status));
+    }
     if (auto error = parse_buffered(*c, *parser)) {
       co_return Response(parser->get().result_int(), copy_headers(parser->get().base()), request.url,
                          std::make_unique<FailedBody>(error.message()));
@@ -373,7 +418,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
     Headers headers = copy_headers(header.base());
     const unsigned status = header.result_int();
     if (parser->is_done()) {
-      if (header.keep_alive()) state->give_back(key, std::move(c));
+      state->give_back(key, std::move(c), *parser);
       co_return Response::with_body(status, std::move(headers), request.url, std::move(parser->get().body()));
     }
     co_return Response(status, std::move(headers), request.url,

@@ -40,8 +40,10 @@ struct ClientOptions {
 // anything is sent; a connection, TLS or transfer failure (time-outs included) with
 // "error sending request for url (URL)". A request that is safe to repeat (GET, HEAD, PUT,
 // DELETE) whose pooled connection the server had closed is sent once more on a fresh one; any
-// other (POST, PATCH) may have been acted on, so it fails instead, and takes a pooled connection
-// only after checking that the server has not closed it.
+// other (POST, PATCH) may have been acted on, so it fails instead. A pooled connection is taken
+// only after checking that the server has neither closed it nor sent anything since its last
+// reply, and one whose reply was followed by more bytes is never pooled. Interim replies (1xx
+// but 101) are skipped to the final one; a status outside 100 to 599 fails the request.
 class HttpsClient {
  public:
   static Result<HttpsClient> create(ClientOptions options);

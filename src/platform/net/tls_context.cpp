@@ -131,4 +131,10 @@ Status set_peer_name(void* connection, const std::string& host, bool host_is_ip)
   return {};
 }
 
+std::optional<std::string> verify_failure(void* connection) {
+  const long result = SSL_get_verify_result(static_cast<SSL*>(connection));
+  if (result == X509_V_OK) return std::nullopt;
+  return std::string(X509_verify_cert_error_string(result));
+}
+
 }  // namespace kestrel::net

@@ -57,4 +57,9 @@ class TlsContext {
 // connection must not go on, when the name is empty or cannot be set.
 Status set_peer_name(void* ssl, const std::string& host, bool host_is_ip);
 
+// Why the connection (an OpenSSL SSL*) refused the peer's certificate, in OpenSSL's words
+// ("hostname mismatch", "certificate has expired"); none when the certificate was not refused.
+// For a failed handshake, whose own error says only that verification failed.
+std::optional<std::string> verify_failure(void* ssl);
+
 }  // namespace kestrel::net

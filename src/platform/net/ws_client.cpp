@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -25,6 +27,12 @@ using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr auto step_limit = 15s;
+
+// Awaits a task spawned on the connection's strand without letting a cancellation reach it:
+// Asio 1.81 forwards a cancellation to a task on another executor by posting it there, and the
+// post can outlive the finished task (a crash we met when a call was hung up during a write).
+// A cancelled caller stops at its next wait instead; every step here has its own time limit.
+auto uncancelled() { return asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable); }
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 
 struct HostPort {
@@ -64,6 +72,9 @@ struct Connection {
   asio::strand<asio::any_io_executor> strand;
   TlsContext tls;  // outlives the stream that refers to it
   Stream ws;
+  // The peer's close frame, kept as it arrives: Beast then answers it and shuts TLS down, and a
+  // failure there comes back as the read's error in place of `closed`.
+  std::optional<websocket::close_reason> peer_close;
 };
 
 }  // namespace
@@ -101,10 +112,14 @@ asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsI
     beast::flat_buffer buffer;
     auto [ec, read] = co_await c->ws.async_read(buffer, as_result);
     (void)read;
-    // A close frame from the peer (answered by Beast) is the clean end: the queue closes as
-    // `tx` goes.
-    if (ec == websocket::error::closed) {
-      if (report_close) tx.send(WsMessage{std::string(c->ws.reason().reason.data(), c->ws.reason().reason.size()), false, true});
+    // A close frame from the peer (answered by Beast) is the clean end, however the closing
+    // handshake went: the queue closes as `tx` goes.
+    if (ec == websocket::error::closed || (ec && c->peer_close)) {
+      if (report_close) {
+        const auto close = c->peer_close.value_or(c->ws.reason());
+        tx.send(WsMessage{std::string(close.reason.data(), close.reason.size()), false, true,
+                          static_cast<std::uint16_t>(close.code)});
+      }
       co_return;
     }
     if (ec) {
@@ -144,7 +159,13 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   }
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
-  if (tls_ec) co_return failure("TLS handshake", tls_ec);
+  if (tls_ec) {
+    auto refused = failure("TLS handshake", tls_ec);
+    if (auto reason = verify_failure(tls_layer.native_handle())) {
+      co_return Error(std::move(*reason)).context(refused.outer());
+    }
+    co_return refused;
+  }
 
   // From here the WebSocket's own timer guards the opening handshake; reading stays unbounded.
   tcp_layer.expires_never();
@@ -153,6 +174,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
     request.erase(beast::http::field::user_agent);  // only the protocol's own headers
   }));
   c->ws.read_message_max(options.read_limit);
+  c->ws.control_callback([raw = c.get()](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::close) raw->peer_close = raw->ws.reason();
+  });
   // The Host header names the port only when it is not the default one.
   const bool is_v6 = name.find(':') != std::string::npos;
   const auto host_header = port != "443" ? host : is_v6 ? "[" + name + "]" : name;
@@ -166,13 +190,19 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
 
 }  // namespace
 
+std::string close_text(const WsMessage& close) {
+  if (close.close_code == 0) return {};
+  std::string text = std::to_string(close.close_code);
+  if (!close.data.empty()) text.append(" ").append(close.data);
+  return text;
+}
+
 WsWriter::WsWriter(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 async::awaitable<Status> WsWriter::write_text(std::string text) {
   auto c = shared_->connection;
   auto strand = c->strand;
-  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)),
-                                    asio::use_awaitable);
+  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)), uncancelled());
 }
 
 async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
@@ -185,7 +215,7 @@ async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::strin
       [&]() -> asio::awaitable<void> {
         out.emplace(co_await connect_on_strand(strand, std::move(host), std::move(target), options));
       },
-      asio::use_awaitable);
+      uncancelled());
   co_return std::move(*out);
 }
 

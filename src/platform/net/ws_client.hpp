@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +14,18 @@
 namespace kestrel::net {
 
 // One message as it arrived; a binary message's bytes are not checked here. A close message
-// (only with WsOptions::report_close) carries the peer's close reason, empty when it gave none.
+// (only with WsOptions::report_close) carries the peer's close reason, empty when it gave none,
+// and its close code, 0 when it gave none.
 struct WsMessage {
   std::string data;
   bool binary = false;
   bool close = false;
+  std::uint16_t close_code = 0;
 };
+
+// A close message's code and reason as one text, "4004 Authentication failed." ("4000" without
+// a reason); empty when the peer gave no code.
+std::string close_text(const WsMessage& close);
 
 // What the reading half yields: each message in order, then at most one error when the
 // connection broke. The queue closes after a close frame from the peer or after that error.
@@ -48,7 +55,8 @@ struct WsOptions {
   // tens of megabytes.
   std::size_t read_limit = std::size_t{64} << 20;
   // The peer's close frame arrives as a last message marked `close` before the queue closes,
-  // for a client that shows why it was sent away.
+  // for a client that shows why it was sent away. It does so too when the closing handshake
+  // after it fails (data after the close frame, a hang-up before TLS's own close).
   bool report_close = false;
 };
 

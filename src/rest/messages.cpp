@@ -94,7 +94,7 @@ awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std
         get_of(rest.url("/channels/{}/messages/search?author_id={}&offset={}", {channel_id, author_id, from}));
     auto reply = co_await rest.send(std::move(build));
     if (!reply) co_return std::move(reply).error();
-    if (auto status = error_for_status(*reply); !status) co_return std::move(status).error();
+    if (auto status = co_await error_for_status(*reply); !status) co_return std::move(status).error();
     if (reply->status() == 202) {
       // No hits yet, not "no hits": the same page is asked for again once the wait has passed.
       if (repeats == search_unready_repeats) co_return Error("the service's search index is not ready");

@@ -99,6 +99,7 @@ int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* err
 }
 
 int entry() {
+  ignore_broken_pipes();
   tune_malloc();
   pgp::ensure_sodium();
   term::Terminal terminal;

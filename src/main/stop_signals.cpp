@@ -18,4 +18,6 @@ std::optional<int> StopSignals::exit_status() const {
   return std::nullopt;
 }
 
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace kestrel::main

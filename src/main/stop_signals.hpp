@@ -33,4 +33,8 @@ class StopSignals {
   async::StopFlag flag_;
 };
 
+// A write to a pipe or socket whose reader is gone fails with EPIPE instead of killing the
+// process, for the whole process: its threads, libraries and children started after.
+void ignore_broken_pipes();
+
 }  // namespace kestrel::main

@@ -4,8 +4,6 @@
 #include <memory>
 #include <variant>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -13,18 +11,15 @@
 
 #include "gateway/frame_handling.hpp"
 #include "gateway/frames.hpp"
-#include "platform/async/detached.hpp"
-#include "platform/async/tick_queue.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
+#include "platform/async/ticker.hpp"
 #include "platform/net/ws_client.hpp"
 
 namespace kestrel::gateway {
 namespace {
 
 namespace asio = boost::asio;
-
-using async::Tick;
 
 // The service's close frame says why it sent the client away: "gateway closed: 4004
 // Authentication failed.".
@@ -79,19 +74,18 @@ class Connection {
   FrameState state_;
 };
 
-async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& ticks,
-                              CommandReceiver& commands, async::Receiver<net::WsIncoming>& reader) {
+async::awaitable<Status> loop(Connection& connection, async::Ticker& heartbeats, CommandReceiver& commands,
+                              async::Receiver<net::WsIncoming>& reader) {
   for (;;) {
-    auto selected = co_await async::select(ticks, commands, reader);
+    auto selected = co_await async::select(heartbeats, commands, reader);
     Status step;
-    if (auto* tick = std::get_if<0>(&selected)) {
-      if (!*tick) co_return Error("heartbeat timer stopped");
+    if (selected.from(heartbeats)) {
       step = co_await connection.heartbeat();
-    } else if (auto* command = std::get_if<1>(&selected)) {
+    } else if (auto* command = selected.from(commands)) {
       if (!*command) co_return Status{};  // the session is gone
       step = co_await connection.command(**command);
     } else {
-      auto& incoming = std::get<2>(selected);
+      auto& incoming = *selected.from(reader);
       if (!incoming) co_return Error("gateway closed");
       if (!*incoming) co_return std::move(*incoming).error();
       if ((*incoming)->close) co_return closed_by_peer(**incoming);
@@ -101,7 +95,7 @@ async::awaitable<Status> loop(Connection& connection, async::Receiver<Tick>& tic
   }
 }
 
-// Runs on a strand of its own, so that stopping the heartbeat timer from here is safe.
+// Runs on a strand of its own, where the heartbeat timer is used.
 async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
                                           CommandReceiver commands, Endpoint endpoint) {
   auto ex = co_await asio::this_coro::executor;
@@ -129,19 +123,9 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
   Connection connection(std::move(writer), std::move(events));
   if (auto sent = co_await connection.identify(token); !sent) co_return sent;
 
-  auto [tick_tx, ticks] = async::make_queue<Tick>();
-  // However the loop ends, the timer stops with it. The ticker's completion handler keeps the
-  // signal alive for as long as the ticker may touch it.
-  auto stop = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(ex, async::period_ticks(period, std::move(tick_tx)),
-                 asio::bind_cancellation_slot(stop->slot(), [stop](std::exception_ptr fault) {
-                   async::rethrow_unless_cancelled(fault);
-                 }));
-  struct StopOnExit {
-    std::shared_ptr<asio::cancellation_signal> signal;
-    ~StopOnExit() { signal->emit(asio::cancellation_type::terminal); }
-  } stop_on_exit{stop};
-  co_return co_await loop(connection, ticks, commands, reader);
+  // However the loop ends, the timer stops with it.
+  async::Ticker heartbeats(ex, period);
+  co_return co_await loop(connection, heartbeats, commands, reader);
 }
 
 async::awaitable<Status> guarded(std::string token, EventSender events, CommandReceiver commands,

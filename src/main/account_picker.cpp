@@ -141,9 +141,9 @@ async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
   }
 }
 
-async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account) {
-  auto [results_tx, results] = async::make_queue<TokenCheckResult>();
-  start_token_check(context.workers, account.token, std::move(results_tx), context.rest_seams);
+async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(DialogContext& context,
+                                                                             TokenCheckRx& results) {
+  using Checked = Result<std::optional<TokenCheckResult>>;
   TickRx ticks = co_await start_ticks();
   std::size_t tick = 0;
   TermEvents* events = &context.events;  // none once the stream has failed
@@ -151,7 +151,7 @@ async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vau
   for (;;) {
     if (dirty) {
       const auto paint = [&](tui::Frame& frame) { draw_authing(frame.buffer(), frame.area(), tick); };
-      if (Status drawn = context.surface.draw(paint); !drawn) co_return std::move(drawn).error();
+      if (Status drawn = context.surface.draw(paint); !drawn) co_return Checked(std::move(drawn).error());
       dirty = false;
     }
     auto input = co_await next_input(events, &ticks, results);
@@ -159,17 +159,26 @@ async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vau
       ++tick;
       dirty = true;
     } else if (auto* result = std::get_if<TokenCheckResult>(&input)) {
-      co_return on_check(std::move(*result));
+      co_return Checked(std::optional<TokenCheckResult>(std::move(*result)));
     } else if (auto& step = std::get<term::NextEvent>(input); !step) {
       events = nullptr;
     } else if (!*step) {
-      co_return SignIn{};  // the end of the input, or a stop signal: the picker then ends start-up
+      co_return Checked(std::nullopt);  // the end of the input, or a stop signal: start-up then ends
     } else if (std::holds_alternative<term::ResizeEvent>(**step)) {
       dirty = true;
     } else if (const auto* key = std::get_if<term::KeyEvent>(&**step); key && is_cancel(*key)) {
-      co_return SignIn{};
+      co_return Checked(std::nullopt);
     }
   }
+}
+
+async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account) {
+  auto [results_tx, results] = async::make_queue<TokenCheckResult>();
+  start_token_check(context.workers, account.token, std::move(results_tx), context.rest_seams);
+  auto checked = co_await check_with_spinner(context, results);
+  if (!checked) co_return std::move(checked).error();
+  if (!*checked) co_return SignIn{};
+  co_return on_check(std::move(**checked));
 }
 
 }  // namespace kestrel::main

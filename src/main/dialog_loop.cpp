@@ -1,29 +1,13 @@
 #include "main/dialog_loop.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "platform/async/interval.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::main {
-namespace {
-
-async::awaitable<void> tick_into(async::Sender<Tick> tx) {
-  async::Interval interval(co_await boost::asio::this_coro::executor, dialog_tick);
-  for (;;) {
-    co_await interval.tick();
-    if (!tx.send(Tick{})) co_return;
-  }
-}
-
-}  // namespace
 
 async::awaitable<TickRx> start_ticks() {
-  auto [tx, rx] = async::make_queue<Tick>();
-  boost::asio::co_spawn(co_await boost::asio::this_coro::executor, tick_into(std::move(tx)), boost::asio::detached);
-  co_return std::move(rx);
+  co_return async::Ticker(co_await boost::asio::this_coro::executor, dialog_tick, async::FirstTick::Now);
 }
 
 const term::KeyEvent* pressed(const term::TermEvent& event) {
@@ -66,10 +50,10 @@ bool edit_field(std::string& field, const term::KeyEvent& key) {
 }
 
 async::awaitable<term::NextEvent> next_event(TermEvents& events) {
-  for (;;) {
-    if (auto step = events.try_next()) co_return std::move(*step);
-    co_await events.ready();
-  }
+  const async::StopFlag& stop = events.stop();
+  auto selected = co_await async::select(stop, events);
+  if (auto* step = selected.from(events)) co_return std::move(**step);
+  co_return term::NextEvent(std::nullopt);
 }
 
 async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,

@@ -7,15 +7,13 @@
 #include <string>
 #include <variant>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include "main/secret_text.hpp"
 #include "main/term_events.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
-#include "platform/async/waiter.hpp"
+#include "platform/async/select.hpp"
+#include "platform/async/ticker.hpp"
 #include "platform/error/result.hpp"
-#include "platform/random/random.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"
 #include "rest/rest.hpp"
@@ -37,11 +35,11 @@ struct DialogContext {
 // The beat of a dialog's spinner.
 inline constexpr std::chrono::milliseconds dialog_tick{90};
 
-struct Tick {};
-using TickRx = async::Receiver<Tick>;
+using async::Tick;
+using TickRx = async::Ticker;
 
-// Ticks every `dialog_tick` on the calling coroutine's executor, the first at once, until the
-// receiver is dropped.
+// Ticks every `dialog_tick` on the calling coroutine's executor, the first at once, for as long
+// as the ticker lives.
 async::awaitable<TickRx> start_ticks();
 
 // The press of a key event; none for every other event and for repeats and releases.
@@ -57,7 +55,7 @@ std::optional<char32_t> typed(const term::KeyEvent& key);
 bool edit_field(SecretText& field, const term::KeyEvent& key);
 bool edit_field(std::string& field, const term::KeyEvent& key);
 
-// The next step of the event stream alone.
+// The next step of the event stream alone; the end of input once its stop flag is raised.
 async::awaitable<term::NextEvent> next_event(TermEvents& events);
 
 // The next key press, skipping every other event; nothing once the stream has ended. A resize
@@ -70,57 +68,64 @@ async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& e
 template <class Result>
 using DialogInput = std::variant<term::NextEvent, Tick, Result>;
 
-// The first of the three sources, checked in a fresh random order on every pass so none
-// starves. A closed result queue is never ready: a dialog whose work went away keeps waiting
-// on its other sources. Without `events` (a dialog that stopped reading an ended stream) or
-// without `ticks` (work waited for with nothing drawn) only the other sources are waited on.
+// A result queue as a source that is never ready once closed: a dialog whose work went away
+// keeps waiting on its other sources.
 template <class Result>
-async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx* ticks,
-                                                 async::Receiver<Result>& results) {
-  for (;;) {
-    const std::size_t first = random::below(3);
-    for (std::size_t turn = 0; turn < 3; ++turn) {
-      switch ((first + turn) % 3) {
-        case 0:
-          if (!events) break;
-          if (auto step = events->try_next()) co_return DialogInput<Result>(std::in_place_index<0>, std::move(*step));
-          break;
-        case 1:
-          if (ticks && ticks->try_recv()) co_return DialogInput<Result>(std::in_place_index<1>);
-          break;
-        default:
-          if (auto result = results.try_recv())
-            co_return DialogInput<Result>(std::in_place_index<2>, std::move(*result));
-      }
-    }
-    auto waiter = async::Waiter::make();
-    bool ready = ticks && !ticks->closed() && ticks->register_waiter(waiter);
-    if (!results.closed()) ready = results.register_waiter(waiter) || ready;
-    if (!ready) {
-      using namespace boost::asio::experimental::awaitable_operators;
-      if (events) co_await (events->ready() || waiter->wait());
-      else co_await waiter->wait();
-    }
-    if (ticks) ticks->unregister_waiter(waiter.get());
-    results.unregister_waiter(waiter.get());
+class OpenResults {
+ public:
+  using value_type = Result;
+  explicit OpenResults(async::Receiver<Result>& results) : results_(&results) {}
+  std::optional<std::optional<Result>> poll() {
+    if (auto result = results_->try_recv()) return std::optional<Result>(std::move(*result));
+    return std::nullopt;
   }
+  bool register_waiter(const std::shared_ptr<async::Waiter>& waiter) {
+    return !results_->closed() && results_->register_waiter(waiter);
+  }
+  void unregister_waiter(const async::Waiter* waiter) { results_->unregister_waiter(waiter); }
+
+ private:
+  async::Receiver<Result>* results_;
+};
+
+// A source that is never ready, standing in for one a dialog does without.
+template <class T>
+struct Never {
+  using value_type = T;
+  std::optional<std::optional<T>> poll() { return std::nullopt; }
+  bool register_waiter(const std::shared_ptr<async::Waiter>&) { return false; }
+  void unregister_waiter(const async::Waiter*) {}
+};
+
+namespace detail {
+
+template <class Result, class Stop, class Steps, class Beats>
+async::awaitable<DialogInput<Result>> select_input(Stop& stop, Steps& steps, Beats& beats, OpenResults<Result>& open) {
+  using Input = DialogInput<Result>;
+  auto selected = co_await async::select(stop, steps, beats, open);
+  if (selected.from(stop)) co_return Input(std::in_place_index<0>, term::NextEvent(std::nullopt));
+  if (auto* step = selected.from(steps)) co_return Input(std::in_place_index<0>, std::move(**step));
+  if (auto* result = selected.from(open)) co_return Input(std::in_place_index<2>, std::move(**result));
+  co_return Input(std::in_place_index<1>);
 }
 
-// The one result of background work, with nothing drawn meanwhile: none once the event stream
-// ends first (a stream guarded by the stop signals ends when one is caught), an error when the
-// stream fails. Every event before that is dropped.
+}  // namespace detail
+
+// The first of the sources, checked in a fresh random order on every pass so none starves; a
+// raised stop flag of the stream comes as the end of its input. Without `events` (a dialog that
+// stopped reading a failed stream) or without `ticks` (work waited for with nothing drawn) only
+// the other sources are waited on.
 template <class Result>
-async::awaitable<kestrel::Result<std::optional<Result>>> result_unless_ended(TermEvents& events,
-                                                                              async::Receiver<Result>& results) {
-  using Outcome = kestrel::Result<std::optional<Result>>;
-  for (;;) {
-    auto input = co_await next_input<Result>(&events, nullptr, results);
-    if (auto* result = std::get_if<Result>(&input)) co_return Outcome(std::move(*result));
-    if (auto* step = std::get_if<term::NextEvent>(&input)) {
-      if (!*step) co_return Outcome(std::move(*step).error());
-      if (!**step) co_return Outcome(std::nullopt);
-    }
-  }
+async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx* ticks, async::Receiver<Result>& results) {
+  OpenResults<Result> open(results);
+  Never<term::NextEvent> no_events;
+  Never<Tick> no_ticks;
+  Never<int> no_stop;
+  if (!events && ticks) co_return co_await detail::select_input(no_stop, no_events, *ticks, open);
+  if (!events) co_return co_await detail::select_input(no_stop, no_events, no_ticks, open);
+  const async::StopFlag& stop = events->stop();
+  if (ticks) co_return co_await detail::select_input(stop, *events, *ticks, open);
+  co_return co_await detail::select_input(stop, *events, no_ticks, open);
 }
 
 // What a dialog with a spinner acts on: a key press or a result of its work.

@@ -117,6 +117,7 @@ int entry() {
     write_line(stderr, "error: ", guarded.error());
     return 1;
   }
+  ignore_broken_pipes();
   tune_malloc();
   pgp::ensure_sodium();
   term::Terminal terminal;

@@ -4,26 +4,22 @@
 #include <map>
 #include <utility>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
 #include "main/add_account.hpp"
 #include "main/auto_delete.hpp"
 #include "main/image_pass.hpp"
+#include "main/memory.hpp"
 #include "main/pass_rules.hpp"
 #include "main/switcher.hpp"
 #include "main/task_handle.hpp"
-#include "platform/async/interval.hpp"
-#include "platform/async/waiter.hpp"
-#include "platform/random/random.hpp"
+#include "platform/async/select.hpp"
+#include "platform/async/ticker.hpp"
 #include "ui/help_overlay.hpp"
 
 namespace kestrel::main {
 namespace {
-
-using namespace boost::asio::experimental::awaitable_operators;
 
 // The outcome of starting the session of the account whose user id is `key`.
 struct StartedSession {
@@ -33,9 +29,13 @@ struct StartedSession {
 using StartedTx = async::Sender<StartedSession>;
 using StartedRx = async::Receiver<StartedSession>;
 
-// What one pass takes: a step of the terminal's events, an element of the loop queue or a
-// session start's outcome.
-using Input = std::variant<term::NextEvent, LoopEvent, StartedSession>;
+
+// How long one pass goes on taking inputs already waiting before it draws: short enough that
+// the screen follows a paste or a flood, long enough that each frame covers many inputs.
+constexpr std::chrono::milliseconds pass_budget{5};
+// A pass that took this many inputs was a burst (a paste, a flood of events); once the burst
+// is over, the memory it freed is given back.
+constexpr std::size_t burst_inputs = 256;
 
 // The status of the shown account while the account switched to signs in.
 constexpr std::string_view signing_in = "signing in…";
@@ -72,7 +72,9 @@ class AppLoop {
  private:
   async::awaitable<Status> start();
   Status redraw();
-  async::awaitable<Input> next_input();
+  // Takes the input of whichever source gave one in `selected`; a result once the loop is to end.
+  template <class Selected>
+  async::awaitable<std::optional<Status>> take(Selected& selected);
   // Each returns a result once the loop is to end.
   async::awaitable<std::optional<Status>> on_terminal(term::NextEvent step);
   async::awaitable<void> on_key(const term::KeyEvent& key);
@@ -116,6 +118,7 @@ class AppLoop {
   std::optional<std::size_t> switcher_;
   std::optional<QuickSwitch> quick_switch_;
   bool dirty_ = false;
+  bool in_burst_ = false;  // a pass since the last drained one took a burst of inputs
   tui::Surface* surface_;
   std::unique_ptr<TermEvents> events_;
   std::optional<Error> fatal_;  // an error of the add-account dialog, which ends the loop
@@ -135,23 +138,49 @@ async::awaitable<Status> AppLoop::start() {
   co_return Status{};
 }
 
+// A pass waits for an input, then takes every input already waiting, until none is left or
+// `pass_budget` has gone, and draws once: a paste or a burst of events costs one frame, not one
+// per key or event. The stop flag is looked at before each input, so a stop is acted on at once
+// whatever is queued. A started session comes first, so the events its start queued find it.
 async::awaitable<Status> AppLoop::run() {
   if (auto started = co_await start(); !started) co_return started;
+  const async::StopFlag& stop = events_->stop();
   for (;;) {
     if (dirty_)
       if (auto drawn = redraw(); !drawn) co_return drawn;
     if (shown().app.should_quit) co_return Status{};
     dirty_ = false;
     plan_ticks();
-    Input input = co_await next_input();
-    if (auto* step = std::get_if<term::NextEvent>(&input)) {
-      if (auto end = co_await on_terminal(std::move(*step))) co_return std::move(*end);
-    } else if (auto* event = std::get_if<LoopEvent>(&input)) {
-      on_loop_event(std::move(*event));
-    } else {
-      on_started(std::move(std::get<StartedSession>(input)));
+    co_await async::wait_ready(stop, *events_, rx_, started_rx_);
+    std::size_t taken = 0;
+    bool drained = false;
+    const auto pass_end = seams_.now() + pass_budget;
+    for (;;) {
+      if (stop.raised()) co_return Status{};
+      if (shown().app.should_quit || (taken > 0 && seams_.now() >= pass_end)) break;
+      ++taken;
+      if (auto started = started_rx_.try_recv()) {
+        on_started(std::move(*started));
+        continue;
+      }
+      auto input = async::try_select(*events_, rx_);
+      if (!input) {
+        drained = true;
+        break;
+      }
+      if (auto end = co_await take(*input)) co_return std::move(*end);
     }
+    in_burst_ = in_burst_ || taken >= burst_inputs;
+    if (drained && std::exchange(in_burst_, false)) return_freed_memory();
   }
+}
+
+template <class Selected>
+async::awaitable<std::optional<Status>> AppLoop::take(Selected& selected) {
+  if (auto* step = selected.from(*events_)) co_return co_await on_terminal(std::move(**step));
+  // The loop holds a sender of its own queue, so it never closes while the loop runs.
+  if (auto* event = selected.from(rx_); event && *event) on_loop_event(std::move(**event));
+  co_return std::nullopt;
 }
 
 Status AppLoop::redraw() {
@@ -166,26 +195,6 @@ Status AppLoop::redraw() {
   // The help's keys scroll only what does not fit, which only the screen's size tells.
   if (session.app.help_open) session.app.help_scroll_max = ui::help_scroll_max(surface_->shown().area());
   return drawn;
-}
-
-async::awaitable<Input> AppLoop::next_input() {
-  for (;;) {
-    if (auto started = started_rx_.try_recv()) co_return Input(std::move(*started));
-    // A fresh random order each time, so a busy queue cannot starve the keys or the reverse.
-    const bool terminal_first = random::below(2) == 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == terminal_first) {
-        if (auto step = events_->try_next()) co_return Input(std::move(*step));
-      } else if (auto event = rx_.try_recv()) {
-        co_return Input(std::move(*event));
-      }
-    }
-    auto waiter = async::Waiter::make();
-    if (!rx_.register_waiter(waiter) && !started_rx_.register_waiter(waiter))
-      co_await (events_->ready() || waiter->wait());
-    rx_.unregister_waiter(waiter.get());
-    started_rx_.unregister_waiter(waiter.get());
-  }
 }
 
 async::awaitable<std::optional<Status>> AppLoop::on_terminal(term::NextEvent step) {
@@ -379,24 +388,8 @@ async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::
   co_return co_await loop.run();
 }
 
-namespace {
-
-// Waits for the timer or a newer plan; true when the timer fired first.
-async::awaitable<bool> timer_before_plan(boost::asio::steady_timer& timer, TickPlanRx& plans) {
-  auto waiter = async::Waiter::make();
-  bool fired = false;
-  if (!plans.register_waiter(waiter)) {
-    auto first = co_await (timer.async_wait(async::use_awaitable) || waiter->wait());
-    fired = first.index() == 0;
-  }
-  plans.unregister_waiter(waiter.get());
-  co_return fired;
-}
-
-}  // namespace
-
 async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  async::Deadline timer(co_await boost::asio::this_coro::executor);
   TickPlan plan;
   std::chrono::steady_clock::time_point next_beat;
   for (;;) {
@@ -406,12 +399,15 @@ async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans) {
       if (!newest) co_return;
     } else {
       timer.expires_at(plan.beat ? next_beat : *plan.at);
-      if (co_await timer_before_plan(timer, plans)) {
-        if (!loop_tx.receiver_alive() || !loop_tx.send(LoopEvent::Tick{})) co_return;
+      auto first = co_await async::select(timer, plans);
+      if (first.from(timer)) {
+        if (!loop_tx.receiver_alive() || !loop_tx.send(async::Tick{})) co_return;
         if (plan.beat) next_beat += tick_period;
         else plan = TickPlan{};
         continue;
       }
+      newest = std::move(*first.from(plans));
+      if (!newest) co_return;
     }
     while (std::optional<TickPlan> later = plans.try_recv()) newest = std::move(later);
     if (!newest) {

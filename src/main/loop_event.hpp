@@ -7,6 +7,7 @@
 #include "app/alternative_of.hpp"
 #include "main/app_event.hpp"
 #include "platform/async/queue.hpp"
+#include "platform/async/tick.hpp"
 
 namespace kestrel::main {
 
@@ -18,7 +19,7 @@ struct LoopEvent {
     AppEvent event;
   };
   // The 90 ms animation beat.
-  struct Tick {};
+  using Tick = async::Tick;
 
   using Kind = std::variant<Session, Tick>;
 

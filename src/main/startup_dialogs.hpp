@@ -8,6 +8,7 @@
 
 #include "main/dialog_loop.hpp"
 #include "main/secret_text.hpp"
+#include "main/token_check.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"
 #include "types/user.hpp"
@@ -94,5 +95,11 @@ struct SignIn {
   std::optional<types::User> me;  // Verified: the account's own user
 };
 async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account);
+
+// The result of a token check started on `results`, with the signing-in box drawn meanwhile and
+// its spinner turning; none when Esc or Ctrl-c withdraws it or the input ends (a stop signal);
+// an error when the box cannot be drawn.
+async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(DialogContext& context,
+                                                                             TokenCheckRx& results);
 
 }  // namespace kestrel::main

@@ -1,8 +1,7 @@
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "main/startup_dialogs.hpp"
 #include "main/startup_kit.hpp"
+#include "platform/async/detached.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/layout.hpp"
 #include "ui/popup_parts.hpp"
@@ -217,8 +216,7 @@ async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& c
     dirty = !state.busy;
     if (state.busy) continue;
     if (unlock_key(state, key) == FormStep::Accept)
-      boost::asio::co_spawn(context.blocking, unlock_task(state.password, UnlockReply(reply_tx)),
-                            boost::asio::detached);
+      async::spawn_detached(context.blocking, unlock_task(state.password, UnlockReply(reply_tx)));
   }
 }
 

@@ -1,44 +1,40 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/steady_timer.hpp>
 
-#include "main/term_events.hpp"
 #include "platform/async/awaitable.hpp"
+#include "platform/async/stop_flag.hpp"
 
 namespace kestrel::main {
 
-// SIGTERM, SIGHUP and SIGQUIT, caught on the main thread. A caught signal ends every event
-// stream `guard` wrapped, as if the terminal's input had ended, so the dialogs and the main
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, caught on the main thread. A caught signal raises the
+// flag every reader of the terminal selects on (TermEvents::stop), so the dialogs and the main
 // loop leave the way a quit does and the terminal is given back in its order. The first signal
 // caught decides the exit status; later ones change nothing.
 class StopSignals {
  public:
-  // Installs the handlers on `main_thread`, which is where the guarded streams are read.
+  // Installs the handlers on `main_thread`, where the terminal's readers run.
   explicit StopSignals(const async::executor& main_thread);
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   // The number of the signal caught; none while none was.
-  std::optional<int> caught() const { return caught_; }
+  std::optional<int> caught() const { return flag_.raised(); }
   // The exit status after a caught signal: 128 + its number.
   std::optional<int> exit_status() const;
 
-  // `events`, ending once a signal is caught. The stream must not outlive this object.
-  std::unique_ptr<TermEvents> guard(std::unique_ptr<TermEvents> events);
+  // Raised with the signal's number once one is caught.
+  const async::StopFlag& flag() const { return flag_; }
 
  private:
-  class Guarded;
-  void on_signal(int number);
-  // Completes once a signal is caught (at once when one was).
-  async::awaitable<void> stopped();
-
   boost::asio::signal_set signals_;
-  boost::asio::steady_timer stop_;  // never expires; cancelled when a signal is caught
-  std::optional<int> caught_;
+  async::StopFlag flag_;
 };
+
+// A write to a pipe or socket whose reader is gone fails with EPIPE instead of killing the
+// process, for the whole process: its threads, libraries and children started after.
+void ignore_broken_pipes();
 
 }  // namespace kestrel::main

@@ -7,7 +7,10 @@ class TerminalEvents final : public TermEvents {
  public:
   explicit TerminalEvents(std::unique_ptr<term::EventSource> source) : source_(std::move(source)) {}
   std::optional<term::NextEvent> try_next() override { return source_->try_next(); }
-  async::awaitable<void> ready() override { return source_->ready(); }
+  bool register_waiter(const std::shared_ptr<async::Waiter>& waiter) override {
+    return source_->register_waiter(waiter);
+  }
+  void unregister_waiter(const async::Waiter* waiter) override { source_->unregister_waiter(waiter); }
 
  private:
   std::unique_ptr<term::EventSource> source_;

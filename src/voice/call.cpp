@@ -4,16 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "platform/async/detached.hpp"
-#include "platform/async/tick_queue.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
+#include "platform/async/ticker.hpp"
 #include "platform/json/read.hpp"
 
 namespace kestrel::voice {
@@ -22,30 +18,6 @@ namespace {
 namespace asio = boost::asio;
 
 constexpr const char* closed_text = "voice: connection closed";
-
-using async::Tick;
-
-// The ticker runs while this lives; it stops at the next wait after.
-class Heartbeats {
- public:
-  Heartbeats(async::executor ex, std::chrono::milliseconds period) {
-    auto [tx, rx] = async::make_queue<Tick>();
-    ticks.emplace(std::move(rx));
-    // The completion handler keeps the signal alive for as long as the ticker may touch it.
-    asio::co_spawn(ex, async::period_ticks(period, std::move(tx)),
-                   asio::bind_cancellation_slot(stop_->slot(), [stop = stop_](std::exception_ptr fault) {
-                     async::rethrow_unless_cancelled(fault);
-                   }));
-  }
-  ~Heartbeats() { stop_->emit(asio::cancellation_type::terminal); }
-  Heartbeats(const Heartbeats&) = delete;
-  Heartbeats& operator=(const Heartbeats&) = delete;
-
-  std::optional<async::Receiver<Tick>> ticks;
-
- private:
-  std::shared_ptr<asio::cancellation_signal> stop_ = std::make_shared<asio::cancellation_signal>();
-};
 
 // Releases the media when the call ends, however it ends.
 struct MediaGuard {
@@ -82,32 +54,23 @@ class ControlLoop {
   ControlLoop(Handshake& call, CallFlags flags, VoiceEventSender& events)
       : call_(call), flags_(std::move(flags)), events_(events) {}
 
-  async::awaitable<Status> run(StopReceiver& stop, VoiceCommandReceiver& commands, async::Receiver<Tick>& ticks) {
+  async::awaitable<Status> run(StopReceiver& stop, VoiceCommandReceiver& commands, async::Ticker& heartbeats) {
     for (;;) {
-      auto selected = co_await async::select(stop, commands, ticks, call_.ws.reader);
-      switch (selected.index()) {
-        case 0:
-          co_return Status{};  // the stop signal, fired or closed
-        case 1: {
-          auto& command = std::get<1>(selected);
-          if (!command) co_return Status{};  // the handle is gone
-          if (std::holds_alternative<VoiceCommand::Shutdown>(command->kind)) co_return Status{};
-          co_await handle(command->kind);
-          break;
-        }
-        case 2: {
-          ++heartbeats_;
-          if (auto sent = co_await call_.ws.writer.write_text(heartbeat_frame(heartbeats_)); !sent) {
-            co_return std::move(sent).error().context(closed_text);
-          }
-          break;
-        }
-        default: {
-          auto& incoming = std::get<3>(selected);
-          if (!incoming) co_return closed();
-          if (!*incoming) co_return std::move(*incoming).error().context(closed_text);
-          if (received(**incoming)) co_return Error(closed_text);
-        }
+      auto selected = co_await async::select(stop, commands, heartbeats, call_.ws.reader);
+      if (selected.from(stop)) co_return Status{};  // the stop signal, fired or closed
+      if (auto* command = selected.from(commands)) {
+        if (!*command) co_return Status{};  // the handle is gone
+        if (std::holds_alternative<VoiceCommand::Shutdown>((*command)->kind)) co_return Status{};
+        co_await handle((*command)->kind);
+      } else if (selected.from(heartbeats)) {
+        ++heartbeats_;
+        if (auto sent = co_await call_.ws.writer.write_text(heartbeat_frame(heartbeats_)); !sent)
+          co_return std::move(sent).error().context(closed_text);
+      } else {
+        auto& incoming = *selected.from(call_.ws.reader);
+        if (!incoming) co_return closed();
+        if (!*incoming) co_return std::move(*incoming).error().context(closed_text);
+        if (received(**incoming)) co_return Error(closed_text);
       }
     }
   }
@@ -173,7 +136,7 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
   if (ended_while_connecting(stop, commands, flags)) co_return Status{};
 
   const auto strand = co_await asio::this_coro::executor;
-  std::optional<Heartbeats> heartbeats;  // stopped after the media is released
+  std::optional<async::Ticker> heartbeats;  // stopped after the media is released
   MediaGuard media{seams.media(CallLink{strand, call.socket, call.key, call.mode, call.ssrc, flags, events})};
   if (media.media.audio) {
     events.send(VoiceEvent{VoiceEvent::AudioStarted{}});
@@ -187,7 +150,7 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
   }
   heartbeats.emplace(strand, call.heartbeat);
   ControlLoop loop(call, flags, events);
-  co_return co_await loop.run(stop, commands, *heartbeats->ticks);
+  co_return co_await loop.run(stop, commands, *heartbeats);
 }
 
 }  // namespace kestrel::voice

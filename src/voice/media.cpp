@@ -2,9 +2,6 @@
 #include <memory>
 #include <utility>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 
 #include "platform/async/detached.hpp"
 #include "voice/audio_streams.hpp"
@@ -16,17 +13,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-// Starts `task` on the call's strand; the returned signal, emitted there, cancels it at its next
-// wait. The completion handler keeps the signal alive for as long as the task may touch it.
-std::shared_ptr<asio::cancellation_signal> start_cancellable(const async::executor& strand,
-                                                             async::awaitable<void> task) {
-  auto signal = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr fault) {
-                   async::rethrow_unless_cancelled(fault);
-                 }));
-  return signal;
-}
-
 CallMedia start_with(CallLink link, const std::function<Result<AudioHolder>(SharedPlaybackRing, SharedCaptureRing)>& audio) {
   PacketLink packets{link.socket, std::make_shared<const SecretKey>(link.key),
                      std::make_shared<const std::string>(link.mode)};
@@ -36,11 +22,12 @@ CallMedia start_with(CallLink link, const std::function<Result<AudioHolder>(Shar
   Status audio_status = started ? Status{} : Status(started.error());
   auto holder = started ? std::make_shared<AudioHolder>(std::move(*started)) : nullptr;
 
-  auto send = start_cancellable(link.strand, udp_send_task(packets, capture, link.ssrc, link.flags.muted, link.events));
-  auto recv = start_cancellable(link.strand, udp_recv_task(packets, playback, link.flags.deafened, link.events));
+  // Each cancelled on the call's strand, where the release runs.
+  auto send = async::spawn_cancellable(link.strand, udp_send_task(packets, capture, link.ssrc, link.flags.muted, link.events));
+  auto recv = async::spawn_cancellable(link.strand, udp_recv_task(packets, playback, link.flags.deafened, link.events));
   return CallMedia{std::move(audio_status), [send, recv, holder]() mutable {
-                     send->emit(asio::cancellation_type::terminal);
-                     recv->emit(asio::cancellation_type::terminal);
+                     send.cancel();
+                     recv.cancel();
                      holder.reset();  // stops the devices
                    }};
 }

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "platform/async/detached.hpp"
@@ -39,7 +38,7 @@ VoiceHandle spawn_call(async::executor ex, VoiceParams params, VoiceEventSender 
   // One strand per call: its control loop and its packet tasks share the sockets on it.
   auto task = call_task(std::move(params), std::move(events), std::move(command_rx), std::move(stop_rx), start,
                         std::move(seams));
-  boost::asio::co_spawn(boost::asio::make_strand(ex), std::move(task), async::rethrow_unless_cancelled);
+  async::spawn_detached(boost::asio::make_strand(ex), std::move(task));
   return VoiceHandle{std::move(commands), std::move(stop)};
 }
 

@@ -1,5 +1,9 @@
 #include "main/entry.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -15,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "main/stop_signals.hpp"
 #include "main/task_handle.hpp"
 #include "recording_modes.hpp"
 
@@ -23,6 +28,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using Steps = std::vector<std::string>;
+
+// In a child, so the test's own process keeps its dispositions.
+TEST(BrokenPipes, AWriteWithTheReaderGoneFailsInsteadOfKillingTheProcess) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ignore_broken_pipes();
+    int fds[2];
+    if (::pipe(fds) != 0) ::_exit(2);
+    ::close(fds[0]);
+    const bool failed = ::write(fds[1], "x", 1) < 0 && errno == EPIPE;
+    ::_exit(failed ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // Keeps the main thread busy long enough for a fault elsewhere to arrive, then ends well: a
 // fault that never arrives shows as a run that succeeded.

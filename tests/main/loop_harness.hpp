@@ -35,12 +35,15 @@ class ScriptedEvents final : public TermEvents {
     steps_.pop_front();
     return step;
   }
-  async::awaitable<void> ready() override {
-    if (!steps_.empty()) co_return;
-    auto waiter = async::Waiter::make();
+  bool register_waiter(const std::shared_ptr<async::Waiter>& waiter) override {
+    if (!steps_.empty()) return true;
     waiters_.push_back(waiter);
-    co_await waiter->wait();
+    return false;
   }
+  void unregister_waiter(const async::Waiter* waiter) override {
+    std::erase_if(waiters_, [&](const auto& w) { return w.get() == waiter; });
+  }
+  std::size_t waiting() const { return waiters_.size(); }
 
  private:
   std::deque<term::NextEvent> steps_;
@@ -97,6 +100,7 @@ class LoopHarness {
     };
     seams.open_events = [this]() -> Result<std::unique_ptr<TermEvents>> {
       auto events = std::make_unique<ScriptedEvents>();
+      events->stop_on(stop);
       events_ = events.get();
       return std::unique_ptr<TermEvents>(std::move(events));
     };
@@ -127,6 +131,9 @@ class LoopHarness {
   }
 
   void key(term::KeyEvent key) { terminal(term::TermEvent(key)); }
+  // Queues without running the loop, so that what is queued waits for one pass.
+  void queue_key(term::KeyEvent key) { events_->push(term::NextEvent(std::optional<term::TermEvent>(key))); }
+  void queue_event(LoopEvent event) { tx_->send(std::move(event)); }
   void terminal(term::TermEvent event) {
     events_->push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
     settle();
@@ -168,6 +175,7 @@ class LoopHarness {
   std::optional<std::string> password;                          // the vault's, when it has one
   std::function<Result<std::optional<vault::Account>>()> add_dialog;  // default: cancelled
   Status save_result;
+  async::StopFlag stop;  // the terminal's, as the stop signals raise it
 
   // What happened.
   std::vector<std::string> frames;  // the shown App's status, once per frame drawn

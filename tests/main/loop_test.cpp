@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/fixtures.hpp"
 #include "main/loop_harness.hpp"
 #include "support/buffer_view.hpp"
@@ -153,7 +155,7 @@ TEST(MainLoop, EventOfAHiddenAccountChangesItsStateWithoutAFrame) {
   EXPECT_EQ(h.frames.back(), "A");
 }
 
-TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledOnePerPassInOrder) {
+TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledInThePassOfTheSwitch) {
   LoopHarness h(accounts({"A", "B"}));
   h.keymap = switcher_keymap;
   h.on_start = [&](const std::string& key, LoopTx& tx) {
@@ -167,9 +169,48 @@ TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledOnePerPassInOrder) {
   h.key(ctrl_s);
   const std::size_t before = h.frames.size();
   h.key(char_key('2'));
-  EXPECT_EQ(h.applied, (std::vector<std::string>{"2", "1", "2"}));
-  // Signing in, the switch, then each event of the shown account in a pass of its own.
-  EXPECT_EQ(h.frames.size() - before, 4u);
+  // Each account's events, those of the account starting once its session is there.
+  std::vector<std::string> applied = h.applied;
+  std::sort(applied.begin(), applied.end());
+  EXPECT_EQ(applied, (std::vector<std::string>{"1", "2", "2"}));
+  // The start answered within the pass: one frame, of the account switched to.
+  EXPECT_EQ(h.frames.size() - before, 1u);
+  EXPECT_EQ(h.frames.back(), "B");
+}
+
+TEST(MainLoop, KeysAndEventsAlreadyWaitingAreTakenInOnePassThatDrawsOnce) {
+  LoopHarness h(accounts({"A"}));
+  h.start();
+  ASSERT_EQ(h.frames.size(), 1u);
+  for (char ch : std::string("abc")) h.queue_key(char_key(static_cast<char32_t>(ch)));
+  h.queue_event(message_for("1", "dm1", "m1"));
+  h.queue_key(char_key('d'));
+  h.queue_event(message_for("1", "dm1", "m2"));
+  h.settle();
+  EXPECT_EQ(h.keys.size(), 4u);
+  EXPECT_EQ(h.applied.size(), 2u);
+  EXPECT_EQ(h.frames.size(), 2u) << "one frame for the whole pass";
+  const std::string typed = [&] {
+    std::string out;
+    for (const KeyEvent& key : h.keys) out += static_cast<char>(key.ch);
+    return out;
+  }();
+  EXPECT_EQ(typed, "abcd") << "keys keep their order";
+}
+
+TEST(MainLoop, AStopIsActedOnAtOnceBehindAMillionQueuedKeys) {
+  LoopHarness h(accounts({"A"}));
+  // The signal comes while the pass is taking the first of the keys.
+  h.keymap = [&h](app::App&, const KeyEvent&) {
+    h.stop.raise(15);
+    return app::Action{};
+  };
+  h.start();
+  for (int i = 0; i < 1'000'000; ++i) h.queue_key(char_key('x'));
+  h.settle();
+  ASSERT_TRUE(h.ended());
+  EXPECT_TRUE(*h.result);
+  EXPECT_EQ(h.keys.size(), 1u) << "no key after the stop";
 }
 
 // A switched-to account whose session is still starting: the loop goes on with the shown one.

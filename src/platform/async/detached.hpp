@@ -1,6 +1,13 @@
 #pragma once
 
 #include <exception>
+#include <memory>
+
+#include "platform/async/awaitable.hpp"
+
+namespace boost::asio {
+class cancellation_signal;
+}
 
 namespace kestrel::async {
 
@@ -9,5 +16,28 @@ namespace kestrel::async {
 // is the task's normal end. Any other exception is a fault and is rethrown, so it ends the
 // program through the thread that ran the task instead of vanishing.
 void rethrow_unless_cancelled(std::exception_ptr fault);
+
+// Starts `task` on `ex` with nobody awaiting it, completing with `rethrow_unless_cancelled`.
+// Every detached start goes through here, so no fault of one is lost.
+void spawn_detached(const executor& ex, awaitable<void> task);
+
+// Cancels the task it was made for at the task's next wait; a no-op once it is done or empty.
+// Called on the task's executor (a strand or the one thread running it), which is where a
+// cancellation may be delivered.
+class Canceller {
+ public:
+  Canceller() = default;
+  void cancel() const;
+
+ private:
+  friend Canceller spawn_cancellable(const executor& ex, awaitable<void> task);
+  explicit Canceller(std::shared_ptr<boost::asio::cancellation_signal> signal) : signal_(std::move(signal)) {}
+  // Shared with the task's completion handler, which keeps it alive as long as the task may
+  // touch it.
+  std::shared_ptr<boost::asio::cancellation_signal> signal_;
+};
+
+// `spawn_detached` with a way to cancel the task.
+Canceller spawn_cancellable(const executor& ex, awaitable<void> task);
 
 }  // namespace kestrel::async

@@ -15,7 +15,7 @@ namespace kestrel::async {
 namespace detail {
 
 
-struct SemaphoreState : std::enable_shared_from_this<SemaphoreState> {
+struct SemaphoreState final : std::enable_shared_from_this<SemaphoreState>, Parking {
   struct Waiting {
     std::uint64_t id;
     ParkedHandler handler;
@@ -56,7 +56,25 @@ struct SemaphoreState : std::enable_shared_from_this<SemaphoreState> {
         if (auto self = weak.lock()) self->cancel(id);
       });
     }
+    const executor ex = handler.handler_executor();
     line.push_back({id, std::move(handler)});
+    lock.unlock();
+    record_parking(ex, weak_from_this());
+  }
+
+  void drop_parked(const boost::asio::execution_context& context) override {
+    std::deque<Waiting> dropped;
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = line.begin(); it != line.end();) {
+        if (!it->handler.runs_on(context)) {
+          ++it;
+          continue;
+        }
+        dropped.push_back(std::move(*it));
+        it = line.erase(it);
+      }
+    }
   }
 
   void cancel(std::uint64_t id) {

@@ -24,18 +24,35 @@ class ParkedHandler {
       : executor_(boost::asio::get_associated_executor(handler)), handler_(std::forward<Handler>(handler)) {}
 
   void complete(boost::system::error_code ec) &&;
+  const executor& handler_executor() const { return executor_; }
+  bool runs_on(const boost::asio::execution_context& context) const;
 
  private:
   executor executor_;
   boost::asio::any_completion_handler<void(boost::system::error_code)> handler_;
 };
 
+// What parks completion handlers outside Asio's own queues. Such a handler owns the frames of
+// the coroutine waiting on it, and the frames often own what parked it, so nothing would free
+// either if the coroutine were never resumed. Each parking is recorded with the execution
+// context its handlers run on; the context's shutdown drops what is still parked there, as
+// Asio does with its own pending operations, and the waiting coroutines' frames are released.
+class Parking {
+ public:
+  virtual ~Parking() = default;
+  // Destroys every parked handler of the context `context` without running it.
+  virtual void drop_parked(const boost::asio::execution_context& context) = 0;
+};
+
+// Records `parking` as holding a handler that runs on `ex`'s execution context.
+void record_parking(const executor& ex, std::weak_ptr<Parking> parking);
+
 }  // namespace detail
 
 // A one-time wake-up for one waiting coroutine, the building block of the queue, the select and
 // the one-shot. `notify` may come from any thread, before or after `wait` begins; a wake-up that
 // comes first is kept, so none is lost. Always held by shared_ptr.
-class Waiter : public std::enable_shared_from_this<Waiter> {
+class Waiter final : public std::enable_shared_from_this<Waiter>, public detail::Parking {
  public:
   static std::shared_ptr<Waiter> make() { return std::shared_ptr<Waiter>(new Waiter()); }
 
@@ -50,6 +67,7 @@ class Waiter : public std::enable_shared_from_this<Waiter> {
   Waiter() = default;
   void start(detail::ParkedHandler handler, boost::asio::cancellation_slot slot);
   void cancel();
+  void drop_parked(const boost::asio::execution_context& context) override;
 
   mutable std::mutex mutex_;
   bool notified_ = false;

@@ -11,7 +11,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -22,6 +21,7 @@
 #include <boost/beast/ssl.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/detached.hpp"
 #include "platform/net/url.hpp"
 
 namespace kestrel::net {
@@ -133,8 +133,8 @@ awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, 
   const auto ex = co_await asio::this_coro::executor;
   auto pending = std::make_shared<PendingLookup>(ex);
   pending->wake.expires_at(deadline);
-  asio::co_spawn(ex, run_lookup(pending, lookup ? lookup : NameLookup(system_lookup), target.host), asio::detached);
-  // The lookup may have finished before co_spawn returned, leaving no wait to cancel.
+  async::spawn_detached(ex, run_lookup(pending, lookup ? lookup : NameLookup(system_lookup), target.host));
+  // The lookup may have finished before the spawn returned, leaving no wait to cancel.
   if (!pending->result) co_await pending->wake.async_wait(tuple_awaitable);  // cancelled when the result is in
   if (!pending->result) co_return Error("host name lookup timed out");
   if (!*pending->result) co_return Error(pending->result->error().outer());

@@ -8,7 +8,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -17,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "platform/async/detached.hpp"
 namespace kestrel::net {
 namespace {
 
@@ -184,7 +184,7 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (ws_ec) co_return failure("WebSocket handshake", ws_ec);
 
   auto [tx, rx] = async::make_queue<WsIncoming>();
-  asio::co_spawn(strand, read_pump(c, std::move(tx), options.report_close), asio::detached);
+  async::spawn_detached(strand, read_pump(c, std::move(tx), options.report_close));
   co_return WsConnection{std::move(rx), WsWriter(std::make_shared<WsWriter::Shared>(std::move(c)))};
 }
 

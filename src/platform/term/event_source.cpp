@@ -14,10 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "platform/term/key_decoder.hpp"
@@ -50,8 +46,7 @@ struct EventSource::Shared {
   std::deque<NextEvent> queue;
   bool ended = false;
   std::optional<NextEvent> end;  // repeated for every step after the end
-  // Held weakly: a waiter whose coroutine is gone (its io_context destroyed) is skipped.
-  std::vector<std::weak_ptr<asio::steady_timer>> waiters;
+  std::vector<std::shared_ptr<async::Waiter>> waiters;
 
   int input = -1;
   int wake_read = -1, wake_write = -1;
@@ -62,7 +57,7 @@ struct EventSource::Shared {
   std::thread reader;
 
   void push(std::vector<TermEvent>& events, std::optional<NextEvent> finish = std::nullopt) {
-    std::vector<std::weak_ptr<asio::steady_timer>> to_wake;
+    std::vector<std::shared_ptr<async::Waiter>> to_wake;
     {
       std::lock_guard lock(mutex);
       for (TermEvent& e : events) queue.emplace_back(std::optional<TermEvent>(std::move(e)));
@@ -74,11 +69,7 @@ struct EventSource::Shared {
       to_wake.swap(waiters);
     }
     events.clear();
-    // Timers are not thread-safe: each is cancelled on its own executor.
-    for (auto& waiter : to_wake)
-      if (auto timer = waiter.lock()) asio::post(timer->get_executor(), [waiter] {
-          if (auto t = waiter.lock()) t->cancel();
-        });
+    for (const auto& waiter : to_wake) waiter->notify();
   }
 
   void read_loop();
@@ -178,17 +169,27 @@ std::optional<NextEvent> EventSource::try_next() {
   return std::nullopt;
 }
 
-asio::awaitable<void> EventSource::ready() {
-  auto executor = co_await asio::this_coro::executor;
-  auto timer = std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
-  {
-    std::lock_guard lock(shared_->mutex);
-    if (!shared_->queue.empty() || shared_->ended) co_return;
-    shared_->waiters.push_back(timer);
-  }
-  co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
+bool EventSource::register_waiter(const std::shared_ptr<async::Waiter>& waiter) {
   std::lock_guard lock(shared_->mutex);
-  std::erase_if(shared_->waiters, [&](const auto& w) { return w.expired() || w.lock() == timer; });
+  if (!shared_->queue.empty() || shared_->ended) return true;
+  shared_->waiters.push_back(waiter);
+  return false;
+}
+
+void EventSource::unregister_waiter(const async::Waiter* waiter) {
+  std::lock_guard lock(shared_->mutex);
+  std::erase_if(shared_->waiters, [&](const auto& w) { return w.get() == waiter; });
+}
+
+asio::awaitable<void> EventSource::ready() {
+  auto waiter = async::Waiter::make();
+  if (register_waiter(waiter)) co_return;
+  struct Unregister {
+    EventSource* self;
+    async::Waiter* waiter;
+    ~Unregister() { self->unregister_waiter(waiter); }
+  } unregister{this, waiter.get()};
+  co_await waiter->wait();
 }
 
 asio::awaitable<NextEvent> EventSource::next() {

@@ -6,6 +6,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/async/waiter.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 
@@ -45,6 +46,11 @@ class EventSource {
 
   // A step if one is there, without waiting.
   std::optional<NextEvent> try_next();
+
+  // The hooks of a source for `async::select`: `waiter` is woken once a step is there (true
+  // when one is already).
+  bool register_waiter(const std::shared_ptr<async::Waiter>& waiter);
+  void unregister_waiter(const async::Waiter* waiter);
 
  private:
   struct Shared;

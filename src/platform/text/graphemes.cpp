@@ -56,7 +56,9 @@ int grapheme_width(std::string_view cluster) {
   return regional_indicators >= 2 ? 2 : width;
 }
 
-std::size_t fitting_tail_start(std::string_view s, std::size_t width) {
+namespace {
+
+std::size_t walked_tail_start(std::string_view s, std::size_t width) {
   std::size_t rest = display_width(s);
   std::size_t start = 0;
   while (rest > width && start < s.size()) {
@@ -65,6 +67,26 @@ std::size_t fitting_tail_start(std::string_view s, std::size_t width) {
     start = end;
   }
   return start;
+}
+
+bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
+
+}  // namespace
+
+// Walking from the start costs the whole text on every call, and a composer asks this on every
+// frame. Two printable ASCII characters always have a grapheme boundary between them, so the
+// walk may start at such a boundary near the end, once the text after it is wider than `width`.
+std::size_t fitting_tail_start(std::string_view s, std::size_t width) {
+  const std::size_t window = 4 * width + 64;
+  if (s.size() > window) {
+    for (std::size_t b = s.size() - window; b < s.size(); ++b) {
+      if (!printable_ascii(s[b - 1]) || !printable_ascii(s[b])) continue;
+      const std::string_view tail = s.substr(b);
+      if (display_width(tail) <= width) break;
+      return b + walked_tail_start(tail, width);
+    }
+  }
+  return walked_tail_start(s, width);
 }
 
 std::size_t display_width(std::string_view s) {

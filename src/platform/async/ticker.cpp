@@ -1,0 +1,38 @@
+#include "platform/async/ticker.hpp"
+
+namespace kestrel::async {
+
+std::optional<std::optional<Tick>> Deadline::poll() const {
+  if (due()) return std::optional<Tick>(Tick{});
+  return std::nullopt;
+}
+
+bool Deadline::register_waiter(const std::shared_ptr<Waiter>& waiter) {
+  if (!at_) return false;
+  if (due()) return true;
+  timer_.expires_at(*at_);
+  timer_.async_wait([weak = std::weak_ptr<Waiter>(waiter)](boost::system::error_code error) {
+    if (error) return;  // cancelled: the select went on without it
+    if (auto woken = weak.lock()) woken->notify();
+  });
+  return false;
+}
+
+void Deadline::unregister_waiter(const Waiter*) { timer_.cancel(); }
+
+Ticker::Ticker(executor ex, std::chrono::steady_clock::duration period, FirstTick first)
+    : deadline_(std::move(ex)),
+      period_(period),
+      next_(std::chrono::steady_clock::now() + (first == FirstTick::Now ? std::chrono::steady_clock::duration{} : period)) {
+  deadline_.expires_at(next_);
+}
+
+std::optional<std::optional<Tick>> Ticker::poll() {
+  auto beat = deadline_.poll();
+  if (!beat) return beat;
+  next_ += period_;
+  deadline_.expires_at(next_);
+  return beat;
+}
+
+}  // namespace kestrel::async

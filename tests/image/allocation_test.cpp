@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "image/progressive_jpeg.hpp"
 #include "image/sample_images.hpp"
 #include "platform/image/decode.hpp"
 #include "support/data_file.hpp"

@@ -27,8 +27,6 @@ Rgba pixel_at(const Image& picture, std::uint32_t x, std::uint32_t y);
 // Files in each format, written by the real encoders (GIF by a minimal one of the tests').
 Bytes png_file(const Image& picture);
 Bytes jpeg_file(const Image& picture);
-// Progressive, in libjpeg's usual ten scans, colour subsampled 2 × 2.
-Bytes progressive_jpeg_file(const Image& picture);
 Bytes bmp_file(const Image& picture);
 Bytes webp_file(const Image& picture);
 Bytes animated_webp_file(const std::vector<Image>& frames);  // lossless, 100 ms a frame

@@ -165,7 +165,8 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
 
   const auto strand = co_await asio::this_coro::executor;
   std::optional<Heartbeats> heartbeats;  // stopped after the media is released
-  MediaGuard media{seams.media(CallLink{strand, call.socket, call.key, call.mode, call.ssrc, flags, events})};
+  CallLink link{strand, call.socket, call.key, call.mode, call.ssrc, flags, events};
+  MediaGuard media{co_await seams.media(std::move(link))};
   if (media.media.audio) {
     events.send(VoiceEvent{VoiceEvent::AudioStarted{}});
   } else {

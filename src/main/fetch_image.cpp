@@ -22,7 +22,8 @@ namespace {
 
 async::awaitable<Result<image::Image>> decoded(Result<std::vector<std::uint8_t>> bytes, app::ImageUse use) {
   if (!bytes) co_return std::move(bytes).error();
-  auto picture = co_await decode_on_picture_thread(std::move(*bytes), kept_size(use));
+  auto decoding = decode_on_picture_thread(std::move(*bytes), kept_size(use));  // not inside the co_await, for g++ 12
+  auto picture = co_await std::move(decoding);
   if (!picture) co_return Error(failure_notice("decode", picture.error()));
   co_return picture;
 }
@@ -31,7 +32,8 @@ async::awaitable<Result<image::Image>> decoded(Result<std::vector<std::uint8_t>>
 
 async::awaitable<void> image_fetch_task(TaskFrame frame, app::Action::FetchImage fetch) {
   auto bytes = co_await frame.rest.download_bytes(fetch.url);
-  auto picture = co_await decoded(std::move(bytes), fetch.use);
+  auto decoding = decoded(std::move(bytes), fetch.use);
+  auto picture = co_await std::move(decoding);
   frame.report(AppEvent::ImageDecoded{std::move(fetch.url), outer_text(std::move(picture)), fetch.use});
 }
 

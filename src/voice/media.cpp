@@ -49,7 +49,8 @@ async::awaitable<CallMedia> start_with(CallLink link, OpenAudio audio) {
                      std::make_shared<const std::string>(link.mode)};
   auto playback = make_playback_ring();
   auto capture = make_capture_ring();
-  auto started = co_await open_apart(audio, playback, capture);
+  auto opening = open_apart(audio, playback, capture);  // not inside the co_await, for g++ 12
+  auto started = co_await std::move(opening);
   Status audio_status = started ? Status{} : Status(started.error());
   auto holder = started ? std::make_shared<AudioHolder>(std::move(*started)) : nullptr;
 

@@ -19,6 +19,7 @@
 #include "app/settings.hpp"
 #include "app/text_maps.hpp"
 #include "app/voice_modal.hpp"
+#include "app/wrapped_body.hpp"
 #include "pgp/identity.hpp"
 #include "pgp/key_maps.hpp"
 #include "types/channel.hpp"
@@ -88,6 +89,9 @@ struct App {
   pgp::PeerKeys peer_keys;
   TextSet pgp_channels;  // channels whose outgoing messages are sealed
   pgp::Decrypted decrypted;
+
+  // Drawing's memory of long messages' wrapped rows; see WrappedBody.
+  mutable WrappedBodies wrapped_bodies;
 
   std::string composer;
   std::string command_line;

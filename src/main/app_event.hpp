@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -136,13 +138,16 @@ struct AppEvent {
     Outcome result;
     std::string channel_id;
   };
+  // The account's requests wait out a rate limit for this long (longer than rest::long_wait);
+  // none once the last such wait has ended.
+  struct RateLimited { std::optional<std::chrono::steady_clock::duration> wait; };
 
   using Kind = std::variant<Gateway, GuildsLoaded, DmsLoaded, GuildChannels, Messages, MessageSent,
                             GuildInfoLoaded, ProfileLoaded, DmOpened, NoteLoaded, NoteSaved,
                             UserBlocked, MessageEdited, MessageDeleted, InviteJoined, GroupCreated,
                             RecipientsAdded, OlderMessages, GuildLeft, ChannelClosed, Unfriended,
                             JobTotal, JobProgress, JobDone, ForumThreads, ChannelCreated,
-                            ImageDecoded, Voice, CallRung>;
+                            ImageDecoded, Voice, CallRung, RateLimited>;
 
   template <app::alternative_of<Kind> Payload>
   AppEvent(Payload&& payload) : kind(std::forward<Payload>(payload)) {}

@@ -60,6 +60,9 @@ FollowUp apply(app::App& app, AppEvent::JobProgress event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
+// The request layer's rate-limit waits: apply_rate_limit.cpp.
+FollowUp apply(app::App& app, AppEvent::RateLimited event);
+
 // Calls: apply_voice.cpp.
 FollowUp apply(app::App& app, AppEvent::CallRung event);
 

@@ -1,7 +1,7 @@
 #include "main/fetch_image.hpp"
 
 #include "main/apply_steps.hpp"
-#include "platform/image/decode.hpp"
+#include "main/picture_decoder.hpp"
 
 #include <utility>
 
@@ -20,19 +20,21 @@ void start_image_fetch(app::App& app, const TaskStarter& tasks, app::Action::Fet
 
 namespace {
 
-Result<image::Image> decoded(Result<std::vector<std::uint8_t>> bytes, app::ImageUse use) {
-  if (!bytes) return std::move(bytes).error();
-  const image::PixelSize kept = kept_size(use);
-  auto picture = image::decode_within(*bytes, kept.width, kept.height);
-  if (!picture) return Error(failure_notice("decode", picture.error()));
-  return picture;
+async::awaitable<Result<image::Image>> decoded(Result<std::vector<std::uint8_t>> bytes, app::ImageUse use) {
+  if (!bytes) co_return std::move(bytes).error();
+  auto decoding = decode_on_picture_thread(std::move(*bytes), kept_size(use));  // not inside the co_await, for g++ 12
+  auto picture = co_await std::move(decoding);
+  if (!picture) co_return Error(failure_notice("decode", picture.error()));
+  co_return picture;
 }
 
 }  // namespace
 
 async::awaitable<void> image_fetch_task(TaskFrame frame, app::Action::FetchImage fetch) {
   auto bytes = co_await frame.rest.download_bytes(fetch.url);
-  frame.report(AppEvent::ImageDecoded{std::move(fetch.url), outer_text(decoded(std::move(bytes), fetch.use)), fetch.use});
+  auto decoding = decoded(std::move(bytes), fetch.use);
+  auto picture = co_await std::move(decoding);
+  frame.report(AppEvent::ImageDecoded{std::move(fetch.url), outer_text(std::move(picture)), fetch.use});
 }
 
 }  // namespace kestrel::main

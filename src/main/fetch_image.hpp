@@ -29,7 +29,7 @@ constexpr image::PixelSize kept_size(app::ImageUse use) {
   return {kept_side_px, static_cast<std::uint32_t>(ui::image_rows) * image::cell_height_px};
 }
 
-// Downloads one picture and decodes it here, off the main thread, shrunk into `kept_size`;
+// Downloads one picture and decodes it on a decode thread, shrunk into `kept_size`;
 // reports the picture, or the error's outermost message ("decode: …" when the bytes are no
 // picture), as `AppEvent::ImageDecoded`.
 async::awaitable<void> image_fetch_task(TaskFrame frame, app::Action::FetchImage fetch);

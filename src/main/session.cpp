@@ -51,7 +51,11 @@ app::App fresh_app(types::User me) {
 
 awaitable<Result<Session>> start_session(vault::Account account, LoopTx loop_tx, SessionSetup setup,
                                          std::optional<types::User> me) {
-  Result<rest::Rest> made = rest::Rest::create(account.token, std::move(setup.rest));
+  // The status bar says so while the account's requests wait out a long rate limit.
+  const auto tell_long_wait = [loop_tx, key = account.user_id](std::optional<std::chrono::steady_clock::duration> wait) {
+    loop_tx.send(LoopEvent::Session{key, AppEvent::RateLimited{wait}});
+  };
+  Result<rest::Rest> made = rest::Rest::create(account.token, std::move(setup.rest), tell_long_wait);
   if (!made) co_return std::move(made).error();
   rest::Rest rest = std::move(*made);
   if (!me) {

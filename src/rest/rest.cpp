@@ -46,6 +46,38 @@ struct Rest::Shared {
     }
   }
 
+  // The waits longer than `long_wait` under way, and when the last of them ends; told to
+  // `on_long_wait` under its lock, so the notices keep their order.
+  LongWaitNotice on_long_wait;
+  std::mutex long_wait_mutex;
+  std::size_t long_waits = 0;
+  Instant long_waits_end;
+
+  // Sleeps `wait` out; a long one is announced while it lasts, also when it is cut short.
+  awaitable<void> wait_out(std::chrono::steady_clock::duration wait) {
+    if (!on_long_wait || wait <= long_wait) co_return co_await sleep(wait);
+    struct Announced {
+      Shared& shared;
+      ~Announced() { shared.end_long_wait(); }
+    } announced{*this};
+    begin_long_wait(now(), wait);
+    co_await sleep(wait);
+  }
+
+  void begin_long_wait(Instant at, std::chrono::steady_clock::duration wait) {
+    std::lock_guard lock(long_wait_mutex);
+    const bool later = long_waits == 0 || at + wait > long_waits_end;
+    ++long_waits;
+    if (!later) return;
+    long_waits_end = at + wait;
+    on_long_wait(wait);
+  }
+
+  void end_long_wait() {
+    std::lock_guard lock(long_wait_mutex);
+    if (--long_waits == 0) on_long_wait(std::nullopt);
+  }
+
   // The gate only ever moves forward.
   void push_gate(Instant until) {
     std::lock_guard lock(gate_mutex);
@@ -61,7 +93,7 @@ awaitable<Result<net::Response>> send_over(net::HttpsClient client, net::Request
 
 }  // namespace
 
-Result<Rest> Rest::create(std::string token, Seams seams) {
+Result<Rest> Rest::create(std::string token, Seams seams, LongWaitNotice on_long_wait) {
   auto shared = std::make_shared<Shared>();
   shared->base_url = seams.base_url ? *seams.base_url : api_base();
   if (seams.transport) {
@@ -73,6 +105,7 @@ Result<Rest> Rest::create(std::string token, Seams seams) {
   }
   shared->sleep = seams.sleep ? std::move(seams.sleep) : Sleeper(async::sleep_for);
   shared->now = seams.now ? std::move(seams.now) : Clock([] { return std::chrono::steady_clock::now(); });
+  shared->on_long_wait = std::move(on_long_wait);
   return Rest(std::move(shared), std::move(token));
 }
 
@@ -104,7 +137,9 @@ awaitable<Result<net::Response>> Rest::send(RequestBuilder build) const {
       co_return net::Response::with_body(reply->status(), reply->headers(), reply->url(), std::move(body));
     }
     if (global) shared->push_gate(shared->now() + *wait);
-    co_await shared->sleep(*wait);
+    permit.release();
+    co_await shared->wait_out(*wait);
+    permit = co_await shared->inflight.acquire();
   }
 }
 

@@ -24,6 +24,11 @@ using async::awaitable;
 using Transport = std::function<awaitable<Result<net::Response>>(net::Request)>;
 using Sleeper = std::function<awaitable<void>(std::chrono::steady_clock::duration)>;
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
+// Told, from the thread of the waiting request, how long the account's requests wait out a rate
+// limit: the time left when a wait longer than `long_wait` begins (or outlasts the others), and
+// none once the last such wait has ended.
+using LongWaitNotice = std::function<void(std::optional<std::chrono::steady_clock::duration>)>;
+inline constexpr std::chrono::seconds long_wait{5};
 
 // What tests put in place of the real thing; each left empty keeps the default.
 struct Seams {
@@ -52,7 +57,8 @@ class Rest {
  public:
   // Builds the HTTP client (with types::USER_AGENT), four permits and an empty gate. Sends nothing;
   // fails only when the client cannot be built ("builder error").
-  static Result<Rest> create(std::string token, Seams seams = {});
+  // `on_long_wait` (may be empty) is told of the waits longer than `long_wait`.
+  static Result<Rest> create(std::string token, Seams seams = {}, LongWaitNotice on_long_wait = {});
 
   Rest clone() const { return *this; }
 
@@ -62,7 +68,8 @@ class Rest {
   // The request runner: takes a permit (first come, first served), waits out the global gate,
   // then attempts: a 429 is repeated after the wait it asks for, at most five times; any other
   // reply, or the sixth 429, is returned whatever its status, with its body unread and the
-  // permit given back. A transport failure is returned at once, never repeated. A token with a
+  // permit given back. The permit is given back for each wait of a 429 and taken again after
+  // it, so requests waiting out long limits never hold up the account's other requests. A transport failure is returned at once, never repeated. A token with a
   // control character fails every request with "builder error" before anything is sent.
   awaitable<Result<net::Response>> send(RequestBuilder build) const;
 

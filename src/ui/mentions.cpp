@@ -19,7 +19,8 @@ std::size_t mention_length(std::string_view s, std::string_view& id) {
 
 }  // namespace
 
-std::string rewrite_mentions(std::string_view text, const app::TextMap<types::User>& users) {
+std::string rewrite_mentions(std::string_view text, const app::TextMap<types::User>& users,
+                             std::vector<std::pair<std::string, std::string>>* written) {
   std::string out;
   out.reserve(text.size());
   for (;;) {
@@ -36,7 +37,9 @@ std::string rewrite_mentions(std::string_view text, const app::TextMap<types::Us
     }
     const auto user = users.find(id);
     out += '@';
-    out += user == users.end() ? id : std::string_view(user->second.display_name());
+    const std::string_view name = user == users.end() ? id : std::string_view(user->second.display_name());
+    out += name;
+    if (written != nullptr) written->emplace_back(id, name);
     text.remove_prefix(length);
   }
   out += text;

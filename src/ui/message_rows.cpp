@@ -1,6 +1,7 @@
 #include "ui/message_rows.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -12,18 +13,20 @@
 #include "ui/mentions.hpp"
 #include "ui/palette.hpp"
 #include "ui/wrap.hpp"
+#include "ui/wrapped_body.hpp"
 
 namespace kestrel::ui {
 namespace {
 
 constexpr std::uint64_t bytes_per_kb = 1024;
 
-// Walks the messages once either to count their rows or to build them; both go through the
-// same steps, so a counted layout and the rows built from it always agree.
+// Walks the messages once either to count their rows or to build those of them in [from, to);
+// both go through the same steps, so a counted layout and the rows built from it always agree.
 class RowBuilder {
  public:
-  RowBuilder(const app::App& app, std::size_t wrap_width, bool build)
-      : app_(app), wrap_width_(wrap_width), build_(build) {}
+  RowBuilder(const app::App& app, std::size_t wrap_width, bool build, std::size_t from = 0,
+             std::size_t to = SIZE_MAX)
+      : app_(app), wrap_width_(wrap_width), build_(build), from_(from), to_(to) {}
 
   // The author a header would follow before `message`: the message before it, unless none or a
   // system message.
@@ -48,15 +51,21 @@ class RowBuilder {
   std::vector<MessageRow>& rows() { return rows_; }
 
  private:
+  // Whether the next row is one to build.
+  bool wanted() const { return build_ && count_ >= from_ && count_ < to_; }
   void push(tui::Line line) {
+    last_built_ = wanted();
+    if (last_built_) rows_.push_back({std::move(line), selected_});
     ++count_;
-    if (build_) rows_.push_back({std::move(line), selected_});
   }
-  void skip() { ++count_; }
+  void skip() {
+    last_built_ = false;
+    ++count_;
+  }
 
   void add_system(const types::Message& message, const std::string& text) {
     last_author_.reset();
-    if (!build_) return skip();
+    if (!wanted()) return skip();
     const tui::Style muted = tui::fg(palette::muted);
     push(tui::Line{tui::Span(fmt::format("{} ", system_message_icon(message.type)), muted),
                    tui::Span(text, tui::Style(muted).italic()),
@@ -65,7 +74,7 @@ class RowBuilder {
 
   void add_header(const types::Message& message) {
     last_author_ = message.author.id;
-    if (!build_) return skip();
+    if (!wanted()) return skip();
     push(tui::Line{tui::Span(message.author.display_name() + " ", tui::fg(palette::accent).bold()),
                    tui::Span(message_time(message.timestamp), tui::fg(palette::muted))});
   }
@@ -75,11 +84,16 @@ class RowBuilder {
         tui::fg(message.failed ? palette::red : message.pending ? palette::muted : palette::text);
     const auto decrypted = app_.decrypted.find(message.id);
     if (decrypted != app_.decrypted.end()) push(tui::Line(tui::Span("🔒 encrypted (decrypted locally)", style)));
-    const std::string text =
-        rewrite_mentions(decrypted != app_.decrypted.end() ? decrypted->second : message.content, app_.users);
-    text::for_each_line(text, [&](std::string_view line) { add_wrapped(line, style); });
+    const bool is_decrypted = decrypted != app_.decrypted.end();
+    const std::string_view source = is_decrypted ? std::string_view(decrypted->second) : message.content;
+    if (source.size() >= remembered_text_bytes) {
+      add_rows(wrapped_body(app_, message.id, source, is_decrypted, wrap_width_), style);
+    } else {
+      const std::string text = rewrite_mentions(source, app_.users);
+      text::for_each_line(text, [&](std::string_view line) { add_wrapped(line, style); });
+    }
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
-    if (!build_) return;
+    if (!last_built_) return;
     if (message.pending) {
       rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
     } else if (message.failed) {
@@ -93,9 +107,24 @@ class RowBuilder {
     std::string safe;
     if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
     for_each_line_keeping_blanks(piece, wrap_width_, [&](std::string_view line) {
-      if (build_) push(tui::Line(tui::Span(line, style)));
+      if (wanted()) push(tui::Line(tui::Span(line, style)));
       else skip();
     });
+  }
+
+  // Kept rows: only those in the window are looked at, so a long text costs its visible rows.
+  void add_rows(const app::WrappedBody& body, const tui::Style& style) {
+    const std::size_t total = body.rows.size();
+    const std::size_t first = build_ ? std::min(total, from_ > count_ ? from_ - count_ : 0) : total;
+    const std::size_t end = build_ ? std::min(total, to_ > count_ ? to_ - count_ : 0) : total;
+    const std::size_t start = count_;
+    for (std::size_t r = first; r < end; ++r) {
+      count_ = start + r;
+      const auto [begin, stop] = body.rows[r];
+      push(tui::Line(tui::Span(std::string_view(body.drawn).substr(begin, stop - begin), style)));
+    }
+    count_ = start + total;
+    last_built_ = total > 0 && end == total && first < end;
   }
 
   void add_image_slots(const types::Message& message, std::vector<ImageSlot>* images) {
@@ -103,15 +132,17 @@ class RowBuilder {
     for (const types::Attachment& attachment : message.attachments) {
       if (!attachment.is_image()) continue;
       if (images != nullptr) images->push_back({count_, &attachment});
-      for (std::size_t i = 0; i < image_rows; ++i) build_ ? push(tui::Line()) : skip();
+      for (std::size_t i = 0; i < image_rows; ++i) wanted() ? push(tui::Line()) : skip();
     }
   }
 
   const app::App& app_;
   std::size_t wrap_width_;
   bool build_;
+  std::size_t from_, to_;
   std::vector<MessageRow> rows_;
   std::size_t count_ = 0;
+  bool last_built_ = false;  // the last row counted was built
   std::optional<std::string> last_author_;
   bool selected_ = false;
 };
@@ -123,7 +154,9 @@ MessageLayout lay_out_messages(const app::App& app, const std::vector<const type
   MessageLayout layout;
   layout.extents.reserve(messages.size());
   RowBuilder counter(app, wrap_width, false);
+  begin_wrapped_layout(app);
   for (const types::Message* message : messages) layout.extents.push_back(counter.add(*message, false, &layout.images));
+  end_wrapped_layout(app);
   layout.total = layout.extents.empty() ? 0 : layout.extents.back().end;
   return layout;
 }
@@ -135,18 +168,12 @@ std::vector<MessageRow> build_message_rows(const app::App& app, const std::vecto
   std::size_t i = 0;
   while (i < layout.extents.size() && layout.extents[i].end <= from) ++i;
   if (from >= to || i == layout.extents.size()) return {};
+  // Counting starts at the first built message's first row, so the window is shifted to it.
   const std::size_t first_built = layout.extents[i].first;
-  RowBuilder builder(app, wrap_width, true);
+  RowBuilder builder(app, wrap_width, true, from - first_built, to - first_built);
   builder.follow(i > 0 ? messages[i - 1] : nullptr);
   for (; i < messages.size() && layout.extents[i].first < to; ++i) builder.add(*messages[i], selected == i);
-
-  std::vector<MessageRow>& built = builder.rows();
-  const std::size_t skip = std::min(from - first_built, built.size());
-  const std::size_t keep = std::min(to - from, built.size() - skip);
-  std::vector<MessageRow> out;
-  out.reserve(keep);
-  for (std::size_t r = skip; r < skip + keep; ++r) out.push_back(std::move(built[r]));
-  return out;
+  return std::move(builder.rows());
 }
 
 std::string message_time(std::string_view timestamp) {

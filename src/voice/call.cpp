@@ -137,7 +137,12 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
 
   const auto strand = co_await asio::this_coro::executor;
   std::optional<async::Ticker> heartbeats;  // stopped after the media is released
-  MediaGuard media{seams.media(CallLink{strand, call.socket, call.key, call.mode, call.ssrc, flags, events})};
+  CallLink link{strand, call.socket, call.key, call.mode, call.ssrc, flags, events};
+  // Neither a by-value argument nor an aggregate is made inside the co_await: g++ 12 destroys
+  // such temporaries twice.
+  async::awaitable<CallMedia> starting = seams.media(std::move(link));
+  CallMedia started = co_await std::move(starting);
+  MediaGuard media{std::move(started)};
   if (media.media.audio) {
     events.send(VoiceEvent{VoiceEvent::AudioStarted{}});
   } else {

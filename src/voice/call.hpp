@@ -40,10 +40,12 @@ struct CallMedia {
   // Cancels the send task, then the receive task, then stops the audio devices.
   std::function<void()> release;
 };
-using StartMedia = std::function<CallMedia(CallLink link)>;
+using StartMedia = std::function<async::awaitable<CallMedia>(CallLink link)>;
 
-// The media of this build: the default audio devices and the packet loops.
-CallMedia start_media(CallLink link);
+// The media of this build: the default audio devices and the packet loops. The devices are
+// opened on a thread of their own (the audio system takes a tenth of a second or more per
+// device), the call's coroutine waiting without holding a network thread.
+async::awaitable<CallMedia> start_media(CallLink link);
 // The same on another audio system (tests: a fake one).
 StartMedia media_on(std::shared_ptr<audio::Host> host);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "image/progressive_jpeg.hpp"
 #include "image/sample_images.hpp"
 #include "platform/image/decode.hpp"
 #include "support/data_file.hpp"
@@ -83,6 +84,47 @@ TEST(DecodeAllocation, OversizedHeadersAreRefusedBeforeAnyLargeAllocation) {
     auto decoded = decode(c.header);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().chain(), "image too large");
+  }
+}
+
+// A real progressive file whose frame header is changed to declare `side` × `side` pixels with
+// full-resolution colour: a progressive decoder keeps two bytes per sample of the whole picture.
+Bytes progressive_jpeg_declaring(std::uint16_t side) {
+  Bytes file = progressive_jpeg_file(solid(16, 16, {9, 8, 7}));
+  for (std::size_t at = 2; at + 19 <= file.size(); ++at) {
+    if (file[at] != 0xff || file[at + 1] != 0xc2) continue;
+    file[at + 5] = file[at + 7] = std::uint8_t(side >> 8);
+    file[at + 6] = file[at + 8] = std::uint8_t(side);
+    for (std::size_t c = 0; c < 3; ++c) file[at + 11 + c * 3] = 0x11;
+    return file;
+  }
+  ADD_FAILURE() << "no progressive frame header";
+  return file;
+}
+
+TEST(DecodeAllocation, CostlyJpegsAreRefusedBeforeAnyLargeAllocation) {
+  // 8000 × 8000 is within the pixel limit, but its coefficients alone take 366 MiB; the scans
+  // of the crafted files once cost 13 s and 128 MiB each.
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* outer;
+  } cases[] = {
+      {"progressive 8000 x 8000", progressive_jpeg_declaring(8000), "image too large"},
+      {"694 scans", kestrel::test_files::data_bytes("image/data/jpeg_progressive_694_scans.jpg"),
+       "image too costly to decode"},
+      {"1094 scans", kestrel::test_files::data_bytes("image/data/jpeg_progressive_1094_scans.jpg"),
+       "image too costly to decode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::uint32_t bound : {0u, 2048u}) {
+      largest_request = 0;
+      auto decoded = decode_within(c.file, bound);
+      EXPECT_LT(largest_request, 1u << 20);
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().outer(), c.outer) << decoded.error().chain();
+    }
   }
 }
 

@@ -224,8 +224,9 @@ TEST(Decode, DamagedFilesGiveAnErrorOrAWholePicture) {
 }
 
 TEST(Decode, HostileFilesFoundByFuzzingFailCleanly) {
-  // Crafted Huffman tables that broke the previous JPEG decoder, and tiny files declaring
-  // 8192 × 8192 pixels behind almost no data (which once cost seconds and half a gigabyte).
+  // Crafted Huffman tables that broke the previous JPEG decoder, tiny files declaring 8192 ×
+  // 8192 pixels behind almost no data (which once cost seconds and half a gigabyte), and
+  // progressive files whose scans cost seconds each.
   const struct {
     const char* file;
     const char* outer;
@@ -237,6 +238,9 @@ TEST(Decode, HostileFilesFoundByFuzzingFailCleanly) {
       {"gif_8192_header_only.gif", "corrupt GIF image"},
       {"jpeg_8192_square.jpg", "corrupt JPEG image"},
       {"png_8192_square_rgba16.png", "corrupt PNG image"},
+      // Hundreds of nearly empty progressive scans: refused from their markers, before decoding.
+      {"jpeg_progressive_694_scans.jpg", "image too costly to decode"},
+      {"jpeg_progressive_1094_scans.jpg", "image too costly to decode"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -258,5 +258,54 @@ TEST(ApiBase, ReadsTheOverrideOnlyWhenBuiltWithIt) {
   ::unsetenv("KESTREL_API_BASE");
 }
 
+
+// Runs `io` in short slices until `done` holds or ten seconds pass; whether it held.
+template <class Done>
+bool run_until(boost::asio::io_context& io, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  io.restart();
+  while (!done() && std::chrono::steady_clock::now() < deadline) io.run_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+TEST_F(RestOperations, RequestsWaitingOutALongRateLimitHoldNoPermit) {
+  // Four requests answered 429 with nearly an hour's wait, as many as there are permits; the
+  // replies go in turn, so the fifth request to the same address gets the user.
+  const Reply limited = Reply::json(429, R"({"retry_after": 3500})").header("retry-after", "3500");
+  fake.route("GET", "/api/v10/users/@me", {limited, limited, limited, limited, Reply::json(200, user_json)});
+  fake.route("POST", "/api/v10/channels/20/messages",
+             Reply::json(200, R"({"id": "900", "channel_id": "20", "author": {"id": "42", "username": "kes"},
+                                  "content": "hi", "timestamp": "2024-05-01T12:00:00+00:00"})"));
+  auto notices = std::make_shared<std::vector<std::optional<std::chrono::steady_clock::duration>>>();
+  auto tls = net::TlsContext::with_roots(fake.ca_pem());
+  ASSERT_TRUE(tls);
+  auto rest = Rest::create("t", {base(), *tls, {}, {}, {}}, [notices](auto wait) { notices->push_back(wait); });
+  ASSERT_TRUE(rest);
+
+  const auto spawn = [&](auto task, auto& into) {
+    boost::asio::co_spawn(io, [](auto task, auto& into) -> async::awaitable<void> { into = co_await std::move(task); }(
+                                  std::move(task), into),
+                          boost::asio::detached);
+  };
+  std::vector<std::optional<Result<types::User>>> waiting(4);
+  for (auto& slot : waiting) spawn(me(*rest), slot);
+  ASSERT_TRUE(run_until(io, [&] { return fake.requests().size() == 4 && !notices->empty(); }));
+  ASSERT_TRUE(notices->front());
+  EXPECT_GT(*notices->front(), std::chrono::seconds(3499));
+
+  std::optional<Result<types::User>> fifth;
+  std::optional<Result<types::Message>> sent;
+  spawn(me(*rest), fifth);
+  spawn(send_message(*rest, "20", "hi", "1", std::nullopt), sent);
+  ASSERT_TRUE(run_until(io, [&] { return fifth && sent; })) << "a waiting request holds a permit";
+  ASSERT_TRUE(*fifth) << fifth->error().chain();
+  EXPECT_EQ((*fifth)->id, "42");
+  ASSERT_TRUE(*sent) << sent->error().chain();
+  EXPECT_EQ((*sent)->id, "900");
+  for (const auto& slot : waiting) EXPECT_FALSE(slot) << "still waiting out its limit";
+  for (const auto& notice : *notices) EXPECT_TRUE(notice) << "no wait has ended yet";
+  io.stop();
+}
+
 }  // namespace
 }  // namespace kestrel::rest

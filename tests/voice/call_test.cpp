@@ -40,14 +40,14 @@ struct MediaLog {
   int released = 0;
 
   StartMedia starter(Status audio) {
-    return [this, audio](CallLink given) {
+    return [this, audio](CallLink given) -> async::awaitable<CallMedia> {
       std::lock_guard lock(mutex);
       link = Seen{given.ssrc, given.mode, given.key, given.socket->remote_endpoint().port(), given.flags};
       ++started;
-      return CallMedia{audio, [this] {
-                         std::lock_guard lock(mutex);
-                         ++released;
-                       }};
+      co_return CallMedia{audio, [this] {
+                            std::lock_guard lock(mutex);
+                            ++released;
+                          }};
     };
   }
   bool muted() {

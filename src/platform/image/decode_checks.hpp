@@ -12,6 +12,14 @@
 
 namespace kestrel::image::detail {
 
+// A JPEG's scans each cost a pass over the blocks they cover. The common progressions take 6 to
+// 10 scans and each block of a component part of 6 passes at most; a crafted file repeats
+// nearly empty scans hundreds of times at a full pass each.
+constexpr std::uint64_t max_jpeg_scans = 100;
+constexpr std::uint64_t max_jpeg_block_scans = max_pixels / 64 * 3 * 8;  // 8 passes over 3 components
+// Warnings (damaged data that the decoder steps over) a JPEG may raise and still be shown.
+constexpr int max_jpeg_warnings = 8;
+
 inline Error too_large() { return Error("image too large"); }
 
 inline Error corrupt(std::string_view format, std::string reason) {

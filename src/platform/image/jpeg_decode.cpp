@@ -4,58 +4,87 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "platform/image/decode_checks.hpp"
 #include "platform/image/decoders.hpp"
+#include "platform/image/jpeg_markers.hpp"
 
 namespace kestrel::image::detail {
 namespace {
 
 // libjpeg reports a fatal error by calling `error_exit`, which must not return: it jumps back
 // to `decode_jpeg`, which owns nothing that needs destroying between the jump and its target.
+// The progress monitor and the warning handler stop a decode the same way.
 struct ErrorJump {
   jpeg_error_mgr manager;
+  jpeg_progress_mgr progress;
   std::jmp_buf back;
   char reason[JMSG_LENGTH_MAX];
+  int warnings = 0;
 };
 
+ErrorJump& jump_of(j_common_ptr info) { return *reinterpret_cast<ErrorJump*>(info->err); }
+
 [[noreturn]] void jump_back(j_common_ptr info) {
-  auto* jump = reinterpret_cast<ErrorJump*>(info->err);
-  (*info->err->format_message)(info, jump->reason);
-  std::longjmp(jump->back, 1);
+  (*info->err->format_message)(info, jump_of(info).reason);
+  std::longjmp(jump_of(info).back, 1);
 }
 
-// Warnings let a damaged picture still show, except the data ending before the picture does:
-// libjpeg would paint the missing rows grey, so a few hundred bytes declaring 8192 × 8192
-// pixels became a picture.
+[[noreturn]] void stop_with(j_common_ptr info, const char* reason) {
+  std::snprintf(jump_of(info).reason, JMSG_LENGTH_MAX, "%s", reason);
+  std::longjmp(jump_of(info).back, 1);
+}
+
+// Warnings let a slightly damaged picture still show, except:
+// - the data ending before the picture does: libjpeg would paint the missing rows grey, so a few
+//   hundred bytes declaring 8192 × 8192 pixels became a picture;
+// - a scan that repeats or skips a step of the progression: the decoder ignores it after having
+//   read it, so a file of hundreds of such scans costs seconds for nothing;
+// - more than a few warnings of any kind: what is left is no longer the picture.
 void on_message(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
   const int code = info->err->msg_code;
-  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) jump_back(info);
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_BOGUS_PROGRESSION) jump_back(info);
+  if (++jump_of(info).warnings > max_jpeg_warnings) jump_back(info);
 }
 
-// The size a frame header declares, found by walking the segments before the first scan, so a
-// file that stops after its frame header is judged by its size as the other formats are.
-// Nothing found is no refusal: the decoder then reports what is wrong.
-Status check_declared_size(std::span<const std::uint8_t> bytes) {
-  std::size_t at = 2;  // after the start-of-image marker
-  while (at + 4 <= bytes.size() && bytes[at] == 0xff) {
-    const std::uint8_t marker = bytes[at + 1];
-    if (marker == 0xff) {  // fill byte
-      ++at;
-      continue;
-    }
-    const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-    if (frame && at + 9 <= bytes.size()) {
-      const std::uint32_t height = std::uint32_t(bytes[at + 5]) << 8 | bytes[at + 6];
-      const std::uint32_t width = std::uint32_t(bytes[at + 7]) << 8 | bytes[at + 8];
-      return check_size(width, height);
-    }
-    if (marker == 0xda || length < 2) break;  // the first scan, or a damaged segment
-    at += 2 + length;
-  }
+// Called by the decoder as it reads: the scans it has read are bounded whatever the survey of
+// the markers found, as a file the survey misreads could still hold more.
+void on_progress(j_common_ptr info) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > int(max_jpeg_scans)) stop_with(info, "too many scans");
+}
+
+Error too_costly(std::string reason) { return Error(std::move(reason)).context("image too costly to decode"); }
+
+// What decoding would cost, judged from the markers before any pixel memory is taken: the
+// declared size, the number of scans and the blocks they cover together.
+Status check_declared_cost(std::span<const std::uint8_t> bytes) {
+  const JpegSurvey survey = survey_jpeg(bytes);
+  if (!survey.has_frame) return {};  // the decoder reports what is wrong
+  if (auto size = check_size(survey.width, survey.height); !size) return size;
+  if (survey.scans > max_jpeg_scans) return too_costly(fmt::format("{} scans, at most {}", survey.scans, max_jpeg_scans));
+  if (survey.block_scans > max_jpeg_block_scans)
+    return too_costly(fmt::format("{} blocks to decode, at most {}", survey.block_scans, max_jpeg_block_scans));
   return {};
+}
+
+// The memory the decoder takes for the picture it was asked for: a progressive picture keeps
+// every coefficient of the whole picture (two bytes each) until its last scan, whatever the
+// scale, on top of the output pixels.
+std::uint64_t decode_bytes(const jpeg_decompress_struct& info) {
+  std::uint64_t bytes = std::uint64_t(info.output_width) * info.output_height * 4;
+  if (info.progressive_mode || info.buffered_image) {
+    for (int c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& component = info.comp_info[c];
+      bytes += std::uint64_t(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+  }
+  return bytes;
 }
 
 // The largest denominator of the decoder's 1/1 … 1/8 scales whose picture still covers the
@@ -77,12 +106,14 @@ bool decode_into(const JpegCalls& lib, std::span<const std::uint8_t> bytes, Size
   info.err = lib.std_error(&jump.manager);
   jump.manager.error_exit = jump_back;
   jump.manager.emit_message = on_message;
+  jump.progress.progress_monitor = on_progress;
   if (setjmp(jump.back)) {
     lib.destroy_decompress(&info);
     return false;
   }
   // What the jpeg_create_decompress macro expands to.
   lib.create_decompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  info.progress = &jump.progress;
   lib.mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   lib.read_header(&info, TRUE);
   if (!check_size(info.image_width, info.image_height)) {
@@ -94,6 +125,12 @@ bool decode_into(const JpegCalls& lib, std::span<const std::uint8_t> bytes, Size
   if (bound.bounds()) {
     info.scale_num = 1;
     info.scale_denom = scale_denominator(info, bound);
+  }
+  lib.calc_output_dimensions(&info);
+  if (decode_bytes(info) > max_decode_bytes) {
+    too_big = true;
+    lib.destroy_decompress(&info);
+    return false;
   }
   lib.start_decompress(&info);
   out.width = info.output_width;
@@ -111,7 +148,7 @@ bool decode_into(const JpegCalls& lib, std::span<const std::uint8_t> bytes, Size
 }  // namespace
 
 Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, Size bound) {
-  if (auto size = check_declared_size(bytes); !size) return size.error();
+  if (auto cost = check_declared_cost(bytes); !cost) return cost.error();
   auto calls = jpeg_calls();
   if (!calls) return calls.error();
   ErrorJump jump{};

@@ -32,6 +32,7 @@ Result<JpegCalls> load_jpeg() {
            return all_found({jpeg.find("jpeg_std_error", calls.std_error),
                              jpeg.find("jpeg_CreateDecompress", calls.create_decompress),
                              jpeg.find("jpeg_mem_src", calls.mem_src), jpeg.find("jpeg_read_header", calls.read_header),
+                             jpeg.find("jpeg_calc_output_dimensions", calls.calc_output_dimensions),
                              jpeg.find("jpeg_start_decompress", calls.start_decompress),
                              jpeg.find("jpeg_read_scanlines", calls.read_scanlines),
                              jpeg.find("jpeg_finish_decompress", calls.finish_decompress),

@@ -35,6 +35,7 @@ struct JpegCalls {
   decltype(&jpeg_CreateDecompress) create_decompress;
   decltype(&jpeg_mem_src) mem_src;
   decltype(&jpeg_read_header) read_header;
+  decltype(&jpeg_calc_output_dimensions) calc_output_dimensions;
   decltype(&jpeg_start_decompress) start_decompress;
   decltype(&jpeg_read_scanlines) read_scanlines;
   decltype(&jpeg_finish_decompress) finish_decompress;

@@ -67,7 +67,10 @@ case $case in
     ;;
   join | silent)
     if [ "$case" = silent ]; then wait_for "offline Test User"; fi
-    keys J; keys -l "https://discord.gg/abc"; keys Enter; wait_for "joined server"
+    keys J; keys -l "https://discord.gg/abc"; keys Enter
+    # With GUILD_CREATE at once, "joined server" may give way to the new server's "channels
+    # loaded" before the pane is looked at: the server's row below is what shows the join.
+    [ "$case" = silent ] && wait_for "joined server"
     tm capture-pane -p -t check | grep -qF "invite response missing guild" && { echo "the join was shown as failed" >&2; fail=1; }
     # Listed from GUILD_CREATE at once, or from the guild request once 5 s have passed without it.
     i=0; while ! tm capture-pane -p -t check | grep -qF "│   three"; do

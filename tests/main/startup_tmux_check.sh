@@ -122,8 +122,10 @@ wait_for "Passing Through"
 keys Down Down d
 wait_for "delete account?"
 keys y
-sleep 0.3
 wait_for "choose account"
+# The save seals the vault under a fresh key first: on a busy machine the list comes back later.
+i=0
+while pane | grep -qF "Passing Through" && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
 pane | grep -qF "Passing Through" && failed "the deleted account is still listed"
 picker=$(pane)
 keys Enter

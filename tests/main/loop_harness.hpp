@@ -13,9 +13,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "app/fixtures.hpp"
 #include "main/apply_event.hpp"
 #include "main/loop.hpp"
 #include "platform/async/waiter.hpp"
+#include "support/buffer_view.hpp"
 #include "support/test_backend.hpp"
 
 namespace kestrel::main::testing {
@@ -82,20 +84,21 @@ class LoopHarness {
     LoopSeams seams;
     seams.start_session = [this](vault::Account account, LoopTx tx) { return start_session(std::move(account), tx); };
     seams.workers = context_.get_executor();
-    seams.draw = [this](tui::Frame&, const app::App& app) {
+    seams.draw = [this](tui::Frame& frame, const app::App& app) {
       frames.push_back(app.status);
       frame_ticks.push_back(app.tick);
+      if (draw) draw(frame, app);
     };
     seams.handle_key = [this](app::App& app, const term::KeyEvent& key) {
-      keys.push_back(key);
+      if (record) keys.push_back(key);
       return keymap ? keymap(app, key) : app::Action{};
     };
     seams.dispatch = [this](Session& session, LoopTx, app::Action action) {
       if (std::holds_alternative<app::Action::Quit>(action.kind)) session.app.should_quit = true;
-      dispatched.emplace_back(session.account.user_id, std::move(action));
+      if (record) dispatched.emplace_back(session.account.user_id, std::move(action));
     };
     seams.apply_event = [this](Session& session, std::optional<app::Action>& out, AppEvent event) {
-      applied.push_back(session.account.user_id);
+      if (record) applied.push_back(session.account.user_id);
       apply_event_inner(out, session, std::move(event));
     };
     seams.open_events = [this]() -> Result<std::unique_ptr<TermEvents>> {
@@ -108,7 +111,7 @@ class LoopHarness {
     seams.start_auto_delete = [this](const Session& session, app::OpsecEntry entry, std::string, LoopTx) {
       auto_deletes.emplace_back(session.account.user_id, std::move(entry.message_id));
     };
-    seams.now = [this] { return now; };
+    seams.now = [this] { return clock ? clock() : now; };
     seams.wall_now = [this] { return wall_epoch + (now - epoch); };
     seams.add_account = [this](tui::Surface&, TermEvents&) -> async::awaitable<Result<std::optional<vault::Account>>> {
       ++add_dialogs;
@@ -168,6 +171,9 @@ class LoopHarness {
 
   // Stand-in behaviour a test may set before `start`.
   std::function<app::Action(app::App&, const term::KeyEvent&)> keymap;
+  std::function<void(tui::Frame&, const app::App&)> draw;  // a real drawing, after the count
+  std::function<std::chrono::steady_clock::time_point()> clock;  // instead of the hand-moved `now`
+  bool record = true;  // false: keys, actions and applied events go unrecorded (floods of them)
   std::function<void(Session&)> prepare;                       // the fresh session of an account
   std::function<void(const std::string&, LoopTx&)> on_start;  // runs while a start is awaited
   std::map<std::string, Error> refuse;                          // accounts whose start fails
@@ -220,6 +226,19 @@ class LoopHarness {
     co_return session;
   }
 };
+
+// A MESSAGE_CREATE from another user for the session under `key`.
+inline LoopEvent message_for(std::string key, std::string channel, std::string id) {
+  gateway::GatewayEvent::MessageCreate create{app::testing::message(id, channel, app::testing::user("u9", "them"))};
+  return LoopEvent::Session{std::move(key), AppEvent::Gateway{gateway::GatewayEvent{std::move(create)}}};
+}
+
+// The screen as the terminal shows it, one line per row.
+inline std::string screen_text(const LoopHarness& h) {
+  std::string out;
+  for (const auto& row : test::rows(h.backend.model().screen())) out += row + "\n";
+  return out;
+}
 
 inline std::vector<vault::Account> accounts(std::initializer_list<const char*> labels) {
   std::vector<vault::Account> out;

@@ -12,6 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::accounts;
 using testing::LoopHarness;
+using testing::message_for;
+using testing::screen_text;
 using term::KeyCode;
 using term::KeyEvent;
 using term::KeyKind;
@@ -29,16 +31,6 @@ app::Action switcher_keymap(app::App&, const KeyEvent& key) {
   return {};
 }
 
-LoopEvent message_for(std::string key, std::string channel, std::string id) {
-  gateway::GatewayEvent::MessageCreate create{app::testing::message(id, channel, app::testing::user("u9", "them"))};
-  return LoopEvent::Session{std::move(key), AppEvent::Gateway{gateway::GatewayEvent{std::move(create)}}};
-}
-
-std::string screen_text(const LoopHarness& h) {
-  std::string out;
-  for (const auto& row : test::rows(h.backend.model().screen())) out += row + "\n";
-  return out;
-}
 
 TEST(MainLoop, FirstFrameThenIdleTicksDrawNothing) {
   LoopHarness h(accounts({"A"}));

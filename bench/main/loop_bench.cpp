@@ -1,0 +1,198 @@
+// The main loop under bursts, as the program runs it: real key handling, event application and
+// drawing, the real clock (so a pass ends after its time budget and draws), on an 80 × 24 test
+// terminal. Each iteration starts a fresh loop (untimed) and times one burst from its arrival
+// to the frame that shows all of it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/fixtures.hpp"
+#include "gateway/frame_handling.hpp"
+#include "input/handle_key.hpp"
+#include "main/loop_harness.hpp"
+#include "platform/term/key_decoder.hpp"
+#include "ui/draw.hpp"
+
+namespace {
+
+using namespace kestrel;
+using main::testing::LoopHarness;
+
+constexpr std::string_view paste_end = "paste-end";
+
+// Words and spaces (no line break, which would send) of about `bytes` bytes, with wide and
+// four-byte characters among them, ending in `paste_end`.
+std::string paste_text(std::size_t bytes) {
+  static constexpr std::string_view words[] = {"the", "quick", "東京", "brown", "fox", "🎉", "jumps", "über",
+                                               "lazy", "dogs"};
+  std::string text;
+  for (std::size_t i = 0; text.size() + paste_end.size() < bytes; ++i) {
+    text += words[i % std::size(words)];
+    text += ' ';
+  }
+  text += paste_end;
+  return text;
+}
+
+// A loop showing channel "c1" of a server, typing into its composer.
+std::unique_ptr<LoopHarness> shown_channel_loop() {
+  auto h = std::make_unique<LoopHarness>(main::testing::accounts({"A"}));
+  h->prepare = [](main::Session& session) {
+    session.app = app::testing::app_with_server({app::testing::channel("c1", 0)});
+    session.app.focus = app::Pane::Messages;
+    session.app.mode = app::Mode::Insert;
+  };
+  h->keymap = [](app::App& app, const term::KeyEvent& key) { return input::handle_key(app, key); };
+  h->draw = [](tui::Frame& frame, const app::App& app) { ui::draw(frame, app); };
+  h->clock = [] { return std::chrono::steady_clock::now(); };
+  h->record = false;
+  h->start();
+  return h;
+}
+
+// Terminal bytes of a paste without bracketed paste, decoded in reads of 4 KiB and queued as the
+// reader thread queues them; then the loop runs until it waits, its last frame showing the end.
+void BM_PasteIntoTheComposer(benchmark::State& state) {
+  const std::string text = paste_text(static_cast<std::size_t>(state.range(0)));
+  constexpr std::size_t read_size = 4096;
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto h = shown_channel_loop();
+    const std::size_t frames_before = h->frames.size();
+    std::size_t drawn_composer = 0;
+    h->draw = [&drawn_composer](tui::Frame& frame, const app::App& app) {
+      ui::draw(frame, app);
+      drawn_composer = app.composer.size();
+    };
+    term::KeyDecoder decoder;
+    std::vector<term::TermEvent> events;
+    state.ResumeTiming();
+
+    for (std::size_t at = 0; at < text.size(); at += read_size) {
+      events.clear();
+      decoder.feed(std::string_view(text).substr(at, read_size), events);
+      for (const term::TermEvent& event : events)
+        if (const auto* key = std::get_if<term::KeyEvent>(&event)) h->queue_key(*key);
+    }
+    h->settle();
+
+    state.PauseTiming();
+    frames += h->frames.size() - frames_before;
+    const bool shown = drawn_composer == text.size() &&
+                       main::testing::screen_text(*h).find(paste_end) != std::string::npos;
+    h.reset();
+    state.ResumeTiming();
+    if (!shown) {
+      state.SkipWithError("the last frame does not show the whole paste");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// MESSAGE_CREATE events for the shown channel, all queued before the loop runs: the rate at
+// which the loop applies them, drawing once per pass.
+void BM_MessageCreateFloodInTheShownChannel(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto h = shown_channel_loop();
+    const std::size_t frames_before = h->frames.size();
+    for (int i = 0; i < count; ++i)
+      h->queue_event(main::testing::message_for("1", "c1", std::to_string(1'000'000'000 + i)));
+    std::string drawn_last;
+    h->draw = [&drawn_last](tui::Frame& frame, const app::App& app) {
+      ui::draw(frame, app);
+      const auto shown = app.messages_by_channel.find("c1");
+      if (shown != app.messages_by_channel.end() && !shown->second.empty()) drawn_last = shown->second.back().id;
+    };
+    const std::string last = std::to_string(1'000'000'000 + count - 1);
+    state.ResumeTiming();
+
+    h->settle();
+
+    state.PauseTiming();
+    frames += h->frames.size() - frames_before;
+    const bool caught_up = drawn_last == last;
+    h.reset();
+    state.ResumeTiming();
+    if (!caught_up) {
+      state.SkipWithError("the last frame does not show the newest message");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MessageCreateFloodInTheShownChannel)->Arg(20'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A READY frame with `presences` presences and a server for every hundred of them.
+std::string ready_frame(int presences) {
+  std::string guilds;
+  std::string statuses;
+  for (int n = 0; n < presences; ++n) {
+    if (n % 100 == 0) {
+      if (!guilds.empty()) guilds += ',';
+      guilds += fmt::format(R"({{"id":"{0}00000000000","name":"server {0}",)"
+                            R"("channels":[{{"id":"{0}1","type":0,"name":"general","position":0}}]}})",
+                            n / 100 + 1);
+    }
+    if (!statuses.empty()) statuses += ',';
+    statuses += fmt::format(R"({{"user":{{"id":"{}99"}},"status":"{}","activities":[{{"name":"x","type":0}}]}})",
+                            n, n % 3 == 0 ? "online" : "idle");
+  }
+  return fmt::format(R"({{"op":0,"s":1,"t":"READY","d":{{"v":10,"session_id":"abc",)"
+                     R"("user":{{"id":"1","username":"me"}},"guilds":[{}],"presences":[{}]}}}})",
+                     guilds, statuses);
+}
+
+// The Gateway's events of a READY with 20,000 presences, all queued at once; the first frame
+// drawn is the main screen appearing, and a key pressed then is timed until a frame shows it.
+void BM_FirstKeyAfterAReadyWith20000Presences(benchmark::State& state) {
+  gateway::FrameState frame_state;
+  const std::vector<gateway::GatewayEvent> ready = gateway::handle_frame(ready_frame(20'000), frame_state).events;
+  if (ready.size() < 20'000) {
+    state.SkipWithError("the READY frame gave too few events");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    auto h = shown_channel_loop();
+    for (const gateway::GatewayEvent& event : ready)
+      h->queue_event(main::LoopEvent::Session{"1", main::AppEvent::Gateway{event}});
+    std::optional<Clock::time_point> pressed;
+    std::optional<Clock::time_point> answered;
+    LoopHarness& harness = *h;
+    h->draw = [&](tui::Frame& frame, const app::App& app) {
+      ui::draw(frame, app);
+      if (!pressed) {
+        pressed = Clock::now();
+        harness.queue_key(term::char_key('x'));
+      } else if (!answered && app.composer == "x") {
+        answered = Clock::now();
+      }
+    };
+    h->settle();
+    if (!answered) {
+      state.SkipWithError("no frame showed the key");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*answered - *pressed).count());
+    h.reset();
+  }
+}
+BENCHMARK(BM_FirstKeyAfterAReadyWith20000Presences)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace

@@ -1,7 +1,9 @@
 // The vault file's text before any key derivation: it gives a salt, a 12-byte nonce and sealed
-// bytes that read back the same once written again, or an error naming the step that failed.
+// bytes that read back the same once written again, or an error saying the text is no vault
+// file or a damaged one.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,18 +14,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrel;
-  const auto file = vault::read_sealed_file(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::filesystem::path path = "vault.json";
+  const auto file = vault::read_sealed_file(std::string_view(reinterpret_cast<const char*>(data), size), path);
   if (!file) {
     const auto outer = file.error().outer();
-    if (outer != "parse vault file" && outer != "decode salt" && outer != "decode nonce" &&
-        outer != "decode ciphertext") {
-      std::abort();
-    }
+    if (outer != "parse vault file" && outer != "vault file damaged: vault.json") std::abort();
     return 0;
   }
   const vault::VaultFile record{1, pgp::base64_encode(file->salt), pgp::base64_encode(file->nonce),
                                 pgp::base64_encode(file->sealed)};
-  const auto again = vault::read_sealed_file(json::write(record));
+  const auto again = vault::read_sealed_file(json::write(record), path);
   if (!again || again->salt != file->salt || again->nonce != file->nonce || again->sealed != file->sealed) {
     std::abort();
   }

@@ -25,16 +25,23 @@ const vault::VaultCipher& cipher() {
   return *derived;
 }
 
+// What unlocking does once the key is there: a list that does not open is "wrong password".
+Result<std::vector<vault::Account>> open_accounts(const vault::SealedFile& file) {
+  auto plaintext = cipher().open(file.nonce, file.sealed);
+  if (!plaintext) return Error("wrong password");
+  return vault::read_accounts(*plaintext);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  vault::SealedFile file{{salt.begin(), salt.end()}, nonce, {}};
+  vault::SealedFile file{salt, nonce, {}};
 
   if (data[0] == 0) {
     file.sealed.assign(rest.begin(), rest.end());
-    const auto accounts = vault::open_accounts(cipher(), file);
+    const auto accounts = open_accounts(file);
     // Sealed bytes that open are the seeds' own; any that do not must say so.
     if (!accounts && accounts.error().outer() != "wrong password" && accounts.error().outer() != "parse accounts") {
       std::abort();
@@ -45,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto sealed = cipher().seal(nonce, rest);
   if (!sealed) std::abort();
   file.sealed = *sealed;
-  const auto accounts = vault::open_accounts(cipher(), file);
+  const auto accounts = open_accounts(file);
   const auto direct = json::read<std::vector<vault::Account>>(rest);
   if (bool(accounts) != bool(direct)) std::abort();
   if (!accounts) {
@@ -56,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto text = vault::write_sealed_file(cipher(), salt, nonce, *accounts);
   if (!text) std::abort();
-  const auto reread = vault::read_sealed_file(*text);
+  const auto reread = vault::read_sealed_file(*text, "vault.json");
   if (!reread) std::abort();
-  const auto reopened = vault::open_accounts(cipher(), *reread);
+  const auto reopened = open_accounts(*reread);
   if (!reopened || *reopened != *accounts) std::abort();
   return 0;
 }

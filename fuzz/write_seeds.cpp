@@ -94,7 +94,7 @@ void vault_seeds(const fs::path& file_folder, const fs::path& open_folder) {
     const auto name = "accounts_" + std::to_string(lists[i].size());
     write(file_folder / (name + ".json"), *text);
     write(open_folder / (name + "_clear"), "\x01" + json::write(lists[i]));
-    const auto sealed = vault::read_sealed_file(*text);
+    const auto sealed = vault::read_sealed_file(*text, "vault.json");
     if (!sealed) std::abort();
     write(open_folder / (name + "_sealed"),
           std::string(1, '\0') + std::string(sealed->sealed.begin(), sealed->sealed.end()));

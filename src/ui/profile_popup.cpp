@@ -34,7 +34,7 @@ const types::User* shown_user(const app::App& app) {
   return nullptr;
 }
 
-bool is_own(const app::App& app) { return app.me && app.me->id == app.profile->user_id; }
+bool is_own(const app::App& app) { return app.is_me(app.profile->user_id); }
 
 // Each line-feed piece wrapped on its own, every line prefixed and in the text colour.
 void add_wrapped(std::vector<tui::Line>& lines, std::string_view text, int width, std::string_view prefix) {

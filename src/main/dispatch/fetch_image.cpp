@@ -1,7 +1,7 @@
-#include "main/fetch_image.hpp"
+#include "main/dispatch/fetch_image.hpp"
 
-#include "main/apply_steps.hpp"
-#include "main/picture_decoder.hpp"
+#include "main/events/apply_steps.hpp"
+#include "main/dispatch/picture_decoder.hpp"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "main/task_frame.hpp"
+#include "main/dispatch/task_frame.hpp"
 #include "platform/image/fit.hpp"
 #include "platform/async/awaitable.hpp"
 #include "ui/message_rows.hpp"

@@ -1,4 +1,4 @@
-#include "main/group_arms.hpp"
+#include "main/dispatch/group_arms.hpp"
 
 #include <utility>
 

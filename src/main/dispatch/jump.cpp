@@ -2,10 +2,10 @@
 #include <optional>
 
 #include "input/popup_openers.hpp"
-#include "main/jump.hpp"
-#include "main/message_arms.hpp"
-#include "main/message_tasks.hpp"
-#include "main/server_arms.hpp"
+#include "main/dispatch/jump.hpp"
+#include "main/dispatch/message_arms.hpp"
+#include "main/dispatch/message_tasks.hpp"
+#include "main/dispatch/server_arms.hpp"
 #include "types/channel_types.hpp"
 
 namespace kestrel::main {

@@ -3,11 +3,11 @@
 
 #include "app/message_removal.hpp"
 #include "input/popup_openers.hpp"
-#include "main/apply_steps.hpp"
-#include "main/message_arms.hpp"
-#include "main/message_tasks.hpp"
-#include "main/nonce.hpp"
-#include "main/sealing.hpp"
+#include "main/events/apply_steps.hpp"
+#include "main/dispatch/message_arms.hpp"
+#include "main/dispatch/message_tasks.hpp"
+#include "main/dispatch/nonce.hpp"
+#include "main/dispatch/sealing.hpp"
 #include "platform/time/rfc3339.hpp"
 
 namespace kestrel::main {

@@ -2,7 +2,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "main/task_frame.hpp"
+#include "main/dispatch/task_frame.hpp"
 
 namespace kestrel::main {
 

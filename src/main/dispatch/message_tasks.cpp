@@ -1,4 +1,4 @@
-#include "main/message_tasks.hpp"
+#include "main/dispatch/message_tasks.hpp"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "main/task_frame.hpp"
+#include "main/dispatch/task_frame.hpp"
 #include "rest/messages.hpp"
 
 namespace kestrel::main {

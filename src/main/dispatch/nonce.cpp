@@ -1,4 +1,4 @@
-#include "main/nonce.hpp"
+#include "main/dispatch/nonce.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "main/purge_job.hpp"
+#include "main/dispatch/purge_job.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "main/nonce.hpp"
+#include "main/dispatch/nonce.hpp"
 #include "rest/messages.hpp"
 
 namespace kestrel::main {

@@ -1,4 +1,4 @@
-#include "main/sealing.hpp"
+#include "main/dispatch/sealing.hpp"
 
 #include <algorithm>
 

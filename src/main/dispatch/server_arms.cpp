@@ -1,4 +1,4 @@
-#include "main/server_arms.hpp"
+#include "main/dispatch/server_arms.hpp"
 
 #include <cstdint>
 #include <optional>

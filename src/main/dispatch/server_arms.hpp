@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/action.hpp"
-#include "main/task_frame.hpp"
+#include "main/dispatch/task_frame.hpp"
 
 namespace kestrel::main {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "main/app_event.hpp"
-#include "main/loop_event.hpp"
+#include "main/events/app_event.hpp"
+#include "main/loop/loop_event.hpp"
 #include "platform/async/awaitable.hpp"
 #include "rest/rest.hpp"
 

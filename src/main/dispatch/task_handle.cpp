@@ -1,4 +1,4 @@
-#include "main/task_handle.hpp"
+#include "main/dispatch/task_handle.hpp"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "main/user_arms.hpp"
+#include "main/dispatch/user_arms.hpp"
 
 #include <utility>
 

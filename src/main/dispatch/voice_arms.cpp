@@ -1,8 +1,8 @@
-#include "main/voice_arms.hpp"
+#include "main/dispatch/voice_arms.hpp"
 
 #include <utility>
 
-#include "main/message_tasks.hpp"
+#include "main/dispatch/message_tasks.hpp"
 #include "rest/call_requests.hpp"
 
 namespace kestrel::main {

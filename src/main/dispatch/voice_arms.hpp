@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/action.hpp"
-#include "main/session.hpp"
-#include "main/task_frame.hpp"
+#include "main/loop/session.hpp"
+#include "main/dispatch/task_frame.hpp"
 
 namespace kestrel::main {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

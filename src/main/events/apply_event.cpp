@@ -1,9 +1,9 @@
-#include "main/apply_event.hpp"
+#include "main/events/apply_event.hpp"
 
 #include <variant>
 
-#include "main/apply_live.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_live.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/action.hpp"
-#include "main/app_event.hpp"
-#include "main/session.hpp"
+#include "main/events/app_event.hpp"
+#include "main/loop/session.hpp"
 
 namespace kestrel::main {
 

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/pgp_absorb.hpp"
-#include "main/apply_live.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_live.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/pgp_absorb.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

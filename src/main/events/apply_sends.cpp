@@ -1,7 +1,7 @@
 #include <chrono>
 
 #include "app/message_removal.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "input/nav.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "main/app_event.hpp"
+#include "main/events/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"

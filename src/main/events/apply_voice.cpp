@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "main/apply_live.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_live.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <numeric>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 #include "platform/text/case.hpp"
 
 namespace kestrel::main {

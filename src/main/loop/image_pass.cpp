@@ -1,11 +1,11 @@
-#include "main/image_pass.hpp"
+#include "main/loop/image_pass.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 #include <variant>
 
-#include "main/memory.hpp"
+#include "main/process/memory.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/loop.hpp"
+#include "main/loop/loop.hpp"
 
 #include <algorithm>
 #include <map>
@@ -7,13 +7,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "main/add_account.hpp"
-#include "main/auto_delete.hpp"
-#include "main/image_pass.hpp"
-#include "main/memory.hpp"
-#include "main/pass_rules.hpp"
-#include "main/switcher.hpp"
-#include "main/task_handle.hpp"
+#include "main/startup/add_account.hpp"
+#include "main/dispatch/auto_delete.hpp"
+#include "main/loop/image_pass.hpp"
+#include "main/process/memory.hpp"
+#include "main/loop/pass_rules.hpp"
+#include "main/loop/switcher.hpp"
+#include "main/dispatch/task_handle.hpp"
 #include "platform/async/select.hpp"
 #include "platform/async/ticker.hpp"
 #include "ui/help_overlay.hpp"

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/alternative_of.hpp"
-#include "main/app_event.hpp"
+#include "main/events/app_event.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/async/tick.hpp"
 

@@ -1,11 +1,11 @@
-#include "main/session.hpp"
+#include "main/loop/session.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "gateway/gateway.hpp"
-#include "main/app_event.hpp"
-#include "main/task_frame.hpp"
+#include "main/events/app_event.hpp"
+#include "main/dispatch/task_frame.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
 #include "types/channel.hpp"

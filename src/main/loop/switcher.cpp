@@ -1,4 +1,4 @@
-#include "main/switcher.hpp"
+#include "main/loop/switcher.hpp"
 
 namespace kestrel::main {
 

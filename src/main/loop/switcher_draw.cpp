@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "main/switcher.hpp"
+#include "main/loop/switcher.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"

@@ -1,4 +1,4 @@
-#include "main/entry.hpp"
+#include "main/process/entry.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "main/core_dumps.hpp"
-#include "main/memory.hpp"
-#include "main/stop_signals.hpp"
-#include "main/worker_threads.hpp"
+#include "main/process/core_dumps.hpp"
+#include "main/process/memory.hpp"
+#include "main/process/stop_signals.hpp"
+#include "main/process/worker_threads.hpp"
 #include "pgp/sodium.hpp"
 
 namespace kestrel::main {

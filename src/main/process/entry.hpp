@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "main/run.hpp"
-#include "main/terminal_modes.hpp"
+#include "main/process/run.hpp"
+#include "main/process/terminal_modes.hpp"
 
 namespace kestrel::main {
 

@@ -1,3 +1,3 @@
-#include "main/entry.hpp"
+#include "main/process/entry.hpp"
 
 int main() { return kestrel::main::entry(); }

@@ -1,4 +1,4 @@
-#include "main/memory.hpp"
+#include "main/process/memory.hpp"
 
 #include <variant>
 

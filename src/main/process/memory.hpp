@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/app_event.hpp"
+#include "main/events/app_event.hpp"
 
 namespace kestrel::main {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/loop.hpp"
-#include "main/session.hpp"
+#include "main/loop/loop.hpp"
+#include "main/loop/session.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"

@@ -1,4 +1,4 @@
-#include "main/stop_signals.hpp"
+#include "main/process/stop_signals.hpp"
 
 #include <csignal>
 

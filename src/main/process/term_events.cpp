@@ -1,4 +1,4 @@
-#include "main/term_events.hpp"
+#include "main/process/term_events.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/version.hpp"
+#include "main/process/version.hpp"
 
 namespace kestrel::main {
 

@@ -1,4 +1,4 @@
-#include "main/worker_threads.hpp"
+#include "main/process/worker_threads.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "main/startup_dialogs.hpp"
-#include "main/startup_kit.hpp"
-#include "main/token_check.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
+#include "main/startup/token_check.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"

@@ -1,8 +1,8 @@
-#include "main/add_account.hpp"
+#include "main/startup/add_account.hpp"
 
 #include <fmt/format.h>
 
-#include "main/startup_kit.hpp"
+#include "main/startup/startup_kit.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "platform/tui/layout.hpp"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "main/dialog_loop.hpp"
+#include "main/startup/dialog_loop.hpp"
 #include "main/secret_text.hpp"
-#include "main/token_check.hpp"
+#include "main/startup/token_check.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "main/add_account.hpp"
-#include "main/startup_dialogs.hpp"
-#include "main/startup_kit.hpp"
+#include "main/startup/add_account.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
 #include "vault/vault.hpp"
 
 // From program start to one chosen account: first run, or unlock and the picker.

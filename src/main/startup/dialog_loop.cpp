@@ -1,4 +1,4 @@
-#include "main/dialog_loop.hpp"
+#include "main/startup/dialog_loop.hpp"
 
 #include <boost/asio/this_coro.hpp>
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "main/secret_text.hpp"
-#include "main/term_events.hpp"
+#include "main/process/term_events.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/async/select.hpp"

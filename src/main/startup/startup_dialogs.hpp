@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "main/dialog_loop.hpp"
+#include "main/startup/dialog_loop.hpp"
 #include "main/secret_text.hpp"
-#include "main/token_check.hpp"
+#include "main/startup/token_check.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"
 #include "types/user.hpp"

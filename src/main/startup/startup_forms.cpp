@@ -1,6 +1,6 @@
 
-#include "main/startup_dialogs.hpp"
-#include "main/startup_kit.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/layout.hpp"

@@ -1,4 +1,4 @@
-#include "main/startup_kit.hpp"
+#include "main/startup/startup_kit.hpp"
 
 #include <algorithm>
 #include <array>

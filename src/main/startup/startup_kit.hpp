@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/dialog_loop.hpp"
+#include "main/startup/dialog_loop.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/buffer.hpp"
 #include "platform/tui/rect.hpp"

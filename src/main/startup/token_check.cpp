@@ -1,6 +1,6 @@
-#include "main/token_check.hpp"
+#include "main/startup/token_check.hpp"
 
-#include "main/task_handle.hpp"
+#include "main/dispatch/task_handle.hpp"
 #include "rest/users.hpp"
 
 namespace kestrel::main {

@@ -12,7 +12,7 @@
 #include "main/dispatch/task_frame.hpp"
 #include "main/dispatch/task_handle.hpp"
 #include "main/startup/token_check.hpp"
-#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/boot.hpp"
 #include "main/process/stop_signals.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"

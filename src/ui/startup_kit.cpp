@@ -10,6 +10,7 @@
 #include "platform/text/graphemes.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
+#include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/popup_geometry.hpp"
@@ -19,6 +20,7 @@ namespace kestrel::ui {
 namespace {
 
 namespace look = startup_palette;
+using tui::Constraint;
 
 // The block letters of the name, three rows of three columns per letter.
 constexpr std::array<std::string_view, 3> logo_letters = {
@@ -145,6 +147,28 @@ tui::Line bullets_line(std::size_t count) {
 
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content) {
   draw_text_field(area, content, frame.buffer());
+}
+
+void draw_one_field_form(tui::Frame& frame, const OneFieldForm& form) {
+  // text, label, field, status, hints; blank rows after the logo, the text and the field
+  const DialogNeeds needs{static_cast<int>(form.hints.width()), form.text.rows() + 4 + form.status.rows() + 1, 3};
+  const DialogFit fit = dialog_fit(frame.area(), needs);
+  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
+  const int gap = blank_rows(fit);
+  const int height = form.box.height + form.text.extra_rows() + form.status.extra_rows();
+  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), form.box.width, height), form.title);
+  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
+                                           Constraint::length(form.text.rows() + gap), Constraint::length(1),
+                                           Constraint::length(3), Constraint::length(gap),
+                                           Constraint::length(form.status.rows()), Constraint::min(0),
+                                           Constraint::length(1)})
+                        .split(content);
+  draw_logo(frame.buffer(), rows[0]);
+  draw_text(frame, rows[2], form.text);
+  draw_row(frame, rows[3], form.label);
+  draw_field(frame, rows[4], form.field);
+  draw_text(frame, rows[6], form.status);
+  draw_hints(frame, rows[8], form.hints);
 }
 
 // The message keeps a blank column on either side of it inside the borders.

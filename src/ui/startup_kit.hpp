@@ -111,6 +111,20 @@ MaskedInput masked_input(std::string_view text, bool focused);
 // A row of `count` bullets followed by the cursor, in the text colour.
 tui::Line bullets_line(std::size_t count);
 
+// A form of one bordered field, as unlock and add-account are: the logo, a text, the field's
+// label and the field, a status under it (an error, say) and the hint line. The box is `box` at
+// its largest, growing for the rows its texts wrap into.
+struct OneFieldForm {
+  tui::Size box;
+  std::string_view title;
+  const DialogText& text;
+  tui::Line label;
+  tui::Line field;
+  const DialogText& status;
+  tui::Line hints;
+};
+void draw_one_field_form(tui::Frame& frame, const OneFieldForm& form);
+
 // The bordered field of the unlock and add-account forms: accent border, screen background,
 // `content` on its middle row.
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content);

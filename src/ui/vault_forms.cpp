@@ -57,25 +57,13 @@ void draw_unlock(tui::Frame& frame, const app::FormState& form, std::size_t pass
   const int width = dialog_content_width(frame.area(), unlock_box.width);
   const DialogText intro(unlock_intro, tui::fg(look::muted), width);
   const DialogText error = error_text(form.error, width);
-  const tui::Line hints = hint_line({"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"});
-  // intro, label, field, error, hints; blank rows after the logo, the intro and the field
-  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 4 + error.rows() + 1, 3};
-  const DialogFit fit = dialog_fit(frame.area(), needs);
-  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
-  const int gap = blank_rows(fit);
-  const int height = unlock_box.height + intro.extra_rows() + error.extra_rows();
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), unlock_box.width, height), " unlock vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
-                                           Constraint::length(intro.rows() + gap), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(gap),
-                                           Constraint::length(error.rows()), Constraint::min(0), Constraint::length(1)})
-                        .split(content);
-  draw_logo(frame.buffer(), rows[0]);
-  draw_text(frame, rows[2], intro);
-  draw_row(frame, rows[3], tui::Line(Span("Master password", tui::fg(look::text).bold())));
-  draw_field(frame, rows[4], form.busy ? busy_line(form.tick, "decrypting…") : bullets_line(password));
-  draw_text(frame, rows[6], error);
-  draw_hints(frame, rows[8], hints);
+  draw_one_field_form(frame, {.box = unlock_box,
+                              .title = " unlock vault ",
+                              .text = intro,
+                              .label = tui::Line(Span("Master password", tui::fg(look::text).bold())),
+                              .field = form.busy ? busy_line(form.tick, "decrypting…") : bullets_line(password),
+                              .status = error,
+                              .hints = hint_line({"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"})});
 }
 
 }  // namespace kestrel::ui

@@ -79,8 +79,8 @@ types::Message* find_message(std::vector<types::Message>& list, std::string_view
 // (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
 // never taken for it, so nobody can replace a stored message by naming its id as their nonce.
 types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_view nonce);
-// Puts the service's message in the place of a local copy; a selection on the copy stays on
-// the message under its new id.
+// Puts the service's message in the place of a local copy; a selection or a delete question on
+// the copy stays on the message under its new id.
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
 // The channel's stored list; null when it has none.
 std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id);

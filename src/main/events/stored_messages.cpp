@@ -18,6 +18,8 @@ types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_
 
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message) {
   if (app.selected_message == local.id) app.selected_message = message.id;
+  // A delete asked for while the copy was sending deletes the sent message once confirmed.
+  if (app.pending_delete && app.pending_delete->message_id == local.id) app.pending_delete->message_id = message.id;
   local = std::move(message);
 }
 

@@ -18,6 +18,10 @@ tui::Line answer_line(std::string_view action_word) {
 
 }  // namespace
 
+tui::Line naming_line(std::string_view words, std::string_view name) {
+  return tui::Line{tui::Span(words, tui::fg(palette::muted)), tui::Span(name, tui::fg(palette::white).bold())};
+}
+
 void draw_question(const Question& question, tui::Rect screen, tui::Buffer& buf) {
   const tui::Rect inner =
       draw_popup_frame(popup_area(screen, width_cap, question.height_cap), question.title, {palette::red}, buf);

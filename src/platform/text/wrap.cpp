@@ -15,8 +15,9 @@ std::size_t drawn_width(std::string_view cluster) {
 }
 
 bool is_blank(std::string_view cluster, BlankRule rule) {
-  if (cluster.size() == 1) return cluster[0] == ' ' || (rule == BlankRule::WhiteSpace && is_white_space(static_cast<unsigned char>(cluster[0])));
-  return rule == BlankRule::WhiteSpace && is_white_space(decode(cluster, 0).scalar);
+  if (cluster == " ") return true;
+  if (rule == BlankRule::Space) return false;
+  return is_white_space(cluster.size() == 1 ? static_cast<unsigned char>(cluster[0]) : decode(cluster, 0).scalar);
 }
 
 }  // namespace

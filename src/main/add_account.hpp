@@ -5,8 +5,8 @@
 #include <string>
 
 #include "main/dialog_loop.hpp"
-#include "main/secret_text.hpp"
 #include "main/token_check.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"
@@ -18,7 +18,7 @@ namespace kestrel::main {
 // The add-account form: a token, checked with the service, then a label for it.
 struct AddState {
   enum class Field { Token, Label };
-  SecretText token;  // never shown, only counted in bullets
+  crypto::SecretText token;  // never shown, only counted in bullets
   std::string label;
   std::optional<types::User> verified;
   std::optional<std::string> error;

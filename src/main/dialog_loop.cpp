@@ -25,7 +25,7 @@ std::optional<char32_t> typed(const term::KeyEvent& key) {
   return key.ch;
 }
 
-bool edit_field(SecretText& field, const term::KeyEvent& key) {
+bool edit_field(crypto::SecretText& field, const term::KeyEvent& key) {
   if (key.code == term::KeyCode::Backspace) {
     field.drop_last();
     return true;

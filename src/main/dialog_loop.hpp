@@ -7,12 +7,12 @@
 #include <string>
 #include <variant>
 
-#include "main/secret_text.hpp"
 #include "main/term_events.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/async/ticker.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"
@@ -52,7 +52,7 @@ bool is_cancel(const term::KeyEvent& key);
 std::optional<char32_t> typed(const term::KeyEvent& key);
 
 // Typing and Backspace on a field; true when the key was one of them.
-bool edit_field(SecretText& field, const term::KeyEvent& key);
+bool edit_field(crypto::SecretText& field, const term::KeyEvent& key);
 bool edit_field(std::string& field, const term::KeyEvent& key);
 
 // The next step of the event stream alone; the end of input once its stop flag is raised.

@@ -2,7 +2,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "main/loop_event.hpp"
+#include "main/loop_queue.hpp"
 #include "main/session.hpp"
 #include "main/task_frame.hpp"
 #include "platform/async/awaitable.hpp"

@@ -54,7 +54,7 @@ async::awaitable<void> deliver_start(std::string key, async::awaitable<Result<Se
 class AppLoop {
  public:
   AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
-          std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
+          std::optional<crypto::SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
           TickPlanTx plan_tx, std::pair<StartedTx, StartedRx> starts = async::make_queue<StartedSession>())
       : seams_(std::move(seams)),
         master_password_(std::move(master_password)),
@@ -97,7 +97,7 @@ class AppLoop {
   }
 
   LoopSeams seams_;
-  std::optional<SecretText> master_password_;
+  std::optional<crypto::SecretText> master_password_;
   TickPlanTx plan_tx_;
   TickPlan planned_;  // what the ticker was last told
   LoopTx tx_;
@@ -378,7 +378,7 @@ async::awaitable<void> AppLoop::add_account() {
 }  // namespace
 
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
-                                      std::string user_id, std::optional<SecretText> master_password,
+                                      std::string user_id, std::optional<crypto::SecretText> master_password,
                                       LoopSeams seams) {
   auto [plan_tx, plan_rx] = async::make_queue<TickPlan>();
   auto queue = async::make_queue<LoopEvent>();

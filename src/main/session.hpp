@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "gateway/endpoint.hpp"
 #include "gateway/event.hpp"
-#include "main/loop_event.hpp"
+#include "main/loop_queue.hpp"
 #include "main/task_handle.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "main/dialog_loop.hpp"
-#include "main/secret_text.hpp"
 #include "main/token_check.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"
 #include "types/user.hpp"
@@ -20,15 +20,15 @@ namespace kestrel::main {
 // The create-vault form.
 struct NewPwState {
   enum class Field { Password, Confirm };
-  SecretText password;
-  SecretText confirm;
+  crypto::SecretText password;
+  crypto::SecretText confirm;
   std::optional<std::string> error;
   Field focus = Field::Password;
 };
 
 // The unlock form.
 struct UnlockState {
-  SecretText password;
+  crypto::SecretText password;
   std::optional<std::string> error;
   std::size_t tick = 0;
   bool busy = false;  // a password check runs
@@ -50,7 +50,7 @@ int picker_height(std::size_t accounts, int screen_height, int intro_rows = 1);
 struct BootResult {
   std::vector<vault::Account> accounts;
   std::string user_id;
-  SecretText password;
+  crypto::SecretText password;
   std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
   vault::Vault store;
 };
@@ -66,11 +66,11 @@ async::awaitable<Result<std::optional<BootResult>>> boot(DialogContext& context)
 namespace kestrel::main {
 
 // The create-vault form: the new master password, or nothing when the user quits.
-async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context);
+async::awaitable<Result<std::optional<crypto::SecretText>>> new_password_screen(DialogContext& context);
 
 // The unlock form: the password and the accounts it opened, or nothing when the user quits.
 struct Unlocked {
-  SecretText password;
+  crypto::SecretText password;
   std::vector<vault::Account> accounts;
   vault::Vault store;  // knows the key of the file it read
 };

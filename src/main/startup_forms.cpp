@@ -88,7 +88,7 @@ class UnlockReply {
   bool owed_ = true;
 };
 
-async::awaitable<void> unlock_task(SecretText password, UnlockReply reply) {
+async::awaitable<void> unlock_task(crypto::SecretText password, UnlockReply reply) {
   vault::Vault store;
   auto accounts = store.unlock(password.view());
   if (!accounts) reply.send(UnlockOutcome(std::move(accounts).error()));
@@ -168,8 +168,8 @@ void draw_unlock(tui::Frame& frame, const UnlockState& state) {
   draw_hints(frame, rows[8], hints);
 }
 
-async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context) {
-  using Outcome = Result<std::optional<SecretText>>;
+async::awaitable<Result<std::optional<crypto::SecretText>>> new_password_screen(DialogContext& context) {
+  using Outcome = Result<std::optional<crypto::SecretText>>;
   NewPwState state;
   const std::function<Status()> redraw = [&] {
     return context.surface.draw([&](tui::Frame& frame) { draw_newpw(frame, state); });

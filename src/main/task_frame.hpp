@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "main/app_event.hpp"
-#include "main/loop_event.hpp"
+#include "main/loop_queue.hpp"
 #include "platform/async/awaitable.hpp"
 #include "rest/rest.hpp"
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/json/write.hpp"
-#include "voice/voice.hpp"
+#include "voice/params.hpp"
 
 namespace kestrel::voice {
 namespace {

@@ -10,7 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "main/app_event.hpp"
-#include "main/loop_event.hpp"
+#include "main/loop_queue.hpp"
 
 namespace kestrel::main::testing {
 

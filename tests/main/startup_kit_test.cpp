@@ -145,13 +145,13 @@ TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
 TEST(DialogSizes, FullThenCompactThenOneLineAskingForMore) {
   enum class Form { Full, Compact, TooSmall };
   NewPwState newpw;
-  newpw.password = SecretText("abc");
+  newpw.password = crypto::SecretText("abc");
   newpw.error = "passwords don't match";
   UnlockState unlock;
-  unlock.password = SecretText("abc");
+  unlock.password = crypto::SecretText("abc");
   unlock.error = "wrong password";
   AddState add;
-  add.token = SecretText("abc");
+  add.token = crypto::SecretText("abc");
   add.error = "invalid token";
   const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
   struct Dialog {

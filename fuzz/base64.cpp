@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pgp/base64.hpp"
+#include "platform/crypto/base64.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto bytes = kestrel::pgp::base64_decode(text);
-  if (bytes && kestrel::pgp::base64_encode(*bytes) != text) std::abort();
+  const auto bytes = kestrel::crypto::base64_decode(text);
+  if (bytes && kestrel::crypto::base64_encode(*bytes) != text) std::abort();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pgp/base64.hpp"
+#include "platform/crypto/base64.hpp"
 #include "platform/json/write.hpp"
 #include "vault/records.hpp"
 #include "vault/sealed_file.hpp"
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outer != "parse vault file" && outer != "vault file damaged: vault.json") std::abort();
     return 0;
   }
-  const vault::VaultFile record{1, pgp::base64_encode(file->salt), pgp::base64_encode(file->nonce),
-                                pgp::base64_encode(file->sealed)};
+  const vault::VaultFile record{1, crypto::base64_encode(file->salt), crypto::base64_encode(file->nonce),
+                                crypto::base64_encode(file->sealed)};
   const auto again = vault::read_sealed_file(json::write(record), path);
   if (!again || again->salt != file->salt || again->nonce != file->nonce || again->sealed != file->sealed) {
     std::abort();

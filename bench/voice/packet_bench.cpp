@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ std::vector<std::int16_t> speech_like_frame() {
 
 void SealAndOpenOnePacket(benchmark::State& state) {
   SecretKey key{};
-  key.fill(7);
+  std::fill(key.data(), key.data() + SecretKey::size(), 7);
   // A typical voice frame's Opus packet is around 100 to 160 bytes.
   const std::vector<std::uint8_t> opus(160, 0x5A);
   std::uint32_t counter = 1;

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/async/beat_period.hpp"
+#include "platform/json/lookup.hpp"
 #include "platform/json/read.hpp"
 #include "types/presence.hpp"
 #include "types/read.hpp"
@@ -14,11 +16,7 @@ namespace {
 namespace bj = boost::json;
 using Events = std::vector<GatewayEvent>;
 
-const bj::value* member(const bj::value* value, std::string_view key) {
-  if (value == nullptr) return nullptr;
-  const auto* object = value->if_object();
-  return object ? object->if_contains(key) : nullptr;
-}
+using json::member;
 
 // Absent keys and values that are not strings both read as the empty text.
 std::string text(const bj::value* value) {
@@ -213,18 +211,10 @@ constexpr std::array dispatch_table{
 Result<bj::value> parse_frame(std::string_view text) { return json::parse(text); }
 
 std::chrono::milliseconds heartbeat_period(const bj::value& hello) {
-  const auto* interval = member(member(&hello, "d"), "heartbeat_interval");
-  if (interval == nullptr) return default_heartbeat_period;
-  std::uint64_t ms = 0;
-  if (interval->is_int64() && interval->get_int64() >= 0) {
-    ms = static_cast<std::uint64_t>(interval->get_int64());
-  } else if (interval->is_uint64()) {
-    ms = interval->get_uint64();
-  }
+  const auto ms = json::non_negative(member(member(&hello, "d"), "heartbeat_interval"));
   // The timer needs a positive period, so 0 (like anything unreadable) gets the default.
-  if (ms == 0) return default_heartbeat_period;
-  if (ms > static_cast<std::uint64_t>(max_heartbeat_period.count())) return max_heartbeat_period;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+  if (!ms || *ms == 0) return default_heartbeat_period;
+  return async::beat_period(*ms);
 }
 
 FrameOutcome handle_frame(std::string_view text, FrameState& state) {

@@ -9,6 +9,7 @@
 #include <boost/json/value.hpp>
 
 #include "gateway/event.hpp"
+#include "platform/async/beat_period.hpp"
 #include "platform/error/result.hpp"
 
 namespace kestrel::gateway {
@@ -16,9 +17,8 @@ namespace kestrel::gateway {
 using namespace std::chrono_literals;
 
 constexpr auto default_heartbeat_period = 41250ms;
-// Longer periods are cut to this so the timer's deadline cannot overflow; a server asking for
-// more than a year between heartbeats is not asking for heartbeats.
-constexpr std::chrono::milliseconds max_heartbeat_period = std::chrono::hours(24 * 365);
+// Longer periods are cut to this, the longest any ticker takes.
+constexpr std::chrono::milliseconds max_heartbeat_period = async::longest_beat;
 
 // The state one connection keeps across received frames.
 struct FrameState {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "pgp/armor.hpp"
-#include "pgp/base64.hpp"
 #include "pgp/identity.hpp"
 #include "pgp/seal.hpp"
+#include "platform/crypto/base64.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/message.hpp"
 
@@ -40,7 +40,7 @@ std::vector<std::vector<std::uint8_t>> public_keys_in(std::string_view content) 
   std::vector<std::vector<std::uint8_t>> keys;
   std::size_t from = 0;
   while (auto block = find_block(content, from, pubkey_begin, pubkey_end)) {
-    auto key = base64_decode(block->body);
+    auto key = crypto::base64_decode(block->body);
     if (key && key->size() == 32 && !is_low_order(std::span<const std::uint8_t, 32>(key->data(), 32)))
       keys.push_back(std::move(*key));
     from = block->after;
@@ -59,7 +59,7 @@ void absorb_pgp_text(PeerKeys& peer_keys, Decrypted& decrypted,
   // Only the first sealed block is tried, even when a later one would open.
   const auto block = find_block(content, 0, message_begin, message_end);
   if (!block) return;
-  const auto blob = base64_decode(block->body);
+  const auto blob = crypto::base64_decode(block->body);
   if (!blob) return;
   if (auto plaintext = decrypt_body(*identity, *blob)) {
     decrypted[std::string(message_id)] = std::move(*plaintext);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "pgp/armor.hpp"
-#include "pgp/base64.hpp"
-#include "pgp/sodium.hpp"
+#include "platform/crypto/base64.hpp"
+#include "platform/crypto/sodium.hpp"
 
 namespace kestrel::pgp {
 namespace {
@@ -23,27 +23,27 @@ std::string fingerprint(const PublicKey& key) {
 }  // namespace
 
 Identity Identity::generate() {
-  ensure_sodium();
+  crypto::ensure_sodium();
   Identity identity;
-  randombytes_buf(identity.secret_.data(), SecretKey::size);
+  randombytes_buf(identity.secret_.data(), crypto::SecretKey::size());
   crypto_scalarmult_base(identity.public_.data(), identity.secret_.data());
   return identity;
 }
 
 Identity Identity::from_secret(std::span<const std::uint8_t, 32> secret) {
-  ensure_sodium();
+  crypto::ensure_sodium();
   Identity identity;
-  std::memcpy(identity.secret_.data(), secret.data(), SecretKey::size);
+  std::memcpy(identity.secret_.data(), secret.data(), crypto::SecretKey::size());
   crypto_scalarmult_base(identity.public_.data(), identity.secret_.data());
   return identity;
 }
 
 std::string Identity::armored_pubkey() const {
-  return pubkey_block(fingerprint(public_), base64_encode(public_));
+  return pubkey_block(fingerprint(public_), crypto::base64_encode(public_));
 }
 
 bool is_low_order(std::span<const std::uint8_t, 32> key) {
-  ensure_sodium();
+  crypto::ensure_sodium();
   // Any scalar serves: X25519 clamps it to a multiple of the cofactor, which takes a point of
   // small order, and only such a point, to zero, and libsodium refuses a zero result.
   std::array<std::uint8_t, 32> scalar;
@@ -54,15 +54,15 @@ bool is_low_order(std::span<const std::uint8_t, 32> key) {
   return refused;
 }
 
-Result<SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t, 32> peer) const {
-  ensure_sodium();
-  SecretKey shared;
+Result<crypto::SecretKey> Identity::cipher_key_with(std::span<const std::uint8_t, 32> peer) const {
+  crypto::ensure_sodium();
+  crypto::SecretKey shared;
   // libsodium refuses (returns -1) when the result is all zeros.
   if (crypto_scalarmult(shared.data(), secret_.data(), peer.data()) != 0) {
     return Error("low-order public key");
   }
-  SecretKey key;
-  crypto_hash_sha256(key.data(), shared.data(), SecretKey::size);
+  crypto::SecretKey key;
+  crypto_hash_sha256(key.data(), shared.data(), crypto::SecretKey::size());
   return key;
 }
 

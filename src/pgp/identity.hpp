@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "pgp/secret_key.hpp"
+#include "platform/crypto/secret_key.hpp"
 #include "platform/error/result.hpp"
 
 namespace kestrel::pgp {
@@ -41,12 +41,12 @@ class Identity {
   // SHA-256 of the X25519 shared secret with `peer`: the cipher key of a sealed message.
   // Fails for a peer key that gives the all-zero shared secret: a low-order point, whose
   // "shared" secret anyone can compute.
-  Result<SecretKey> cipher_key_with(std::span<const std::uint8_t, 32> peer) const;
+  Result<crypto::SecretKey> cipher_key_with(std::span<const std::uint8_t, 32> peer) const;
 
  private:
   Identity() = default;
 
-  SecretKey secret_;
+  crypto::SecretKey secret_;
   PublicKey public_{};
 };
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pgp/armor.hpp"
-#include "pgp/base64.hpp"
-#include "pgp/sodium.hpp"
+#include "platform/crypto/base64.hpp"
+#include "platform/crypto/sodium.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::pgp {
@@ -21,7 +21,7 @@ constexpr std::size_t sealed_offset = 44;
 }  // namespace
 
 Result<std::string> encrypt(std::span<const std::uint8_t> recipient_key, std::string_view plaintext) {
-  ensure_sodium();
+  crypto::ensure_sodium();
   const auto ephemeral = Identity::generate();
   Nonce nonce{};
   randombytes_buf(nonce.data(), nonce.size());
@@ -47,7 +47,7 @@ Result<std::string> encrypt_with(const Identity& ephemeral, const Nonce& nonce,
           nullptr, nonce.data(), key->data()) != 0) {
     return Error("encrypt: message too long");
   }
-  return message_block(base64_encode(blob));
+  return message_block(crypto::base64_encode(blob));
 }
 
 Result<std::string> decrypt_body(const Identity& identity, std::span<const std::uint8_t> blob) {
@@ -66,7 +66,7 @@ Result<std::string> decrypt_body(const Identity& identity, std::span<const std::
     return Error(not_for_us);
   }
   if (auto valid = text::validate_utf8(plaintext); !valid) {
-    wipe(plaintext);
+    crypto::wipe(plaintext);
     return Error(fmt::format("utf-8: {}", valid.error().outer()));
   }
   return plaintext;

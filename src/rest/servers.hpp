@@ -7,6 +7,7 @@
 
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
+#include "rest/joined_guild.hpp"
 #include "rest/rest.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
@@ -21,14 +22,6 @@ async::awaitable<Result<std::vector<types::Channel>>> guild_channels(Rest rest, 
 
 // GET /guilds/{guild}?with_counts=true: the approximate member and online counts. "guild info".
 async::awaitable<Result<types::GuildInfo>> guild_info(Rest rest, std::string guild_id);
-
-// What a join by invite answers: the server, or only its id (as some server implementations
-// answer, sending the server itself as GUILD_CREATE on the Gateway right after).
-struct JoinedGuild {
-  std::string guild_id;
-  std::optional<types::Guild> guild;
-  friend bool operator==(const JoinedGuild&, const JoinedGuild&) = default;
-};
 
 // POST /invites/{code} with {}: joins the server and returns it. The code is one path segment,
 // percent-encoded; "", "." and ".." fail before anything is sent. A body that is not JSON:

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pgp/sodium.hpp"
+#include "platform/crypto/sodium.hpp"
 
 namespace kestrel::vault {
 namespace {
@@ -25,10 +25,10 @@ Result<VaultCipher> VaultCipher::derive(std::string_view password, std::span<con
   if (salt.size() != salt_size) {
     return Error(fmt::format("kdf: salt must be {} bytes (got {})", salt_size, salt.size()));
   }
-  pgp::ensure_sodium();
+  crypto::ensure_sodium();
   VaultCipher cipher;
   // libsodium's Argon2id always runs with one lane.
-  if (crypto_pwhash(cipher.key_.data(), pgp::SecretKey::size, password.data(), password.size(),
+  if (crypto_pwhash(cipher.key_.data(), crypto::SecretKey::size(), password.data(), password.size(),
                     salt.data(), kdf_passes, kdf_memory_bytes, crypto_pwhash_ALG_ARGON2ID13) != 0) {
     return Error(fmt::format("kdf: {}", std::strerror(errno)));
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pgp/secret_key.hpp"
+#include "platform/crypto/secret_key.hpp"
 #include "platform/error/result.hpp"
 
 namespace kestrel::vault {
@@ -37,7 +37,7 @@ class VaultCipher {
  private:
   VaultCipher() = default;
 
-  pgp::SecretKey key_;
+  crypto::SecretKey key_;
 };
 
 }  // namespace kestrel::vault

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "pgp/base64.hpp"
-#include "pgp/secret_key.hpp"
+#include "platform/crypto/base64.hpp"
+#include "platform/crypto/secret_key.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "vault/cipher.hpp"
@@ -17,13 +17,13 @@ namespace {
 // The account list in clear holds every token: it is wiped on the way out, whatever the path.
 struct WipedOnExit {
   std::string& text;
-  ~WipedOnExit() { pgp::wipe(text); }
+  ~WipedOnExit() { crypto::wipe(text); }
 };
 
 // The decoded field, `exact` bytes long (or at least `least`).
 Result<std::vector<std::uint8_t>> decode(const std::string& base64, const char* what, std::size_t exact,
                                          std::size_t least = 0) {
-  auto bytes = pgp::base64_decode(base64).context(std::string("decode ") + what);
+  auto bytes = crypto::base64_decode(base64).context(std::string("decode ") + what);
   if (!bytes) return bytes;
   if (exact != 0 && bytes->size() != exact)
     return Error(fmt::format("{} is {} bytes, not {}", what, bytes->size(), exact));
@@ -69,7 +69,7 @@ Result<std::string> write_sealed_file(const VaultCipher& cipher, const Salt& sal
   const WipedOnExit wipe_plaintext{plaintext};
   auto sealed = cipher.seal(nonce, plaintext);
   if (!sealed) return std::move(sealed).error();
-  const VaultFile file{1, pgp::base64_encode(salt), pgp::base64_encode(nonce), pgp::base64_encode(*sealed)};
+  const VaultFile file{1, crypto::base64_encode(salt), crypto::base64_encode(nonce), crypto::base64_encode(*sealed)};
   return json::write(file);
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "pgp/sodium.hpp"
+#include "platform/crypto/sodium.hpp"
 #include "vault/file_io.hpp"
 #include "vault/save_lock.hpp"
 #include "vault/sealed_file.hpp"
@@ -84,7 +84,7 @@ Result<std::vector<Account>> Vault::save(std::string_view password, const Change
   }
   apply(accounts, change);
 
-  pgp::ensure_sodium();
+  crypto::ensure_sodium();
   Salt salt{};
   Nonce nonce{};
   randombytes_buf(salt.data(), salt.size());

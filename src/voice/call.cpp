@@ -4,9 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/detached.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
 #include "platform/async/ticker.hpp"
@@ -137,7 +139,7 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
 
   const auto strand = co_await asio::this_coro::executor;
   std::optional<async::Ticker> heartbeats;  // stopped after the media is released
-  CallLink link{strand, call.socket, call.key, call.mode, call.ssrc, flags, events};
+  CallLink link{strand, call.socket, std::move(call.key), call.mode, call.ssrc, flags, events};
   // Neither a by-value argument nor an aggregate is made inside the co_await: g++ 12 destroys
   // such temporaries twice.
   async::awaitable<CallMedia> starting = seams.media(std::move(link));
@@ -156,6 +158,34 @@ async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, 
   heartbeats.emplace(strand, call.heartbeat);
   ControlLoop loop(call, flags, events);
   co_return co_await loop.run(stop, commands, *heartbeats);
+}
+
+namespace {
+
+async::awaitable<void> call_task(VoiceParams params, VoiceEventSender events, VoiceCommandReceiver commands,
+                                 StopReceiver stop, StartFlags start, CallSeams seams) {
+  Status ended = Error("voice: call stopped");
+  try {
+    ended = co_await run_voice(std::move(params), events, std::move(commands), std::move(stop), start,
+                               std::move(seams));
+  } catch (const std::exception& e) {
+    ended = Error(e.what());
+  }
+  if (!ended) events.send(VoiceEvent{VoiceEvent::Failed{ended.error().outer()}});  // a closed queue drops it
+}
+
+}  // namespace
+
+VoiceHandle spawn_call(async::executor ex, VoiceParams params, VoiceEventSender events, StartFlags start,
+                       CallSeams seams) {
+  auto [commands, command_rx] = async::make_queue<VoiceCommand>();
+  auto [stop, stop_rx] = async::make_oneshot<std::monostate>();
+  events.send(VoiceEvent{VoiceEvent::Connecting{}});
+  // One strand per call: its control loop and its packet tasks share the sockets on it.
+  auto task = call_task(std::move(params), std::move(events), std::move(command_rx), std::move(stop_rx), start,
+                        std::move(seams));
+  async::spawn_detached(boost::asio::make_strand(ex), std::move(task));
+  return VoiceHandle{std::move(commands), std::move(stop)};
 }
 
 }  // namespace kestrel::voice

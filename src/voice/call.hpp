@@ -1,6 +1,6 @@
 #pragma once
 
-// One call from handshake to release: the body of the task that voice::spawn starts.
+// One call from handshake to release: the body of each call's task.
 
 #include <atomic>
 #include <functional>
@@ -12,8 +12,9 @@
 #include "platform/async/oneshot.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/error/result.hpp"
+#include "voice/channels.hpp"
 #include "voice/handshake.hpp"
-#include "voice/voice.hpp"
+#include "voice/params.hpp"
 
 namespace kestrel::voice {
 
@@ -68,7 +69,7 @@ using StopReceiver = async::OneshotReceiver<std::monostate>;
 async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, VoiceCommandReceiver commands,
                                    StopReceiver stop, StartFlags start, CallSeams seams);
 
-// voice::spawn with every part given: the call runs on a new strand of `ex`.
+// The start of a call as `spawner` makes it, with every part given: the call runs on a new strand of `ex`.
 VoiceHandle spawn_call(async::executor ex, VoiceParams params, VoiceEventSender events, StartFlags start,
                        CallSeams seams);
 

@@ -7,40 +7,27 @@
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/beat_period.hpp"
+#include "platform/json/lookup.hpp"
 #include "platform/json/write.hpp"
-#include "voice/voice.hpp"
+#include "voice/params.hpp"
 
 namespace kestrel::voice {
 namespace {
 
 namespace bj = boost::json;
-using namespace std::chrono_literals;
+
+using json::member;
+using json::non_negative;
 
 constexpr std::uint64_t default_heartbeat_ms = 13750;
-// Far beyond any real interval, yet the steady clock (nanoseconds in 64 bits) can still add it
-// to now twice over: the timer's next deadline never overflows.
-constexpr std::chrono::milliseconds longest_period = std::chrono::hours(24 * 365 * 100);
 
 std::string frame(int op, bj::object d) {
   return json::write_sorted(bj::object{{"op", op}, {"d", std::move(d)}});
 }
 
-const bj::value* member(const bj::value* value, std::string_view key) {
-  if (value == nullptr) return nullptr;
-  const auto* object = value->if_object();
-  return object ? object->if_contains(key) : nullptr;
-}
-
 const bj::value* data_member(const bj::value& frame, std::string_view key) {
   return member(member(&frame, "d"), key);
-}
-
-// A JSON integer that is not negative, whatever its size; a fraction is never one.
-std::optional<std::uint64_t> non_negative(const bj::value* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_uint64()) return value->get_uint64();
-  if (value->is_int64() && value->get_int64() >= 0) return static_cast<std::uint64_t>(value->get_int64());
-  return std::nullopt;
 }
 
 }  // namespace
@@ -80,11 +67,7 @@ std::uint64_t heartbeat_interval_ms(const bj::value& hello) {
   return default_heartbeat_ms;
 }
 
-std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms) {
-  if (interval_ms == 0) return 1ms;
-  if (interval_ms >= static_cast<std::uint64_t>(longest_period.count())) return longest_period;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(interval_ms));
-}
+std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms) { return async::beat_period(interval_ms); }
 
 Result<Ready> read_ready(const bj::value& frame) {
   Ready ready;

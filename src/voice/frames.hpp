@@ -34,8 +34,7 @@ std::string speaking_frame(bool speaking, std::uint32_t ssrc);                  
 // negatives giving 0 and numbers past the unsigned 64-bit range its largest value; anything
 // else, or its absence, gives 13750.
 std::uint64_t heartbeat_interval_ms(const boost::json::value& hello);
-// The period the heartbeat timer runs at: at least 1 ms, at most what the clock can add to now
-// without overflowing.
+// The period the heartbeat timer runs at: `async::beat_period`, at least 1 ms.
 std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms);
 
 // What the ready frame (op 2) tells: the call's SSRC, the voice server's UDP address and the

@@ -10,7 +10,7 @@
 #include "platform/async/timeout.hpp"
 #include "platform/json/read.hpp"
 #include "platform/text/utf8.hpp"
-#include "voice/voice.hpp"
+#include "voice/params.hpp"
 
 namespace kestrel::voice {
 namespace {
@@ -137,7 +137,7 @@ async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const D
   if (!description) co_return std::move(description).error();
   auto key = read_secret_key(*description);
   if (!key) co_return std::move(key).error();
-  out.key = *key;
+  out.key = std::move(*key);
   co_return out;
 }
 

@@ -28,7 +28,7 @@ async::awaitable<Result<AudioHolder>> open_apart(const OpenAudio& audio, SharedP
 }
 
 async::awaitable<CallMedia> start_with(CallLink link, OpenAudio audio) {
-  PacketLink packets{link.socket, std::make_shared<const SecretKey>(link.key),
+  PacketLink packets{link.socket, std::make_shared<const SecretKey>(std::move(link.key)),
                      std::make_shared<const std::string>(link.mode)};
   auto playback = make_playback_ring();
   auto capture = make_capture_ring();

@@ -1,14 +1,11 @@
 #pragma once
 
-// The two message types between a running call and its account session. Commands travel on the
-// call's own unbounded queue, whose one receiver is the call; reports travel on the account
-// session's unbounded voice event queue. Senders of either may be copied, and a sender whose
-// queue is closed drops the message: a call whose session has gone simply runs on unheard.
+// The two message types between a running call and its account session, plain records: the
+// queues they travel on are in voice/channels.hpp, so that what names an event (the loop's
+// events, their tests) needs no Asio.
 
 #include <string>
 #include <variant>
-
-#include "platform/async/queue.hpp"
 
 namespace kestrel::voice {
 
@@ -70,9 +67,5 @@ struct VoiceEvent {
   Kind kind;
   friend bool operator==(const VoiceEvent&, const VoiceEvent&) = default;
 };
-
-using VoiceCommandSender = async::Sender<VoiceCommand>;
-using VoiceCommandReceiver = async::Receiver<VoiceCommand>;
-using VoiceEventSender = async::Sender<VoiceEvent>;
 
 }  // namespace kestrel::voice

@@ -21,7 +21,7 @@
 
 #include "platform/async/awaitable.hpp"
 #include "platform/error/error.hpp"
-#include "voice/messages.hpp"
+#include "voice/channels.hpp"
 #include "voice/rings.hpp"
 #include "voice/rtp_packet.hpp"
 

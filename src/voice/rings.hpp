@@ -43,8 +43,6 @@ struct CaptureRing {
 
   SampleFifo samples{limit};
 
-  static CaptureRing with_capacity() { return {}; }
-
   // Appends one stereo frame; when the ring is (nearly) full its two oldest samples go first.
   void push_frame(std::int16_t left, std::int16_t right) {
     if (samples.size() > limit - 2) samples.drop_front(2);
@@ -57,8 +55,6 @@ struct PlaybackRing {
   static constexpr std::size_t limit = 192000;  // samples: two seconds
 
   SampleFifo samples{limit};
-
-  static PlaybackRing with_capacity() { return {}; }
 
   // Appends as much of a decoded frame as there is room for; the rest is dropped.
   std::size_t append(std::span<const std::int16_t> frame) { return samples.push_back(frame); }

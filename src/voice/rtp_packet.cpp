@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "platform/crypto/sodium.hpp"
+
 namespace kestrel::voice {
 namespace {
 
 using Nonce = std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES>;
 static_assert(crypto_aead_xchacha20poly1305_ietf_ABYTES == tag_size);
-static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == std::tuple_size_v<SecretKey>);
+static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == SecretKey::size());
 
 void put_be16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v >> 8);
@@ -30,16 +32,11 @@ Nonce nonce_from(const std::uint8_t* counter) {
   return nonce;
 }
 
-// Picks the fastest implementation of the cipher for this processor; safe to call again.
-void init_sodium() {
-  [[maybe_unused]] static const int ready = sodium_init();
-}
-
 }  // namespace
 
 Result<std::vector<std::uint8_t>> seal_packet(const RtpHeader& header, std::span<const std::uint8_t> opus,
                                               const SecretKey& key, std::uint32_t counter) {
-  init_sodium();
+  crypto::ensure_sodium();
   std::vector<std::uint8_t> packet(packet_overhead + opus.size());
   packet[0] = 0x80;
   packet[1] = 0x78;
@@ -59,7 +56,7 @@ Result<std::vector<std::uint8_t>> seal_packet(const RtpHeader& header, std::span
 }
 
 std::optional<OpenedPacket> open_packet(std::span<const std::uint8_t> datagram, const SecretKey& key) {
-  init_sodium();
+  crypto::ensure_sodium();
   const std::size_t length = datagram.size();
   if (length < 16 || (datagram[0] & 0xC0) != 0x80) return std::nullopt;
   const bool extension = (datagram[0] & 0x10) != 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/crypto/secret_key.hpp"
 #include "platform/error/result.hpp"
 
 namespace kestrel::voice {
@@ -26,7 +27,8 @@ namespace kestrel::voice {
 // The one encryption mode calls use.
 inline constexpr std::string_view voice_mode = "aead_xchacha20_poly1305_rtpsize";
 
-using SecretKey = std::array<std::uint8_t, 32>;
+// The call's media key, zeroed when released like every secret key.
+using crypto::SecretKey;
 
 inline constexpr std::size_t rtp_header_size = 12;
 inline constexpr std::size_t tag_size = 16;

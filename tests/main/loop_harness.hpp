@@ -121,7 +121,7 @@ class LoopHarness {
       saves.emplace_back(std::string(with), change);
       return save_result;
     };
-    std::optional<SecretText> secret;
+    std::optional<crypto::SecretText> secret;
     if (password) secret.emplace(*password);
     surface_ = tui::Surface::create(backend).value();
     boost::asio::co_spawn(context_,

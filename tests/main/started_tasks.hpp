@@ -10,7 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "main/events/app_event.hpp"
-#include "main/loop/loop_event.hpp"
+#include "main/loop/loop_queue.hpp"
 
 namespace kestrel::main::testing {
 

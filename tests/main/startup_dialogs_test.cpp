@@ -177,7 +177,7 @@ TEST_F(Boot, CreateVaultFormRules) {
   };
   for (const auto& c : cases) {
     DialogHarness form;
-    std::optional<Result<std::optional<SecretText>>> out;
+    std::optional<Result<std::optional<crypto::SecretText>>> out;
     form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
     form.type(c.password);
     form.key(named_key(KeyCode::Enter));  // moves to the confirm field only
@@ -199,7 +199,7 @@ TEST_F(Boot, CreateVaultFormRules) {
 
 TEST_F(Boot, CreateVaultErrorLineStaysOnFocusMovesAndGoesWithTyping) {
   DialogHarness form;
-  std::optional<Result<std::optional<SecretText>>> out;
+  std::optional<Result<std::optional<crypto::SecretText>>> out;
   form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
   form.type("abcdef");
   form.key(named_key(KeyCode::Tab));
@@ -653,7 +653,7 @@ TEST(DialogResize, EachDialogRedrawsAtTheNewSize) {
       {"unlock", [](DialogHarness& h) { return start_dialog<Result<std::optional<Unlocked>>>(h, unlock_screen); },
        "Esc / Ctrl-C quit"},
       {"create vault",
-       [](DialogHarness& h) { return start_dialog<Result<std::optional<SecretText>>>(h, new_password_screen); },
+       [](DialogHarness& h) { return start_dialog<Result<std::optional<crypto::SecretText>>>(h, new_password_screen); },
        "enlarge the terminal to "},
       {"picker",
        [&](DialogHarness& h) {
@@ -703,7 +703,7 @@ TEST(DialogKeys, AKeyRightAfterEscClosesTheFormUntyped) {
   const Case cases[] = {
       {"create vault",
        [&](DialogHarness& h) {
-         auto out = std::make_shared<std::optional<Result<std::optional<SecretText>>>>();
+         auto out = std::make_shared<std::optional<Result<std::optional<crypto::SecretText>>>>();
          h.start(*out, new_password_screen);
          return std::function<bool()>(ended_empty(out));
        }},

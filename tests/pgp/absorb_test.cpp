@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "pgp/absorb.hpp"
-#include "pgp/base64.hpp"
+#include "platform/crypto/base64.hpp"
 #include "support/data_file.hpp"
 #include "pgp/seal.hpp"
 #include "types/message.hpp"
 
 namespace kestrel::pgp {
 namespace {
+
+using crypto::base64_decode;
+using crypto::base64_encode;
 
 std::vector<std::uint8_t> bytes(std::size_t count, std::uint8_t value) {
   return std::vector<std::uint8_t>(count, value);

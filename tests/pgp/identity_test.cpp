@@ -6,7 +6,6 @@
 #include <string>
 
 #include "pgp/armor.hpp"
-#include "pgp/base64.hpp"
 #include "pgp/identity.hpp"
 #include "pgp_test_support.hpp"
 
@@ -47,21 +46,13 @@ TEST(Identity, CipherKeyIsSymmetricAndRefusesBadPeers) {
   auto ba = bob.cipher_key_with(alice.public_key());
   ASSERT_TRUE(ab);
   ASSERT_TRUE(ba);
-  EXPECT_TRUE(std::equal(ab->data(), ab->data() + SecretKey::size, ba->data()));
+  EXPECT_TRUE(std::equal(ab->data(), ab->data() + crypto::SecretKey::size(), ba->data()));
 
   // The identity point and the order-8 point both give the all-zero shared secret.
   const std::array<std::uint8_t, 32> zero{};
   auto low_order = from_hex<32>("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800");
   EXPECT_FALSE(alice.cipher_key_with(zero));
   EXPECT_FALSE(alice.cipher_key_with(low_order));
-}
-
-TEST(SecretKey, MovingLeavesZerosBehind) {
-  SecretKey key;
-  std::fill(key.data(), key.data() + SecretKey::size, 0xab);
-  SecretKey moved = std::move(key);
-  EXPECT_TRUE(std::all_of(key.data(), key.data() + SecretKey::size, [](auto b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(moved.data(), moved.data() + SecretKey::size, [](auto b) { return b == 0xab; }));
 }
 
 }  // namespace

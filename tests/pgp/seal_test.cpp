@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "pgp/base64.hpp"
 #include "pgp/seal.hpp"
 #include "pgp_test_support.hpp"
+#include "platform/crypto/base64.hpp"
 
 namespace kestrel::pgp {
 namespace {
+
+using crypto::base64_decode;
+using crypto::base64_encode;
 
 using test::from_hex;
 

@@ -42,7 +42,7 @@ struct MediaLog {
   StartMedia starter(Status audio) {
     return [this, audio](CallLink given) -> async::awaitable<CallMedia> {
       std::lock_guard lock(mutex);
-      link = Seen{given.ssrc, given.mode, given.key, given.socket->remote_endpoint().port(), given.flags};
+      link = Seen{given.ssrc, given.mode, std::move(given.key), given.socket->remote_endpoint().port(), given.flags};
       ++started;
       co_return CallMedia{audio, [this] {
                             std::lock_guard lock(mutex);

@@ -97,13 +97,14 @@ TEST(VoiceFrames, OnlyTheXChaChaModeIsChosen) {
 }
 
 TEST(VoiceFrames, SecretKeyTakesLowBytesAndPadsWithZero) {
-  SecretKey sixteen{};
-  for (int i = 0; i < 16; ++i) sixteen[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+  // Keys are never copied: the expected ones are Results already, compared as they stand.
+  Result<SecretKey> sixteen = SecretKey{};
+  for (int i = 0; i < 16; ++i) (*sixteen)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
   EXPECT_EQ(read_secret_key(parsed(R"({"d":{"secret_key":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]}})")), sixteen);
 
-  SecretKey mixed{};
-  mixed[0] = 44;
-  mixed[3] = 255;
+  Result<SecretKey> mixed = SecretKey{};
+  (*mixed)[0] = 44;
+  (*mixed)[3] = 255;
   EXPECT_EQ(read_secret_key(parsed(R"({"d":{"secret_key":[300,"7",-1,255,1.5]}})")), mixed);
 
   std::string long_key = R"({"d":{"secret_key":[)";

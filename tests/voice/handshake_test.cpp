@@ -41,7 +41,7 @@ struct Outcome {
 async::awaitable<Outcome> shake(Dial dial) {
   auto shaken = co_await handshake(params, dial);
   if (!shaken) co_return Outcome{std::move(shaken).error()};
-  co_return Outcome{Shaken{shaken->heartbeat, shaken->ssrc, shaken->mode, shaken->key,
+  co_return Outcome{Shaken{shaken->heartbeat, shaken->ssrc, shaken->mode, std::move(shaken->key),
                            shaken->socket->local_endpoint().port(), shaken->socket->remote_endpoint().port()}};
 }
 

@@ -100,7 +100,7 @@ TEST(CaptureRing, KeepsItsLimitByDroppingTheOldestSamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CaptureRing ring = CaptureRing::with_capacity();
+    CaptureRing ring;
     for (std::size_t i = 0; i < c.held; ++i) ring.samples.push_back(static_cast<std::int16_t>(i % 32768));
     ring.push_frame(-1, -2);
     EXPECT_EQ(ring.samples.size(), c.after);
@@ -140,7 +140,7 @@ TEST(SampleFifo, KeepsOrderAcrossTheWrap) {
 }
 
 PlaybackRing ring_holding(const Samples& samples) {
-  PlaybackRing ring = PlaybackRing::with_capacity();
+  PlaybackRing ring;
   ring.append(samples);
   return ring;
 }
@@ -187,7 +187,7 @@ TEST(PlaybackRing, MonoMeanTruncatesTowardZero) {
 }
 
 TEST(PlaybackRing, ShortOrEmptyRingPlaysSilenceForTheRest) {
-  PlaybackRing empty = PlaybackRing::with_capacity();
+  PlaybackRing empty;
   EXPECT_EQ(empty.pop_for_frames(4, 48000, 2), Samples(8, 0));
 
   PlaybackRing short_ring = ring_holding(Samples(100, 7));
@@ -199,7 +199,7 @@ TEST(PlaybackRing, ShortOrEmptyRingPlaysSilenceForTheRest) {
 }
 
 TEST(PlaybackRing, AppendKeepsTheLimit) {
-  PlaybackRing ring = PlaybackRing::with_capacity();
+  PlaybackRing ring;
   ring.append(Samples(PlaybackRing::limit - 1000, 1));
   EXPECT_EQ(ring.append(Samples(1920, 2)), 1000u) << "only the frame's beginning fits";
   EXPECT_EQ(ring.samples.size(), PlaybackRing::limit);

@@ -2,9 +2,9 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "main/loop/loop_event.hpp"
-#include "main/loop/session.hpp"
 #include "main/dispatch/task_frame.hpp"
+#include "main/loop/loop_queue.hpp"
+#include "main/loop/session.hpp"
 #include "platform/async/awaitable.hpp"
 
 namespace kestrel::main {

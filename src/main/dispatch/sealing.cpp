@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "pgp/armor.hpp"
-#include "pgp/base64.hpp"
 #include "pgp/seal.hpp"
+#include "platform/crypto/base64.hpp"
 #include "platform/text/white_space.hpp"
 
 namespace kestrel::main {
@@ -35,7 +35,7 @@ bool is_lone_pubkey_block(std::string_view text) {
     return false;
   }
   if (end_line != pgp::pubkey_end) return false;
-  const auto key = pgp::base64_decode(key_line);
+  const auto key = crypto::base64_decode(key_line);
   return key && key->size() == 32;
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "main/events/app_event.hpp"
-#include "main/loop/loop_event.hpp"
+#include "main/loop/loop_queue.hpp"
 #include "platform/async/awaitable.hpp"
 #include "rest/rest.hpp"
 

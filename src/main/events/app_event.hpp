@@ -13,12 +13,12 @@
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
-#include "rest/servers.hpp"
+#include "rest/joined_guild.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
 #include "types/profile.hpp"
-#include "voice/voice.hpp"
+#include "voice/messages.hpp"
 
 namespace kestrel::main {
 

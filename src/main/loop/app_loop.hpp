@@ -32,7 +32,7 @@ using StartedRx = async::Receiver<StartedSession>;
 class AppLoop {
  public:
   AppLoop(tui::Surface& surface, std::vector<vault::Account> accounts, std::string user_id,
-          std::optional<SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
+          std::optional<crypto::SecretText> master_password, LoopSeams seams, std::pair<LoopTx, LoopRx> queue,
           TickPlanTx plan_tx, std::pair<StartedTx, StartedRx> starts = async::make_queue<StartedSession>())
       : seams_(std::move(seams)),
         master_password_(std::move(master_password)),
@@ -83,7 +83,7 @@ class AppLoop {
   }
 
   LoopSeams seams_;
-  std::optional<SecretText> master_password_;
+  std::optional<crypto::SecretText> master_password_;
   TickPlanTx plan_tx_;
   TickPlan planned_;  // what the ticker was last told
   LoopTx tx_;

@@ -148,7 +148,7 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
 }
 
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
-                                      std::string user_id, std::optional<SecretText> master_password,
+                                      std::string user_id, std::optional<crypto::SecretText> master_password,
                                       LoopSeams seams) {
   auto [plan_tx, plan_rx] = async::make_queue<TickPlan>();
   auto queue = async::make_queue<LoopEvent>();

@@ -10,12 +10,12 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "app/opsec_entry.hpp"
-#include "main/loop/loop_event.hpp"
-#include "main/secret_text.hpp"
+#include "main/loop/loop_queue.hpp"
 #include "main/loop/session.hpp"
-#include "main/process/term_events.hpp"
 #include "main/loop/tick_plan.hpp"
+#include "main/process/term_events.hpp"
 #include "platform/async/awaitable.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"
@@ -52,7 +52,7 @@ struct LoopSeams {
 // session is started first. `master_password`, when the accounts came from the vault, is what
 // the vault is saved with after an account is added.
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
-                                      std::string user_id, std::optional<SecretText> master_password,
+                                      std::string user_id, std::optional<crypto::SecretText> master_password,
                                       LoopSeams seams);
 
 }  // namespace kestrel::main

@@ -6,7 +6,6 @@
 
 #include "app/alternative_of.hpp"
 #include "main/events/app_event.hpp"
-#include "platform/async/queue.hpp"
 #include "platform/async/tick.hpp"
 
 namespace kestrel::main {
@@ -28,8 +27,5 @@ struct LoopEvent {
 
   Kind kind;
 };
-
-using LoopTx = async::Sender<LoopEvent>;
-using LoopRx = async::Receiver<LoopEvent>;
 
 }  // namespace kestrel::main

@@ -6,7 +6,7 @@
 
 #include "main/process/runtime.hpp"
 #include "main/process/term_events.hpp"
-#include "main/secret_text.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
 #include "platform/tui/surface.hpp"
@@ -27,7 +27,7 @@ vault::Account environment_account(const types::User& me, std::string token);
 struct Chosen {
   std::vector<vault::Account> accounts;
   std::string user_id;
-  std::optional<SecretText> password;  // none when nothing may be saved
+  std::optional<crypto::SecretText> password;  // none when nothing may be saved
   std::optional<types::User> me;       // the first account's own user, once read
   vault::Vault store;                  // where the saves go, knowing the key it last used
 };

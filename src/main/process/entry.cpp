@@ -14,7 +14,7 @@
 #include "main/process/memory.hpp"
 #include "main/process/stop_signals.hpp"
 #include "main/process/worker_threads.hpp"
-#include "pgp/sodium.hpp"
+#include "platform/crypto/sodium.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -119,7 +119,7 @@ int entry() {
   }
   ignore_broken_pipes();
   tune_malloc();
-  pgp::ensure_sodium();
+  crypto::ensure_sodium();
   term::Terminal terminal;
   RealTerminalModes modes(terminal);
   return run_on_terminal(modes, run, stderr);

@@ -4,7 +4,7 @@
 
 #include "app/startup_form.hpp"
 #include "input/startup_keys.hpp"
-#include "main/secret_text.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "main/startup/form_fields.hpp"
 #include "main/startup/token_check.hpp"
 #include "platform/text/utf8.hpp"
@@ -18,7 +18,7 @@ namespace {
 // The add-account form: a token, checked with the service, then a label for it.
 struct AddState {
   enum class Field { Token, Label };
-  SecretText token;  // never shown, only counted in bullets
+  crypto::SecretText token;  // never shown, only counted in bullets
   std::string label;
   std::optional<types::User> verified;
   app::FormState form;

@@ -28,7 +28,7 @@ bool vault_present() { return something_at(vault::vault_path()) || something_at(
 // Saves the change. The list becomes the one now saved, which holds the changes of other
 // processes too; after a failure, shown in the error box, it keeps the change for this run
 // alone. Fails only when the error box does.
-async::awaitable<Status> save_or_say(DialogContext& context, vault::Vault& store, const SecretText& password,
+async::awaitable<Status> save_or_say(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
                                      const vault::Change& change, std::vector<vault::Account>& accounts) {
   auto saved = store.save(password.view(), change);
   if (saved) {
@@ -62,7 +62,7 @@ async::awaitable<Booted> first_run(DialogContext& context) {
 // Adds an account from the picker, or to an empty list, and saves the list; an account listed
 // already is dropped with `notice` saying so. False when the user cancelled an add to an empty
 // list: start-up then ends.
-async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const SecretText& password,
+async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
                                             std::vector<vault::Account>& accounts, std::string& notice) {
   const bool was_empty = accounts.empty();
   auto added = co_await add_account_screen(context);
@@ -93,7 +93,7 @@ async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& cont
 }
 
 // The picker and what its choices lead to, until an account is signed in or the user quits.
-async::awaitable<Booted> choose_account(DialogContext& context, SecretText password, vault::Vault store,
+async::awaitable<Booted> choose_account(DialogContext& context, crypto::SecretText password, vault::Vault store,
                                         std::vector<vault::Account> accounts) {
   std::string notice;
   for (;;) {

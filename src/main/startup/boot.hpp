@@ -7,8 +7,8 @@
 
 #include "input/startup_keys.hpp"
 #include "main/startup/dialog_loop.hpp"
-#include "main/secret_text.hpp"
 #include "main/startup/token_check.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "types/user.hpp"
 #include "vault/account.hpp"
@@ -21,7 +21,7 @@ namespace kestrel::main {
 struct BootResult {
   std::vector<vault::Account> accounts;
   std::string user_id;
-  SecretText password;
+  crypto::SecretText password;
   std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
   vault::Vault store;
 };
@@ -37,11 +37,11 @@ async::awaitable<Result<std::optional<BootResult>>> boot(DialogContext& context)
 namespace kestrel::main {
 
 // The create-vault form: the new master password, or nothing when the user quits.
-async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context);
+async::awaitable<Result<std::optional<crypto::SecretText>>> new_password_screen(DialogContext& context);
 
 // The unlock form: the password and the accounts it opened, or nothing when the user quits.
 struct Unlocked {
-  SecretText password;
+  crypto::SecretText password;
   std::vector<vault::Account> accounts;
   vault::Vault store;  // knows the key of the file it read
 };

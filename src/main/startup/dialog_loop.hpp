@@ -14,6 +14,7 @@
 #include "platform/async/queue.hpp"
 #include "platform/async/select.hpp"
 #include "platform/async/ticker.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
 #include "platform/tui/surface.hpp"

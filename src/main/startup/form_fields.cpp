@@ -4,7 +4,7 @@
 
 namespace kestrel::main {
 
-bool edit_field(app::FormState& form, SecretText& field, const term::KeyEvent& key) {
+bool edit_field(app::FormState& form, crypto::SecretText& field, const term::KeyEvent& key) {
   const std::optional<input::FieldEdit> edit = input::field_edit(key);
   if (!edit) return false;
   if (edit->kind == input::FieldEdit::Kind::Type) field.append(edit->ch);

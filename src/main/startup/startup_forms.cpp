@@ -16,8 +16,8 @@ constexpr std::size_t shortest_password = 6;  // bytes
 // The create-vault form.
 struct NewPwState {
   enum class Field { Password, Confirm };
-  SecretText password;
-  SecretText confirm;
+  crypto::SecretText password;
+  crypto::SecretText confirm;
   app::FormState form;
   Field focus = Field::Password;
 };
@@ -28,7 +28,7 @@ void draw_newpw(tui::Frame& frame, const NewPwState& state) {
   ui::draw_newpw(frame, state.form, fields);
 }
 
-Turn<SecretText> new_password_key(NewPwState& state, const term::KeyEvent& key) {
+Turn<crypto::SecretText> new_password_key(NewPwState& state, const term::KeyEvent& key) {
   using Field = NewPwState::Field;
   if (input::closes_form(key)) return Quit{};
   const auto code = key.code;
@@ -87,7 +87,7 @@ class UnlockReply {
   bool owed_ = true;
 };
 
-async::awaitable<void> unlock_task(SecretText password, UnlockReply reply) {
+async::awaitable<void> unlock_task(crypto::SecretText password, UnlockReply reply) {
   vault::Vault store;
   auto accounts = store.unlock(password.view());
   if (!accounts) reply.send(UnlockOutcome(std::move(accounts).error()));
@@ -97,7 +97,7 @@ async::awaitable<void> unlock_task(SecretText password, UnlockReply reply) {
 
 // The unlock form.
 struct UnlockState {
-  SecretText password;
+  crypto::SecretText password;
   app::FormState form;
 };
 
@@ -131,9 +131,9 @@ Turn<Unlocked> unlock_reply(UnlockState& state, UnlockOutcome outcome) {
 
 }  // namespace
 
-async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context) {
+async::awaitable<Result<std::optional<crypto::SecretText>>> new_password_screen(DialogContext& context) {
   NewPwState state;
-  co_return co_await run_dialog<SecretText>(context, state, draw_newpw, new_password_key, no_work);
+  co_return co_await run_dialog<crypto::SecretText>(context, state, draw_newpw, new_password_key, no_work);
 }
 
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context) {

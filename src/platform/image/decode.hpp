@@ -5,16 +5,9 @@
 
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
+#include "platform/image/limits.hpp"
 
 namespace kestrel::image {
-
-// Pictures larger than this are refused from their header alone, before any pixel memory is
-// taken: a few hostile bytes must not make the drawing thread allocate gigabytes.
-constexpr std::uint32_t max_side_px = 16384;
-constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;  // 8192 × 8192
-// The memory one decode may take, output and the decoder's own buffers together: the largest
-// picture allowed at full size. Judged from the header, before any pixel memory is taken.
-constexpr std::uint64_t max_decode_bytes = max_pixels * 4;
 
 // Decodes PNG (libpng), JPEG (libjpeg-turbo), GIF (giflib; its first frame), BMP (stb_image,
 // after checks of its own) or WebP (libwebp), recognised by the leading bytes alone.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/error/result.hpp"
-#include "platform/image/decode.hpp"
+#include "platform/image/limits.hpp"
 
 namespace kestrel::image::detail {
 

@@ -1,10 +1,10 @@
 #include "platform/image/kitty.hpp"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <vector>
 
+#include "platform/crypto/base64.hpp"
 #include "platform/image/resize.hpp"
 
 namespace kestrel::image {
@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view esc = "\x1b";
 constexpr std::string_view string_terminator = "\x1b\\";
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  const std::size_t length = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string out(length, '\0');  // room for the terminating NUL
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(length - 1);
-  return out;
-}
 
 std::string graphics_command(std::string_view keys, std::string_view payload, bool tmux) {
   // A command without data, such as a delete, has no ";" either.
@@ -65,7 +57,7 @@ Result<KittyPicture> encode_kitty(const Image& picture, CellRect target, std::ui
   const std::uint32_t height = std::uint32_t(fit.rows) * cell_height_px;
   const Image canvas = place_top_left(*scaled, width, height);
 
-  const std::string data = base64(canvas.rgba);
+  const std::string data = crypto::base64_encode(canvas.rgba);
   KittyPicture out{{target.x, target.y, fit.columns, fit.rows}, id, {}};
   // Room for the data and, per chunk, its command and wrapping (escapes are not in base64).
   out.sequence.reserve(data.size() + (data.size() / kitty_chunk_size + 1) * 32 + 128);

@@ -1,4 +1,4 @@
-#include "main/secret_text.hpp"
+#include "platform/crypto/secret_text.hpp"
 
 #include <sodium.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/text/utf8.hpp"
 
-namespace kestrel::main {
+namespace kestrel::crypto {
 namespace {
 
 // Room for a long pasted token before the first move.
@@ -74,4 +74,4 @@ void SecretText::reserve_for(std::size_t more) {
   bytes_.swap(larger);
 }
 
-}  // namespace kestrel::main
+}  // namespace kestrel::crypto

@@ -1,12 +1,12 @@
-#include "pgp/base64.hpp"
+#include "platform/crypto/base64.hpp"
 
 #include <sodium.h>
 
 #include <algorithm>
 
-#include "pgp/sodium.hpp"
+#include "platform/crypto/sodium.hpp"
 
-namespace kestrel::pgp {
+namespace kestrel::crypto {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   ensure_sodium();
@@ -45,4 +45,4 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return bytes;
 }
 
-}  // namespace kestrel::pgp
+}  // namespace kestrel::crypto

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "main/secret_text.hpp"
+#include "platform/crypto/secret_text.hpp"
 
-namespace kestrel::main {
+namespace kestrel::crypto {
 namespace {
 
 TEST(SecretText, TypingAndBackspaceWorkOnScalarValues) {
@@ -45,4 +45,4 @@ TEST(SecretText, KeepsItsTextAcrossGrowthCopiesAndMoves) {
 }
 
 }  // namespace
-}  // namespace kestrel::main
+}  // namespace kestrel::crypto

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrel::main {
+namespace kestrel::crypto {
 
 // Typed secret text: the master password, a token as typed. Its bytes are overwritten with
 // zeros when it is released, cleared or moved from, and whenever growth moves them to a larger
@@ -36,4 +36,4 @@ class SecretText {
   std::string bytes_;
 };
 
-}  // namespace kestrel::main
+}  // namespace kestrel::crypto

@@ -8,7 +8,7 @@
 
 #include "platform/error/result.hpp"
 
-namespace kestrel::pgp {
+namespace kestrel::crypto {
 
 // Standard alphabet (RFC 4648) with "=" padding, on one line.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
@@ -17,4 +17,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // the alphabet (no blanks, no line breaks).
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace kestrel::pgp
+}  // namespace kestrel::crypto

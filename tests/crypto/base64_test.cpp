@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "pgp/base64.hpp"
+#include "platform/crypto/base64.hpp"
 #include "support/data_file.hpp"
 
-namespace kestrel::pgp {
+namespace kestrel::crypto {
 namespace {
 
 TEST(Base64, EncodesWithPaddingOnOneLine) {
@@ -45,8 +45,8 @@ TEST(Base64, DecodesOnlyTheCanonicalForm) {
     EXPECT_EQ(base64_decode(c.text).has_value(), c.ok);
   }
   EXPECT_EQ(base64_decode("Zm9vYg==").value(), (std::vector<std::uint8_t>{'f', 'o', 'o', 'b'}));
-  EXPECT_FALSE(base64_decode(kestrel::test_files::data_text("pgp/data/base64_high_bytes.txt")));
+  EXPECT_FALSE(base64_decode(kestrel::test_files::data_text("crypto/data/base64_high_bytes.txt")));
 }
 
 }  // namespace
-}  // namespace kestrel::pgp
+}  // namespace kestrel::crypto

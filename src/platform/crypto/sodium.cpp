@@ -1,10 +1,10 @@
-#include "pgp/sodium.hpp"
+#include "platform/crypto/sodium.hpp"
 
 #include <sodium.h>
 
 #include <cstdlib>
 
-namespace kestrel::pgp {
+namespace kestrel::crypto {
 
 void ensure_sodium() {
   // sodium_init fails only when the system has no usable random source; going on would draw
@@ -13,4 +13,4 @@ void ensure_sodium() {
   if (!ready) std::abort();
 }
 
-}  // namespace kestrel::pgp
+}  // namespace kestrel::crypto

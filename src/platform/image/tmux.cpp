@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -100,15 +102,41 @@ void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::mil
 
 namespace {
 
-// Off the caller's thread, so a hung program never holds up a frame.
-void start_detached(const std::vector<std::string>& argv) {
-  std::thread([argv] { run_quietly_and_wait(argv, start_limit); }).detach();
+// The runs started off the caller's thread, so a hung program never holds up a frame. Each
+// ends within `start_limit`; they are joined as the process ends, which so waits that long at
+// most, and no thread of theirs is left running past it.
+class StartedRuns {
+ public:
+  StartedRuns() = default;
+  StartedRuns(const StartedRuns&) = delete;
+  StartedRuns& operator=(const StartedRuns&) = delete;
+  ~StartedRuns() {
+    for (std::thread& run : runs_) run.join();
+  }
+
+  void start(const std::vector<std::string>& argv) {
+    std::lock_guard lock(mutex_);
+    try {
+      runs_.emplace_back([argv] { run_quietly_and_wait(argv, start_limit); });
+    } catch (const std::system_error&) {
+      // no thread for it: a program that cannot start is not reported
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> runs_;
+};
+
+void start_in_background(const std::vector<std::string>& argv) {
+  static StartedRuns runs;
+  runs.start(argv);
 }
 
 }  // namespace
 
 const ProcessHost& system_host() {
-  static const ProcessHost host{read_environment, start_detached};
+  static const ProcessHost host{read_environment, start_in_background};
   return host;
 }
 

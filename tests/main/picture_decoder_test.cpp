@@ -2,35 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 
 #include "image/sample_images.hpp"
 #include "platform/async/detached.hpp"
+#include "support/process_threads.hpp"
 
 namespace kestrel::main {
 namespace {
-
-std::size_t threads_of_this_process() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-// A joined thread's task leaves /proc a moment after the join returns.
-bool threads_fall_back_to(std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (threads_of_this_process() > count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 async::awaitable<void> decode_into(PictureDecoder& decoder, std::vector<std::uint8_t> bytes,
                                    std::optional<Result<image::Image>>& into) {
@@ -40,17 +22,17 @@ async::awaitable<void> decode_into(PictureDecoder& decoder, std::vector<std::uin
 // Ending the decoder while its queue is full: the pictures already taken are decoded, the rest
 // fail with the reason, and no thread of the decoder is left running.
 TEST(PictureDecoder, EndingItFailsThePicturesStillQueuedAndJoinsItsThreads) {
-  const std::size_t before = threads_of_this_process();
+  const std::size_t before = test_threads::of_this_process();
   const auto photo = image::samples::png_file(image::samples::solid(1500, 1500, {1, 2, 3}));
   boost::asio::io_context io;
   std::vector<std::optional<Result<image::Image>>> outcomes(queued_pictures);
   {
     PictureDecoder decoder;
-    EXPECT_EQ(threads_of_this_process(), before + decode_threads);
+    EXPECT_EQ(test_threads::of_this_process(), before + decode_threads);
     for (auto& outcome : outcomes) async::spawn_detached(io.get_executor(), decode_into(decoder, photo, outcome));
     io.poll();  // every picture queued
   }
-  EXPECT_TRUE(threads_fall_back_to(before)) << threads_of_this_process() << " threads, " << before << " before";
+  EXPECT_TRUE(test_threads::fall_back_to(before)) << test_threads::of_this_process() << " threads, " << before << " before";
   io.run();
   for (const auto& outcome : outcomes) {
     ASSERT_TRUE(outcome) << "every decode ends";

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
-#include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
+
+#include "platform/async/background_threads.hpp"
 
 extern char** environ;
 
@@ -102,35 +102,11 @@ void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::mil
 
 namespace {
 
-// The runs started off the caller's thread, so a hung program never holds up a frame. Each
-// ends within `start_limit`; they are joined as the process ends, which so waits that long at
-// most, and no thread of theirs is left running past it.
-class StartedRuns {
- public:
-  StartedRuns() = default;
-  StartedRuns(const StartedRuns&) = delete;
-  StartedRuns& operator=(const StartedRuns&) = delete;
-  ~StartedRuns() {
-    for (std::thread& run : runs_) run.join();
-  }
-
-  void start(const std::vector<std::string>& argv) {
-    std::lock_guard lock(mutex_);
-    try {
-      runs_.emplace_back([argv] { run_quietly_and_wait(argv, start_limit); });
-    } catch (const std::system_error&) {
-      // no thread for it: a program that cannot start is not reported
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::thread> runs_;
-};
-
+// Off the caller's thread, so a hung program never holds up a frame. Each run ends within
+// `start_limit`, and the process's end waits for the runs left, so none is still running then.
 void start_in_background(const std::vector<std::string>& argv) {
-  static StartedRuns runs;
-  runs.start(argv);
+  static async::BackgroundThreads runs(start_limit + std::chrono::seconds(1));
+  runs.start([argv] { run_quietly_and_wait(argv, start_limit); });  // no thread: not reported, as a failed start
 }
 
 }  // namespace

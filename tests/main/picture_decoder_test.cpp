@@ -1,4 +1,4 @@
-#include "main/picture_decoder.hpp"
+#include "main/dispatch/picture_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
+#include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
+#include "platform/async/background_threads.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/async/oneshot.hpp"
 #include "voice/audio_streams.hpp"
@@ -14,14 +15,20 @@ namespace {
 
 using OpenAudio = std::function<Result<AudioHolder>(SharedPlaybackRing, SharedCaptureRing)>;
 
+// How long the process's end waits for devices still opening (a tenth of a second or more each)
+// before it leaves them to the audio system.
+constexpr std::chrono::seconds opening_grace{2};
+
 // Opens the devices on a thread started for it, which ends when they are open. When the call
 // is gone by then, the devices opened are closed on that thread as the reply is dropped.
 async::awaitable<Result<AudioHolder>> open_apart(const OpenAudio& audio, SharedPlaybackRing playback,
                                                  SharedCaptureRing capture) {
+  static async::BackgroundThreads openings(opening_grace);
   auto [reply, opened] = async::make_oneshot<Result<AudioHolder>>();
-  std::thread([audio, playback, capture, reply = std::move(reply)]() mutable {
-    reply.send(audio(std::move(playback), std::move(capture)));
-  }).detach();
+  // Without a thread the reply goes unsent, which fails the opening below.
+  openings.start([audio, playback, capture, reply = std::make_shared<decltype(reply)>(std::move(reply))] {
+    reply->send(audio(playback, capture));
+  });
   auto result = co_await opened.recv();
   if (!result) co_return Error("the audio thread stopped");
   co_return std::move(*result);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/async/background_threads.hpp"
+
 extern char** environ;
 
 namespace kestrel::image {
@@ -100,15 +102,17 @@ void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::mil
 
 namespace {
 
-// Off the caller's thread, so a hung program never holds up a frame.
-void start_detached(const std::vector<std::string>& argv) {
-  std::thread([argv] { run_quietly_and_wait(argv, start_limit); }).detach();
+// Off the caller's thread, so a hung program never holds up a frame. Each run ends within
+// `start_limit`, and the process's end waits for the runs left, so none is still running then.
+void start_in_background(const std::vector<std::string>& argv) {
+  static async::BackgroundThreads runs(start_limit + std::chrono::seconds(1));
+  runs.start([argv] { run_quietly_and_wait(argv, start_limit); });  // no thread: not reported, as a failed start
 }
 
 }  // namespace
 
 const ProcessHost& system_host() {
-  static const ProcessHost host{read_environment, start_detached};
+  static const ProcessHost host{read_environment, start_in_background};
   return host;
 }
 

@@ -120,7 +120,7 @@ class ServerChannelOrder {
 };
 
 // Whether the channel's last message is the local copy of a send the service has not confirmed.
-bool last_message_unsent(const Channel& channel, const TextMap<std::vector<types::Message>>& messages) {
+bool last_message_unsent(const Channel& channel, const TextMap<types::MessageList>& messages) {
   if (!channel.last_message_id) return false;
   const auto list = messages.find(channel.id);
   if (list == messages.end()) return false;
@@ -131,7 +131,7 @@ bool last_message_unsent(const Channel& channel, const TextMap<std::vector<types
 }
 
 // Newest first; equally new direct messages keep their stored order.
-ChannelRefs dm_order(const std::vector<Channel>& dms, const TextMap<std::vector<types::Message>>& messages) {
+ChannelRefs dm_order(const std::vector<Channel>& dms, const TextMap<types::MessageList>& messages) {
   std::vector<std::pair<MessageIdAge, const Channel*>> aged;
   aged.reserve(dms.size());
   for (const Channel& channel : dms)

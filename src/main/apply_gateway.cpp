@@ -23,13 +23,17 @@ void add_live_message(app::App& app, types::Message message) {
   const std::optional<std::string> current_id = current ? std::optional(current->id) : std::nullopt;
   const bool shown = current_id == message.channel_id;
 
+  bool in_dms = false;
   for (types::Channel& dm : app.dm_channels) {
-    if (dm.id == message.channel_id) dm.last_message_id = message.id;
+    if (dm.id != message.channel_id) continue;
+    dm.last_message_id = message.id;
+    in_dms = true;
   }
-  // The direct-message list is ordered by last message, so the shown channel may have moved.
-  if (current_id) app.reselect_channel(*current_id);
+  // The direct-message list is ordered by last message, so the shown channel may have moved;
+  // a message elsewhere, or a server's list on screen, moves nothing.
+  if (current_id && in_dms && app.selected_guild == 0) app.reselect_channel(*current_id);
 
-  std::vector<types::Message>& list = app.messages_by_channel[message.channel_id];
+  types::MessageList& list = app.messages_by_channel[message.channel_id];
   // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
   // echo of that send may: the same author, and a copy still waiting.
   if (const auto nonce = message.nonce_str()) {
@@ -44,15 +48,13 @@ void add_live_message(app::App& app, types::Message message) {
 
   const std::string channel_id = message.channel_id;
   list.push_back(std::move(message));
-  if (list.size() > live_message_cap) {
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - live_message_cap));
-  }
+  while (list.size() > live_message_cap) list.pop_front();
   if (!shown) app.bump_unread(channel_id);
 }
 
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
-  std::vector<types::Message>* stored = stored_messages(app, message.channel_id);
+  types::MessageList* stored = stored_messages(app, message.channel_id);
   types::Message* known = stored ? find_message(*stored, message.id) : nullptr;
   if (!known) return;  // an update never adds a message
   message.pending = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <boost/asio/this_coro.hpp>
@@ -73,11 +74,13 @@ class AppLoop {
   async::awaitable<Status> start();
   Status redraw();
   // Takes the input of whichever source gave one in `selected`; a result once the loop is to end.
+  // Plain calls, not coroutines, so a key costs no coroutine frames: the one input that needs to
+  // wait, the add-account dialog, is only asked for here (`add_account_asked_`) and run by run().
   template <class Selected>
-  async::awaitable<std::optional<Status>> take(Selected& selected);
-  // Each returns a result once the loop is to end.
-  async::awaitable<std::optional<Status>> on_terminal(term::NextEvent step);
-  async::awaitable<void> on_key(const term::KeyEvent& key);
+  std::optional<Status> take(Selected& selected);
+  // Returns a result once the loop is to end.
+  std::optional<Status> on_terminal(term::NextEvent& step);
+  void on_key(const term::KeyEvent& key);
   void on_loop_event(LoopEvent event);
   void on_session_event(LoopEvent::Session event);
   void on_tick();
@@ -89,7 +92,8 @@ class AppLoop {
   void on_started(StartedSession started);
   void show(const std::string& user_id);
   async::awaitable<void> add_account();
-  void dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches);
+  // Runs the image pass of each session whose keys or events this pass changed, once.
+  void run_due_image_passes();
   Session& shown() { return sessions_.find(active_)->second; }
   const app::App* live_app(std::string_view user_id) const {
     const auto it = sessions_.find(user_id);
@@ -118,7 +122,11 @@ class AppLoop {
   std::optional<std::size_t> switcher_;
   std::optional<QuickSwitch> quick_switch_;
   bool dirty_ = false;
+  bool add_account_asked_ = false;  // by the switcher's key, for run() to open the dialog
   bool in_burst_ = false;  // a pass since the last drained one took a burst of inputs
+  // The sessions whose image pass is due at the end of this pass, by key: what a picture's
+  // fetch depends on is only seen as it stands at the end of the pass, not after every input.
+  std::set<std::string, std::less<>> image_pass_due_;
   tui::Surface* surface_;
   std::unique_ptr<TermEvents> events_;
   std::optional<Error> fatal_;  // an error of the add-account dialog, which ends the loop
@@ -168,19 +176,24 @@ async::awaitable<Status> AppLoop::run() {
         drained = true;
         break;
       }
-      if (auto end = co_await take(*input)) co_return std::move(*end);
+      if (auto end = take(*input)) co_return std::move(*end);
+      if (std::exchange(add_account_asked_, false)) {
+        co_await add_account();
+        if (fatal_) co_return Status(std::move(*fatal_));
+      }
     }
+    run_due_image_passes();
     in_burst_ = in_burst_ || taken >= burst_inputs;
     if (drained && std::exchange(in_burst_, false)) return_freed_memory();
   }
 }
 
 template <class Selected>
-async::awaitable<std::optional<Status>> AppLoop::take(Selected& selected) {
-  if (auto* step = selected.from(*events_)) co_return co_await on_terminal(std::move(**step));
+std::optional<Status> AppLoop::take(Selected& selected) {
+  if (auto* step = selected.from(*events_)) return on_terminal(**step);
   // The loop holds a sender of its own queue, so it never closes while the loop runs.
   if (auto* event = selected.from(rx_); event && *event) on_loop_event(std::move(**event));
-  co_return std::nullopt;
+  return std::nullopt;
 }
 
 Status AppLoop::redraw() {
@@ -197,56 +210,59 @@ Status AppLoop::redraw() {
   return drawn;
 }
 
-async::awaitable<std::optional<Status>> AppLoop::on_terminal(term::NextEvent step) {
-  if (!step) co_return Status(std::move(step).error());
-  if (!*step) co_return Status{};  // the terminal's input has ended
+std::optional<Status> AppLoop::on_terminal(term::NextEvent& step) {
+  if (!step) return Status(std::move(step).error());
+  if (!*step) return Status{};  // the terminal's input has ended
   const term::TermEvent& event = **step;
   if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
-  if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press)
-    co_await on_key(*key);
-  if (fatal_) co_return Status(std::move(*fatal_));
-  co_return std::nullopt;
+  if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press) on_key(*key);
+  return std::nullopt;
 }
 
-async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
+void AppLoop::on_key(const term::KeyEvent& key) {
   dirty_ = true;
   if (auto direction = quick_switch_key(key)) {
     on_quick_switch_key(*direction);
-    co_return;
+    return;
   }
   if (quick_switch_ && key.code == term::KeyCode::Enter) {
     commit_quick_switch();
-    co_return;
+    return;
   }
   if (quick_switch_ && key.code == term::KeyCode::Esc) {
     quick_switch_.reset();
-    co_return;
+    return;
   }
   if (switcher_) {
     const SwitcherStep step = handle_switcher_key(*switcher_, accounts_.size(), key);
     if (std::holds_alternative<SwitcherStep::Close>(step.kind)) switcher_.reset();
     if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) {
       switcher_.reset();
-      co_await add_account();
+      add_account_asked_ = true;
     }
     if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
       switch_to(to->index);
       switcher_.reset();
     }
-    co_return;
+    return;
   }
   Session& session = shown();
   app::Action action = seams_.handle_key(session.app, key);
   if (std::holds_alternative<app::Action::SwitchSession>(action.kind)) {
     switcher_ = position_of(accounts_, active_);
-    co_return;
+    return;
   }
+  image_pass_due_.insert(active_);
   seams_.dispatch(session, tx_, std::move(action));
-  dispatch_image_pass(session, run_image_pass(session.app));
 }
 
-void AppLoop::dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches) {
-  for (app::Action::FetchImage& fetch : fetches) seams_.dispatch(session, tx_, std::move(fetch));
+void AppLoop::run_due_image_passes() {
+  for (const std::string& key : std::exchange(image_pass_due_, {})) {
+    const auto found = sessions_.find(key);
+    if (found == sessions_.end()) continue;
+    Session& session = found->second;
+    for (app::Action::FetchImage& fetch : run_image_pass(session.app)) seams_.dispatch(session, tx_, std::move(fetch));
+  }
 }
 
 void AppLoop::on_loop_event(LoopEvent event) {
@@ -265,9 +281,8 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   Session& session = found->second;
   std::optional<app::Action> follow_up;
   seams_.apply_event(session, follow_up, std::move(event.event));
-  std::vector<app::Action::FetchImage> images = run_image_pass(session.app);
+  image_pass_due_.insert(event.key);
   if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
-  dispatch_image_pass(session, std::move(images));
   if (event.key == active_) dirty_ = true;
 }
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "app/fixtures.hpp"
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main::testing {
 

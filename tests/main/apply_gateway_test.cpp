@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "main/auto_delete.hpp"
-#include "main/pass_rules.hpp"
+#include "main/dispatch/auto_delete.hpp"
+#include "main/loop/pass_rules.hpp"
 #include "session_fixture.hpp"
 #include "support/numbered.hpp"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_service.hpp"
-#include "main/loop_event.hpp"
-#include "main/message_tasks.hpp"
+#include "main/loop/loop_event.hpp"
+#include "main/dispatch/message_tasks.hpp"
 
 namespace kestrel::main {
 namespace {

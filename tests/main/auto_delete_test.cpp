@@ -1,4 +1,4 @@
-#include "main/auto_delete.hpp"
+#include "main/dispatch/auto_delete.hpp"
 
 #include <limits>
 #include <optional>

@@ -74,6 +74,7 @@ LAUNCH
 tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
 # The status line's "gateway ready" may be replaced at once: the fake's word is surer.
 wait_for "Test User"
+wait_for "Home"  # the server list comes after the user: a key before it moves nothing
 wait_lines 1 '^gateway: identify'
 
 # A voice channel of a server.

@@ -1,4 +1,4 @@
-#include "main/core_dumps.hpp"
+#include "main/process/core_dumps.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

@@ -11,7 +11,7 @@
 
 #include "fake_service/fake_service.hpp"
 #include "loop_harness.hpp"
-#include "main/dialog_loop.hpp"
+#include "main/startup/dialog_loop.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/surface.hpp"
 #include "support/buffer_view.hpp"

@@ -1,4 +1,4 @@
-#include "main/entry.hpp"
+#include "main/process/entry.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "main/stop_signals.hpp"
-#include "main/task_handle.hpp"
+#include "main/process/stop_signals.hpp"
+#include "main/dispatch/task_handle.hpp"
 #include "recording_modes.hpp"
 
 namespace kestrel::main {

@@ -1,4 +1,4 @@
-#include "main/fetch_image.hpp"
+#include "main/dispatch/fetch_image.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/image_pass.hpp"
+#include "main/loop/image_pass.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -44,6 +44,7 @@ env_vars="env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KEST
 # The quotes split the markers, so the echoed command line itself never matches them.
 tm send-keys -t check "$env_vars $kestrel 2>$work/stderr; echo sta''tus=\$?; echo fin''ished" Enter
 wait_for "Test User"
+wait_for "three"  # the server list comes after the user: a key before it moves nothing
 
 # The servers sort as three, two: up from the direct messages wraps to two, below three.
 keys k; wait_for "# general"

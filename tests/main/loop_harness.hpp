@@ -14,8 +14,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/fixtures.hpp"
-#include "main/apply_event.hpp"
-#include "main/loop.hpp"
+#include "main/events/apply_event.hpp"
+#include "main/loop/loop.hpp"
 #include "platform/async/waiter.hpp"
 #include "support/buffer_view.hpp"
 #include "support/test_backend.hpp"

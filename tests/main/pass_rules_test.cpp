@@ -1,4 +1,4 @@
-#include "main/pass_rules.hpp"
+#include "main/loop/pass_rules.hpp"
 
 #include <functional>
 

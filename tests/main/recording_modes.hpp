@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/terminal_modes.hpp"
+#include "main/process/terminal_modes.hpp"
 #include "support/test_backend.hpp"
 
 namespace kestrel::main::testing {

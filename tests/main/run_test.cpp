@@ -1,4 +1,4 @@
-#include "main/run.hpp"
+#include "main/process/run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/fixtures.hpp"
-#include "main/apply_event.hpp"
-#include "main/session.hpp"
+#include "main/events/apply_event.hpp"
+#include "main/loop/session.hpp"
 
 namespace kestrel::main::testing {
 

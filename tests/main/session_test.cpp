@@ -12,8 +12,8 @@
 
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
-#include "main/apply_event.hpp"
-#include "main/session.hpp"
+#include "main/events/apply_event.hpp"
+#include "main/loop/session.hpp"
 #include "rest/messages.hpp"
 
 namespace kestrel::main {

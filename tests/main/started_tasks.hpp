@@ -9,8 +9,8 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "main/app_event.hpp"
-#include "main/loop_event.hpp"
+#include "main/events/app_event.hpp"
+#include "main/loop/loop_event.hpp"
 
 namespace kestrel::main::testing {
 

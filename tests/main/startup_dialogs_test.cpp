@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "dialog_harness.hpp"
-#include "main/add_account.hpp"
-#include "main/startup_dialogs.hpp"
-#include "main/startup_kit.hpp"
+#include "main/startup/add_account.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
 #include "platform/text/utf8.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_test_support.hpp"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dialog_harness.hpp"
-#include "main/add_account.hpp"
-#include "main/startup_dialogs.hpp"
-#include "main/startup_kit.hpp"
+#include "main/startup/add_account.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
 #include "support/buffer_view.hpp"
 
 namespace kestrel::main {

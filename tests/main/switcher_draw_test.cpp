@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/switcher.hpp"
+#include "main/loop/switcher.hpp"
 #include "support/buffer_view.hpp"
 #include "ui/palette.hpp"
 

@@ -1,4 +1,4 @@
-#include "main/terminal_modes.hpp"
+#include "main/process/terminal_modes.hpp"
 
 #include <string>
 #include <vector>

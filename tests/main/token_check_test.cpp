@@ -5,7 +5,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "fake_service/fake_service.hpp"
-#include "main/token_check.hpp"
+#include "main/startup/token_check.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -226,7 +228,9 @@ TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
   boost::asio::io_context io;
   FakeService fake;
   fake.route("GET", "/api/v10/users/@me", Reply::json(200, user_json));
-  const std::string ca_file = ::testing::TempDir() + "kestrel_rest_ca.pem";
+  // Named for this process: two test trees may run at once on one machine.
+  const std::string ca_file =
+      ::testing::TempDir() + "kestrel_rest_ca_" + std::to_string(::getpid()) + ".pem";
   {
     std::ofstream out(ca_file);
     out << fake.ca_pem();

@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/fixtures.hpp"
-#include "main/dispatch.hpp"
+#include "main/dispatch/dispatch.hpp"
 #include "main/started_tasks.hpp"
 #include "rest/fake_transport.hpp"
 

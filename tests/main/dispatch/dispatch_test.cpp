@@ -3,7 +3,7 @@
 #include <set>
 
 #include "main/dispatch/dispatch_fixture.hpp"
-#include "main/nonce.hpp"
+#include "main/dispatch/nonce.hpp"
 
 namespace kestrel::main {
 namespace {

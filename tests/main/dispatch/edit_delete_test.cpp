@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
 
 namespace kestrel::main {

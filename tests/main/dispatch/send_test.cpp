@@ -2,9 +2,9 @@
 
 #include <boost/json/parse.hpp>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
-#include "main/sealing.hpp"
+#include "main/dispatch/sealing.hpp"
 #include "pgp/absorb.hpp"
 #include "pgp/armor.hpp"
 #include "pgp/identity.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "main/apply_steps.hpp"
+#include "main/events/apply_steps.hpp"
 #include "service_fixture.hpp"
 
 namespace kestrel::main {

@@ -9,8 +9,8 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
-#include "main/apply_steps.hpp"
-#include "main/purge_job.hpp"
+#include "main/events/apply_steps.hpp"
+#include "main/dispatch/purge_job.hpp"
 #include "service_fixture.hpp"
 
 namespace kestrel::main {

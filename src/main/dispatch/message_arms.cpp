@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <utility>
+
+#include "app/message_removal.hpp"
+#include "input/popup_openers.hpp"
+#include "main/events/apply_steps.hpp"
+#include "main/dispatch/message_arms.hpp"
+#include "main/dispatch/message_tasks.hpp"
+#include "main/dispatch/nonce.hpp"
+#include "main/dispatch/sealing.hpp"
+#include "platform/time/rfc3339.hpp"
+
+namespace kestrel::main {
+namespace {
+
+types::Message local_copy(const types::User& me, const std::string& channel_id, const std::string& content,
+                          const std::string& nonce) {
+  types::Message copy;
+  copy.id = nonce;
+  copy.channel_id = channel_id;
+  copy.author = me;
+  copy.content = content;
+  copy.timestamp = time::now_rfc3339();
+  copy.nonce = types::Nonce::string(nonce);
+  copy.pending = true;
+  return copy;
+}
+
+// The copy stands at the end of the channel's messages until the service's own replaces it.
+void show_local_copy(app::App& app, const std::string& channel_id, const std::string& content,
+                     const std::string& nonce) {
+  // The shown channel stays selected even when the direct-message list reorders, so a send
+  // from elsewhere (the call popup's chat) does not move the selection.
+  const auto* shown = app.current_channel();
+  const std::optional<std::string> shown_id = shown ? std::optional(shown->id) : std::nullopt;
+
+  app.messages_by_channel[channel_id].push_back(local_copy(*app.me, channel_id, content, nonce));
+  for (auto& channel : app.dm_channels) {
+    if (channel.id == channel_id) channel.last_message_id = nonce;
+  }
+  if (shown_id) app.reselect_channel(*shown_id);
+  app.message_scroll = 0;
+  app.selected_message.reset();
+}
+
+// A refused send leaves nothing sent, so the text goes back where it was typed (the call
+// popup's chat line, or the composer with its reply target) for the user to change or retry.
+void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
+  if (app.voice_modal && app.voice_modal->chat_focus && app.voice_modal->channel_id == send.channel_id) {
+    app.voice_modal->chat_input = std::move(send.content);
+    return;
+  }
+  app.composer = std::move(send.content);
+  if (!send.reply) return;
+  auto* list = stored_messages(app, send.reply->channel_id);
+  if (const auto* replied = list ? find_message(*list, send.reply->message_id) : nullptr) {
+    app.reply_to = input::reply_to_of(*replied);
+  } else {
+    app.reply_to = app::ReplyTo{std::move(send.reply->channel_id), std::move(send.reply->message_id), {}, {}};
+  }
+}
+
+}  // namespace
+
+void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load) {
+  app.loading_guild_channels.insert(load.guild_id);
+  tasks.start(guild_channels_task(tasks.frame(), std::move(load.guild_id)));
+}
+
+void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load) {
+  app.loading_messages.insert(load.channel_id);
+  tasks.start(latest_messages_task(tasks.frame(), std::move(load.channel_id)));
+}
+
+void load_older(const TaskStarter& tasks, app::Action::LoadOlder load) {
+  // Key handling has already put the channel into loading_older.
+  tasks.start(older_messages_task(tasks.frame(), std::move(load.channel_id), std::move(load.before_id)));
+}
+
+void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMessage send) {
+  auto nonce = generate_nonce();
+  auto text = outgoing_text(app, send.channel_id, send.content);
+  if (!text) {
+    app.status = text.error().outer();
+    give_back_unsent(app, send);
+    return;
+  }
+  if (app.me) show_local_copy(app, send.channel_id, *text, nonce);
+
+  std::optional<rest::ReplyTarget> reply;
+  if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
+  ++app.sending;
+  tasks.start(send_message_task(tasks.frame(), std::move(send.channel_id), std::move(*text), std::move(nonce),
+                                std::move(reply)));
+}
+
+void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
+  if (app.refuse_sealed_edit(edit.channel_id)) return;
+  if (auto list = app.messages_by_channel.find(edit.channel_id); list != app.messages_by_channel.end()) {
+    auto& messages = list->second;
+    const auto held = std::find_if(messages.begin(), messages.end(), [&](const auto& m) { return m.id == edit.message_id; });
+    if (held != messages.end()) {
+      held->content = edit.content;
+      held->pending = true;
+      held->failed = false;
+    }
+  }
+  tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),
+                                std::move(edit.content)));
+}
+
+void delete_message(app::App& app, const TaskStarter& tasks, app::Action::DeleteMessage del) {
+  // A copy that was never sent has only the nonce for an id, which the service does not know:
+  // one still on its way cannot be deleted yet, a failed one is only ours to drop.
+  if (auto* list = stored_messages(app, del.channel_id)) {
+    if (const auto* held = find_message(*list, del.message_id); held && held->is_unsent()) {
+      if (held->pending) {
+        app.status = std::string(app::still_sending_notice);
+        return;
+      }
+      std::erase_if(*list, [&](const auto& m) { return m.id == del.message_id; });
+      app.selected_message.reset();
+      return;
+    }
+  }
+  app::take_for_delete(app, del.channel_id, del.message_id);
+  app.selected_message.reset();
+  tasks.start(delete_message_task(tasks.frame(), std::move(del.channel_id), std::move(del.message_id)));
+}
+
+}  // namespace kestrel::main

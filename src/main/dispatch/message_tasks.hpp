@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "main/dispatch/task_frame.hpp"
+#include "rest/messages.hpp"
+
+namespace kestrel::main {
+
+// One task per remote operation; each sends exactly one event (AppEvent::<name in the comment>)
+// carrying only the outermost message of a failure.
+
+// GuildChannels.
+async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id);
+// Messages: the latest page.
+async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id);
+// OlderMessages: the page before `before_id`.
+async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id);
+// MessageSent, with the channel and the nonce the local copy is found by.
+async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,
+                                         std::string nonce, std::optional<rest::ReplyTarget> reply);
+// MessageEdited.
+async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
+                                         std::string content);
+// MessageDeleted.
+async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id);
+
+}  // namespace kestrel::main

@@ -1,0 +1,126 @@
+#include "main/dispatch/purge_job.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "main/dispatch/nonce.hpp"
+#include "rest/messages.hpp"
+
+namespace kestrel::main {
+namespace {
+
+// What the jobs panel calls the channel: its name as listed, or "channel" when it is in no list.
+std::string channel_label(const app::App& app, const std::string& channel_id) {
+  const auto named = [&](const std::vector<types::Channel>& list) -> std::optional<std::string> {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.id == channel_id; });
+    if (found == list.end()) return std::nullopt;
+    return found->display_name();
+  };
+  if (auto name = named(app.dm_channels)) return *name;
+  for (const auto& [guild_id, channels] : app.channels_by_guild) {
+    if (auto name = named(channels)) return *name;
+  }
+  return "channel";
+}
+
+std::uint32_t count_of(std::size_t n) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+struct Found {
+  std::vector<std::string> ids;  // in the order found, a hit listed twice kept twice
+  std::optional<Error> error;    // why the search broke off, when it did
+};
+
+// The search ends at the first page without own hits or after the page at the last offset.
+async::awaitable<Found> find_own_messages(const rest::Rest& rest, const std::string& channel_id,
+                                          const std::string& me_id) {
+  Found found;
+  for (std::uint32_t offset = 0; offset <= last_search_offset; offset += search_step) {
+    auto page = co_await rest::search_my_messages(rest.clone(), channel_id, me_id, offset);
+    if (!page) {
+      found.error = std::move(page).error();
+      break;
+    }
+    if (page->empty()) break;
+    for (auto& message : *page) found.ids.push_back(std::move(message.id));
+  }
+  co_return found;
+}
+
+struct Failed {
+  std::string id;
+  Error error;
+};
+
+// The deletions that failed for messages this job did not delete at another try.
+std::vector<const Failed*> real_failures(const std::vector<Failed>& failed, const std::unordered_set<std::string>& deleted) {
+  std::vector<const Failed*> real;
+  for (const auto& failure : failed) {
+    if (!deleted.contains(failure.id)) real.push_back(&failure);
+  }
+  return real;
+}
+
+// The search's failure as the job's: "search: " before its outer text, its causes kept.
+Error search_failure(const Error& error) {
+  const auto& chain = error.messages();
+  const auto message = [&](std::size_t i) { return i == 0 ? fmt::format("search: {}", chain[0]) : chain[i]; };
+  Error out(message(chain.size() - 1));
+  for (std::size_t i = chain.size() - 1; i-- > 0;) out.context(message(i));
+  return out;
+}
+
+}  // namespace
+
+void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearMessages clear) {
+  std::string job_id = generate_nonce();
+  app::Job job{job_id, app::JobKind::ClearMessages{clear.channel_id, channel_label(app, clear.channel_id)},
+               app::JobStatus::Running{}, std::chrono::system_clock::now(), 0, 0};
+  app.jobs.insert_or_assign(job_id, std::move(job));
+  app.foreground_job = job_id;
+  std::string me_id = app.me ? app.me->id : std::string();
+  tasks.start(purge_task(tasks.frame(), std::move(clear.channel_id), std::move(me_id), std::move(job_id)));
+}
+
+async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::string me_id, std::string job_id) {
+  Found found = co_await find_own_messages(frame.rest, channel_id, me_id);
+  if (found.error && found.ids.empty()) {
+    frame.report(AppEvent::JobDone{search_failure(*found.error), job_id});
+    co_return;
+  }
+  frame.report(AppEvent::JobTotal{job_id, count_of(found.ids.size())});
+
+  std::unordered_set<std::string> deleted;
+  std::vector<Failed> failed;
+  std::uint32_t done = 0;
+  for (const auto& id : found.ids) {
+    auto outcome = co_await rest::delete_message(frame.rest, channel_id, id);
+    if (outcome) {
+      deleted.insert(id);
+    } else {
+      failed.push_back({id, std::move(outcome).error()});
+    }
+    frame.report(AppEvent::JobProgress{job_id, ++done});
+  }
+
+  Status result;
+  if (const auto failures = real_failures(failed, deleted); !failures.empty()) {
+    // The first failure's innermost cause says why: the service's reason where it gave one.
+    const std::string& why = failures.front()->error.messages().back();
+    result = Error(fmt::format("{} of {} deletions failed — {}", count_of(failures.size()), done, why));
+  } else if (found.error) {
+    result = search_failure(*found.error);
+  }
+  frame.report(AppEvent::JobDone{std::move(result), std::move(job_id)});
+}
+
+}  // namespace kestrel::main

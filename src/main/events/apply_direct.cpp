@@ -1,0 +1,110 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "main/events/apply_steps.hpp"
+
+namespace kestrel::main {
+namespace {
+
+types::Channel* find_dm(app::App& app, std::string_view channel_id) {
+  const auto found = std::find_if(app.dm_channels.begin(), app.dm_channels.end(),
+                                  [&](const types::Channel& c) { return c.id == channel_id; });
+  return found == app.dm_channels.end() ? nullptr : &*found;
+}
+
+// Shows the direct-message list with this channel selected (when it is listed there).
+void show_in_dm_list(app::App& app, std::string_view channel_id) {
+  app.selected_guild = 0;
+  app.reselect_channel(channel_id);
+  app.focus = app::Pane::Messages;
+}
+
+// A user the service added to a group joins its recipients at once, so the group's name and
+// members follow without waiting for the list to be fetched again.
+void add_recipient(app::App& app, std::string_view channel_id, std::string_view user_id) {
+  types::Channel* group = find_dm(app, channel_id);
+  const auto user = app.users.find(user_id);
+  if (!group || user == app.users.end() || app.is_me(user_id)) return;
+  std::vector<types::User>& recipients = group->recipients ? *group->recipients : group->recipients.emplace();
+  const bool listed = std::any_of(recipients.begin(), recipients.end(),
+                                  [&](const types::User& known) { return known.id == user_id; });
+  if (!listed) recipients.push_back(user->second);
+}
+
+}  // namespace
+
+FollowUp apply(app::App& app, AppEvent::DmOpened event) {
+  if (!event.result) {
+    app.status = failure_notice("DM open", event.result.error());
+    return {};
+  }
+  const std::string channel_id = event.result->id;
+  app.drop_own_recipient(*event.result);
+  if (types::Channel* known = find_dm(app, channel_id)) {
+    *known = std::move(*event.result);
+  } else {
+    app.dm_channels.push_back(std::move(*event.result));
+  }
+  show_in_dm_list(app, channel_id);
+  app.status = "DM opened";
+  if (app.loaded_channels.contains(channel_id) || app.loading_messages.contains(channel_id)) return {};
+  return app::Action::LoadMessages{channel_id};
+}
+
+FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
+  if (!event.result) {
+    if (app.user_picker) {
+      app.user_picker->submitting = false;
+      app.user_picker->error = event.result.error().chain();
+    } else {
+      app.status = "group: failed";
+    }
+    return {};
+  }
+  const std::string channel_id = event.result->id;
+  app.drop_own_recipient(*event.result);
+  if (event.result->recipients) {
+    for (const types::User& user : *event.result->recipients) app.remember_user(user);
+  }
+  if (!find_dm(app, channel_id)) app.dm_channels.push_back(std::move(*event.result));
+  app.user_picker.reset();
+  show_in_dm_list(app, channel_id);
+  app.status = "group created";
+  return app::Action::LoadMessages{channel_id};
+}
+
+FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
+  std::vector<std::string> failures, chains;  // the notice's outer texts, the picker's whole chains
+  for (const auto& [user_id, outcome] : event.results) {
+    if (outcome) {
+      add_recipient(app, event.channel_id, user_id);
+    } else {
+      failures.push_back(outcome.error().outer());
+      chains.push_back(outcome.error().chain());
+    }
+  }
+  if (failures.empty()) {
+    app.user_picker.reset();
+    app.status = "invited to group";
+  } else if (app.user_picker) {
+    app.user_picker->submitting = false;
+    app.user_picker->error = fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; "));
+  } else {
+    app.status = fmt::format("invite: {}", fmt::join(failures, "; "));
+  }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::ChannelClosed event) {
+  // The channel left the list when the request began.
+  app.status = event.result ? "channel closed" : failure_notice("close", event.result.error());
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::Unfriended event) {
+  app.status = event.result ? "removed friend" : failure_notice("unfriend", event.result.error());
+  return {};
+}
+
+}  // namespace kestrel::main

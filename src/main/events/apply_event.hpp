@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include "app/action.hpp"
+#include "main/events/app_event.hpp"
+#include "main/loop/session.hpp"
+
+namespace kestrel::main {
+
+// Brings one background result or live event into its account's session: the state changes,
+// the notices and the selections it implies. `out` is always written: none, or the follow-up
+// request the main loop dispatches next for the same session. Main thread only; never fails:
+// a reply about something no longer there (a closed popup, a removed message, an unknown job)
+// is dropped without a notice.
+void apply_event_inner(std::optional<app::Action>& out, Session& session, AppEvent event);
+
+}  // namespace kestrel::main

@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <cstddef>
+
+#include <fmt/format.h>
+
+#include "app/pgp_absorb.hpp"
+#include "main/events/apply_live.hpp"
+#include "main/events/apply_steps.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using gateway::GatewayEvent;
+
+// Live additions keep a channel at this many messages, the newest by list position.
+constexpr std::size_t live_message_cap = 500;
+
+void add_live_message(app::App& app, types::Message message) {
+  app.remember_user(message.author);
+  app::absorb_pgp_from(app, message);
+
+  const types::Channel* current = app.current_channel();
+  const std::optional<std::string> current_id = current ? std::optional(current->id) : std::nullopt;
+  const bool shown = current_id == message.channel_id;
+
+  bool in_dms = false;
+  for (types::Channel& dm : app.dm_channels) {
+    if (dm.id != message.channel_id) continue;
+    dm.last_message_id = message.id;
+    in_dms = true;
+  }
+  // The direct-message list is ordered by last message, so the shown channel may have moved;
+  // a message elsewhere, or a server's list on screen, moves nothing.
+  if (current_id && in_dms && app.selected_guild == 0) app.reselect_channel(*current_id);
+
+  types::MessageList& list = app.messages_by_channel[message.channel_id];
+  // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
+  // echo of that send may: the same author, and a copy still waiting.
+  if (const auto nonce = message.nonce_str()) {
+    types::Message* local = find_unsent_copy(list, *nonce);
+    if (local && local->author.id == message.author.id) {
+      confirm_unsent_copy(app, *local, std::move(message));
+      return;
+    }
+  }
+  // The send's result came first, or this is a repeat.
+  if (find_message(list, message.id)) return;
+
+  const std::string channel_id = message.channel_id;
+  list.push_back(std::move(message));
+  while (list.size() > live_message_cap) list.pop_front();
+  if (!shown) app.bump_unread(channel_id);
+}
+
+void update_message(app::App& app, types::Message message) {
+  app.remember_user(message.author);
+  types::MessageList* stored = stored_messages(app, message.channel_id);
+  types::Message* known = stored ? find_message(*stored, message.id) : nullptr;
+  if (!known) return;  // an update never adds a message
+  message.pending = false;
+  message.failed = false;
+  *known = std::move(message);
+}
+
+void move_voice_state(app::App& app, GatewayEvent::VoiceState state) {
+  for (auto& [channel_id, participants] : app.voice_participants) {
+    std::erase_if(participants, [&](const app::VoiceParticipant& p) { return p.user_id == state.user_id; });
+  }
+  if (!state.channel_id) return;  // left voice
+  app.voice_participants[*state.channel_id].push_back(app::VoiceParticipant{
+      std::move(state.user_id), state.self_mute, state.self_deaf, state.self_video, state.self_stream});
+}
+
+void ring(app::App& app, const std::vector<std::string>& ringing) {
+  if (app.voice_modal || ringing.empty()) return;
+  app.status = fmt::format("📞 incoming call in DM ({} ringing) — /call to accept", ringing.size());
+}
+
+// The call of the open popup was ended by the service: the local call ends with it, so the
+// microphone does not go on sending after the screen says so.
+void end_call(Session& session, std::string_view channel_id) {
+  app::App& app = session.app;
+  if (!app.voice_modal || app.voice_modal->channel_id != channel_id) return;
+  std::optional<std::string> guild_id = std::move(app.voice_modal->guild_id);
+  app.voice_modal.reset();
+  app.status = "call ended";
+  if (auto running = std::exchange(session.voice, std::nullopt)) std::move(*running).shutdown();
+  session.pending_voice_channel.reset();
+  session.gateway_commands.send(gateway::GatewayCommand{gateway::GatewayCommand::UpdateVoiceState{
+      std::move(guild_id), std::nullopt, false, false}});
+}
+
+}  // namespace
+
+void apply_gateway(Session& session, GatewayEvent event) {
+  app::App& app = session.app;
+  std::visit(app::Overloaded{
+                 [&](GatewayEvent::Ready& ready) {
+                   session.gateway_session_id = std::move(ready.session_id);
+                   app.gateway_down = false;
+                   app.status = "gateway ready";
+                 },
+                 [&](GatewayEvent::User& user) { app.remember_user(user.user); },
+                 [&](GatewayEvent::MessageCreate& create) { add_live_message(app, std::move(create.message)); },
+                 [&](GatewayEvent::MessageUpdate& update) { update_message(app, std::move(update.message)); },
+                 [&](GatewayEvent::GuildCreate& create) {
+                   // Once the list has come, a server missing from it has just been joined (it
+                   // may come before the join's own reply); before, the list will hold it.
+                   if (app.joining_guilds.contains(create.guild.id) || !app.loading_guilds) {
+                     list_joined_late(app, std::move(create.guild));
+                   }
+                 },
+                 [&](GatewayEvent::MessageDelete& deleted) {
+                   if (auto* stored = stored_messages(app, deleted.channel_id)) {
+                     std::erase_if(*stored, [&](const types::Message& m) { return m.id == deleted.message_id; });
+                   }
+                 },
+                 [&](GatewayEvent::Presence& presence) {
+                   app.presences.insert_or_assign(std::move(presence.user_id), presence.status);
+                 },
+                 [&](GatewayEvent::VoiceState& state) { move_voice_state(app, std::move(state)); },
+                 [&](GatewayEvent::VoiceServer& server) { start_call(session, std::move(server)); },
+                 [&](GatewayEvent::CallCreate& call) { ring(app, call.ringing); },
+                 [&](GatewayEvent::CallUpdate& call) { ring(app, call.ringing); },
+                 [&](GatewayEvent::CallDelete& call) { end_call(session, call.channel_id); },
+                 [&](GatewayEvent::Failed& failed) {
+                   // Never reconnected: the session goes on with REST requests only, and the
+                   // status bar says so until a notice-proof end (gateway_down).
+                   app.gateway_down = true;
+                   app.status = fmt::format("gateway: {}", failed.error);
+                 },
+             },
+             event.kind);
+}
+
+}  // namespace kestrel::main

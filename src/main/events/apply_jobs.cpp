@@ -1,0 +1,48 @@
+#include "main/events/apply_steps.hpp"
+
+namespace kestrel::main {
+namespace {
+
+app::Job* find_job(app::App& app, std::string_view job_id) {
+  const auto found = app.jobs.find(job_id);
+  return found == app.jobs.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+FollowUp apply(app::App& app, AppEvent::JobTotal event) {
+  if (app::Job* job = find_job(app, event.job_id)) job->total = event.count;
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::JobProgress event) {
+  if (app::Job* job = find_job(app, event.job_id)) job->done = event.count;
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::JobDone event) {
+  app::Job* job = find_job(app, event.job_id);
+  if (!job) return {};
+  if (event.result) {
+    job->status = app::JobStatus::Done{};
+  } else {
+    job->status = app::JobStatus::Failed{event.result.error().chain()};
+  }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::ImageDecoded event) {
+  // The task decoded it; the loop only stores it. A failed entry is never fetched again, so the
+  // failure stays shown.
+  app::ImageEntry entry = event.result ? app::ImageEntry(app::ImageEntry::Ready{std::move(*event.result)})
+                                       : app::ImageEntry(app::ImageEntry::Failed{event.result.error().outer()});
+  if (event.use == app::ImageUse::Viewer) {
+    // The viewer may have moved on while it came: then nobody wants it.
+    if (app.viewer_picture && app.viewer_picture->url == event.url) app.viewer_picture->entry = std::move(entry);
+    return {};
+  }
+  app.images.insert_or_assign(std::move(event.url), std::move(entry));
+  return {};
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,88 @@
+#pragma once
+
+// The effects on the account's App of each kind of event that needs nothing else, by role;
+// apply_event_inner picks among them (the live connections' are in apply_live.hpp).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "main/events/app_event.hpp"
+#include "platform/error/error.hpp"
+#include "types/guild.hpp"
+#include "types/message.hpp"
+
+namespace kestrel::main {
+
+using FollowUp = std::optional<app::Action>;
+
+// Lists: apply_lists.cpp.
+FollowUp apply(app::App& app, AppEvent::GuildsLoaded event);
+FollowUp apply(app::App& app, AppEvent::DmsLoaded event);
+FollowUp apply(app::App& app, AppEvent::GuildChannels event);
+FollowUp apply(app::App& app, AppEvent::Messages event);
+FollowUp apply(app::App& app, AppEvent::OlderMessages event);
+FollowUp apply(app::App& app, AppEvent::ForumThreads event);
+
+// Own messages: apply_sends.cpp.
+FollowUp apply(app::App& app, AppEvent::MessageSent event);
+FollowUp apply(app::App& app, AppEvent::MessageEdited event);
+FollowUp apply(app::App& app, AppEvent::MessageDeleted event);
+
+// Servers: apply_servers.cpp.
+FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event);
+FollowUp apply(app::App& app, AppEvent::InviteJoined event);
+// Lists a server joined a while ago now that its name has come, keeping the shown selection;
+// a server listed already stays as it is. It is no longer awaited in `joining_guilds`.
+void list_joined_late(app::App& app, types::Guild guild);
+FollowUp apply(app::App& app, AppEvent::GuildLeft event);
+FollowUp apply(app::App& app, AppEvent::ChannelCreated event);
+
+// Direct messages, groups and friends: apply_direct.cpp.
+FollowUp apply(app::App& app, AppEvent::DmOpened event);
+FollowUp apply(app::App& app, AppEvent::GroupCreated event);
+FollowUp apply(app::App& app, AppEvent::RecipientsAdded event);
+FollowUp apply(app::App& app, AppEvent::ChannelClosed event);
+FollowUp apply(app::App& app, AppEvent::Unfriended event);
+
+// The profile popup: apply_profile.cpp.
+FollowUp apply(app::App& app, AppEvent::ProfileLoaded event);
+FollowUp apply(app::App& app, AppEvent::NoteLoaded event);
+FollowUp apply(app::App& app, AppEvent::NoteSaved event);
+FollowUp apply(app::App& app, AppEvent::UserBlocked event);
+
+// Jobs and images: apply_jobs.cpp.
+FollowUp apply(app::App& app, AppEvent::JobTotal event);
+FollowUp apply(app::App& app, AppEvent::JobProgress event);
+FollowUp apply(app::App& app, AppEvent::JobDone event);
+FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
+
+// The request layer's rate-limit waits: apply_rate_limit.cpp.
+FollowUp apply(app::App& app, AppEvent::RateLimited event);
+
+// Calls: apply_voice.cpp.
+FollowUp apply(app::App& app, AppEvent::CallRung event);
+
+// Shared by several of the above: message_lists.cpp.
+
+// "{what}: {the error's text}", the form of every failure notice.
+std::string failure_notice(std::string_view what, const Error& error);
+
+// The first message of the list with this id; null when none has it.
+types::Message* find_message(types::MessageList& list, std::string_view id);
+// The local copy of an own send that this nonce names, while it still waits for the service
+// (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
+// never taken for it, so nobody can replace a stored message by naming its id as their nonce.
+types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce);
+// Puts the service's message in the place of a local copy; a selection on the copy stays on
+// the message under its new id.
+void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
+// The channel's stored list; null when it has none.
+types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
+// Stable sort by full-Unicode lower-cased name, compared byte by byte.
+void sort_guilds(std::vector<types::Guild>& guilds);
+
+}  // namespace kestrel::main

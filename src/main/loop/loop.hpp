@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/action.hpp"
+#include "app/app.hpp"
+#include "app/opsec_entry.hpp"
+#include "main/loop/loop_event.hpp"
+#include "main/secret_text.hpp"
+#include "main/loop/session.hpp"
+#include "main/process/term_events.hpp"
+#include "main/loop/tick_plan.hpp"
+#include "platform/async/awaitable.hpp"
+#include "platform/error/result.hpp"
+#include "platform/term/events.hpp"
+#include "platform/tui/surface.hpp"
+#include "vault/account.hpp"
+#include "vault/vault.hpp"
+
+namespace kestrel::main {
+
+// The ticker's beat: spinners advance and the timed auto-delete and quick switch are checked.
+inline constexpr std::chrono::milliseconds tick_period{90};
+
+// What the loop calls outside itself. `loop_seams` (run.hpp) gives the real ones; tests put in
+// counting or scripted stand-ins.
+struct LoopSeams {
+  std::function<async::awaitable<Result<Session>>(vault::Account, LoopTx)> start_session;
+  // Where the session of an account switched to is started, so the loop goes on meanwhile.
+  async::executor workers;
+  std::function<void(tui::Frame&, const app::App&)> draw;
+  std::function<app::Action(app::App&, const term::KeyEvent&)> handle_key;
+  std::function<void(Session&, LoopTx, app::Action)> dispatch;
+  std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
+  std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
+  // Starts the ticker, which follows the plans the loop sends after its passes.
+  std::function<void(LoopTx, TickPlanRx)> start_ticker;
+  // Starts the delete task of one due auto-delete entry of the session under `key`.
+  std::function<void(const Session&, app::OpsecEntry, std::string key, LoopTx)> start_auto_delete;
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<std::chrono::system_clock::time_point()> wall_now;
+  // The add-account dialog of the switcher's "a" and "+", on the loop's surface and events.
+  std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, TermEvents&)> add_account;
+  // Saves one change of the account list to the vault under the master password.
+  std::function<Status(std::string_view password, const vault::Change&)> save_accounts;
+};
+
+// The main loop over every live account session until the shown account quits, the terminal's
+// events end, or a fatal error. `accounts` holds the account whose user id is `user_id`; its
+// session is started first. `master_password`, when the accounts came from the vault, is what
+// the vault is saved with after an account is added.
+async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
+                                      std::string user_id, std::optional<SecretText> master_password,
+                                      LoopSeams seams);
+
+// Sends ticks on `loop_tx` as the newest of `plans` asks: while it beats, every `tick_period` from
+// one period after the beat began (late ones caught up); once at its time; or none, sleeping
+// until the next plan. Ends when either queue is gone.
+async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans);
+
+}  // namespace kestrel::main

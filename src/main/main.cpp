@@ -1,3 +1,0 @@
-#include "main/entry.hpp"
-
-int main() { return kestrel::main::entry(); }

@@ -1,0 +1,3 @@
+#include "main/process/entry.hpp"
+
+int main() { return kestrel::main::entry(); }

@@ -1,0 +1,23 @@
+#include "main/process/stop_signals.hpp"
+
+#include <csignal>
+
+namespace kestrel::main {
+
+StopSignals::StopSignals(const async::executor& main_thread) : signals_(main_thread, SIGINT, SIGTERM, SIGHUP) {
+  signals_.add(SIGQUIT);
+  // The set stays installed with no wait pending after the first: later signals are held, not
+  // acted on, so a second SIGTERM cannot cut the restore short.
+  signals_.async_wait([flag = flag_](boost::system::error_code ec, int number) {
+    if (!ec) flag.raise(number);
+  });
+}
+
+std::optional<int> StopSignals::exit_status() const {
+  if (auto number = caught()) return 128 + *number;
+  return std::nullopt;
+}
+
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace kestrel::main

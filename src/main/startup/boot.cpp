@@ -1,0 +1,143 @@
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "main/startup/add_account.hpp"
+#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/startup_kit.hpp"
+#include "vault/vault.hpp"
+
+// From program start to one chosen account: first run, or unlock and the picker.
+namespace kestrel::main {
+namespace {
+
+using Booted = Result<std::optional<BootResult>>;
+
+// Anything at the path counts, a dangling link too; a path that cannot be examined does not.
+bool something_at(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  return !error && std::filesystem::exists(status);
+}
+
+bool vault_present() { return something_at(vault::vault_path()) || something_at(vault::legacy_vault_path()); }
+
+// Saves the change. The list becomes the one now saved, which holds the changes of other
+// processes too; after a failure, shown in the error box, it keeps the change for this run
+// alone. Fails only when the error box does.
+async::awaitable<Status> save_or_say(DialogContext& context, vault::Vault& store, const SecretText& password,
+                                     const vault::Change& change, std::vector<vault::Account>& accounts) {
+  auto saved = store.save(password.view(), change);
+  if (saved) {
+    accounts = std::move(*saved);
+    co_return Status{};
+  }
+  co_return co_await error_dialog(context, fmt::format("save failed: {}", saved.error().chain()));
+}
+
+bool listed(const std::vector<vault::Account>& accounts, const vault::Account& account) {
+  return std::any_of(accounts.begin(), accounts.end(),
+                     [&](const vault::Account& a) { return a.user_id == account.user_id; });
+}
+
+async::awaitable<Booted> first_run(DialogContext& context) {
+  auto password = co_await new_password_screen(context);
+  if (!password) co_return std::move(password).error();
+  if (!*password) co_return std::nullopt;
+  auto added = co_await add_account_screen(context);
+  if (!added) co_return std::move(added).error();
+  if (!*added) co_return std::nullopt;
+  std::string user_id = (*added)->user_id;
+  std::vector<vault::Account> accounts{(*added)->clone()};
+  vault::Vault store;
+  const vault::Change change = vault::AddAccount{std::move(**added)};
+  if (Status told = co_await save_or_say(context, store, **password, change, accounts); !told)
+    co_return std::move(told).error();
+  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt, std::move(store)};
+}
+
+// Adds an account from the picker, or to an empty list, and saves the list; an account listed
+// already is dropped with `notice` saying so. False when the user cancelled an add to an empty
+// list: start-up then ends.
+async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const SecretText& password,
+                                            std::vector<vault::Account>& accounts, std::string& notice) {
+  const bool was_empty = accounts.empty();
+  auto added = co_await add_account_screen(context);
+  if (!added) co_return std::move(added).error();
+  if (!*added) co_return !was_empty;
+  if (listed(accounts, **added)) {
+    notice = already_added_notice(**added);
+    co_return true;
+  }
+  accounts.push_back((*added)->clone());
+  const vault::Change change = vault::AddAccount{std::move(**added)};
+  if (Status told = co_await save_or_say(context, store, password, change, accounts); !told)
+    co_return std::move(told).error();
+  co_return true;
+}
+
+// Signs in with the account: its own user once verified, none to go back to the picker (after
+// the error box when the check failed).
+async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& context, const vault::Account& account) {
+  auto signed_in = co_await authenticate_screen(context, account.clone());
+  if (!signed_in) co_return std::move(signed_in).error();
+  if (signed_in->kind == SignIn::Kind::Verified) co_return std::move(signed_in->me);
+  if (signed_in->kind == SignIn::Kind::Failed) {
+    const std::string message = fmt::format("auth failed: {}", signed_in->failure);
+    if (Status told = co_await error_dialog(context, message); !told) co_return std::move(told).error();
+  }
+  co_return std::nullopt;
+}
+
+// The picker and what its choices lead to, until an account is signed in or the user quits.
+async::awaitable<Booted> choose_account(DialogContext& context, SecretText password, vault::Vault store,
+                                        std::vector<vault::Account> accounts) {
+  std::string notice;
+  for (;;) {
+    Result<bool> stay = true;
+    if (accounts.empty()) {
+      stay = co_await add_and_save(context, store, password, accounts, notice);
+    } else {
+      auto choice = co_await picker_screen(context, accounts, std::exchange(notice, {}));
+      if (!choice) co_return std::move(choice).error();
+      switch (choice->kind) {
+        case PickerChoice::Kind::Quit: co_return std::nullopt;
+        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, accounts, notice); break;
+        case PickerChoice::Kind::Delete: {
+          const auto deleted = accounts.begin() + static_cast<std::ptrdiff_t>(choice->index);
+          const vault::Change change = vault::DeleteAccount{deleted->user_id};
+          accounts.erase(deleted);
+          Status told = co_await save_or_say(context, store, password, change, accounts);
+          if (!told) co_return std::move(told).error();
+          break;
+        }
+        case PickerChoice::Kind::SignIn: {
+          auto me = co_await sign_in(context, accounts[choice->index]);
+          if (!me) co_return std::move(me).error();
+          if (!*me) break;
+          std::string user_id = accounts[choice->index].user_id;
+          co_return BootResult{std::move(accounts), std::move(user_id), std::move(password), std::move(*me),
+                               std::move(store)};
+        }
+      }
+    }
+    if (!stay) co_return std::move(stay).error();
+    if (!*stay) co_return std::nullopt;
+  }
+}
+
+}  // namespace
+
+async::awaitable<Booted> boot(DialogContext& context) {
+  if (!vault_present()) co_return co_await first_run(context);
+  auto unlocked = co_await unlock_screen(context);
+  if (!unlocked) co_return std::move(unlocked).error();
+  if (!*unlocked) co_return std::nullopt;
+  co_return co_await choose_account(context, std::move((*unlocked)->password), std::move((*unlocked)->store),
+                                    std::move((*unlocked)->accounts));
+}
+
+}  // namespace kestrel::main

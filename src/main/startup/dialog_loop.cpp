@@ -1,0 +1,74 @@
+#include "main/startup/dialog_loop.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+#include "platform/text/utf8.hpp"
+
+namespace kestrel::main {
+
+async::awaitable<TickRx> start_ticks() {
+  co_return async::Ticker(co_await boost::asio::this_coro::executor, dialog_tick, async::FirstTick::Now);
+}
+
+const term::KeyEvent* pressed(const term::TermEvent& event) {
+  const auto* key = std::get_if<term::KeyEvent>(&event);
+  return key != nullptr && key->kind == term::KeyKind::Press ? key : nullptr;
+}
+
+// Control held with others still counts, as in the main key map.
+bool is_cancel(const term::KeyEvent& key) {
+  return key.code == term::KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
+}
+
+std::optional<char32_t> typed(const term::KeyEvent& key) {
+  if (key.code != term::KeyCode::Char || is_cancel(key)) return std::nullopt;
+  return key.ch;
+}
+
+bool edit_field(SecretText& field, const term::KeyEvent& key) {
+  if (key.code == term::KeyCode::Backspace) {
+    field.drop_last();
+    return true;
+  }
+  if (const auto ch = typed(key)) {
+    field.append(*ch);
+    return true;
+  }
+  return false;
+}
+
+bool edit_field(std::string& field, const term::KeyEvent& key) {
+  if (key.code == term::KeyCode::Backspace) {
+    text::drop_last_scalar(field);
+    return true;
+  }
+  if (const auto ch = typed(key)) {
+    text::append_utf8(field, *ch);
+    return true;
+  }
+  return false;
+}
+
+async::awaitable<term::NextEvent> next_event(TermEvents& events) {
+  const async::StopFlag& stop = events.stop();
+  auto selected = co_await async::select(stop, events);
+  if (auto* step = selected.from(events)) co_return std::move(**step);
+  co_return term::NextEvent(std::nullopt);
+}
+
+async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
+                                                                   const std::function<Status()>& redraw) {
+  using Press = Result<std::optional<term::KeyEvent>>;
+  for (;;) {
+    term::NextEvent step = co_await next_event(events);
+    if (!step) co_return Press(std::move(step).error());
+    if (!*step) co_return Press(std::nullopt);
+    if (redraw && std::holds_alternative<term::ResizeEvent>(**step)) {
+      if (Status drawn = redraw(); !drawn) co_return Press(std::move(drawn).error());
+      continue;
+    }
+    if (const term::KeyEvent* key = pressed(**step)) co_return Press(*key);
+  }
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "main/startup/dialog_loop.hpp"
+#include "main/secret_text.hpp"
+#include "main/startup/token_check.hpp"
+#include "platform/error/result.hpp"
+#include "platform/tui/surface.hpp"
+#include "types/user.hpp"
+#include "vault/account.hpp"
+#include "vault/vault.hpp"
+
+namespace kestrel::main {
+
+// The create-vault form.
+struct NewPwState {
+  enum class Field { Password, Confirm };
+  SecretText password;
+  SecretText confirm;
+  std::optional<std::string> error;
+  Field focus = Field::Password;
+};
+
+// The unlock form.
+struct UnlockState {
+  SecretText password;
+  std::optional<std::string> error;
+  std::size_t tick = 0;
+  bool busy = false;  // a password check runs
+};
+
+void draw_newpw(tui::Frame& frame, const NewPwState& state);
+void draw_unlock(tui::Frame& frame, const UnlockState& state);
+// A `notice` (amber) stands in for the instructions while there is one.
+void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
+                 bool asking_delete, std::string_view notice = {});
+void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick);
+
+// The picker's box height for `accounts` accounts on a screen `screen_height` rows high, with
+// its line of instructions wrapped into `intro_rows` rows.
+int picker_height(std::size_t accounts, int screen_height, int intro_rows = 1);
+
+// What start-up hands the main loop: every account, the one chosen, the master password and
+// the vault the later saves go to.
+struct BootResult {
+  std::vector<vault::Account> accounts;
+  std::string user_id;
+  SecretText password;
+  std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
+  vault::Vault store;
+};
+
+// From program start to one chosen, verified account: creates the vault on first run, else
+// unlocks it and lets the user pick, add and delete accounts and sign in. Nothing when the
+// user quits.
+async::awaitable<Result<std::optional<BootResult>>> boot(DialogContext& context);
+
+}  // namespace kestrel::main
+
+// The steps of `boot`, each a form of its own.
+namespace kestrel::main {
+
+// The create-vault form: the new master password, or nothing when the user quits.
+async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context);
+
+// The unlock form: the password and the accounts it opened, or nothing when the user quits.
+struct Unlocked {
+  SecretText password;
+  std::vector<vault::Account> accounts;
+  vault::Vault store;  // knows the key of the file it read
+};
+async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context);
+
+// The account picker over a list that is never empty, with `notice` in place of its
+// instructions until the first key.
+struct PickerChoice {
+  enum class Kind { Quit, SignIn, Add, Delete };
+  Kind kind = Kind::Quit;
+  std::size_t index = 0;  // SignIn and Delete
+};
+async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
+                                                      std::span<const vault::Account> accounts,
+                                                      std::string notice = {});
+
+// Signing in with one account: its token checked while a spinner turns.
+struct SignIn {
+  enum class Kind { Verified, Failed, Withdrawn };
+  Kind kind = Kind::Withdrawn;
+  std::string failure;            // Failed: the check's error text
+  std::optional<types::User> me;  // Verified: the account's own user
+};
+async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account);
+
+// The result of a token check started on `results`, with the signing-in box drawn meanwhile and
+// its spinner turning; none when Esc or Ctrl-c withdraws it or the input ends (a stop signal);
+// an error when the box cannot be drawn.
+async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(DialogContext& context,
+                                                                             TokenCheckRx& results);
+
+}  // namespace kestrel::main

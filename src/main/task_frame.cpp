@@ -1,9 +1,0 @@
-#include "main/task_frame.hpp"
-
-#include "main/task_handle.hpp"
-
-namespace kestrel::main {
-
-void TaskStarter::start(async::awaitable<void> task) const { TaskHandle::spawn(workers, std::move(task)); }
-
-}  // namespace kestrel::main

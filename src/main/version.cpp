@@ -1,7 +1,0 @@
-#include "main/version.hpp"
-
-namespace kestrel::main {
-
-std::string_view version() { return "0.1"; }
-
-}  // namespace kestrel::main

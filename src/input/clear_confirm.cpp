@@ -2,15 +2,14 @@
 
 #include <utility>
 
+#include "input/question_keys.hpp"
+
 namespace kestrel::input {
 
 app::Action handle_clear_confirm(app::App& app, const term::KeyEvent& key) {
-  app::ClearConfirm confirm = std::move(*app.clear_confirm);
-  app.clear_confirm.reset();
   // Enter cancels too: "/" then Enter opened this question, and a second Enter must not purge.
-  if (one_of(key, {term::char_key(U'y'), term::char_key(U'Y')}))
-    return app::Action::ClearMessages{std::move(confirm.channel_id)};
-  return {};
+  return answer_question(app.clear_confirm, key, {.enter_agrees = false, .others_cancel = true},
+                         [](app::ClearConfirm asked) { return app::Action::ClearMessages{std::move(asked.channel_id)}; });
 }
 
 }  // namespace kestrel::input

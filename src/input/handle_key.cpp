@@ -16,7 +16,7 @@
 #include "input/modes.hpp"
 #include "input/options.hpp"
 #include "input/profile.hpp"
-#include "input/shared_keys.hpp"
+#include "input/question_keys.hpp"
 #include "input/text_field_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
@@ -65,14 +65,11 @@ void help_key(app::App& app, const term::KeyEvent& key) {
   app.help_scroll = 0;
 }
 
+// Unlike the other questions, a key that is no answer leaves it open.
 Action delete_question_key(app::App& app, const term::KeyEvent& key) {
-  if (is_confirm_key(key)) {
-    app::ReplyTo target = std::move(*app.pending_delete);
-    app.pending_delete.reset();
-    return Action::DeleteMessage{std::move(target.channel_id), std::move(target.message_id)};
-  }
-  if (one_of(key, {named_key(KeyCode::Esc), char_key(U'n'), char_key(U'N')})) app.pending_delete.reset();
-  return {};
+  return answer_question(app.pending_delete, key, {.enter_agrees = true, .others_cancel = false}, [](app::ReplyTo asked) {
+    return Action::DeleteMessage{std::move(asked.channel_id), std::move(asked.message_id)};
+  });
 }
 
 // What takes a key that no global key took: the first overlay or popup open, in this order, else

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_removal.hpp"
 #include "input/nav.hpp"
 #include "input/popup_openers.hpp"
 #include "types/channel_types.hpp"
@@ -169,11 +168,8 @@ Action message_key(app::App& app, char32_t ch) {
       app.mode = app::Mode::Insert;
       return {};
     case U'd':
-      // Its id is only the nonce until the service answers: a delete now would miss it.
-      if (message->is_unsent() && message->pending) {
-        app.status = std::string(app::still_sending_notice);
-        return {};
-      }
+      // The question opens for any message: whether it can be deleted (a copy still sending
+      // cannot) is decided when the answer reaches the dispatcher.
       app.pending_delete = reply_to_of(*message);
       return {};
     case U'v': return view_images(app);

@@ -4,11 +4,6 @@
 
 namespace kestrel::input {
 
-// Enter, y or Y: the answer that goes ahead in the yes-or-no questions.
-inline bool is_confirm_key(const term::KeyEvent& key) {
-  return term::one_of(key, {term::named_key(term::KeyCode::Enter), term::char_key(U'y'), term::char_key(U'Y')});
-}
-
 // Up or Ctrl-p, Down or Ctrl-n: how the lists that take typed letters (the finder, the user
 // picker, the completion popups) move their highlight.
 inline bool is_up_key(const term::KeyEvent& key) { return key.code == term::KeyCode::Up || key == term::ctrl(U'p'); }

@@ -134,13 +134,13 @@ TEST(NormalMode, MessageKeys) {
        "Noop", [](const app::App& a) { return !a.editing && a.status.empty(); }},
       {"v on a message without images", on_messages("m2"), {char_key('v')}, "Noop",
        [](const app::App& a) { return !a.image_viewer; }},
-      {"d refuses a copy still being sent: its id is only the nonce",
+      {"d asks for a copy still being sent too: the dispatcher refuses it if it is still sending",
        [](app::App& a) {
          on_messages("n1")(a);
          a.messages_by_channel["t1"].push_back(app::testing::unsent_copy("n1", "t1", *a.me));
        },
        {char_key('d')}, "Noop",
-       [](const app::App& a) { return !a.pending_delete && a.status == "can't delete — still sending"; }},
+       [](const app::App& a) { return a.pending_delete && a.pending_delete->message_id == "n1" && a.status.empty(); }},
       {"d on a failed copy asks, as its removal is the user's call",
        [](app::App& a) {
          on_messages("n1")(a);

@@ -38,6 +38,7 @@ TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
     f.app().sending = true;
     f.app().messages_by_channel["c"] = {message("0", "c", user("u1", "ann")), local_copy("n1")};
     f.app().selected_message = "n1";  // the copy, picked while it was still sending
+    f.app().pending_delete = app::ReplyTo{"c", "n1", "me_name", "hello"};  // and asked to delete
     auto send_result = [&] {
       EXPECT_FALSE(f.apply(AppEvent::MessageSent{stored_copy("100", "n1"), "c", "n1"}));
     };
@@ -51,6 +52,8 @@ TEST(ApplySends, ResultAndEchoInEitherOrderLeaveOneCopyAndOneAutoDelete) {
     }
     const auto& list = f.app().messages_by_channel["c"];
     EXPECT_EQ(f.app().selected_message, "100") << "the selection follows the copy to its service id";
+    ASSERT_TRUE(f.app().pending_delete);
+    EXPECT_EQ(f.app().pending_delete->message_id, "100") << "so does the delete question";
     EXPECT_EQ(ids(list), (std::vector<std::string>{"0", "100"}));
     EXPECT_FALSE(list[1].pending);
     EXPECT_FALSE(list[1].failed);

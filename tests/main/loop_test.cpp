@@ -4,6 +4,7 @@
 
 #include "app/fixtures.hpp"
 #include "main/loop_harness.hpp"
+#include "main/loop/ticker.hpp"
 #include "support/buffer_view.hpp"
 
 namespace kestrel::main {

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "input/nav.hpp"
 #include "main/events/apply_steps.hpp"
+#include "platform/text/case.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -18,6 +22,21 @@ std::optional<std::size_t> guild_row(const app::App& app, std::string_view guild
 }
 
 }  // namespace
+
+void sort_guilds(std::vector<types::Guild>& guilds) {
+  // Lower-case each name once, not once per comparison.
+  std::vector<std::string> keys;
+  keys.reserve(guilds.size());
+  for (const types::Guild& guild : guilds) keys.push_back(text::to_lower(guild.name));
+  std::vector<std::size_t> order(guilds.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // std::string compares through char_traits<char>, which orders bytes as unsigned, like memcmp.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<types::Guild> sorted;
+  sorted.reserve(guilds.size());
+  for (std::size_t i : order) sorted.push_back(std::move(guilds[i]));
+  guilds = std::move(sorted);
+}
 
 FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
   // Shown nowhere when it fails or lacks the count.

@@ -66,10 +66,12 @@ FollowUp apply(app::App& app, AppEvent::RateLimited event);
 // Calls: apply_voice.cpp.
 FollowUp apply(app::App& app, AppEvent::CallRung event);
 
-// Shared by several of the above: message_lists.cpp.
+// Shared by several of the above.
 
-// "{what}: {the error's text}", the form of every failure notice.
+// "{what}: {the error's text}", the form of every failure notice: failure_notice.cpp.
 std::string failure_notice(std::string_view what, const Error& error);
+
+// The stored message lists: stored_messages.cpp.
 
 // The first message of the list with this id; null when none has it.
 types::Message* find_message(types::MessageList& list, std::string_view id);
@@ -77,12 +79,12 @@ types::Message* find_message(types::MessageList& list, std::string_view id);
 // (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
 // never taken for it, so nobody can replace a stored message by naming its id as their nonce.
 types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce);
-// Puts the service's message in the place of a local copy; a selection on the copy stays on
-// the message under its new id.
+// Puts the service's message in the place of a local copy; a selection or a delete question on
+// the copy stays on the message under its new id.
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
 // The channel's stored list; null when it has none.
 types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
-// Stable sort by full-Unicode lower-cased name, compared byte by byte.
+// Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.
 void sort_guilds(std::vector<types::Guild>& guilds);
 
 }  // namespace kestrel::main

@@ -24,10 +24,7 @@
 
 namespace kestrel::main {
 
-// The ticker's beat: spinners advance and the timed auto-delete and quick switch are checked.
-inline constexpr std::chrono::milliseconds tick_period{90};
-
-// What the loop calls outside itself. `loop_seams` (run.hpp) gives the real ones; tests put in
+// What the loop calls outside itself. `loop_seams` (process/loop_seams.hpp) gives the real ones; tests put in
 // counting or scripted stand-ins.
 struct LoopSeams {
   std::function<async::awaitable<Result<Session>>(vault::Account, LoopTx)> start_session;
@@ -38,7 +35,7 @@ struct LoopSeams {
   std::function<void(Session&, LoopTx, app::Action)> dispatch;
   std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
   std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
-  // Starts the ticker, which follows the plans the loop sends after its passes.
+  // Starts the ticker (ticker.hpp), which follows the plans the loop sends after its passes.
   std::function<void(LoopTx, TickPlanRx)> start_ticker;
   // Starts the delete task of one due auto-delete entry of the session under `key`.
   std::function<void(const Session&, app::OpsecEntry, std::string key, LoopTx)> start_auto_delete;
@@ -57,10 +54,5 @@ struct LoopSeams {
 async::awaitable<Status> run_app_loop(tui::Surface& surface, std::vector<vault::Account> accounts,
                                       std::string user_id, std::optional<SecretText> master_password,
                                       LoopSeams seams);
-
-// Sends ticks on `loop_tx` as the newest of `plans` asks: while it beats, every `tick_period` from
-// one period after the beat began (late ones caught up); once at its time; or none, sleeping
-// until the next plan. Ends when either queue is gone.
-async::awaitable<void> ticker(LoopTx loop_tx, TickPlanRx plans);
 
 }  // namespace kestrel::main

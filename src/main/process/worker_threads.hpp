@@ -8,7 +8,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "main/process/run.hpp"
+#include "main/process/runtime.hpp"
 
 namespace kestrel::main {
 

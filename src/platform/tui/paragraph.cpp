@@ -1,5 +1,6 @@
 #include "platform/tui/paragraph.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
+#include "platform/text/wrap.hpp"
 
 namespace kestrel::tui {
 namespace {
@@ -56,65 +58,22 @@ Row pieces_of(const Line& line, const Style& base, int limit, std::deque<std::st
   return row;
 }
 
-// Greedy word wrap. Blanks between words that fall at a break are dropped; the line's leading
-// blanks are kept and stick to its first word; a word wider than the whole width is broken
-// where it must be; trailing blanks are kept as far as they fit.
-class Wrapper {
- public:
-  Wrapper(int width, std::vector<Row>& out) : width_(width), out_(out) {}
-
-  void wrap(const Row& row) {
-    std::size_t i = 0;
-    while (i < row.size()) {
-      Row blanks, word;
-      while (i < row.size() && row[i].blank) blanks.push_back(row[i++]);
-      while (i < row.size() && !row[i].blank) word.push_back(row[i++]);
-      add_word(blanks, word);
-    }
-    out_.push_back(std::move(line_));
-  }
-
- private:
-  void add_word(const Row& blanks, const Row& word) {
-    if (word.empty()) {
-      for (const Piece& p : blanks)
-        if (used_ + p.width <= width_) place(p);
-      return;
-    }
-    const int need = width_of(blanks) + width_of(word);
-    if (used_ + need <= width_) {
-      for (const Piece& p : blanks) place(p);
-      for (const Piece& p : word) place(p);
-      return;
-    }
-    if (!line_.empty() && width_of(word) <= width_) {
-      break_line();
-      for (const Piece& p : word) place(p);
-      return;
-    }
-    for (const Piece& p : blanks)
-      if (used_ + p.width <= width_) place(p);
-    for (const Piece& p : word) place(p);
-  }
-
-  void place(const Piece& p) {
-    if (p.width > width_) return;  // can never fit
-    if (used_ + p.width > width_) break_line();
-    line_.push_back(p);
-    used_ += p.width;
-  }
-
-  void break_line() {
-    out_.push_back(std::move(line_));
-    line_.clear();
-    used_ = 0;
-  }
-
-  int width_;
-  std::vector<Row>& out_;
-  Row line_;
-  int used_ = 0;
-};
+// Greedy word wrap, dropping the blanks where a line breaks (text::Blanks::DropAtBreak). A piece
+// wider than the whole width could never be drawn and is left out first.
+void wrap_row(const Row& row, int width, std::vector<Row>& out) {
+  Row drawable;
+  drawable.reserve(row.size());
+  for (const Piece& p : row)
+    if (p.width <= width) drawable.push_back(p);
+  std::vector<text::WrapCell> cells;
+  cells.reserve(drawable.size());
+  for (const Piece& p : drawable) cells.push_back({static_cast<std::size_t>(p.width), p.blank});
+  const auto columns = static_cast<std::size_t>(std::max(width, 0));
+  text::wrap_cells(cells, columns, text::Blanks::DropAtBreak, [&](std::size_t first, std::size_t last) {
+    out.emplace_back(drawable.begin() + static_cast<std::ptrdiff_t>(first),
+                     drawable.begin() + static_cast<std::ptrdiff_t>(last));
+  });
+}
 
 // Lays out the text until `rows` visual lines are known (all of them when rows is npos).
 std::vector<VisualLine> lay_out(const Text& text, const Style& base, Alignment alignment, bool wrap, int width,
@@ -129,7 +88,7 @@ std::vector<VisualLine> lay_out(const Text& text, const Style& base, Alignment a
       continue;
     }
     std::vector<Row> rows;
-    Wrapper(width, rows).wrap(row);
+    wrap_row(row, width, rows);
     for (Row& r : rows) out.push_back({std::move(r), a});
   }
   return out;

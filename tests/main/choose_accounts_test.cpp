@@ -1,4 +1,4 @@
-#include "main/process/run.hpp"
+#include "main/process/choose_accounts.hpp"
 
 #include <gtest/gtest.h>
 

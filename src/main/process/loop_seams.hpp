@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "main/loop/loop.hpp"
+#include "main/loop/session.hpp"
+#include "main/process/runtime.hpp"
+#include "main/process/term_events.hpp"
+#include "platform/async/stop_flag.hpp"
+#include "platform/error/result.hpp"
+#include "types/user.hpp"
+#include "vault/vault.hpp"
+
+namespace kestrel::main {
+
+// The loop's real collaborators. `first_me`, the own user of the account started first, is
+// handed to that start instead of being asked for again. Nothing is saved until
+// `save_accounts` is given a vault (`saving_to`).
+LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<types::User> first_me = std::nullopt);
+
+// The loop's event streams: `events` first, for the dialogs' stream is handed on (two readers
+// of one input would take each other's bytes); a fresh stream stopped by `stop` after it.
+std::function<Result<std::unique_ptr<TermEvents>>()> handing_on(std::unique_ptr<TermEvents> events,
+                                                                 async::StopFlag stop);
+
+// The loop's saves, to `store`.
+std::function<Status(std::string_view, const vault::Change&)> saving_to(std::shared_ptr<vault::Vault> store);
+
+}  // namespace kestrel::main

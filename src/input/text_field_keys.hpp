@@ -7,8 +7,17 @@
 
 namespace kestrel::input {
 
-// A popup's text field: a character is appended whatever modifiers are held, Backspace removes
-// the last one. True when the key was one of the two.
+// What a key does to a text field, the popups' and the start-up forms' alike: a character key
+// types its character whatever modifiers are held, Backspace erases the last character. None
+// for every other key. Each field applies it to its own storage (plain or secret text).
+struct FieldEdit {
+  enum class Kind { Type, Erase };
+  Kind kind = Kind::Type;
+  char32_t ch = 0;  // Type
+};
+std::optional<FieldEdit> field_edit(const term::KeyEvent& key);
+
+// A popup's text field edited by `field_edit`; true when the key was one of its two.
 bool edit_text_field(std::string& field, const term::KeyEvent& key);
 
 // Esc and the key typed right after it reach the decoder in one read as that key with Alt, as a

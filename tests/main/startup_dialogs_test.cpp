@@ -16,8 +16,8 @@
 
 #include "dialog_harness.hpp"
 #include "main/startup/add_account.hpp"
-#include "main/startup/startup_dialogs.hpp"
-#include "main/startup/startup_kit.hpp"
+#include "main/startup/boot.hpp"
+#include "main/startup/error_dialog.hpp"
 #include "platform/text/utf8.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_test_support.hpp"
@@ -633,18 +633,6 @@ TEST_F(Boot, AFailedFirstRunSaveIsShownAndTheAccountGoesOn) {
   }
 }
 
-struct PickerScreen {
-  PickerScreen(int width, int height) : buffer(tui::Rect{0, 0, width, height}) {}
-  tui::Buffer buffer;
-  std::vector<tui::Picture> pictures;
-};
-
-std::vector<vault::Account> numbered(std::size_t count) {
-  std::vector<vault::Account> out;
-  for (std::size_t i = 0; i < count; ++i) out.push_back({"acct" + std::to_string(i), std::to_string(i), "u", "t"});
-  return out;
-}
-
 template <class T, class Dialog>
 std::shared_ptr<void> start_dialog(DialogHarness& h, Dialog dialog) {
   auto out = std::make_shared<std::optional<T>>();
@@ -745,43 +733,38 @@ TEST(DialogKeys, AKeyRightAfterEscClosesTheFormUntyped) {
   }
 }
 
-TEST(DrawPicker, HeightRule) {
-  struct Case {
-    std::size_t accounts;
-    int screen_height;
-    int box_height;
-  };
-  const Case cases[] = {{2, 30, 18}, {20, 40, 33}, {2, 15, 13}, {1, 2, 0}, {40, 100, 53}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(picker_height(c.accounts, c.screen_height), c.box_height) << c.accounts << " on " << c.screen_height;
-    PickerScreen screen(80, c.screen_height);
-    tui::Frame frame(screen.buffer, screen.pictures);
-    draw_picker(frame, numbered(c.accounts), 0, false);
-    int rows = 0;
-    for (const auto& row : test::rows(screen.buffer)) rows += row.find_first_of("│┌└") != std::string::npos;
-    EXPECT_EQ(rows, c.box_height) << c.accounts << " on " << c.screen_height;
+TEST(ErrorDialog, OnlyAKeyPressOrTheEndOfTheStreamClosesIt) {
+  using testing::DialogHarness;
+  DialogHarness h;
+  std::optional<Status> closed;
+  h.start(closed, [](DialogContext& c) { return error_dialog(c, "save failed: disk full"); });
+  EXPECT_TRUE(h.shows("save failed: disk full"));
+  for (auto kind : {term::KeyKind::Release, term::KeyKind::Repeat}) {
+    h.key(term::KeyEvent{term::KeyCode::Enter, 0, term::Modifiers::None, kind});
+    EXPECT_FALSE(closed.has_value());
   }
-}
+  h.events.push(term::NextEvent(std::optional<term::TermEvent>(term::ResizeEvent{100, 40})));
+  h.settle();
+  EXPECT_FALSE(closed.has_value());
+  h.key(testing::char_key(U'z'));
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(*closed);
 
-TEST(DrawPicker, RowsPadTheLabelAndNeverScroll) {
-  PickerScreen screen(80, 17);  // box 70 × 15: a list of 3 rows
-  tui::Frame frame(screen.buffer, screen.pictures);
-  std::vector<vault::Account> accounts = {{"Ünïcode", "1", "uni", "t"},
-                                          {std::string(30, 'L'), "2", "long", "t"},
-                                          {"Third", "3", "third", "t"},
-                                          {"Fourth", "4", "fourth", "t"}};
-  draw_picker(frame, accounts, 3, true);
-  const auto rows = test::rows(screen.buffer);
-  const auto in_box = [](std::string content) {
-    content.append(66 - text::scalar_count(content), ' ');
-    return "     │ " + content + " │     ";
-  };
-  EXPECT_EQ(rows[10], in_box(" Ünïcode" + std::string(21, ' ') + " @uni"));
-  EXPECT_EQ(rows[11], in_box(" " + std::string(30, 'L') + " @long"));
-  EXPECT_EQ(rows[12], in_box(" Third" + std::string(23, ' ') + " @third"));
-  for (const auto& row : rows) EXPECT_EQ(row.find("Fourth"), std::string::npos) << "below the list, even selected";
-  EXPECT_NE(rows[13].find(" delete account?  y yes  n cancel"), std::string::npos) << rows[13];
-  EXPECT_NE(rows[14].find("Enter sign in   a add   d delete   q quit"), std::string::npos) << rows[14];
+  DialogHarness ended;
+  std::optional<Status> by_end;
+  ended.start(by_end, [](DialogContext& c) { return error_dialog(c, "x"); });
+  ended.end_terminal();
+  ASSERT_TRUE(by_end.has_value());
+  EXPECT_TRUE(*by_end);
+
+  DialogHarness failed;
+  std::optional<Status> by_error;
+  failed.start(by_error, [](DialogContext& c) { return error_dialog(c, "x"); });
+  failed.events.push(term::NextEvent(Error("read: input/output error")));
+  failed.settle();
+  ASSERT_TRUE(by_error.has_value());
+  ASSERT_FALSE(*by_error);
+  EXPECT_EQ(by_error->error().chain(), "read: input/output error");
 }
 
 // The add-account dialog alone.

@@ -90,10 +90,12 @@ Status AppLoop::redraw() {
   Session& session = shown();
   clamp_selections(session.app);
   const LiveApp live = [this](std::string_view id) { return live_app(id); };
+  std::vector<ui::SwitcherRow> rows;
+  if (switcher_ || quick_switch_) rows = switcher_rows(accounts_, live, active_);
   Status drawn = surface_->draw([&](tui::Frame& frame) {
     seams_.draw(frame, session.app);
-    if (switcher_) draw_switcher(frame, accounts_, live, active_, *switcher_);
-    if (quick_switch_) draw_quick_switch(frame, accounts_, live, active_, quick_switch_->target);
+    if (switcher_) ui::draw_switcher(frame, rows, *switcher_);
+    if (quick_switch_) ui::draw_quick_switch(frame, rows, quick_switch_->target);
   });
   // The help's keys scroll only what does not fit, which only the screen's size tells.
   if (session.app.help_open) session.app.help_scroll_max = ui::help_scroll_max(surface_->shown().area());

@@ -7,10 +7,11 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "app/app.hpp"
 #include "platform/term/events.hpp"
-#include "platform/tui/surface.hpp"
+#include "ui/switcher.hpp"
 #include "vault/account.hpp"
 
 namespace kestrel::main {
@@ -51,13 +52,8 @@ std::size_t step_target(std::size_t base, std::size_t accounts, QuickDirection d
 // The App of an account's live session, or null while it has none.
 using LiveApp = std::function<const app::App*(std::string_view user_id)>;
 
-// The switcher box over the main screen: the accounts with their markers, unread badges and the
-// shown account's tag, row `selected` highlighted.
-void draw_switcher(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
-                   std::string_view active, std::size_t selected);
-
-// The quick-switch strip near the top: one item per account, the target highlighted.
-void draw_quick_switch(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
-                       std::string_view active, std::size_t target);
+// The accounts as the switcher and the quick-switch strip draw them, `active` the shown one.
+std::vector<ui::SwitcherRow> switcher_rows(std::span<const vault::Account> accounts, const LiveApp& live,
+                                           std::string_view active);
 
 }  // namespace kestrel::main

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/boot.hpp"
 #include "main/startup/token_check.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"

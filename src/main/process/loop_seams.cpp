@@ -12,7 +12,7 @@
 #include "main/loop/ticker.hpp"
 #include "main/process/memory.hpp"
 #include "main/startup/add_account.hpp"
-#include "main/startup/startup_dialogs.hpp"
+#include "main/startup/boot.hpp"
 #include "ui/draw.hpp"
 
 namespace kestrel::main {

@@ -1,33 +1,13 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "main/startup/dialog_loop.hpp"
-#include "main/secret_text.hpp"
-#include "main/startup/token_check.hpp"
 #include "platform/error/result.hpp"
-#include "platform/term/events.hpp"
-#include "platform/tui/surface.hpp"
-#include "types/user.hpp"
 #include "vault/account.hpp"
 
 namespace kestrel::main {
-
-// The add-account form: a token, checked with the service, then a label for it.
-struct AddState {
-  enum class Field { Token, Label };
-  SecretText token;  // never shown, only counted in bullets
-  std::string label;
-  std::optional<types::User> verified;
-  std::optional<std::string> error;
-  std::size_t tick = 0;
-  Field focus = Field::Token;
-  bool busy = false;
-};
-
-void draw_add(tui::Frame& frame, const AddState& state);
 
 // Asks for a token, checks it and lets the user name the account. Nothing when the user
 // cancels or the event stream ends; an error when drawing or reading the terminal fails. It

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "main/startup/add_account.hpp"
-#include "main/startup/startup_dialogs.hpp"
-#include "main/startup/startup_kit.hpp"
+#include "main/startup/boot.hpp"
+#include "main/startup/error_dialog.hpp"
 #include "vault/vault.hpp"
 
 // From program start to one chosen account: first run, or unlock and the picker.

@@ -2,8 +2,6 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "platform/text/utf8.hpp"
-
 namespace kestrel::main {
 
 async::awaitable<TickRx> start_ticks() {
@@ -13,40 +11,6 @@ async::awaitable<TickRx> start_ticks() {
 const term::KeyEvent* pressed(const term::TermEvent& event) {
   const auto* key = std::get_if<term::KeyEvent>(&event);
   return key != nullptr && key->kind == term::KeyKind::Press ? key : nullptr;
-}
-
-// Control held with others still counts, as in the main key map.
-bool is_cancel(const term::KeyEvent& key) {
-  return key.code == term::KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
-}
-
-std::optional<char32_t> typed(const term::KeyEvent& key) {
-  if (key.code != term::KeyCode::Char || is_cancel(key)) return std::nullopt;
-  return key.ch;
-}
-
-bool edit_field(SecretText& field, const term::KeyEvent& key) {
-  if (key.code == term::KeyCode::Backspace) {
-    field.drop_last();
-    return true;
-  }
-  if (const auto ch = typed(key)) {
-    field.append(*ch);
-    return true;
-  }
-  return false;
-}
-
-bool edit_field(std::string& field, const term::KeyEvent& key) {
-  if (key.code == term::KeyCode::Backspace) {
-    text::drop_last_scalar(field);
-    return true;
-  }
-  if (const auto ch = typed(key)) {
-    text::append_utf8(field, *ch);
-    return true;
-  }
-  return false;
 }
 
 async::awaitable<term::NextEvent> next_event(TermEvents& events) {

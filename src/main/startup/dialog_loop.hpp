@@ -5,9 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
-#include "main/secret_text.hpp"
 #include "main/process/term_events.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
@@ -19,7 +20,8 @@
 #include "rest/rest.hpp"
 
 // How the full-screen start-up dialogs and the add-account dialog read the terminal: presses
-// only, a spinner beat, and no priority between keys, beats and results.
+// only, a spinner beat, and no priority between keys, beats and results; and the one loop they
+// all run on.
 namespace kestrel::main {
 
 // What a dialog works with. The event stream is the program's one stream: two readers of one
@@ -44,16 +46,6 @@ async::awaitable<TickRx> start_ticks();
 
 // The press of a key event; none for every other event and for repeats and releases.
 const term::KeyEvent* pressed(const term::TermEvent& event);
-
-// Esc, or the lower-case c with Control.
-bool is_cancel(const term::KeyEvent& key);
-
-// A typed character: any character key but Ctrl-C, whatever its other modifiers.
-std::optional<char32_t> typed(const term::KeyEvent& key);
-
-// Typing and Backspace on a field; true when the key was one of them.
-bool edit_field(SecretText& field, const term::KeyEvent& key);
-bool edit_field(std::string& field, const term::KeyEvent& key);
 
 // The next step of the event stream alone; the end of input once its stop flag is raised.
 async::awaitable<term::NextEvent> next_event(TermEvents& events);
@@ -158,6 +150,70 @@ async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
       continue;
     }
     if (const term::KeyEvent* key = pressed(**event)) co_return Step(DialogStep<Result>(std::in_place_index<0>, *key));
+  }
+}
+
+// What a key, or a result of a dialog's work, asks of `run_dialog`: to go on, redrawn or not; to
+// end with nothing, as when the user quits; to end with an outcome; or to fail.
+struct Stay {
+  bool redraw = true;
+};
+struct Quit {};
+template <class Outcome>
+using Turn = std::variant<Stay, Quit, Outcome, Error>;
+
+// A dialog without background work: it waits for key presses alone, with no spinner beat.
+struct NoWork {};
+inline constexpr NoWork no_work;
+
+// The queue a dialog's background work answers on, and what each answer asks of the dialog:
+// `handle(state, result)` gives a Turn.
+template <class Work, class Handle>
+struct OnResults {
+  async::Receiver<Work>& queue;
+  Handle handle;
+};
+template <class Work, class Handle>
+OnResults<Work, Handle> on_results(async::Receiver<Work>& queue, Handle handle) {
+  return {queue, std::move(handle)};
+}
+
+// A dialog: draws `state` by `draw(frame, state)`, then hands each key press to
+// `on_key(state, key)` and, with work, each of its results to `on_result`, until one of them ends
+// it. With work the spinner turns on `state.form` while it is busy. Nothing when a turn says
+// Quit or the event stream ends; an error when one says so, or drawing or reading fails.
+template <class Outcome, class State, class Draw, class OnKey, class OnResult>
+async::awaitable<Result<std::optional<Outcome>>> run_dialog(DialogContext& context, State& state, Draw draw,
+                                                             OnKey on_key, OnResult on_result) {
+  using Ended = Result<std::optional<Outcome>>;
+  constexpr bool with_work = !std::is_same_v<OnResult, NoWork>;
+  const std::function<Status()> redraw = [&] {
+    return context.surface.draw([&](tui::Frame& frame) { draw(frame, std::as_const(state)); });
+  };
+  std::optional<TickRx> ticks;
+  if constexpr (with_work) ticks.emplace(co_await start_ticks());
+  for (bool dirty = true;;) {
+    if (Status drawn = dirty ? redraw() : Status{}; !drawn) co_return Ended(std::move(drawn).error());
+    Turn<Outcome> turn;
+    if constexpr (with_work) {
+      auto step = co_await next_step(context.events, *ticks, on_result.queue, state.form.tick, state.form.busy, redraw);
+      if (!step) co_return Ended(std::move(step).error());
+      if (!*step) co_return Ended(std::nullopt);
+      if (auto* key = std::get_if<term::KeyEvent>(&**step)) turn = on_key(state, *key);
+      else turn = on_result.handle(state, std::get<1>(std::move(**step)));
+    } else {
+      auto press = co_await next_press(context.events, redraw);
+      if (!press) co_return Ended(std::move(press).error());
+      if (!*press) co_return Ended(std::nullopt);
+      turn = on_key(state, **press);
+    }
+    if (const auto* stay = std::get_if<Stay>(&turn)) {
+      dirty = stay->redraw;
+      continue;
+    }
+    if (std::holds_alternative<Quit>(turn)) co_return Ended(std::nullopt);
+    if (auto* error = std::get_if<Error>(&turn)) co_return Ended(std::move(*error));
+    co_return Ended(std::optional<Outcome>(std::get<Outcome>(std::move(turn))));
   }
 }
 

@@ -1,60 +1,59 @@
-
-#include "main/startup/startup_dialogs.hpp"
-#include "main/startup/startup_kit.hpp"
+#include "app/startup_form.hpp"
+#include "input/startup_keys.hpp"
+#include "main/startup/boot.hpp"
+#include "main/startup/form_fields.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/tui/layout.hpp"
-#include "ui/popup_parts.hpp"
+#include "ui/vault_forms.hpp"
 #include "vault/vault.hpp"
 
 // The create-vault and unlock forms.
 namespace kestrel::main {
 namespace {
 
-namespace palette = startup_palette;
-using tui::Constraint;
-using tui::Span;
-
 constexpr std::size_t shortest_password = 6;  // bytes
 
-// The largest boxes, while their texts take a row each.
-constexpr tui::Size newpw_box{64, 25};
-constexpr tui::Size unlock_box{64, 21};
-constexpr std::string_view newpw_intro = "Set a master password — used to encrypt the saved tokens at rest.";
-constexpr std::string_view unlock_intro = "Enter your master password to decrypt saved tokens.";
+// The create-vault form.
+struct NewPwState {
+  enum class Field { Password, Confirm };
+  SecretText password;
+  SecretText confirm;
+  app::FormState form;
+  Field focus = Field::Password;
+};
 
-tui::Line label_line(std::string_view label, bool focused) {
-  return tui::Line(Span(label, focused ? tui::fg(palette::white).bold() : tui::fg(palette::muted)));
+void draw_newpw(tui::Frame& frame, const NewPwState& state) {
+  const ui::NewPwFields fields{text::scalar_count(state.password.view()), text::scalar_count(state.confirm.view()),
+                               state.focus == NewPwState::Field::Password};
+  ui::draw_newpw(frame, state.form, fields);
 }
 
-enum class FormStep { Redraw, Quit, Accept };
-
-FormStep new_password_key(NewPwState& state, const term::KeyEvent& key) {
+Turn<SecretText> new_password_key(NewPwState& state, const term::KeyEvent& key) {
   using Field = NewPwState::Field;
-  if (closes_form(key)) return FormStep::Quit;
+  if (input::closes_form(key)) return Quit{};
   const auto code = key.code;
   if (code == term::KeyCode::Tab || code == term::KeyCode::Up || code == term::KeyCode::Down) {
     state.focus = state.focus == Field::Password ? Field::Confirm : Field::Password;
-    return FormStep::Redraw;
+    return Stay{};
   }
   if (code == term::KeyCode::Enter) {
     if (state.focus == Field::Password) {
       state.focus = Field::Confirm;
-      return FormStep::Redraw;
+      return Stay{};
     }
     if (state.password.byte_size() < shortest_password) {
-      state.error = "password must be at least 6 chars";
-      return FormStep::Redraw;
+      app::fail_form(state.form, "password must be at least 6 chars");
+      return Stay{};
     }
     if (state.confirm != state.password) {
-      state.error = "passwords don't match";
+      app::fail_form(state.form, "passwords don't match");
       state.confirm.clear();
-      return FormStep::Redraw;
+      return Stay{};
     }
-    return FormStep::Accept;
+    return std::move(state.password);
   }
-  if (edit_field(state.focus == Field::Password ? state.password : state.confirm, key)) state.error.reset();
-  return FormStep::Redraw;
+  edit_field(state.form, state.focus == Field::Password ? state.password : state.confirm, key);
+  return Stay{};
 }
 
 // What a check that opened the vault gives: its accounts and the vault, which knows their key.
@@ -96,128 +95,55 @@ async::awaitable<void> unlock_task(SecretText password, UnlockReply reply) {
   co_return;
 }
 
-// A key of the unlock form; Accept starts the check.
-FormStep unlock_key(UnlockState& state, const term::KeyEvent& key) {
+// The unlock form.
+struct UnlockState {
+  SecretText password;
+  app::FormState form;
+};
+
+// A key of the unlock form; Enter starts the check on the blocking pool, which answers on `replies`.
+Turn<Unlocked> unlock_key(UnlockState& state, const term::KeyEvent& key, DialogContext& context,
+                          const async::Sender<UnlockOutcome>& replies) {
+  if (input::closes_form(key)) return Quit{};
+  if (state.form.busy) return Stay{false};
   if (key.code == term::KeyCode::Enter) {
     if (state.password.empty()) {
-      state.error = "enter your password";
-      return FormStep::Redraw;
+      app::fail_form(state.form, "enter your password");
+      return Stay{};
     }
-    state.busy = true;
-    state.error.reset();
-    return FormStep::Accept;
+    app::start_check(state.form);
+    async::spawn_detached(context.blocking, unlock_task(state.password, UnlockReply(replies)));
+    return Stay{};
   }
-  if (edit_field(state.password, key)) state.error.reset();
-  return FormStep::Redraw;
+  edit_field(state.form, state.password, key);
+  return Stay{};
+}
+
+Turn<Unlocked> unlock_reply(UnlockState& state, UnlockOutcome outcome) {
+  if (!outcome) return Error("the password check did not complete");
+  Result<Opened>& opened = *outcome;
+  if (opened) return Unlocked{std::move(state.password), std::move(opened->accounts), std::move(opened->store)};
+  // The whole chain: a read error's outer message names the file, its cause says why.
+  app::fail_form(state.form, opened.error().chain());
+  state.password.clear();
+  return Stay{};
 }
 
 }  // namespace
 
-void draw_newpw(tui::Frame& frame, const NewPwState& state) {
-  const int width = dialog_content_width(frame.area(), newpw_box.width);
-  const DialogText intro(newpw_intro, tui::fg(palette::muted), width);
-  const DialogText error = error_text(state.error, width);
-  const tui::Line hints = hint_line({"Tab ", "switch field   ", "Enter ", "save   ", "Esc ", "quit"});
-  // intro, two labels and fields, error, hints; blank rows after the logo, intro and second field
-  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 8 + error.rows() + 1, 3};
-  const DialogFit fit = dialog_fit(frame.area(), needs);
-  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
-  const int gap = blank_rows(fit);
-  const int height = newpw_box.height + intro.extra_rows() + error.extra_rows();
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), newpw_box.width, height), " create vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
-                                           Constraint::length(intro.rows() + gap), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(1), Constraint::length(3),
-                                           Constraint::length(gap), Constraint::length(error.rows()),
-                                           Constraint::min(0), Constraint::length(1)})
-                        .split(content);
-  const bool on_password = state.focus == NewPwState::Field::Password;
-  draw_logo(frame.buffer(), rows[0]);
-  draw_text(frame, rows[2], intro);
-  draw_row(frame, rows[3], label_line("Master password", on_password));
-  frame.render(masked_input(state.password.view(), on_password), rows[4]);
-  draw_row(frame, rows[5], label_line("Confirm", !on_password));
-  frame.render(masked_input(state.confirm.view(), !on_password), rows[6]);
-  draw_text(frame, rows[8], error);
-  draw_hints(frame, rows[10], hints);
-}
-
-void draw_unlock(tui::Frame& frame, const UnlockState& state) {
-  const int width = dialog_content_width(frame.area(), unlock_box.width);
-  const DialogText intro(unlock_intro, tui::fg(palette::muted), width);
-  const DialogText error = error_text(state.error, width);
-  const tui::Line hints = hint_line({"Enter ", "unlock   ", "Esc / Ctrl-C ", "quit"});
-  // intro, label, field, error, hints; blank rows after the logo, the intro and the field
-  const DialogNeeds needs{static_cast<int>(hints.width()), intro.rows() + 4 + error.rows() + 1, 3};
-  const DialogFit fit = dialog_fit(frame.area(), needs);
-  if (fit == DialogFit::TooSmall) return draw_too_small(frame, needs);
-  const int gap = blank_rows(fit);
-  const int height = unlock_box.height + intro.extra_rows() + error.extra_rows();
-  const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), unlock_box.width, height), " unlock vault ");
-  const auto rows = tui::Layout::vertical({Constraint::length(logo_rows(fit)), Constraint::length(gap),
-                                           Constraint::length(intro.rows() + gap), Constraint::length(1),
-                                           Constraint::length(3), Constraint::length(gap),
-                                           Constraint::length(error.rows()), Constraint::min(0), Constraint::length(1)})
-                        .split(content);
-  draw_logo(frame.buffer(), rows[0]);
-  draw_text(frame, rows[2], intro);
-  draw_row(frame, rows[3], tui::Line(Span("Master password", tui::fg(palette::text).bold())));
-  draw_field(frame, rows[4],
-             state.busy ? ui::busy_line(state.tick, "decrypting…") : bullets_line(text::scalar_count(state.password.view())));
-  draw_text(frame, rows[6], error);
-  draw_hints(frame, rows[8], hints);
-}
-
 async::awaitable<Result<std::optional<SecretText>>> new_password_screen(DialogContext& context) {
-  using Outcome = Result<std::optional<SecretText>>;
   NewPwState state;
-  const std::function<Status()> redraw = [&] {
-    return context.surface.draw([&](tui::Frame& frame) { draw_newpw(frame, state); });
-  };
-  for (;;) {
-    if (Status drawn = redraw(); !drawn) co_return Outcome(std::move(drawn).error());
-    auto press = co_await next_press(context.events, redraw);
-    if (!press) co_return Outcome(std::move(press).error());
-    if (!*press) co_return Outcome(std::nullopt);
-    switch (new_password_key(state, **press)) {
-      case FormStep::Quit: co_return Outcome(std::nullopt);
-      case FormStep::Accept: co_return Outcome(std::move(state.password));
-      case FormStep::Redraw: break;
-    }
-  }
+  co_return co_await run_dialog<SecretText>(context, state, draw_newpw, new_password_key, no_work);
 }
 
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context) {
-  using Outcome = Result<std::optional<Unlocked>>;
   UnlockState state;
   auto [reply_tx, replies] = async::make_queue<UnlockOutcome>();
-  TickRx ticks = co_await start_ticks();
-  const std::function<Status()> redraw = [&] {
-    return context.surface.draw([&](tui::Frame& frame) { draw_unlock(frame, state); });
+  const auto draw = [](tui::Frame& frame, const UnlockState& s) {
+    ui::draw_unlock(frame, s.form, text::scalar_count(s.password.view()));
   };
-  for (bool dirty = true;;) {
-    if (Status drawn = dirty ? redraw() : Status{}; !drawn) co_return Outcome(std::move(drawn).error());
-    auto step = co_await next_step(context.events, ticks, replies, state.tick, state.busy, redraw);
-    if (!step) co_return Outcome(std::move(step).error());
-    if (!*step) co_return Outcome(std::nullopt);
-    dirty = true;
-    if (auto* outcome = std::get_if<UnlockOutcome>(&**step)) {
-      if (!*outcome) co_return Outcome(Error("the password check did not complete"));
-      Result<Opened>& opened = **outcome;
-      if (opened) co_return Outcome(Unlocked{std::move(state.password), std::move(opened->accounts), std::move(opened->store)});
-      state.busy = false;
-      // The whole chain: a read error's outer message names the file, its cause says why.
-      state.error = opened.error().chain();
-      state.password.clear();
-      continue;
-    }
-    const auto& key = std::get<term::KeyEvent>(**step);
-    if (closes_form(key)) co_return Outcome(std::nullopt);
-    dirty = !state.busy;
-    if (state.busy) continue;
-    if (unlock_key(state, key) == FormStep::Accept)
-      async::spawn_detached(context.blocking, unlock_task(state.password, UnlockReply(reply_tx)));
-  }
+  const auto on_key = [&](UnlockState& s, const term::KeyEvent& key) { return unlock_key(s, key, context, reply_tx); };
+  co_return co_await run_dialog<Unlocked>(context, state, draw, on_key, on_results(replies, unlock_reply));
 }
 
 }  // namespace kestrel::main

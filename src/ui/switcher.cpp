@@ -1,10 +1,11 @@
+#include "ui/switcher.hpp"
+
 #include <algorithm>
 #include <numeric>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "main/loop/switcher.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
@@ -13,10 +14,9 @@
 #include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
 
-namespace kestrel::main {
+namespace kestrel::ui {
 namespace {
 
-namespace palette = ui::palette;
 using tui::Span;
 using tui::Style;
 
@@ -27,13 +27,16 @@ std::uint64_t unread_sum(const app::App& app) {
                          [](std::uint64_t sum, const auto& entry) { return sum + entry.second; });
 }
 
-std::string padded(const std::string& label, std::size_t width) {
+std::string padded(std::string_view label, std::size_t width) {
   const std::size_t count = text::scalar_count(label);
-  return count >= width ? label : label + std::string(width - count, ' ');
+  std::string text(label);
+  if (count < width) text.append(width - count, ' ');
+  return text;
 }
 
-tui::Line account_row(const vault::Account& account, std::size_t index, const app::App* app, bool shown,
-                      bool selected) {
+tui::Line account_row(const SwitcherRow& account, std::size_t index, bool selected) {
+  const app::App* app = account.live;
+  const bool shown = account.shown;
   tui::Line line;
   const Style muted = tui::fg(palette::muted);
   line.spans.emplace_back(index < 9 ? fmt::format(" {}  ", index + 1) : std::string(4, ' '), muted);
@@ -42,7 +45,7 @@ tui::Line account_row(const vault::Account& account, std::size_t index, const ap
   else line.spans.emplace_back("○", muted);
   line.spans.emplace_back(" ");
   line.spans.emplace_back(padded(account.label, 24), selected ? palette::selected_row : tui::fg(palette::text));
-  line.spans.emplace_back("@" + account.username, muted);
+  line.spans.emplace_back("@" + std::string(account.username), muted);
   if (app != nullptr) {
     if (const std::uint64_t unread = unread_sum(*app); unread > 0) {
       line.spans.emplace_back("  ");
@@ -57,26 +60,13 @@ tui::Line account_row(const vault::Account& account, std::size_t index, const ap
   return line;
 }
 
-tui::Line switcher_hints() {
-  tui::Line line;
-  const Style muted = tui::fg(palette::muted);
-  const std::pair<const char*, const char*> pieces[] = {
-      {"j/k ", "nav   "}, {"Enter ", "switch   "}, {"1-9 ", "quick   "}, {"a ", "add   "}, {"Esc ", "close"}};
-  for (const auto& [key, word] : pieces) {
-    line.spans.emplace_back(key, white_bold);
-    line.spans.emplace_back(word, muted);
-  }
-  return line;
-}
-
 }  // namespace
 
-void draw_switcher(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
-                   std::string_view active, std::size_t selected) {
+void draw_switcher(tui::Frame& frame, std::span<const SwitcherRow> accounts, std::size_t selected) {
   const tui::Rect screen = frame.area();
   const int n = static_cast<int>(accounts.size());
-  const tui::Rect box = ui::popup_area(screen, 70, {std::max(n + 8, 10), 0, 1});
-  const tui::Rect content = ui::draw_popup_frame(box, " switch session ", {palette::accent}, frame.buffer());
+  const tui::Rect box = popup_area(screen, 70, {std::max(n + 8, 10), 0, 1});
+  const tui::Rect content = draw_popup_frame(box, " switch session ", {palette::accent}, frame.buffer());
 
   const auto parts = tui::Layout::vertical({tui::Constraint::length(2), tui::Constraint::min(3),
                                             tui::Constraint::length(1)})
@@ -85,35 +75,32 @@ void draw_switcher(tui::Frame& frame, std::span<const vault::Account> accounts, 
                                                        tui::fg(palette::muted))))),
                parts[0]);
   std::vector<tui::Line> rows;
-  for (std::size_t i = 0; i < accounts.size(); ++i) {
-    const bool shown = accounts[i].user_id == active;
-    rows.push_back(account_row(accounts[i], i, live(accounts[i].user_id), shown, i == selected));
-  }
+  for (std::size_t i = 0; i < accounts.size(); ++i) rows.push_back(account_row(accounts[i], i, i == selected));
   frame.render(tui::Paragraph(tui::Text(std::move(rows))), parts[1]);
-  frame.render(tui::Paragraph(tui::Text(switcher_hints())), parts[2]);
+  const tui::Line hints = hint_pieces({"j/k ", "nav   ", "Enter ", "switch   ", "1-9 ", "quick   ", "a ", "add   ", "Esc ", "close"});
+  frame.render(tui::Paragraph(tui::Text(hints)), parts[2]);
 }
 
-void draw_quick_switch(tui::Frame& frame, std::span<const vault::Account> accounts, const LiveApp& live,
-                       std::string_view active, std::size_t target) {
+void draw_quick_switch(tui::Frame& frame, std::span<const SwitcherRow> accounts, std::size_t target) {
   const tui::Rect screen = frame.area();
   int length = 4;
   for (const auto& account : accounts) length += static_cast<int>(text::scalar_count(account.label)) + 5;
   // A strip near the top, centred across, so the screen below stays in view.
-  tui::Rect box = ui::popup_area(screen, {length, 20}, {5, 0, 0});
+  tui::Rect box = popup_area(screen, {length, 20}, {5, 0, 0});
   box.y = screen.y + 2;
-  const tui::Rect content = ui::draw_popup_frame(box, " Ctrl+Tab — release to switch ", {palette::accent}, frame.buffer());
+  const tui::Rect content = draw_popup_frame(box, " Ctrl+Tab — release to switch ", {palette::accent}, frame.buffer());
 
   tui::Line line;
   for (std::size_t i = 0; i < accounts.size(); ++i) {
-    const vault::Account& account = accounts[i];
-    const char* marker = live(account.user_id) != nullptr ? "● " : "○ ";
+    const SwitcherRow& account = accounts[i];
+    const char* marker = account.live != nullptr ? "● " : "○ ";
     Style style = tui::fg(palette::text);
     if (i == target) style = palette::selected_row;
-    else if (account.user_id == active) style = white_bold;
+    else if (account.shown) style = white_bold;
     line.spans.emplace_back(fmt::format(" {}{} ", marker, account.label), style);
     line.spans.emplace_back(" ");
   }
   frame.render(tui::Paragraph(tui::Text(std::move(line))).alignment(tui::Alignment::Center), content);
 }
 
-}  // namespace kestrel::main
+}  // namespace kestrel::ui

@@ -1,49 +1,20 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "input/startup_keys.hpp"
 #include "main/startup/dialog_loop.hpp"
 #include "main/secret_text.hpp"
 #include "main/startup/token_check.hpp"
 #include "platform/error/result.hpp"
-#include "platform/tui/surface.hpp"
 #include "types/user.hpp"
 #include "vault/account.hpp"
 #include "vault/vault.hpp"
 
 namespace kestrel::main {
-
-// The create-vault form.
-struct NewPwState {
-  enum class Field { Password, Confirm };
-  SecretText password;
-  SecretText confirm;
-  std::optional<std::string> error;
-  Field focus = Field::Password;
-};
-
-// The unlock form.
-struct UnlockState {
-  SecretText password;
-  std::optional<std::string> error;
-  std::size_t tick = 0;
-  bool busy = false;  // a password check runs
-};
-
-void draw_newpw(tui::Frame& frame, const NewPwState& state);
-void draw_unlock(tui::Frame& frame, const UnlockState& state);
-// A `notice` (amber) stands in for the instructions while there is one.
-void draw_picker(tui::Frame& frame, std::span<const vault::Account> accounts, std::size_t selected,
-                 bool asking_delete, std::string_view notice = {});
-void draw_authing(tui::Buffer& buf, tui::Rect area, std::size_t tick);
-
-// The picker's box height for `accounts` accounts on a screen `screen_height` rows high, with
-// its line of instructions wrapped into `intro_rows` rows.
-int picker_height(std::size_t accounts, int screen_height, int intro_rows = 1);
 
 // What start-up hands the main loop: every account, the one chosen, the master password and
 // the vault the later saves go to.
@@ -77,12 +48,8 @@ struct Unlocked {
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context);
 
 // The account picker over a list that is never empty, with `notice` in place of its
-// instructions until the first key.
-struct PickerChoice {
-  enum class Kind { Quit, SignIn, Add, Delete };
-  Kind kind = Kind::Quit;
-  std::size_t index = 0;  // SignIn and Delete
-};
+// instructions until the first key; Quit too when the input ends.
+using input::PickerChoice;
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
                                                       std::span<const vault::Account> accounts,
                                                       std::string notice = {});

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "main/startup/dialog_loop.hpp"
-#include "platform/error/result.hpp"
 #include "platform/tui/buffer.hpp"
 #include "platform/tui/rect.hpp"
 #include "platform/tui/styled_text.hpp"
@@ -16,23 +14,23 @@
 #include "ui/palette.hpp"
 
 // The look the start-up dialogs and the add-account dialog share.
-namespace kestrel::main::startup_palette {
+namespace kestrel::ui::startup_palette {
 
-inline constexpr tui::Color screen_bg = ui::palette::composer_bg;  // behind the box; inside fields
-inline constexpr tui::Color box_bg = ui::palette::pane_bg;
-inline constexpr tui::Color accent = ui::palette::accent;
-inline constexpr tui::Color text = ui::palette::text;
-inline constexpr tui::Color muted = ui::palette::muted;
-inline constexpr tui::Color error_red = ui::palette::red;
-inline constexpr tui::Color success_green = ui::palette::green;
-inline constexpr tui::Color warning_amber = ui::palette::amber;
-inline constexpr tui::Color white = ui::palette::white;
+inline constexpr tui::Color screen_bg = palette::composer_bg;  // behind the box; inside fields
+inline constexpr tui::Color box_bg = palette::pane_bg;
+inline constexpr tui::Color accent = palette::accent;
+inline constexpr tui::Color text = palette::text;
+inline constexpr tui::Color muted = palette::muted;
+inline constexpr tui::Color error_red = palette::red;
+inline constexpr tui::Color success_green = palette::green;
+inline constexpr tui::Color warning_amber = palette::amber;
+inline constexpr tui::Color white = palette::white;
 inline constexpr tui::Color logo_rows[3] = {tui::Color::hex(0xA096FF), tui::Color::hex(0x7C5CFF),
                                             tui::Color::hex(0x5238C6)};
 
-}  // namespace kestrel::main::startup_palette
+}  // namespace kestrel::ui::startup_palette
 
-namespace kestrel::main {
+namespace kestrel::ui {
 
 // The box of a dialog: the smaller of W − 4 and `max_width` by the smaller of H − 2 and
 // `max_height`, never below zero.
@@ -113,21 +111,26 @@ MaskedInput masked_input(std::string_view text, bool focused);
 // A row of `count` bullets followed by the cursor, in the text colour.
 tui::Line bullets_line(std::size_t count);
 
+// A form of one bordered field, as unlock and add-account are: the logo, a text, the field's
+// label and the field, a status under it (an error, say) and the hint line. The box is `box` at
+// its largest, growing for the rows its texts wrap into.
+struct OneFieldForm {
+  tui::Size box;
+  std::string_view title;
+  const DialogText& text;
+  tui::Line label;
+  tui::Line field;
+  const DialogText& status;
+  tui::Line hints;
+};
+void draw_one_field_form(tui::Frame& frame, const OneFieldForm& form);
+
 // The bordered field of the unlock and add-account forms: accent border, screen background,
 // `content` on its middle row.
 void draw_field(tui::Frame& frame, tui::Rect area, const tui::Line& content);
-
-// What closes a form with a text field: Esc, Ctrl-C, or a key typed right after Esc, which the
-// decoder gives with Alt and which must not be typed into the field. The form ends on the Esc, so
-// the key after it is dropped with the form.
-bool closes_form(const term::KeyEvent& key);
-
-// Draws the error box with `message` alone on the screen and waits for a key press (or the end
-// of the event stream). Fails when drawing or reading the terminal fails.
-async::awaitable<Status> error_dialog(DialogContext& context, std::string_view message);
 
 // The error box's frame, for `message` on a screen of that size: as wide as the message needs
 // up to the screen's, the message wrapped within it and the box as tall as that takes.
 void draw_error_box(tui::Frame& frame, std::string_view message);
 
-}  // namespace kestrel::main
+}  // namespace kestrel::ui

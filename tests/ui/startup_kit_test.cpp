@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "dialog_harness.hpp"
-#include "main/startup/add_account.hpp"
-#include "main/startup/startup_dialogs.hpp"
-#include "main/startup/startup_kit.hpp"
+#include "platform/text/utf8.hpp"
+#include "ui/account_picker.hpp"
+#include "ui/add_account_form.hpp"
+#include "ui/startup_kit.hpp"
+#include "ui/vault_forms.hpp"
 #include "support/buffer_view.hpp"
 
-namespace kestrel::main {
+namespace kestrel::ui {
 namespace {
 
-namespace palette = startup_palette;
+namespace look = startup_palette;
 using test::expect_rows;
 using test::look_at;
 using test::rows;
@@ -57,10 +58,10 @@ TEST(DialogFrame, BoxSizeAndPlaceFollowTheScreenUpToTheDialogsMaximum) {
     const tui::Rect content = dialog_frame(frame, dialog_box_size(frame.area(), 64, 21), " unlock vault ");
     EXPECT_EQ(box_on(screen.buffer), c.box) << c.width << "x" << c.height;
     EXPECT_EQ(content, (tui::Rect{c.box.x + 2, c.box.y + 1, c.box.width - 4, c.box.height - 2}));
-    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, palette::screen_bg) << "the screen behind the box";
-    EXPECT_EQ(look_at(screen.buffer, c.box.x + 1, c.box.y + 1).bg, palette::box_bg);
+    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, look::screen_bg) << "the screen behind the box";
+    EXPECT_EQ(look_at(screen.buffer, c.box.x + 1, c.box.y + 1).bg, look::box_bg);
     const auto border = look_at(screen.buffer, c.box.x, c.box.y);
-    EXPECT_EQ(border.fg, palette::accent);
+    EXPECT_EQ(border.fg, look::accent);
     EXPECT_TRUE(tui::has(border.modifiers, tui::Modifier::Bold));
     EXPECT_NE(rows(screen.buffer)[static_cast<std::size_t>(c.box.y)].find("┌ unlock vault ─"), std::string::npos);
   }
@@ -90,13 +91,13 @@ std::string box_words(const tui::Buffer& buf) {
 // grows by the rows they take, so its hint line stays on its last content row.
 TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
   const std::string vault_error = "vault: cannot read the vault file: permission denied (os error 13)";
-  NewPwState newpw;
+  app::FormState newpw;
   newpw.error = "password must be at least 6 chars";
-  UnlockState unlock;
+  app::FormState unlock;
   unlock.error = vault_error;
-  AddState add;
+  app::FormState add;
   add.error = "auth: https request failed: connect to 127.0.0.1:1: connection refused";
-  const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
+  const std::vector<AccountRow> accounts = {{"Tess", "tess"}};
   struct Case {
     const char* name;
     std::function<void(tui::Frame&)> draw;
@@ -104,13 +105,13 @@ TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
     std::string hint;
   };
   const Case cases[] = {
-      {"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw); },
+      {"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw, {}); },
        {"Set a master password — used to encrypt the saved tokens at rest.", *newpw.error}, "Esc quit"},
-      {"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock); },
+      {"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock, 0); },
        {"Enter your master password to decrypt saved tokens.", vault_error}, "Esc / Ctrl-C quit"},
-      {"picker", [&](tui::Frame& f) { draw_picker(f, accounts, 0, false); },
+      {"picker", [&](tui::Frame& f) { draw_picker(f, accounts, {}); },
        {"Select an account or press a to add a new one."}, "q quit"},
-      {"add account", [&](tui::Frame& f) { draw_add(f, add); },
+      {"add account", [&](tui::Frame& f) { draw_add(f, add, {}); },
        {"⚠ selfbot — user-token automation violates Discord's ToS.", *add.error}, "Esc cancel"},
   };
   for (const auto& c : cases) {
@@ -132,7 +133,7 @@ TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
 TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
   Screen screen(120, 40);
   auto frame = screen.frame();
-  draw_unlock(frame, UnlockState{});
+  draw_unlock(frame, app::FormState{}, 0);
   EXPECT_EQ(box_on(screen.buffer), (tui::Rect{28, 9, 64, 21}));
   const auto all = rows(screen.buffer);
   EXPECT_NE(all[16].find("│ Enter your master password to decrypt saved tokens. "), std::string::npos) << all[16];
@@ -144,16 +145,14 @@ TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
 // terminal and nothing else is drawn.
 TEST(DialogSizes, FullThenCompactThenOneLineAskingForMore) {
   enum class Form { Full, Compact, TooSmall };
-  NewPwState newpw;
-  newpw.password = SecretText("abc");
+  // Fields of three characters: "abc" typed.
+  app::FormState newpw;
   newpw.error = "passwords don't match";
-  UnlockState unlock;
-  unlock.password = SecretText("abc");
+  app::FormState unlock;
   unlock.error = "wrong password";
-  AddState add;
-  add.token = SecretText("abc");
+  app::FormState add;
   add.error = "invalid token";
-  const std::vector<vault::Account> accounts = {{"Tess", "42", "tess", "t"}};
+  const std::vector<AccountRow> accounts = {{"Tess", "tess"}};
   struct Dialog {
     const char* name;
     std::function<void(tui::Frame&)> draw;
@@ -161,13 +160,13 @@ TEST(DialogSizes, FullThenCompactThenOneLineAskingForMore) {
     std::string hint;
     bool bullets;
   };
-  const Dialog unlock_dialog{"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock); },
+  const Dialog unlock_dialog{"unlock", [&](tui::Frame& f) { draw_unlock(f, unlock, 3); },
                              {"Master password", "wrong password"}, "Esc / Ctrl-C quit", true};
-  const Dialog newpw_dialog{"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw); },
+  const Dialog newpw_dialog{"create vault", [&](tui::Frame& f) { draw_newpw(f, newpw, {.password = 3}); },
                             {"Master password", "Confirm", "passwords don't match"}, "Esc quit", true};
-  const Dialog picker_dialog{"picker", [&](tui::Frame& f) { draw_picker(f, accounts, 0, false); },
+  const Dialog picker_dialog{"picker", [&](tui::Frame& f) { draw_picker(f, accounts, {}); },
                              {"Tess", "@tess"}, "q quit", false};
-  const Dialog add_dialog{"add account", [&](tui::Frame& f) { draw_add(f, add); }, {"Token", "invalid token"},
+  const Dialog add_dialog{"add account", [&](tui::Frame& f) { draw_add(f, add, {.token = 3}); }, {"Token", "invalid token"},
                           "Esc cancel", true};
   struct Case {
     const Dialog* dialog;
@@ -232,10 +231,10 @@ TEST(DrawLogo, FullFromTwentyOneColumnsAndFourRowsElseCompact) {
   }
   Screen full(30, 5);
   draw_logo(full.buffer, full.buffer.area());
-  EXPECT_EQ(look_at(full.buffer, 4, 0), (test::Look{palette::logo_rows[0], tui::Color::reset(), tui::Modifier::Bold}));
-  EXPECT_EQ(look_at(full.buffer, 4, 2).fg, palette::logo_rows[2]);
+  EXPECT_EQ(look_at(full.buffer, 4, 0), (test::Look{look::logo_rows[0], tui::Color::reset(), tui::Modifier::Bold}));
+  EXPECT_EQ(look_at(full.buffer, 4, 2).fg, look::logo_rows[2]);
   EXPECT_TRUE(tui::has(look_at(full.buffer, 5, 4).modifiers, tui::Modifier::Italic));
-  EXPECT_EQ(look_at(full.buffer, 5, 4).fg, palette::muted);
+  EXPECT_EQ(look_at(full.buffer, 5, 4).fg, look::muted);
 }
 
 TEST(MaskedInput, OneBulletPerScalarValueAndTheCursorOnlyWhenFocused) {
@@ -260,9 +259,9 @@ TEST(MaskedInput, OneBulletPerScalarValueAndTheCursorOnlyWhenFocused) {
     EXPECT_EQ(rows(screen.buffer)[1], c.middle) << c.name;
     for (const auto& row : rows(screen.buffer)) EXPECT_EQ(row.find_first_of("0123456789e"), std::string::npos) << c.name;
     const auto border = look_at(screen.buffer, 0, 0);
-    EXPECT_EQ(border.fg, c.focused ? palette::accent : palette::muted) << c.name;
+    EXPECT_EQ(border.fg, c.focused ? look::accent : look::muted) << c.name;
     EXPECT_EQ(tui::has(border.modifiers, tui::Modifier::Bold), c.focused) << c.name;
-    EXPECT_EQ(look_at(screen.buffer, 1, 1).bg, palette::screen_bg) << c.name;
+    EXPECT_EQ(look_at(screen.buffer, 1, 1).bg, look::screen_bg) << c.name;
   }
 }
 
@@ -289,7 +288,7 @@ TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreenAndTheMessageWraps
     EXPECT_EQ(box_on(screen.buffer), c.box) << c.name;
     const std::string row = rows(screen.buffer)[static_cast<std::size_t>(c.box.y + 1)];
     EXPECT_NE(row.find("│" + c.message_row + "│"), std::string::npos) << c.name << ": " << row;
-    EXPECT_EQ(look_at(screen.buffer, c.box.x, c.box.y).fg, palette::error_red) << c.name;
+    EXPECT_EQ(look_at(screen.buffer, c.box.x, c.box.y).fg, look::error_red) << c.name;
     EXPECT_EQ(look_at(screen.buffer, 0, 0), (test::Look{})) << c.name << ": nothing but the box is painted";
   }
   Screen wrapped(40, 24);
@@ -305,38 +304,51 @@ TEST(ErrorBox, WidthFollowsTheMessageBetweenTwentyAndTheScreenAndTheMessageWraps
   EXPECT_NE(rows(screen.buffer)[9].find("┌ error · press any key ┐"), std::string::npos) << rows(screen.buffer)[9];
 }
 
-TEST(ErrorDialog, OnlyAKeyPressOrTheEndOfTheStreamClosesIt) {
-  using testing::DialogHarness;
-  DialogHarness h;
-  std::optional<Status> closed;
-  h.start(closed, [](DialogContext& c) { return error_dialog(c, "save failed: disk full"); });
-  EXPECT_TRUE(h.shows("save failed: disk full"));
-  for (auto kind : {term::KeyKind::Release, term::KeyKind::Repeat}) {
-    h.key(term::KeyEvent{term::KeyCode::Enter, 0, term::Modifiers::None, kind});
-    EXPECT_FALSE(closed.has_value());
+// Accounts acct0, acct1, … with the user name u, their labels kept in `labels`.
+std::vector<AccountRow> numbered(std::size_t count, std::vector<std::string>& labels) {
+  for (std::size_t i = 0; i < count; ++i) labels.push_back("acct" + std::to_string(i));
+  std::vector<AccountRow> rows;
+  for (const std::string& label : labels) rows.push_back({label, "u"});
+  return rows;
+}
+
+TEST(DrawPicker, HeightRule) {
+  struct Case {
+    std::size_t accounts;
+    int screen_height;
+    int box_height;
+  };
+  const Case cases[] = {{2, 30, 18}, {20, 40, 33}, {2, 15, 13}, {1, 2, 0}, {40, 100, 53}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(picker_height(c.accounts, c.screen_height), c.box_height) << c.accounts << " on " << c.screen_height;
+    Screen screen(80, c.screen_height);
+    auto frame = screen.frame();
+    std::vector<std::string> labels;
+    draw_picker(frame, numbered(c.accounts, labels), {});
+    int rows = 0;
+    for (const auto& row : test::rows(screen.buffer)) rows += row.find_first_of("│┌└") != std::string::npos;
+    EXPECT_EQ(rows, c.box_height) << c.accounts << " on " << c.screen_height;
   }
-  h.events.push(term::NextEvent(std::optional<term::TermEvent>(term::ResizeEvent{100, 40})));
-  h.settle();
-  EXPECT_FALSE(closed.has_value());
-  h.key(testing::char_key(U'z'));
-  ASSERT_TRUE(closed.has_value());
-  EXPECT_TRUE(*closed);
+}
 
-  DialogHarness ended;
-  std::optional<Status> by_end;
-  ended.start(by_end, [](DialogContext& c) { return error_dialog(c, "x"); });
-  ended.end_terminal();
-  ASSERT_TRUE(by_end.has_value());
-  EXPECT_TRUE(*by_end);
-
-  DialogHarness failed;
-  std::optional<Status> by_error;
-  failed.start(by_error, [](DialogContext& c) { return error_dialog(c, "x"); });
-  failed.events.push(term::NextEvent(Error("read: input/output error")));
-  failed.settle();
-  ASSERT_TRUE(by_error.has_value());
-  ASSERT_FALSE(*by_error);
-  EXPECT_EQ(by_error->error().chain(), "read: input/output error");
+TEST(DrawPicker, RowsPadTheLabelAndNeverScroll) {
+  Screen screen(80, 17);  // box 70 × 15: a list of 3 rows
+  auto frame = screen.frame();
+  const std::string long_label(30, 'L');
+  const std::vector<AccountRow> accounts = {{"Ünïcode", "uni"}, {long_label, "long"}, {"Third", "third"},
+                                            {"Fourth", "fourth"}};
+  draw_picker(frame, accounts, {3, true});
+  const auto rows = test::rows(screen.buffer);
+  const auto in_box = [](std::string content) {
+    content.append(66 - text::scalar_count(content), ' ');
+    return "     │ " + content + " │     ";
+  };
+  EXPECT_EQ(rows[10], in_box(" Ünïcode" + std::string(21, ' ') + " @uni"));
+  EXPECT_EQ(rows[11], in_box(" " + std::string(30, 'L') + " @long"));
+  EXPECT_EQ(rows[12], in_box(" Third" + std::string(23, ' ') + " @third"));
+  for (const auto& row : rows) EXPECT_EQ(row.find("Fourth"), std::string::npos) << "below the list, even selected";
+  EXPECT_NE(rows[13].find(" delete account?  y yes  n cancel"), std::string::npos) << rows[13];
+  EXPECT_NE(rows[14].find("Enter sign in   a add   d delete   q quit"), std::string::npos) << rows[14];
 }
 
 TEST(DrawAuthing, TheSpinnerFrameFollowsTheTickInACentredBox) {
@@ -351,10 +363,10 @@ TEST(DrawAuthing, TheSpinnerFrameFollowsTheTickInACentredBox) {
     const auto all = rows(screen.buffer);
     EXPECT_EQ(box_on(screen.buffer), (tui::Rect{10, 2, 19, 3})) << c.tick;
     EXPECT_NE(all[3].find(c.row), std::string::npos) << c.tick << ": " << all[3];
-    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, palette::screen_bg);
+    EXPECT_EQ(look_at(screen.buffer, 0, 0).bg, look::screen_bg);
     EXPECT_FALSE(tui::has(look_at(screen.buffer, 10, 2).modifiers, tui::Modifier::Bold));
   }
 }
 
 }  // namespace
-}  // namespace kestrel::main
+}  // namespace kestrel::ui

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "main/loop/switcher.hpp"
 #include "support/buffer_view.hpp"
 #include "ui/palette.hpp"
+#include "ui/switcher.hpp"
 
-namespace kestrel::main {
+namespace kestrel::ui {
 namespace {
-
-namespace palette = ui::palette;
 
 struct Screen {
   explicit Screen(int width, int height) : buffer(tui::Rect{0, 0, width, height}) {}
@@ -18,21 +16,22 @@ struct Screen {
 
 // Accounts A (shown, 150 unread), B (live, 99 unread) and C (no session).
 struct Fixture {
-  std::vector<vault::Account> accounts = {{"Alice", "1", "alice", "t"}, {"Bob", "2", "bob", "t"},
-                                          {"Carol", "3", "carol", "t"}};
   app::App a, b;
+  std::vector<SwitcherRow> accounts = {{"Alice", "alice", &a, true}, {"Bob", "bob", &b, false},
+                                       {"Carol", "carol", nullptr, false}};
   Fixture() {
     a.unread = {{"c1", 100}, {"c2", 50}};
     b.unread = {{"c3", 99}};
   }
-  LiveApp live() const {
-    return [this](std::string_view id) -> const app::App* {
-      if (id == "1") return &a;
-      if (id == "2") return &b;
-      return nullptr;
-    };
-  }
 };
+
+// Accounts acct1 … acct`count` with the user name u and no session, their labels kept in `labels`.
+std::vector<SwitcherRow> numbered(int count, std::vector<std::string>& labels) {
+  for (int i = 1; i <= count; ++i) labels.push_back("acct" + std::to_string(i));
+  std::vector<SwitcherRow> rows;
+  for (const std::string& label : labels) rows.push_back({label, "u"});
+  return rows;
+}
 
 using test::expect_rows;
 using test::Legend;
@@ -47,7 +46,7 @@ TEST(DrawSwitcher, BoxRowsBadgesAndHints) {
   Fixture f;
   Screen screen(60, 16);
   auto frame = screen.frame();
-  draw_switcher(frame, f.accounts, f.live(), "1", 1);
+  draw_switcher(frame, f.accounts, 1);
   expect_rows(screen.buffer, {
       "                                                            ",
       "                                                            ",
@@ -88,12 +87,11 @@ TEST(DrawSwitcher, BoxRowsBadgesAndHints) {
 }
 
 TEST(DrawSwitcher, TenAccountsAndOneAccount) {
-  std::vector<vault::Account> ten;
-  for (int i = 1; i <= 10; ++i) ten.push_back({"acct" + std::to_string(i), std::to_string(i), "u", "t"});
-  const LiveApp none = [](std::string_view) -> const app::App* { return nullptr; };
+  std::vector<std::string> labels;
+  std::vector<SwitcherRow> ten = numbered(10, labels);
   Screen screen(80, 24);
   auto frame = screen.frame();
-  draw_switcher(frame, ten, none, "", 0);
+  draw_switcher(frame, ten, 0);
   const auto text = rows(screen.buffer);
   // Height 18, so the box starts at row 3 and the list at row 6.
   EXPECT_TRUE(text[3].starts_with("     ┌ switch session ─")) << text[3];
@@ -102,10 +100,11 @@ TEST(DrawSwitcher, TenAccountsAndOneAccount) {
   EXPECT_TRUE(text[20].starts_with("     └─")) << text[20];
 
   app::App shown;
-  const LiveApp one_live = [&](std::string_view id) { return id == "1" ? &shown : nullptr; };
+  ten[0].live = &shown;
+  ten[0].shown = true;
   Screen small(60, 12);
   auto small_frame = small.frame();
-  draw_switcher(small_frame, std::span(ten).first(1), one_live, "1", 0);
+  draw_switcher(small_frame, std::span(ten).first(1), 0);
   const auto small_text = rows(small.buffer);
   // 60 columns: a box 56 wide; one account: the least height, 10 rows.
   EXPECT_TRUE(small_text[1].starts_with("  ┌ switch session ")) << small_text[1];
@@ -118,7 +117,7 @@ TEST(DrawQuickSwitch, CentredItemsTargetHighlighted) {
   Fixture f;
   Screen screen(60, 8);
   auto frame = screen.frame();
-  draw_quick_switch(frame, f.accounts, f.live(), "1", 2);
+  draw_quick_switch(frame, f.accounts, 2);
   expect_rows(screen.buffer, {
       "                                                            ",
       "                                                            ",
@@ -138,14 +137,13 @@ TEST(DrawQuickSwitch, CentredItemsTargetHighlighted) {
 }
 
 TEST(DrawQuickSwitch, NarrowListIsAtLeastTwentyWide) {
-  const std::vector<vault::Account> two = {{"A", "1", "a", "t"}, {"B", "2", "b", "t"}};
-  const LiveApp none = [](std::string_view) -> const app::App* { return nullptr; };
+  const std::vector<SwitcherRow> two = {{"A", "a", nullptr, true}, {"B", "b"}};
   Screen screen(40, 6);
   auto frame = screen.frame();
-  draw_quick_switch(frame, two, none, "1", 1);
+  draw_quick_switch(frame, two, 1);
   EXPECT_EQ(rows(screen.buffer)[2], "          ┌ Ctrl+Tab — releas┐          ");
   EXPECT_EQ(rows(screen.buffer)[3], "          │    ○ A   ○ B     │          ");
 }
 
 }  // namespace
-}  // namespace kestrel::main
+}  // namespace kestrel::ui

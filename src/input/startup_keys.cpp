@@ -1,0 +1,49 @@
+#include "input/startup_keys.hpp"
+
+#include "input/text_field_keys.hpp"
+
+namespace kestrel::input {
+namespace {
+
+using term::char_key, term::named_key, term::KeyCode;
+using Kind = PickerChoice::Kind;
+
+// A key while the delete question is shown.
+std::optional<PickerChoice> question_key(app::PickerState& picker, const term::KeyEvent& key) {
+  if (one_of(key, {char_key(U'y'), char_key(U'Y')})) return PickerChoice{Kind::Delete, picker.selected};
+  if (one_of(key, {char_key(U'n'), char_key(U'N')}) || is_cancel(key)) picker.asking_delete = false;
+  return std::nullopt;
+}
+
+std::optional<PickerChoice> list_key(app::PickerState& picker, std::size_t count, const term::KeyEvent& key) {
+  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
+    if (picker.selected > 0) --picker.selected;
+  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
+    if (picker.selected + 1 < count) ++picker.selected;
+  } else if (key.code == KeyCode::Enter) {
+    return PickerChoice{Kind::SignIn, picker.selected};
+  } else if (one_of(key, {char_key(U'a'), char_key(U'+')})) {
+    return PickerChoice{Kind::Add, 0};
+  } else if (one_of(key, {char_key(U'd'), char_key(U'x')})) {
+    picker.asking_delete = true;
+  } else if (is_cancel(key) || same_key(key, char_key(U'q'))) {
+    return PickerChoice{Kind::Quit, 0};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Control held with others still counts, as in the main key map.
+bool is_cancel(const term::KeyEvent& key) {
+  return key.code == KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
+}
+
+bool closes_form(const term::KeyEvent& key) { return is_cancel(key) || key_after_escape(key); }
+
+std::optional<PickerChoice> handle_picker_key(app::PickerState& picker, std::size_t accounts,
+                                              const term::KeyEvent& key) {
+  return picker.asking_delete ? question_key(picker, key) : list_key(picker, accounts, key);
+}
+
+}  // namespace kestrel::input

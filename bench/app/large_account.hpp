@@ -64,8 +64,7 @@ inline void fill(App& app, const AccountShape& shape) {
     for (const types::Channel& channel : channels) {
       if (channel.type != 0 || loaded_message_channels >= shape.channels_with_messages) continue;
       ++loaded_message_channels;
-      std::vector<types::Message> messages;
-      messages.reserve(static_cast<std::size_t>(shape.messages_per_channel));
+      types::MessageList messages;
       for (int m = 0; m < shape.messages_per_channel; ++m) {
         types::Message message;
         message.id = snowflake(next++);

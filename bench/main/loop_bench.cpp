@@ -42,11 +42,21 @@ std::string paste_text(std::size_t bytes) {
   return text;
 }
 
-// A loop showing channel "c1" of a server, typing into its composer.
-std::unique_ptr<LoopHarness> shown_channel_loop() {
+// A server of `count` channels: "c1" first, the others in categories of 20.
+std::vector<types::Channel> server_channels(int count) {
+  std::vector<types::Channel> channels{app::testing::channel("c1", 0, 0)};
+  for (int i = 1; i < count; ++i) {
+    if (i % 20 == 1) channels.push_back(app::testing::channel(fmt::format("k{}", i / 20), 4, i));
+    channels.push_back(app::testing::channel(fmt::format("x{}", i), 0, i, fmt::format("k{}", i / 20)));
+  }
+  return channels;
+}
+
+// A loop showing channel "c1" of a server of `channels` channels, typing into its composer.
+std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1) {
   auto h = std::make_unique<LoopHarness>(main::testing::accounts({"A"}));
-  h->prepare = [](main::Session& session) {
-    session.app = app::testing::app_with_server({app::testing::channel("c1", 0)});
+  h->prepare = [channels](main::Session& session) {
+    session.app = app::testing::app_with_server(server_channels(channels));
     session.app.focus = app::Pane::Messages;
     session.app.mode = app::Mode::Insert;
   };
@@ -102,13 +112,13 @@ void BM_PasteIntoTheComposer(benchmark::State& state) {
 BENCHMARK(BM_PasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // MESSAGE_CREATE events for the shown channel, all queued before the loop runs: the rate at
-// which the loop applies them, drawing once per pass.
+// which the loop applies them, drawing once per pass; in a server of one channel, then of 300.
 void BM_MessageCreateFloodInTheShownChannel(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   std::size_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto h = shown_channel_loop();
+    auto h = shown_channel_loop(static_cast<int>(state.range(1)));
     const std::size_t frames_before = h->frames.size();
     for (int i = 0; i < count; ++i)
       h->queue_event(main::testing::message_for("1", "c1", std::to_string(1'000'000'000 + i)));
@@ -136,7 +146,11 @@ void BM_MessageCreateFloodInTheShownChannel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MessageCreateFloodInTheShownChannel)->Arg(20'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MessageCreateFloodInTheShownChannel)
+    ->Args({20'000, 1})
+    ->Args({20'000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A READY frame with `presences` presences and a server for every hundred of them.
 std::string ready_frame(int presences) {

@@ -46,7 +46,7 @@ struct App {
   std::vector<types::Guild> guilds;        // server-list order; row i + 1 is entry i
   std::vector<types::Channel> dm_channels;  // as received or added; the view sorts them
   TextMap<std::vector<types::Channel>> channels_by_guild;
-  TextMap<std::vector<types::Message>> messages_by_channel;  // older pages in front
+  TextMap<types::MessageList> messages_by_channel;  // older pages in front
   TextSet loaded_guilds;
   TextSet loaded_channels;
   TextMap<types::User> users;  // every user seen, latest record per id
@@ -135,7 +135,7 @@ struct App {
   // "__dms__" for row 0, the selected server's id, or empty past the end of `guilds`.
   std::string current_guild_id() const;
   // The stored messages of the current channel; null when none are stored.
-  const std::vector<types::Message>* current_messages() const;
+  const types::MessageList* current_messages() const;
   // current_messages() by timestamp text; equal timestamps keep their stored order.
   std::vector<const types::Message*> current_messages_sorted() const;
   // The place of the selected message in current_messages_sorted(); none when nothing is

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -119,8 +121,52 @@ class ServerChannelOrder {
   ChannelRefs out_;
 };
 
+// What a server's order reads of a channel.
+struct ChannelShape {
+  std::string id;
+  std::uint8_t type = 0;
+  std::optional<std::string> parent_id;
+  std::optional<std::int32_t> position;
+
+  bool matches(const Channel& channel) const {
+    return id == channel.id && type == channel.type && parent_id == channel.parent_id && position == channel.position;
+  }
+};
+
+// The last server list ordered on this thread, as the shapes of its channels and the order as
+// places in the list. Drawing asks for the order many times a frame and each live message once,
+// and ordering a server of hundreds of channels each time took a flood of messages most of its
+// time. The order follows from the shapes alone, so a list of the same shapes reuses it, and as
+// places it only ever points into the list it is asked for.
+struct ServerOrderMemo {
+  std::vector<ChannelShape> shapes;
+  std::vector<std::size_t> places;
+
+  bool holds(const std::vector<Channel>& list) const {
+    return std::equal(shapes.begin(), shapes.end(), list.begin(), list.end(),
+                      [](const ChannelShape& shape, const Channel& channel) { return shape.matches(channel); });
+  }
+};
+
+ChannelRefs server_order(const std::vector<Channel>& list) {
+  thread_local ServerOrderMemo memo;
+  if (!memo.holds(list)) {
+    ChannelRefs order = ServerChannelOrder(list).take();
+    memo.shapes.clear();
+    for (const Channel& channel : list)
+      memo.shapes.push_back({channel.id, channel.type, channel.parent_id, channel.position});
+    memo.places.clear();
+    for (const Channel* channel : order) memo.places.push_back(static_cast<std::size_t>(channel - list.data()));
+    return order;
+  }
+  ChannelRefs out;
+  out.reserve(memo.places.size());
+  for (std::size_t place : memo.places) out.push_back(&list[place]);
+  return out;
+}
+
 // Whether the channel's last message is the local copy of a send the service has not confirmed.
-bool last_message_unsent(const Channel& channel, const TextMap<std::vector<types::Message>>& messages) {
+bool last_message_unsent(const Channel& channel, const TextMap<types::MessageList>& messages) {
   if (!channel.last_message_id) return false;
   const auto list = messages.find(channel.id);
   if (list == messages.end()) return false;
@@ -131,7 +177,7 @@ bool last_message_unsent(const Channel& channel, const TextMap<std::vector<types
 }
 
 // Newest first; equally new direct messages keep their stored order.
-ChannelRefs dm_order(const std::vector<Channel>& dms, const TextMap<std::vector<types::Message>>& messages) {
+ChannelRefs dm_order(const std::vector<Channel>& dms, const TextMap<types::MessageList>& messages) {
   std::vector<std::pair<MessageIdAge, const Channel*>> aged;
   aged.reserve(dms.size());
   for (const Channel& channel : dms)
@@ -151,7 +197,7 @@ std::vector<const Channel*> App::visible_channels() const {
   if (selected_guild > guilds.size()) return {};
   const auto list = channels_by_guild.find(guilds[selected_guild - 1].id);
   if (list == channels_by_guild.end()) return {};
-  return ServerChannelOrder(list->second).take();
+  return server_order(list->second);
 }
 
 const Channel* App::current_channel() const {

@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::size_t popup_limit = 8;
 
+// A mention query longer than this matches no name the service allows (32 characters), so the
+// walk back from the composer's end stops there: a key costs the same however long the text.
+constexpr std::size_t longest_mention_query = 100;
+// A composer longer than this is not a command being typed: the slash popup stays closed
+// without the composer being read, so a long paste costs the same per key. A command's name
+// is a few letters, so only a line led by hundreds of blanks or slashes is affected.
+constexpr std::size_t longest_slash_line = 256;
+
 std::size_t clamp_selection(bool was_open, std::size_t previous, std::size_t count) {
   if (!was_open || count == 0) return 0;
   return std::min(previous, count - 1);
@@ -31,7 +39,9 @@ bool opens_mention(char c) {
 // The byte offset of the at sign of the mention being typed at the end of `composer`.
 std::optional<std::size_t> mention_start(std::string_view composer) {
   std::size_t i = composer.size();
-  while (i > 0 && is_mention_char(composer[i - 1])) --i;
+  const std::size_t stop = i > longest_mention_query + 1 ? i - longest_mention_query - 1 : 0;
+  while (i > stop && is_mention_char(composer[i - 1])) --i;
+  if (i == stop && stop > 0) return std::nullopt;  // longer than any name
   if (i == 0 || composer[i - 1] != '@') return std::nullopt;
   const std::size_t at = i - 1;
   if (at > 0 && !opens_mention(composer[at - 1])) return std::nullopt;
@@ -57,6 +67,10 @@ bool by_name_then_id(const RankedUser& a, const RankedUser& b) {
 }  // namespace
 
 void App::update_slash() {
+  if (composer.size() > longest_slash_line) {
+    slash_popup.reset();
+    return;
+  }
   const std::string_view typed = text::trim_start(composer);
   if (typed.empty() || typed.front() != '/' || contains_white_space(typed)) {
     slash_popup.reset();

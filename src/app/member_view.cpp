@@ -12,7 +12,7 @@ using types::User;
 
 // The authors of a server channel's stored messages, each once, as the last stored message of
 // that author carries them.
-std::vector<User> latest_authors(const std::vector<types::Message>& messages) {
+std::vector<User> latest_authors(const types::MessageList& messages) {
   std::vector<User> out;
   std::unordered_set<std::string_view> seen;
   for (auto message = messages.rbegin(); message != messages.rend(); ++message) {

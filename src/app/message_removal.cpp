@@ -9,7 +9,7 @@ namespace kestrel::app {
 void take_for_delete(App& app, std::string_view channel_id, std::string_view message_id) {
   const auto list = app.messages_by_channel.find(channel_id);
   if (list == app.messages_by_channel.end()) return;
-  std::vector<types::Message>& messages = list->second;
+  types::MessageList& messages = list->second;
   const auto is_it = [&](const types::Message& m) { return m.id == message_id; };
   const auto first = std::find_if(messages.begin(), messages.end(), is_it);
   if (first == messages.end()) return;
@@ -34,7 +34,7 @@ void put_back_deleted(App& app, std::string_view message_id) {
 
   const auto list = app.messages_by_channel.find(kept.channel_id);
   if (list == app.messages_by_channel.end()) return;
-  std::vector<types::Message>& messages = list->second;
+  types::MessageList& messages = list->second;
   const auto has_id = [](std::string_view id) { return [id](const types::Message& m) { return m.id == id; }; };
   if (std::any_of(messages.begin(), messages.end(), has_id(message_id))) return;
 

@@ -4,7 +4,7 @@
 
 namespace kestrel::app {
 
-const std::vector<types::Message>* App::current_messages() const {
+const types::MessageList* App::current_messages() const {
   const types::Channel* channel = current_channel();
   if (channel == nullptr) return nullptr;
   const auto found = messages_by_channel.find(channel->id);
@@ -13,7 +13,7 @@ const std::vector<types::Message>* App::current_messages() const {
 
 std::vector<const types::Message*> App::current_messages_sorted() const {
   std::vector<const types::Message*> out;
-  const std::vector<types::Message>* messages = current_messages();
+  const types::MessageList* messages = current_messages();
   if (messages == nullptr) return out;
   out.reserve(messages->size());
   for (const types::Message& message : *messages) out.push_back(&message);
@@ -39,7 +39,7 @@ std::optional<std::size_t> App::selected_message_index(const std::vector<const t
 
 const types::Message* App::selected_message_record() const {
   if (!selected_message) return nullptr;
-  const std::vector<types::Message>* messages = current_messages();
+  const types::MessageList* messages = current_messages();
   if (messages == nullptr) return nullptr;
   const auto found = std::find_if(messages->begin(), messages->end(),
                                   [&](const types::Message& m) { return m.id == *selected_message; });

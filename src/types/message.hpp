@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct Message {
 
   friend bool operator==(const Message&, const Message&) = default;
 };
+
+// A channel's kept messages, older pages in front. A deque, so that a live message joining at
+// the back while the oldest leaves the front costs the same however many are kept.
+using MessageList = std::deque<Message>;
 
 constexpr auto json_record(const Message*) {
   return json::record("Message", json::field<&Message::id>("id"),

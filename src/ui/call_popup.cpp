@@ -103,7 +103,7 @@ void draw_participants(const app::App& app, tui::Rect column, tui::Buffer& buf) 
   draw_window(rows, modal.selected, list, buf);
 }
 
-std::vector<tui::Line> chat_lines(const std::vector<types::Message>& messages, int width) {
+std::vector<tui::Line> chat_lines(const types::MessageList& messages, int width) {
   std::vector<const types::Message*> sorted;
   sorted.reserve(messages.size());
   for (const types::Message& m : messages) sorted.push_back(&m);

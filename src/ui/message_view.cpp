@@ -117,7 +117,7 @@ void draw_messages(const app::App& app, tui::Rect area, tui::Frame& frame) {
     draw_notice(area, inner, fmt::format("    this is a {} channel — read-only here", word), buf);
     return;
   }
-  const std::vector<types::Message>* messages = app.current_messages();
+  const types::MessageList* messages = app.current_messages();
   if (app.loading_messages.contains(channel->id) && (messages == nullptr || messages->empty())) {
     const std::string notice = fmt::format("{} loading messages…", spinner(app.tick));
     const auto n = static_cast<int>(text::scalar_count(notice));

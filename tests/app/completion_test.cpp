@@ -162,6 +162,37 @@ TEST(MentionPopup, LimitsEmptyQueriesAndSelection) {
   EXPECT_FALSE(app.mention);
 }
 
+// A key's cost must not grow with the composer, so neither popup reads more of it than a
+// command or a name can fill: past that, each stays closed.
+TEST(Completion, APopupLooksOnlyAsFarBackAsACommandOrANameReaches) {
+  const std::string long_name(100, 'a');
+  // No name the service allows is this long; the third only shows where the walk stops.
+  App app = app_with_users({user("1", long_name), user("2", "alice"), user("3", std::string(150, 'a'))});
+  struct Case {
+    std::string composer;
+    Names slash;                         // empty: closed
+    std::optional<std::string> mention;  // the first candidate's id; none: closed
+  };
+  const Case cases[] = {
+      {std::string(250, ' ') + "/me", {"me"}, std::nullopt},
+      {std::string(300, ' ') + "/me", {}, std::nullopt},
+      {std::string(300, '/') + "me", {}, std::nullopt},
+      {"@" + long_name, {}, "1"},
+      {"@" + long_name + "a", {}, std::nullopt},
+      {"x (@" + long_name, {}, "1"},
+      {std::string(5000, 'x') + " @ali", {}, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.composer.substr(0, 8) + "… of " + std::to_string(c.composer.size()) + " bytes");
+    app.composer = c.composer;
+    app.update_slash();
+    app.update_mention();
+    EXPECT_EQ(slash_names(app), c.slash);
+    EXPECT_EQ(app.mention && !app.mention->users.empty() ? std::optional(app.mention->users[0].id) : std::nullopt,
+              c.mention);
+  }
+}
+
 TEST(UserPicker, ScoresDisplayNameThenUserName) {
   App app = app_with_users({user("1", "bob"), user("2", "bo_9", "Xavier"), user("3", "carol"),
                             user("4", "robert", "Bo")});

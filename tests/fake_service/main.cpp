@@ -4,7 +4,7 @@
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //                [--search-unready N|always] [--gateway-silent yes] [--gateway-close "CODE REASON"]
-//                [--gateway-data-after-close yes]
+//                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -37,7 +37,10 @@
 // update its Gateway receives as "gateway: FRAME", and each identify as "gateway: identify". The other
 // participant of every call speaks whenever the client does. With --gateway-silent the Gateway
 // sends no hello; with --gateway-close it answers each identify with that close frame ("4004
-// Authentication failed."), followed by one more frame with --gateway-data-after-close.
+// Authentication failed."), followed by one more frame with --gateway-data-after-close. With
+// --gateway-flood, each SIGUSR1 starts a flood of MESSAGE_CREATE events on the newest Gateway
+// connection (gateway_flood.hpp), unless one is running, and its end is printed as
+// "flood: sent N".
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -57,6 +60,7 @@
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
 #include "fake_service/fake_voice.hpp"
+#include "fake_service/gateway_flood.hpp"
 #include "fake_service/group_routes.hpp"
 #include "fake_service/image_files.hpp"
 #include "fake_service/people_routes.hpp"
@@ -74,6 +78,7 @@ struct Args {
   bool gateway_silent = false;
   std::string gateway_close;
   bool gateway_data_after_close = false;
+  std::string gateway_flood;
 };
 
 bool yes(const std::string& value) {
@@ -105,6 +110,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);
+    else if (flag == "--gateway-flood") args.gateway_flood = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -200,6 +206,14 @@ void write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait below
+  // takes these.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     const Args args = parse_args(argc, argv);
     FakeService::Options options;
@@ -282,17 +296,21 @@ int main(int argc, char** argv) {
       kestrel::fake::refuse_identify(*gateway, static_cast<unsigned short>(code), reason,
                                      args.gateway_data_after_close);
     }
+    std::unique_ptr<kestrel::fake::GatewayFlood> flood;
+    if (!args.gateway_flood.empty()) {
+      if (!gateway) throw std::runtime_error("--gateway-flood needs --gateway-host-file");
+      flood = std::make_unique<kestrel::fake::GatewayFlood>(
+          kestrel::fake::GatewayFlood::parse(args.gateway_flood),
+          [gw = gateway.get()](std::string frame) { gw->send(std::move(frame)); },
+          [](std::uint64_t sent) { print_line("flood: sent " + std::to_string(sent)); });
+    }
     if (!args.ca_out.empty()) write_file(args.ca_out, authorities);
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
     print_line("listening on " + service.origin());
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    int received = 0;
-    sigwait(&signals, &received);
+    for (int received = 0; sigwait(&signals, &received) == 0 && received == SIGUSR1;) {
+      if (flood && !flood->start()) print_line("flood: one is running");
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "fake_service: " << e.what() << std::endl;

@@ -101,7 +101,7 @@ TEST(ApplyGateway, ANonceReplacesOnlyAnOwnCopyStillWaiting) {
 // and it ends only when the selected message itself goes.
 TEST(ApplyGateway, TheSelectionFollowsItsMessage) {
   SessionFixture f = showing_channel();
-  std::vector<types::Message> list;
+  types::MessageList list;
   for (int i = 0; i < 500; ++i)
     list.push_back(message(std::to_string(1000 + i), "shown", ann, fmt::format("2024-01-01T00:{:02}:{:02}+00:00", i / 60, i % 60)));
   f.app().messages_by_channel["shown"] = list;

@@ -123,7 +123,7 @@ TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {
   stranger_naming_our_nonce.nonce = types::Nonce::string("n2");
   struct Case {
     const char* name;
-    std::vector<Message> stored;
+    types::MessageList stored;
     std::vector<Message> page;
     std::vector<std::string> ids_after;
     std::string status;

@@ -173,6 +173,8 @@ TEST(MainLoop, BacklogQueuedDuringASessionStartIsHandledInThePassOfTheSwitch) {
 
 TEST(MainLoop, KeysAndEventsAlreadyWaitingAreTakenInOnePassThatDrawsOnce) {
   LoopHarness h(accounts({"A"}));
+  std::uint64_t image_passes = 0;
+  h.draw = [&](tui::Frame&, const app::App& app) { image_passes = app.image_passes; };
   h.start();
   ASSERT_EQ(h.frames.size(), 1u);
   for (char ch : std::string("abc")) h.queue_key(char_key(static_cast<char32_t>(ch)));
@@ -183,6 +185,7 @@ TEST(MainLoop, KeysAndEventsAlreadyWaitingAreTakenInOnePassThatDrawsOnce) {
   EXPECT_EQ(h.keys.size(), 4u);
   EXPECT_EQ(h.applied.size(), 2u);
   EXPECT_EQ(h.frames.size(), 2u) << "one frame for the whole pass";
+  EXPECT_EQ(image_passes, 1u) << "one image pass for the whole pass";
   const std::string typed = [&] {
     std::string out;
     for (const KeyEvent& key : h.keys) out += static_cast<char>(key.ch);

@@ -43,10 +43,7 @@ esac
 fake_pid=$!
 wait_for_file "$work/port"
 
-mkdir -p "$work/home"
-tm new-session -d -s check -x 120 -y 35 \
-  "env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $kestrel 2>$work/stderr"
-tm set-option -t check remain-on-exit on >/dev/null
+start_signed_in "$kestrel"
 wait_for "Test User"
 wait_for "two"  # the server list comes after the user: a key before it moves nothing
 searches() { grep -c '"target":"/api/v10/channels/20/messages/search?author_id=42&offset=0"' "$work/requests" || true; }

@@ -2,7 +2,7 @@
 # Gives tm (tmux on the check's own server), a cleanup on exit that stops tmux and the fake
 # service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" (or the one
 # named in $pane_name) shows it (10 s at most), else the pane goes to standard error and the
-# check fails.
+# check fails. start_signed_in (below) starts the program against the fake.
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
@@ -35,4 +35,14 @@ wait_for_file() {
     i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
     sleep 0.1
   done
+}
+
+# start_signed_in KESTREL: the program in the pane "check" (120 × 35), signed in by
+# DISCORD_TOKEN against the fake service writing $work/port, $work/ca.pem and $work/gateway,
+# with a home of its own and standard error in $work/stderr; the pane stays after it ends.
+start_signed_in() {
+  mkdir -p "$work/home"
+  tm new-session -d -s check -x 120 -y 35 \
+    "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $1 2>$work/stderr"
+  tm set-option -t check remain-on-exit on >/dev/null
 }

@@ -35,7 +35,7 @@ std::vector<std::string> padded(std::vector<std::string> rows, std::size_t count
 
 std::string at(int minute) { return "2024-05-01T10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00+02:00"; }
 
-app::App channel_app(std::vector<types::Message> messages) {
+app::App channel_app(types::MessageList messages) {
   app::App app = server_app({channel("general", 0), channel("lounge", 2)});
   app.messages_by_channel["general"] = std::move(messages);
   app.settings.images_enabled = false;
@@ -123,7 +123,7 @@ TEST(MessageView, PendingFailedAndDecryptedMessages) {
 }
 
 app::App long_channel(std::size_t count) {
-  std::vector<types::Message> messages;
+  types::MessageList messages;
   for (std::size_t i = 0; i < count; ++i)
     messages.push_back(text_message("m" + std::to_string(i), ann, static_cast<int>(i), "line " + std::to_string(i)));
   return channel_app(std::move(messages));

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -15,21 +18,39 @@ using gateway::GatewayEvent;
 // Live additions keep a channel at this many messages, the newest by list position.
 constexpr std::size_t live_message_cap = 500;
 
+// The id of the channel on screen when the channel `channel_id` is on the list on screen (the
+// direct messages, where `in_dms` says whether it is one, or the shown server's); none when it
+// is not, so most messages of a busy account are told apart without putting that list in order.
+std::optional<std::string> shown_if_listed(const app::App& app, std::string_view channel_id, bool in_dms) {
+  if (app.selected_guild == 0 && !in_dms) return std::nullopt;
+  if (app.selected_guild > 0) {
+    if (app.selected_guild > app.guilds.size()) return std::nullopt;
+    const auto list = app.channels_by_guild.find(app.guilds[app.selected_guild - 1].id);
+    if (list == app.channels_by_guild.end() ||
+        std::none_of(list->second.begin(), list->second.end(),
+                     [&](const types::Channel& channel) { return channel.id == channel_id; }))
+      return std::nullopt;
+  }
+  const types::Channel* current = app.current_channel();
+  return current ? std::optional(current->id) : std::nullopt;
+}
+
 void add_live_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
   app::absorb_pgp_from(app, message);
 
-  const types::Channel* current = app.current_channel();
-  const std::optional<std::string> current_id = current ? std::optional(current->id) : std::nullopt;
+  const auto in_channel = [&](const types::Channel& dm) { return dm.id == message.channel_id; };
+  const bool in_dms = std::any_of(app.dm_channels.begin(), app.dm_channels.end(), in_channel);
+  const std::optional<std::string> current_id = shown_if_listed(app, message.channel_id, in_dms);
   const bool shown = current_id == message.channel_id;
-
   for (types::Channel& dm : app.dm_channels) {
-    if (dm.id == message.channel_id) dm.last_message_id = message.id;
+    if (in_channel(dm)) dm.last_message_id = message.id;
   }
-  // The direct-message list is ordered by last message, so the shown channel may have moved.
-  if (current_id) app.reselect_channel(*current_id);
+  // The direct-message list is ordered by last message, so when it is on screen and the message
+  // is on it, the shown channel may have moved.
+  if (current_id && in_dms && app.selected_guild == 0) app.reselect_channel(*current_id);
 
-  std::vector<types::Message>& list = app.messages_by_channel[message.channel_id];
+  types::MessageList& list = app.messages_by_channel[message.channel_id];
   // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
   // echo of that send may: the same author, and a copy still waiting.
   if (const auto nonce = message.nonce_str()) {
@@ -44,15 +65,13 @@ void add_live_message(app::App& app, types::Message message) {
 
   const std::string channel_id = message.channel_id;
   list.push_back(std::move(message));
-  if (list.size() > live_message_cap) {
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - live_message_cap));
-  }
+  while (list.size() > live_message_cap) list.pop_front();
   if (!shown) app.bump_unread(channel_id);
 }
 
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
-  std::vector<types::Message>* stored = stored_messages(app, message.channel_id);
+  types::MessageList* stored = stored_messages(app, message.channel_id);
   types::Message* known = stored ? find_message(*stored, message.id) : nullptr;
   if (!known) return;  // an update never adds a message
   message.pending = false;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -63,7 +64,7 @@ bool page_holds(const std::vector<types::Message>& page, std::size_t received, c
 
 // The page replaces the stored list, but sends it cannot know of yet, or that failed, stay at
 // its end in their order. Returns whether a failed one stayed.
-bool keep_unsent_copies(std::vector<types::Message>& page, std::vector<types::Message>* stored) {
+bool keep_unsent_copies(std::vector<types::Message>& page, types::MessageList* stored) {
   if (!stored) return false;
   bool kept_failed = false;
   const std::size_t received = page.size();
@@ -89,7 +90,8 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
     app::absorb_pgp_from(app, message);
   }
   const bool kept_failed = keep_unsent_copies(page, stored_messages(app, event.channel_id));
-  app.messages_by_channel.insert_or_assign(event.channel_id, std::move(page));
+  app.messages_by_channel.insert_or_assign(
+      event.channel_id, types::MessageList(std::make_move_iterator(page.begin()), std::make_move_iterator(page.end())));
   app.mark_read(event.channel_id);
   app.oldest_reached.erase(event.channel_id);
   app.loaded_channels.insert(std::move(event.channel_id));
@@ -112,20 +114,20 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
     return {};
   }
   for (const types::Message& message : page) app.remember_user(message.author);
-  std::vector<types::Message>* stored = stored_messages(app, event.channel_id);
+  types::MessageList* stored = stored_messages(app, event.channel_id);
   if (!stored) return {};
 
   std::unordered_set<std::string_view> stored_ids;
   stored_ids.reserve(stored->size());
   for (const types::Message& message : *stored) stored_ids.insert(message.id);
-  std::vector<types::Message> merged;
-  merged.reserve(page.size() + stored->size());
-  for (types::Message& message : page) {
-    if (!stored_ids.contains(message.id)) merged.push_back(std::move(message));
+  // The page goes in front, newest first; a deque moves no stored message doing so, so the ids
+  // seen above stay valid.
+  std::size_t kept = 0;
+  for (auto message = page.rbegin(); message != page.rend(); ++message) {
+    if (stored_ids.contains(message->id)) continue;
+    stored->push_front(std::move(*message));
+    ++kept;
   }
-  const std::size_t kept = merged.size();
-  for (types::Message& message : *stored) merged.push_back(std::move(message));
-  *stored = std::move(merged);
   app.status = fmt::format("loaded {} older", kept);
   return {};
 }

@@ -39,7 +39,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   for (types::Channel& dm : app.dm_channels) {
     if (dm.id == event.channel_id && dm.last_message_id == event.nonce) dm.last_message_id = sent.id;
   }
-  std::vector<types::Message>& list = app.messages_by_channel[event.channel_id];
+  types::MessageList& list = app.messages_by_channel[event.channel_id];
   if (auto* local = find_unsent_copy(list, event.nonce)) {
     confirm_unsent_copy(app, *local, std::move(sent));
   } else if (!find_message(list, sent.id)) {

@@ -74,16 +74,16 @@ std::string failure_notice(std::string_view what, const Error& error);
 // The stored message lists: stored_messages.cpp.
 
 // The first message of the list with this id; null when none has it.
-types::Message* find_message(std::vector<types::Message>& list, std::string_view id);
+types::Message* find_message(types::MessageList& list, std::string_view id);
 // The local copy of an own send that this nonce names, while it still waits for the service
 // (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
 // never taken for it, so nobody can replace a stored message by naming its id as their nonce.
-types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_view nonce);
+types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce);
 // Puts the service's message in the place of a local copy; a selection or a delete question on
 // the copy stays on the message under its new id.
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
 // The channel's stored list; null when it has none.
-std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id);
+types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.
 void sort_guilds(std::vector<types::Guild>& guilds);
 

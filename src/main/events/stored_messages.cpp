@@ -5,12 +5,12 @@
 // The lookups of stored message lists that several kinds of event share.
 namespace kestrel::main {
 
-types::Message* find_message(std::vector<types::Message>& list, std::string_view id) {
+types::Message* find_message(types::MessageList& list, std::string_view id) {
   const auto found = std::find_if(list.begin(), list.end(), [&](const types::Message& m) { return m.id == id; });
   return found == list.end() ? nullptr : &*found;
 }
 
-types::Message* find_unsent_copy(std::vector<types::Message>& list, std::string_view nonce) {
+types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce) {
   const auto found = std::find_if(list.begin(), list.end(),
                                   [&](const types::Message& m) { return m.id == nonce && m.is_unsent(); });
   return found == list.end() ? nullptr : &*found;
@@ -23,7 +23,7 @@ void confirm_unsent_copy(app::App& app, types::Message& local, types::Message me
   local = std::move(message);
 }
 
-std::vector<types::Message>* stored_messages(app::App& app, std::string_view channel_id) {
+types::MessageList* stored_messages(app::App& app, std::string_view channel_id) {
   const auto found = app.messages_by_channel.find(channel_id);
   return found == app.messages_by_channel.end() ? nullptr : &found->second;
 }

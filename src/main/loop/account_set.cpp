@@ -24,33 +24,33 @@ async::awaitable<void> deliver_start(std::string key, async::awaitable<Result<Se
 
 }  // namespace
 
-async::awaitable<bool> AppLoop::on_switching_key(const term::KeyEvent& key) {
+bool AppLoop::on_switching_key(const term::KeyEvent& key) {
   if (auto direction = quick_switch_key(key)) {
     on_quick_switch_key(*direction);
-    co_return true;
+    return true;
   }
   if (quick_switch_ && key.code == term::KeyCode::Enter) {
     commit_quick_switch();
-    co_return true;
+    return true;
   }
   if (quick_switch_ && key.code == term::KeyCode::Esc) {
     quick_switch_.reset();
-    co_return true;
+    return true;
   }
   if (switcher_) {
     const SwitcherStep step = handle_switcher_key(*switcher_, accounts_.size(), key);
     if (std::holds_alternative<SwitcherStep::Close>(step.kind)) switcher_.reset();
     if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) {
       switcher_.reset();
-      co_await add_account();
+      add_account_asked_ = true;
     }
     if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
       switch_to(to->index);
       switcher_.reset();
     }
-    co_return true;
+    return true;
   }
-  co_return false;
+  return false;
 }
 
 void AppLoop::on_quick_switch_key(QuickDirection direction) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,14 +53,17 @@ class AppLoop {
   async::awaitable<Status> start();
   Status redraw();
   // Takes the input of whichever source gave one in `selected`; a result once the loop is to end.
+  // Plain calls, not coroutines, so a key costs no coroutine frames: the one input that needs to
+  // wait, the add-account dialog, is only asked for here (`add_account_asked_`) and run by run().
   template <class Selected>
-  async::awaitable<std::optional<Status>> take(Selected& selected);
-  // Each returns a result once the loop is to end.
-  async::awaitable<std::optional<Status>> on_terminal(term::NextEvent step);
-  async::awaitable<void> on_key(const term::KeyEvent& key);
+  std::optional<Status> take(Selected& selected);
+  // Returns a result once the loop is to end.
+  std::optional<Status> on_terminal(term::NextEvent& step);
+  void on_key(const term::KeyEvent& key);
   void on_loop_event(LoopEvent event);
   void on_session_event(LoopEvent::Session event);
-  void dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches);
+  // Runs the image pass of each session whose keys or events this pass changed, once.
+  void run_due_image_passes();
 
   // The ticks (ticks.cpp).
   void on_tick();
@@ -67,8 +71,9 @@ class AppLoop {
   void plan_ticks();
 
   // The accounts and switching between them (account_set.cpp).
-  // Takes a key of the quick switch or the open switcher; false for a key neither takes.
-  async::awaitable<bool> on_switching_key(const term::KeyEvent& key);
+  // Takes a key of the quick switch or the open switcher; false for a key neither takes. The
+  // switcher's add-account entry only asks for the dialog (`add_account_asked_`).
+  bool on_switching_key(const term::KeyEvent& key);
   void on_quick_switch_key(QuickDirection direction);
   void commit_quick_switch();
   void switch_to(std::size_t index);
@@ -104,7 +109,11 @@ class AppLoop {
   std::optional<std::size_t> switcher_;
   std::optional<QuickSwitch> quick_switch_;
   bool dirty_ = false;
+  bool add_account_asked_ = false;  // by the switcher's key, for run() to open the dialog
   bool in_burst_ = false;  // a pass since the last drained one took a burst of inputs
+  // The sessions whose image pass is due at the end of this pass, by key: what a picture's
+  // fetch depends on is only seen as it stands at the end of the pass, not after every input.
+  std::set<std::string, std::less<>> image_pass_due_;
   tui::Surface* surface_;
   std::unique_ptr<TermEvents> events_;
   std::optional<Error> fatal_;  // an error of the add-account dialog, which ends the loop

@@ -20,7 +20,8 @@ constexpr std::size_t unshown_image_bytes = std::size_t{1} << 20;
 // never asked for again.
 std::vector<std::string> pending_image_loads(const app::App& app);
 
-// The image pass, run after every key and every applied event: marks the pictures a screen
+// The image pass, run by the loop once a pass for each session that took keys or events in it
+// (what it reads is only seen as the pass leaves it): marks the pictures a screen
 // wants (the selected channel's and the one open in the image viewer) as just wanted, drops the
 // least recently wanted of the other ready pictures until their pixels fit in `budget` bytes,
 // drops the viewer's own picture once the viewer no longer shows it, and gives the freed memory

@@ -66,19 +66,24 @@ async::awaitable<Status> AppLoop::run() {
         drained = true;
         break;
       }
-      if (auto end = co_await take(*input)) co_return std::move(*end);
+      if (auto end = take(*input)) co_return std::move(*end);
+      if (std::exchange(add_account_asked_, false)) {
+        co_await add_account();
+        if (fatal_) co_return Status(std::move(*fatal_));
+      }
     }
+    run_due_image_passes();
     in_burst_ = in_burst_ || taken >= burst_inputs;
     if (drained && std::exchange(in_burst_, false)) return_freed_memory();
   }
 }
 
 template <class Selected>
-async::awaitable<std::optional<Status>> AppLoop::take(Selected& selected) {
-  if (auto* step = selected.from(*events_)) co_return co_await on_terminal(std::move(**step));
+std::optional<Status> AppLoop::take(Selected& selected) {
+  if (auto* step = selected.from(*events_)) return on_terminal(**step);
   // The loop holds a sender of its own queue, so it never closes while the loop runs.
   if (auto* event = selected.from(rx_); event && *event) on_loop_event(std::move(**event));
-  co_return std::nullopt;
+  return std::nullopt;
 }
 
 Status AppLoop::redraw() {
@@ -97,32 +102,35 @@ Status AppLoop::redraw() {
   return drawn;
 }
 
-async::awaitable<std::optional<Status>> AppLoop::on_terminal(term::NextEvent step) {
-  if (!step) co_return Status(std::move(step).error());
-  if (!*step) co_return Status{};  // the terminal's input has ended
+std::optional<Status> AppLoop::on_terminal(term::NextEvent& step) {
+  if (!step) return Status(std::move(step).error());
+  if (!*step) return Status{};  // the terminal's input has ended
   const term::TermEvent& event = **step;
   if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
-  if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press)
-    co_await on_key(*key);
-  if (fatal_) co_return Status(std::move(*fatal_));
-  co_return std::nullopt;
+  if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press) on_key(*key);
+  return std::nullopt;
 }
 
-async::awaitable<void> AppLoop::on_key(const term::KeyEvent& key) {
+void AppLoop::on_key(const term::KeyEvent& key) {
   dirty_ = true;
-  if (co_await on_switching_key(key)) co_return;
+  if (on_switching_key(key)) return;
   Session& session = shown();
   app::Action action = seams_.handle_key(session.app, key);
   if (std::holds_alternative<app::Action::SwitchSession>(action.kind)) {
     switcher_ = position_of(accounts_, active_);
-    co_return;
+    return;
   }
+  image_pass_due_.insert(active_);
   seams_.dispatch(session, tx_, std::move(action));
-  dispatch_image_pass(session, run_image_pass(session.app));
 }
 
-void AppLoop::dispatch_image_pass(Session& session, std::vector<app::Action::FetchImage> fetches) {
-  for (app::Action::FetchImage& fetch : fetches) seams_.dispatch(session, tx_, std::move(fetch));
+void AppLoop::run_due_image_passes() {
+  for (const std::string& key : std::exchange(image_pass_due_, {})) {
+    const auto found = sessions_.find(key);
+    if (found == sessions_.end()) continue;
+    Session& session = found->second;
+    for (app::Action::FetchImage& fetch : run_image_pass(session.app)) seams_.dispatch(session, tx_, std::move(fetch));
+  }
 }
 
 void AppLoop::on_loop_event(LoopEvent event) {
@@ -141,9 +149,8 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   Session& session = found->second;
   std::optional<app::Action> follow_up;
   seams_.apply_event(session, follow_up, std::move(event.event));
-  std::vector<app::Action::FetchImage> images = run_image_pass(session.app);
+  image_pass_due_.insert(event.key);
   if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
-  dispatch_image_pass(session, std::move(images));
   if (event.key == active_) dirty_ = true;
 }
 

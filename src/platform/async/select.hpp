@@ -59,7 +59,10 @@ template <std::size_t N>
 std::array<std::size_t, N> random_order() {
   std::array<std::size_t, N> order;
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::shuffle(order.begin(), order.end(), select_rng());
+  // Fisher-Yates with a plain remainder: the order only has to be fair between sources, and
+  // std::shuffle's distribution cost a busy loop a few percent of its time per input.
+  std::minstd_rand& rng = select_rng();
+  for (std::size_t i = N; i > 1; --i) std::swap(order[i - 1], order[rng() % i]);
   return order;
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "async/run_until_done.hpp"
@@ -66,6 +69,36 @@ TEST(Queue, ManyThreadsSendWhileTheReceiverWaits) {
     EXPECT_GT(v, last[v / per_thread]);
     last[v / per_thread] = v;
   }
+}
+
+// A receiver on a pool of threads, answered at once by a sender on a thread of its own, as a
+// network task is during a flood of events: each value wakes the receiver while the pool thread
+// that parked it may still be leaving the park, and the receiver resumed on another pool thread
+// drops its waiter at once. The parking thread must not touch the waiter by then (it once took a
+// weak reference from the freed waiter, which corrupted the heap within seconds of a flood).
+TEST(Queue, AReceiverOnAPoolWokenFromAnotherThreadLosesNothing) {
+  constexpr int rounds = 200'000;
+  boost::asio::io_context pool;
+  auto work = boost::asio::make_work_guard(pool);
+  auto [tx, rx] = make_queue<int>();
+  std::atomic<int> received{0};
+  boost::asio::co_spawn(
+      pool,
+      [](Receiver<int> rx, std::atomic<int>& received) -> awaitable<void> {
+        while (co_await rx.recv()) received.fetch_add(1, std::memory_order_release);
+      }(std::move(rx), received),
+      [&](std::exception_ptr) { work.reset(); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([&] { pool.run(); });
+  // One value at a time, the next as soon as the last was taken, so nearly every value finds
+  // the receiver parking or parked.
+  for (int i = 0; i < rounds; ++i) {
+    tx.send(i);
+    while (received.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+  }
+  { auto gone = std::move(tx); }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(received.load(), rounds);
 }
 
 TEST(Oneshot, GivesTheValueOnceOrClosesWhenDroppedUnsent) {

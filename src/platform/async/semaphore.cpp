@@ -56,10 +56,13 @@ struct SemaphoreState final : std::enable_shared_from_this<SemaphoreState>, Park
         if (auto self = weak.lock()) self->cancel(id);
       });
     }
+    // Taken before the handler is in line, as in Waiter::start: a permit given back on another
+    // thread may resume the waiting coroutine, and its end may drop the last owner of this state.
+    std::weak_ptr<Parking> parking = weak_from_this();
     const executor ex = handler.handler_executor();
     line.push_back({id, std::move(handler)});
     lock.unlock();
-    record_parking(ex, weak_from_this());
+    record_parking(ex, std::move(parking));
   }
 
   void drop_parked(const boost::asio::execution_context& context) override {

@@ -118,10 +118,14 @@ void Waiter::start(detail::ParkedHandler handler, boost::asio::cancellation_slot
       if (auto self = weak.lock()) self->cancel();
     });
   }
+  // Taken while this waiter is sure to live: once the handler is parked, a notifier on another
+  // thread may resume the coroutine there, and its frame may drop the last owner of this waiter
+  // before the lines below run.
+  std::weak_ptr<detail::Parking> parking = weak_from_this();
   const executor ex = handler.handler_executor();
   handler_.emplace(std::move(handler));
   lock.unlock();
-  detail::record_parking(ex, weak_from_this());
+  detail::record_parking(ex, std::move(parking));
 }
 
 void Waiter::drop_parked(const boost::asio::execution_context& context) {

@@ -47,7 +47,7 @@ void gateway_seeds(const fs::path& folder) {
   const types::User me{"100", "me", "Me", std::nullopt};
   const types::User ann{"101", "ann", std::nullopt, "0001"};
   types::Message message{"900", "300", ann, "hello \xf0\x9f\x91\x8b", "2024-05-01T12:00:00.123+02:00",
-                         bj::value("nonce-1"), 0, {}};
+                         types::Nonce::string("nonce-1"), 0, {}};
   message.attachments.push_back({"800", "cat.png", "https://cdn.example/cat.png?ex=1", std::nullopt, "image/png", 64,
                                  48, 2048});
   const bj::value voice_state{{"user_id", "101"}, {"channel_id", "400"}, {"guild_id", "200"},

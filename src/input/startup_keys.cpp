@@ -1,5 +1,6 @@
 #include "input/startup_keys.hpp"
 
+#include "input/question_keys.hpp"
 #include "input/text_field_keys.hpp"
 
 namespace kestrel::input {
@@ -8,10 +9,13 @@ namespace {
 using term::char_key, term::named_key, term::KeyCode;
 using Kind = PickerChoice::Kind;
 
-// A key while the delete question is shown.
+// A key while the delete question is shown: the main screen's question rule with only y, n and
+// the quit keys answering, so that no stray key deletes an account or drops the question.
 std::optional<PickerChoice> question_key(app::PickerState& picker, const term::KeyEvent& key) {
-  if (one_of(key, {char_key(U'y'), char_key(U'Y')})) return PickerChoice{Kind::Delete, picker.selected};
-  if (one_of(key, {char_key(U'n'), char_key(U'N')}) || is_cancel(key)) picker.asking_delete = false;
+  const Answer answer =
+      is_cancel(key) ? Answer::No : answer_of(key, {.enter_agrees = false, .others_cancel = false});
+  if (answer == Answer::Yes) return PickerChoice{Kind::Delete, picker.selected};
+  if (answer == Answer::No) picker.asking_delete = false;
   return std::nullopt;
 }
 

@@ -113,7 +113,7 @@ async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const D
 
   auto interval = co_await in_time(read_hello(reader), dial.step_limit);
   if (!interval) co_return std::move(interval).error();
-  out.heartbeat = heartbeat_period(*interval);
+  out.heartbeat = heartbeat_period(*interval, dial.shortest_heartbeat);
   if (auto sent = co_await send(out.ws.writer, identify_frame(params)); !sent) co_return std::move(sent).error();
 
   auto ready_frame = co_await in_time(next_op(reader, 2), dial.step_limit);

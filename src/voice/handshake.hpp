@@ -41,6 +41,7 @@ struct Dial {
   std::chrono::steady_clock::duration discovery_limit = voice::discovery_limit;
   // How long each wait for the server (hello, ready, session description) may take.
   std::chrono::steady_clock::duration step_limit = std::chrono::seconds(15);
+  std::chrono::milliseconds shortest_heartbeat = async::shortest_beat;  // tests beat faster
 
   static std::optional<std::string> host_override();
 };

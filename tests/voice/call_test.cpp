@@ -72,8 +72,9 @@ class Call {
       : fake_(fake) {
     auto [tx, rx] = async::make_queue<VoiceEvent>();
     events_.emplace(std::move(rx));
-    CallSeams seams{Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 2s},
-                    real ? std::move(real) : media.starter(std::move(audio))};
+    Dial dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 2s};
+    dial.shortest_heartbeat = 1ms;  // the fakes beat every tenth of a second or so
+    CallSeams seams{std::move(dial), real ? std::move(real) : media.starter(std::move(audio))};
     handle.emplace(spawn_call(client_.io().get_executor(), params, std::move(tx), start, std::move(seams)));
   }
 

@@ -1,7 +1,8 @@
 // The HTTPS client's reading of a reply, on what a server writes: Beast's header reading with
 // the client's parser, interim replies skipped to the answer, the answer's status judged, then
-// the body bytes that came with it. Whatever pieces the bytes arrive in, the answer's head (or
-// the failure before it) is the same, and an answer is never an interim reply, nor a 101 to a
+// the body bytes that came with it. Whatever pieces the bytes arrive in, the same bytes give the
+// same answer's head, or fail (with a text that may differ: a bad header can be seen before the
+// end of the stream or only at it), and an answer is never an interim reply, nor a 101 to a
 // request that asked for no upgrade. Input: two bytes of options (the size of the pieces the bytes arrive in, 0 for all
 // at once; bit 0 of the second: the request asks for an upgrade), then the server's bytes.
 #include <algorithm>
@@ -36,7 +37,8 @@ class Pieces {
       ec = boost::asio::error::eof;
       return 0;
     }
-    const auto n = boost::asio::buffer_copy(buffers, boost::asio::buffer(bytes_.data(), std::min(piece_, bytes_.size())));
+    const auto piece = boost::asio::buffer(bytes_.data(), std::min(piece_, bytes_.size()));
+    const auto n = boost::asio::buffer_copy(buffers, piece);
     bytes_.remove_prefix(n);
     ec = {};
     return n;
@@ -56,8 +58,13 @@ struct Outcome {
   std::string failure;  // empty when a reply answered
   unsigned status = 0;
   std::string fields;
-  bool operator==(const Outcome&) const = default;
+  bool same_as(const Outcome& other) const {
+    if (failure.empty() != other.failure.empty()) return false;
+    return !failure.empty() || (status == other.status && fields == other.fields);
+  }
 };
+
+Outcome failed(std::string why) { return Outcome{std::move(why), 0, {}}; }
 
 Outcome read_reply(std::string_view bytes, std::size_t piece, bool upgrade_asked) {
   constexpr std::size_t body_limit = 1 << 20;
@@ -65,13 +72,13 @@ Outcome read_reply(std::string_view bytes, std::size_t piece, bool upgrade_asked
   boost::beast::flat_buffer buffer;
   auto parser = kestrel::net::make_reply_parser(body_limit);
   for (int replies = 0;; ++replies) {
-    if (replies > 1000) return {"interim replies without end"};
+    if (replies > 1000) return failed("interim replies without end");
     boost::system::error_code error;
     http::read_header(server, buffer, *parser, error);
-    if (error) return {error.message()};
+    if (error) return failed(error.message());
     const unsigned status = parser->get().result_int();
     const auto role = kestrel::net::reply_role(status, upgrade_asked);
-    if (!role) return {role.error().outer()};
+    if (!role) return failed(role.error().outer());
     if (*role == ReplyRole::Answer) {
       if (status <= 199 && status != 101) std::abort();
       if (status == 101 && !upgrade_asked) std::abort();
@@ -80,7 +87,9 @@ Outcome read_reply(std::string_view bytes, std::size_t piece, bool upgrade_asked
     parser = kestrel::net::make_reply_parser(body_limit);
   }
   Outcome out{{}, parser->get().result_int(), {}};
-  for (const auto& field : parser->get()) out.fields.append(field.name_string()).append(":").append(field.value()).append("\n");
+  for (const auto& field : parser->get()) {
+    out.fields.append(field.name_string()).append(":").append(field.value()).append("\n");
+  }
   // How much of the body came with the head depends on the pieces; its parsing only must hold.
   (void)kestrel::net::parse_buffered(buffer, *parser);
   return out;
@@ -94,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool upgrade_asked = (data[1] & 1) != 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
   const auto whole = read_reply(bytes, 0, upgrade_asked);
-  if (piece != 0 && !(read_reply(bytes, piece, upgrade_asked) == whole)) std::abort();
+  if (piece != 0 && !read_reply(bytes, piece, upgrade_asked).same_as(whole)) std::abort();
   return 0;
 }

@@ -18,7 +18,8 @@ using namespace kestrel::voice;
 // A close must fail the step with the close's own text.
 void check_close(const kestrel::net::WsMessage& message, const kestrel::Error* failure) {
   if (!message.close) return;
-  if (failure == nullptr || failure->outer() != connection_closed(kestrel::net::close_text(message)).outer()) std::abort();
+  const auto expected = connection_closed(kestrel::net::close_text(message));
+  if (failure == nullptr || failure->outer() != expected.outer()) std::abort();
 }
 
 }  // namespace

@@ -260,9 +260,8 @@ TEST(VoiceHandshake, ACloseEndsTheHandshakeWithItsCodeAndReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     auto [tx, rx] = async::make_queue<net::WsIncoming>();
-    for (auto& message : testing::message_records(test_files::data_bytes(std::string("../fuzz/seeds/voice_handshake/") + c.file))) {
-      tx.send(std::move(message));
-    }
+    const auto bytes = test_files::data_bytes(std::string("../fuzz/seeds/voice_handshake/") + c.file);
+    for (auto& message : testing::message_records(bytes)) tx.send(std::move(message));
     { auto gone = std::move(tx); }
     testing::IoThread client;
     auto hello = client.start(read_hello(rx)).get();

@@ -194,9 +194,8 @@ struct Exchange {
 // deadline covers the lot, so a server sending interim replies without end is cut off too.
 // A reply that answers nothing (see `reply_role`) ends the reading there.
 awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
-                                          std::unique_ptr<Parser>& parser, Clock::duration limit,
-                                          std::size_t body_limit) {
-  const bool upgrade_asked = request.count(http::field::upgrade) > 0;
+                                          bool upgrade_asked, std::unique_ptr<Parser>& parser,
+                                          Clock::duration limit, std::size_t body_limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_after(limit);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
@@ -351,6 +350,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   const std::string key = fmt::format("{}:{}@{}", target->host, target->port, static_cast<const void*>(loop));
 
   const bool may_repeat = repeatable(http_request->method());
+  const bool upgrade_asked = http_request->count(http::field::upgrade) > 0;
   auto c = state->take(key);
   if (c && unusable(*c)) c.reset();
   bool reused = c != nullptr;
@@ -365,7 +365,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
     auto parser = make_reply_parser(state->options.body_limit);
     auto exchange = co_await asio::co_spawn(
         c->stream.get_executor(),
-        write_and_read_header(*c, *http_request, parser, timeouts.headers, state->options.body_limit),
+        write_and_read_header(*c, *http_request, upgrade_asked, parser, timeouts.headers, state->options.body_limit),
         asio::use_awaitable);
     if (exchange.error) {
       // A pooled connection the server has since closed fails before any byte of a response
@@ -380,7 +380,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       }
       co_return sending_error(request.url, exchange.error.message());
     }
-    if (auto role = reply_role(parser->get().result_int(), http_request->count(http::field::upgrade) > 0); !role) {
+    if (auto role = reply_role(parser->get().result_int(), upgrade_asked); !role) {
       co_return sending_error(request.url, std::move(role).error());
     }
     if (auto error = parse_buffered(c->buffer, *parser)) {

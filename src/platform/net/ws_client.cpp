@@ -63,7 +63,8 @@ using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 // The live connection, shared by the read pump and the writer; every operation on it runs on
 // its strand, which gives one reader and one writer at a time.
 struct Connection {
-  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls, std::chrono::steady_clock::duration write_limit)
+  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls,
+             std::chrono::steady_clock::duration write_limit)
       : strand(std::move(strand)),
         tls(std::move(tls)),
         ws(this->strand, *static_cast<asio::ssl::context*>(this->tls.native())),
@@ -99,7 +100,9 @@ asio::awaitable<T> on_strand(std::shared_ptr<Connection> c, asio::awaitable<T> s
     slot.assign([c](asio::cancellation_type) { asio::post(c->strand, [c] { c->abandon(); }); });
   }
   // co_spawn needs a default-constructible result, which a Result is not.
-  auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> { co_return co_await std::move(inner); };
+  auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+    co_return co_await std::move(inner);
+  };
   auto task = wrapped(std::move(step));
   auto out = co_await asio::co_spawn(c->strand, std::move(task),
                                      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));

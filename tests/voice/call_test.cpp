@@ -212,6 +212,8 @@ TEST(VoiceCall, ACallEndedByTheServerFails) {
       {"close with a reason", [](FakeVoice& f) { f.ws().close(4017, "E2EE/DAVE protocol required"); },
        "voice: connection closed: 4017 E2EE/DAVE protocol required"},
       {"close without a reason", [](FakeVoice& f) { f.ws().close(1000); }, "voice: connection closed: 1000"},
+      {"close whose reason is a frame", [](FakeVoice& f) { f.ws().close(4000, R"({"op":13})"); },
+       R"(voice: connection closed: 4000 {"op":13})"},
       {"data after the close frame", [](FakeVoice& f) { f.ws().close_then_send(4014, "Disconnected.", "{}"); },
        "voice: connection closed: 4014 Disconnected."},
       {"dropped connection", [](FakeVoice& f) { f.ws().drop(); }, "voice: connection closed"},

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!names_its_subject(event)) std::abort();
   if (outcome.reconnect_op && *outcome.reconnect_op != 7 && *outcome.reconnect_op != 9) std::abort();
   const auto period = gw::heartbeat_period(*parsed);
-  if (period <= std::chrono::milliseconds(0) || period > gw::max_heartbeat_period) std::abort();
+  if (period < kestrel::async::shortest_beat || period > gw::max_heartbeat_period) std::abort();
 
   // What the parser read, written back, reads the same: no number or text changes on the way.
   gw::FrameState again{earlier_sequence};

@@ -1,6 +1,6 @@
 // The voice gateway's frames as the call reads them: any text gives a frame or an error, and the
-// readers of a parsed frame keep their promises (a heartbeat period the timer can add to now, a
-// speaker with a name, at most 32 key bytes).
+// readers of a parsed frame keep their promises (a heartbeat period no shorter than the floor
+// that the timer can add to now, a speaker with a name, at most 32 key bytes).
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!frame) return 0;
   (void)frame_op(*frame);
   const auto period = heartbeat_period(heartbeat_interval_ms(*frame));
-  if (period < std::chrono::milliseconds(1)) std::abort();
+  if (period < kestrel::async::shortest_beat) std::abort();
   // The timer's next deadline: the sanitizer stops a signed overflow here.
   [[maybe_unused]] const auto deadline = std::chrono::steady_clock::now() + period + period;
   if (const auto ready = read_ready(*frame)) {

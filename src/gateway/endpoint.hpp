@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/async/beat_period.hpp"
 #include "platform/net/tls_context.hpp"
 
 namespace kestrel::gateway {
@@ -24,6 +25,7 @@ struct Endpoint {
   std::string host = gateway_host();
   std::optional<net::TlsContext> tls;  // none: the system's roots
   std::chrono::steady_clock::duration hello_limit = std::chrono::seconds(20);
+  std::chrono::milliseconds shortest_heartbeat = async::shortest_beat;  // tests beat faster
 };
 
 }  // namespace kestrel::gateway

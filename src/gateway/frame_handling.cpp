@@ -210,11 +210,11 @@ constexpr std::array dispatch_table{
 
 Result<bj::value> parse_frame(std::string_view text) { return json::parse(text); }
 
-std::chrono::milliseconds heartbeat_period(const bj::value& hello) {
+std::chrono::milliseconds heartbeat_period(const bj::value& hello, std::chrono::milliseconds shortest) {
   const auto ms = json::non_negative(member(member(&hello, "d"), "heartbeat_interval"));
-  // The timer needs a positive period, so 0 (like anything unreadable) gets the default.
+  // 0, like anything unreadable, asks for no period at all and gets the default.
   if (!ms || *ms == 0) return default_heartbeat_period;
-  return async::beat_period(*ms);
+  return async::beat_period(*ms, shortest);
 }
 
 FrameOutcome handle_frame(std::string_view text, FrameState& state) {

@@ -37,8 +37,9 @@ struct FrameOutcome {
 Result<boost::json::value> parse_frame(std::string_view text);
 
 // The heartbeat period the hello asks for: "d"."heartbeat_interval" when it is a positive
-// integer (capped), otherwise the default.
-std::chrono::milliseconds heartbeat_period(const boost::json::value& hello);
+// integer (within `async::beat_period`'s bounds, at least `shortest`), otherwise the default.
+std::chrono::milliseconds heartbeat_period(const boost::json::value& hello,
+                                           std::chrono::milliseconds shortest = async::shortest_beat);
 
 // Handles one frame received after the hello. Undecodable text, JSON, ops and dispatches are
 // ignored: they leave the state alone and yield nothing.

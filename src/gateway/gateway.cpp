@@ -118,7 +118,7 @@ async::awaitable<Status> connect_and_loop(std::string token, EventSender events,
   if ((*first)->close) co_return closed_by_peer(**first).context("no hello");
   auto hello = parse_frame((*first)->data);
   if (!hello) co_return std::move(hello).error();
-  const auto period = heartbeat_period(*hello);
+  const auto period = heartbeat_period(*hello, endpoint.shortest_heartbeat);
 
   Connection connection(std::move(writer), std::move(events));
   if (auto sent = co_await connection.identify(token); !sent) co_return sent;

@@ -6,20 +6,18 @@
 
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <fmt/format.h>
 
 #include "platform/async/detached.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/async/select.hpp"
 #include "platform/async/ticker.hpp"
 #include "platform/json/read.hpp"
+#include "voice/server_messages.hpp"
 
 namespace kestrel::voice {
 namespace {
 
 namespace asio = boost::asio;
-
-constexpr const char* closed_text = "voice: connection closed";
 
 // Releases the media when the call ends, however it ends.
 struct MediaGuard {
@@ -90,7 +88,10 @@ class ControlLoop {
 
   // True when the message ends the call (op 13).
   bool received(const net::WsMessage& message) {
-    if (message.close) close_ = net::close_text(message);
+    if (message.close) {
+      close_ = net::close_text(message);  // the stream's end follows
+      return false;
+    }
     const auto text = message_text(message);
     if (!text || text->empty()) return false;
     auto frame = json::parse(*text);
@@ -105,10 +106,7 @@ class ControlLoop {
     return false;
   }
 
-  // "voice: connection closed: 4014 Disconnected." when the server said why.
-  Error closed() const {
-    return Error(close_.empty() ? std::string(closed_text) : fmt::format("{}: {}", closed_text, close_));
-  }
+  Error closed() const { return connection_closed(close_); }
 
   Handshake& call_;
   CallFlags flags_;

@@ -61,11 +61,11 @@ using StopReceiver = async::OneshotReceiver<std::monostate>;
 // The whole call: the handshake, then Connected; then, unless it was hung up meanwhile, the
 // media, the first speaking frame and the control loop, which takes the stop signal, commands,
 // heartbeat ticks and incoming frames as they come, none before another. A hang-up ends it
-// with success, during the handshake at once; a call that ends by itself (op 13, the stream's
-// end or error, a heartbeat that cannot be sent) fails with "voice: connection closed",
-// followed by the close code and reason when the server sent them
-// ("voice: connection closed: 4014 Disconnected."). `start` holds the mute and deafen states
-// the call begins with.
+// with success, during the handshake at once, closing the connection however far it got; a
+// call that ends by itself (op 13, the stream's end or error, a heartbeat that cannot be sent)
+// fails with "voice: connection closed", followed by the close code and reason when the server
+// sent them ("voice: connection closed: 4014 Disconnected."), as a close during the handshake
+// does. `start` holds the mute and deafen states the call begins with.
 async::awaitable<Status> run_voice(VoiceParams params, VoiceEventSender events, VoiceCommandReceiver commands,
                                    StopReceiver stop, StartFlags start, CallSeams seams);
 

@@ -67,7 +67,9 @@ std::uint64_t heartbeat_interval_ms(const bj::value& hello) {
   return default_heartbeat_ms;
 }
 
-std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms) { return async::beat_period(interval_ms); }
+std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms, std::chrono::milliseconds shortest) {
+  return async::beat_period(interval_ms, shortest);
+}
 
 Result<Ready> read_ready(const bj::value& frame) {
   Ready ready;

@@ -14,6 +14,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "platform/async/beat_period.hpp"
 #include "platform/error/result.hpp"
 #include "voice/rtp_packet.hpp"
 
@@ -34,8 +35,9 @@ std::string speaking_frame(bool speaking, std::uint32_t ssrc);                  
 // negatives giving 0 and numbers past the unsigned 64-bit range its largest value; anything
 // else, or its absence, gives 13750.
 std::uint64_t heartbeat_interval_ms(const boost::json::value& hello);
-// The period the heartbeat timer runs at: `async::beat_period`, at least 1 ms.
-std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms);
+// The period the heartbeat timer runs at: `async::beat_period`, at least `shortest`.
+std::chrono::milliseconds heartbeat_period(std::uint64_t interval_ms,
+                                           std::chrono::milliseconds shortest = async::shortest_beat);
 
 // What the ready frame (op 2) tells: the call's SSRC, the voice server's UDP address and the
 // offered encryption modes (only the string elements of "modes", in order).

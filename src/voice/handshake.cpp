@@ -8,9 +8,8 @@
 #include <fmt/format.h>
 
 #include "platform/async/timeout.hpp"
-#include "platform/json/read.hpp"
-#include "platform/text/utf8.hpp"
 #include "voice/params.hpp"
+#include "voice/server_messages.hpp"
 
 namespace kestrel::voice {
 namespace {
@@ -75,22 +74,14 @@ std::optional<std::string> Dial::host_override() {
   return std::nullopt;
 }
 
-std::optional<std::string_view> message_text(const net::WsMessage& message) {
-  if (!text::is_valid_utf8(message.data)) return std::nullopt;
-  return std::string_view(message.data);
-}
-
 async::awaitable<Result<bj::value>> next_op(async::Receiver<net::WsIncoming>& reader, std::int64_t op) {
   for (;;) {
     auto next = co_await reader.recv();
     if (!next) co_return Error(fmt::format("voice: stream ended waiting for op {}", op));
     if (!*next) co_return std::move(*next).error();
-    const auto text = message_text(**next);
-    if (!text || text->empty()) continue;
-    auto frame = json::parse(*text);
+    auto frame = awaited_frame(**next, op);
     if (!frame) co_return std::move(frame).error();
-    // Anything else that comes meanwhile, such as others' speaking frames, is dropped.
-    if (frame_op(*frame) == op) co_return std::move(*frame);
+    if (*frame) co_return std::move(**frame);
   }
 }
 
@@ -98,11 +89,7 @@ async::awaitable<Result<std::uint64_t>> read_hello(async::Receiver<net::WsIncomi
   auto first = co_await reader.recv();
   if (!first) co_return Error("voice: no hello");
   if (!*first) co_return std::move(*first).error();
-  const auto text = message_text(**first);
-  if (!text) co_return text::validate_utf8((*first)->data).error();
-  auto hello = json::parse(*text);
-  if (!hello) co_return std::move(hello).error();
-  co_return heartbeat_interval_ms(*hello);
+  co_return hello_interval(**first);
 }
 
 async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const Dial& dial) {
@@ -113,7 +100,7 @@ async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const D
 
   auto interval = co_await in_time(read_hello(reader), dial.step_limit);
   if (!interval) co_return std::move(interval).error();
-  out.heartbeat = heartbeat_period(*interval);
+  out.heartbeat = heartbeat_period(*interval, dial.shortest_heartbeat);
   if (auto sent = co_await send(out.ws.writer, identify_frame(params)); !sent) co_return std::move(sent).error();
 
   auto ready_frame = co_await in_time(next_op(reader, 2), dial.step_limit);

@@ -41,6 +41,7 @@ struct Dial {
   std::chrono::steady_clock::duration discovery_limit = voice::discovery_limit;
   // How long each wait for the server (hello, ready, session description) may take.
   std::chrono::steady_clock::duration step_limit = std::chrono::seconds(15);
+  std::chrono::milliseconds shortest_heartbeat = async::shortest_beat;  // tests beat faster
 
   static std::optional<std::string> host_override();
 };
@@ -60,18 +61,13 @@ struct Handshake {
 // past the dial's limit fails it with "voice: handshake timed out".
 async::awaitable<Result<Handshake>> handshake(const VoiceParams& params, const Dial& dial);
 
-// A message's text: a text or binary message's bytes, a close message's reason; none when they
-// are not UTF-8.
-std::optional<std::string_view> message_text(const net::WsMessage& message);
-
-// The hello is the first message, whatever its op: its heartbeat interval in milliseconds. The
-// stream's end before it fails with "voice: no hello", text that is not JSON with the reader's
-// error.
+// The hello is the first message, whatever its op: its heartbeat interval in milliseconds
+// (`hello_interval`). The stream's end before it fails with "voice: no hello".
 async::awaitable<Result<std::uint64_t>> read_hello(async::Receiver<net::WsIncoming>& reader);
 
-// Reads messages until a JSON object whose "op" is `op`, discarding the others (messages that
-// are not UTF-8 and empty ones are skipped). The end of the stream fails with "voice: stream
-// ended waiting for op {op}", a message that is neither empty nor JSON with the reader's error.
+// Reads messages until a JSON object whose "op" is `op`, discarding the others as
+// `awaited_frame` says; a close fails with its code and reason. The end of the stream fails
+// with "voice: stream ended waiting for op {op}".
 async::awaitable<Result<boost::json::value>> next_op(async::Receiver<net::WsIncoming>& reader, std::int64_t op);
 
 }  // namespace kestrel::voice

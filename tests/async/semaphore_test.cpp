@@ -71,5 +71,43 @@ TEST(Semaphore, ACancelledWaiterLeavesTheLineWithoutAPermit) {
   EXPECT_EQ(sem.available(), 1u);
 }
 
+// Leaving from the middle of the line must not disturb the handlers parked on either side of
+// it: the one ahead still comes first, the one behind next, each woken exactly once.
+TEST(Semaphore, AWaiterCancelledFromTheMiddleOfTheLineLeavesTheOthersInOrder) {
+  boost::asio::io_context io;
+  Semaphore sem(1);
+  auto held = sem.try_acquire();
+  ASSERT_TRUE(held);
+  std::vector<std::string> log;
+  std::vector<Permit> permits;
+  boost::asio::co_spawn(io, take_and_record(sem, "first", log, permits), boost::asio::detached);
+  run_ready(io);
+  bool middle_timed_out = false;
+  boost::asio::co_spawn(
+      io,
+      [](Semaphore s, bool& timed_out) -> awaitable<void> {
+        auto permit = co_await with_timeout(s.acquire(), 1ms);
+        timed_out = !permit.has_value();
+      }(sem, middle_timed_out),
+      boost::asio::detached);
+  run_ready(io);
+  boost::asio::co_spawn(io, take_and_record(sem, "third", log, permits), boost::asio::detached);
+  run_ready(io);
+  ASSERT_EQ(sem.waiting(), 3u);
+
+  io.restart();
+  while (!middle_timed_out && io.run_one() > 0) continue;  // the middle one's time limit passes
+  EXPECT_EQ(sem.waiting(), 2u);
+  held->release();
+  run_ready(io);
+  EXPECT_EQ(log, std::vector<std::string>{"first"});
+  permits.clear();
+  run_ready(io);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "third"}));
+  permits.clear();
+  EXPECT_EQ(sem.waiting(), 0u);
+  EXPECT_EQ(sem.available(), 1u);
+}
+
 }  // namespace
 }  // namespace kestrel::async

@@ -218,7 +218,9 @@ TEST(FrameHandling, HelloGivesThePeriodOrTheDefault) {
   };
   const Case cases[] = {
       {R"({"op":10,"d":{"heartbeat_interval":45000}})", milliseconds(45000)},
-      {R"({"op":99,"s":3,"d":{"heartbeat_interval":1}})", milliseconds(1)},
+      {R"({"op":99,"s":3,"d":{"heartbeat_interval":1}})", milliseconds(250)},
+      {R"({"op":10,"d":{"heartbeat_interval":249}})", milliseconds(250)},
+      {R"({"op":10,"d":{"heartbeat_interval":251}})", milliseconds(251)},
       {R"({"op":10})", default_heartbeat_period},
       {R"({"op":10,"d":null})", default_heartbeat_period},
       {R"({"op":10,"d":{"heartbeat_interval":-5}})", default_heartbeat_period},
@@ -236,6 +238,8 @@ TEST(FrameHandling, HelloGivesThePeriodOrTheDefault) {
     ASSERT_TRUE(hello);
     EXPECT_EQ(heartbeat_period(*hello), c.period);
   }
+  // The floor is a seam for tests, the same rule as the voice gateway's.
+  EXPECT_EQ(heartbeat_period(*parse_frame(R"({"d":{"heartbeat_interval":40}})"), milliseconds(1)), milliseconds(40));
 }
 
 TEST(FrameHandling, ParseFrameRejectsWhatIsNotJsonText) {

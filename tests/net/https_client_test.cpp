@@ -355,6 +355,31 @@ TEST(HttpsClientRawReplies, OnlyAFinalReplyWithAValidStatusAnswersARequest) {
   }
 }
 
+// 101 switches the connection to another protocol: it answers only a request that asked for
+// that, and never leaves its connection in the pool. The server's bytes are a fuzzing find.
+TEST(HttpsClientRawReplies, SwitchingProtocolsAnswersOnlyARequestForAnUpgrade) {
+  // After the fuzzing target's two option bytes.
+  const auto sent = test_files::data_text("../fuzz/seeds/https_reply/N1_https_unasked_101_is_the_answer.bin").substr(2);
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked for" : "unasked");
+    boost::asio::io_context io;
+    RawTlsServer raw({{sent}});
+    auto client = client_trusting(raw);
+    const std::string url = raw.origin() + "/";
+    auto request = Request::get(url);
+    if (asked) request.header("Upgrade", "h2c").header("Connection", "Upgrade");
+    auto got = run_until_done(io, client.send(std::move(request)));
+    if (asked) {
+      ASSERT_TRUE(got) << got.error().chain();
+      EXPECT_EQ(got->status(), 101u);
+    } else {
+      ASSERT_FALSE(got) << "taken as the answer: " << got->status();
+      EXPECT_EQ(got.error().chain(), "error sending request for url (" + url + "): invalid HTTP status 101");
+    }
+    EXPECT_EQ(client.idle_connections(), 0u);
+  }
+}
+
 // The connection ends inside a body of declared length: a failure that says so, never the bytes
 // that came as if they were the body.
 TEST(HttpsClientRawReplies, ABodyCutShortIsAFailure) {

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <future>
 #include <mutex>
 #include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
 
 #include <fmt/format.h>
 
@@ -72,8 +76,9 @@ class Call {
       : fake_(fake) {
     auto [tx, rx] = async::make_queue<VoiceEvent>();
     events_.emplace(std::move(rx));
-    CallSeams seams{Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 2s},
-                    real ? std::move(real) : media.starter(std::move(audio))};
+    Dial dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 2s};
+    dial.shortest_heartbeat = 1ms;  // the fakes beat every tenth of a second or so
+    CallSeams seams{std::move(dial), real ? std::move(real) : media.starter(std::move(audio))};
     handle.emplace(spawn_call(client_.io().get_executor(), params, std::move(tx), start, std::move(seams)));
   }
 
@@ -207,6 +212,8 @@ TEST(VoiceCall, ACallEndedByTheServerFails) {
       {"close with a reason", [](FakeVoice& f) { f.ws().close(4017, "E2EE/DAVE protocol required"); },
        "voice: connection closed: 4017 E2EE/DAVE protocol required"},
       {"close without a reason", [](FakeVoice& f) { f.ws().close(1000); }, "voice: connection closed: 1000"},
+      {"close whose reason is a frame", [](FakeVoice& f) { f.ws().close(4000, R"({"op":13})"); },
+       R"(voice: connection closed: 4000 {"op":13})"},
       {"data after the close frame", [](FakeVoice& f) { f.ws().close_then_send(4014, "Disconnected.", "{}"); },
        "voice: connection closed: 4014 Disconnected."},
       {"dropped connection", [](FakeVoice& f) { f.ws().drop(); }, "voice: connection closed"},
@@ -253,6 +260,46 @@ TEST(VoiceCall, AHangUpDuringTheHandshakeClosesItsConnectionAtOnce) {
     EXPECT_EQ(fake.ws().frames().size(), 2u);  // no speaking frame
     EXPECT_EQ(fake.datagrams().size(), 1u);   // the discovery request alone
   }
+}
+
+// The same while the server has not even answered the TLS handshake, which would otherwise
+// hold the connection until the step's time limit.
+TEST(VoiceCall, AHangUpDuringAStalledTlsHandshakeClosesItsConnectionAtOnce) {
+  // A listener that accepts and never answers: the client's hello waits unanswered.
+  boost::asio::io_context server;
+  boost::asio::ip::tcp::acceptor listener(server, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  std::promise<void> accepted;
+  auto peer_end = std::async(std::launch::async, [&listener, &accepted] {
+    auto peer = listener.accept();
+    accepted.set_value();
+    std::array<char, 4096> bytes;
+    boost::system::error_code ec;
+    while (!ec) peer.read_some(boost::asio::buffer(bytes), ec);  // the client's hello, then its end
+    return ec;
+  });
+
+  testing::IoThread client;
+  auto [tx, rx] = async::make_queue<VoiceEvent>();
+  MediaLog media;
+  Dial dial{fmt::format("127.0.0.1:{}", listener.local_endpoint().port()), std::nullopt, 2s};
+  auto handle = spawn_call(client.io().get_executor(), params, std::move(tx), {},
+                           CallSeams{std::move(dial), media.starter(Status{})});
+  ASSERT_EQ(accepted.get_future().wait_for(5s), std::future_status::ready);
+  std::move(handle).shutdown();
+  ASSERT_EQ(peer_end.wait_for(5s), std::future_status::ready) << "the connection stays open";
+  EXPECT_EQ(peer_end.get(), boost::asio::error::eof);
+
+  // Hung up, the call ends without a failure and never reaches its media.
+  std::vector<VoiceEvent> events;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!rx.closed() && std::chrono::steady_clock::now() < until) {
+    while (auto event = rx.try_recv()) events.push_back(std::move(*event));
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(rx.closed()) << "the call goes on";
+  EXPECT_THAT(events, ElementsAre(VoiceEvent{VoiceEvent::Connecting{}}));
+  std::lock_guard lock(media.mutex);
+  EXPECT_EQ(media.started, 0);
 }
 
 TEST(VoiceCall, CommandsQueuedDuringTheHandshakeApplyBeforeTheCallStarts) {

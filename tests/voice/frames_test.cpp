@@ -40,10 +40,13 @@ TEST(VoiceFrames, HeartbeatIntervalReadsAnyNumberAndClampsThePeriod) {
   const Case cases[] = {
       {R"({"op":8,"d":{"heartbeat_interval":41250}})", 41250, 41250ms},
       {R"({"d":{"heartbeat_interval":13750.9}})", 13750, 13750ms},
-      {R"({"d":{"heartbeat_interval":0.5}})", 0, 1ms},
-      {R"({"d":{"heartbeat_interval":0}})", 0, 1ms},
-      {R"({"d":{"heartbeat_interval":-5}})", 0, 1ms},
-      {R"({"d":{"heartbeat_interval":-0.5}})", 0, 1ms},
+      {R"({"d":{"heartbeat_interval":251}})", 251, 251ms},
+      {R"({"d":{"heartbeat_interval":249.9}})", 249, 250ms},
+      {R"({"d":{"heartbeat_interval":1}})", 1, 250ms},
+      {R"({"d":{"heartbeat_interval":0.5}})", 0, 250ms},
+      {R"({"d":{"heartbeat_interval":0}})", 0, 250ms},
+      {R"({"d":{"heartbeat_interval":-5}})", 0, 250ms},
+      {R"({"d":{"heartbeat_interval":-0.5}})", 0, 250ms},
       {R"({"d":{"heartbeat_interval":18446744073709551615}})", std::numeric_limits<std::uint64_t>::max(),
        std::chrono::hours(24 * 365 * 100)},
       {R"({"d":{"heartbeat_interval":1e300}})", std::numeric_limits<std::uint64_t>::max(),
@@ -58,6 +61,9 @@ TEST(VoiceFrames, HeartbeatIntervalReadsAnyNumberAndClampsThePeriod) {
     EXPECT_EQ(ms, c.ms);
     EXPECT_EQ(heartbeat_period(ms), c.period);
   }
+  // Tests may ask for a shorter floor, never for none.
+  EXPECT_EQ(heartbeat_period(60, 1ms), 60ms);
+  EXPECT_EQ(heartbeat_period(0, 0ms), 1ms);
   // The longest period still leaves the clock room for the timer's next two deadlines.
   const auto longest = heartbeat_period(std::numeric_limits<std::uint64_t>::max());
   EXPECT_LT(std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count(),

@@ -9,7 +9,9 @@
 
 #include "fake_service/fake_voice.hpp"
 #include "io_thread.hpp"
+#include "message_records.hpp"
 #include "platform/json/read.hpp"
+#include "support/data_file.hpp"
 #include "voice/voice.hpp"
 
 namespace kestrel::voice {
@@ -139,12 +141,18 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
   };
   const Case cases[] = {
       {"hello is not JSON", [](auto& o) { o.hello = "hello"; }, {}, not_json_error("hello")},
-      {"hello is a close without reason", [](auto& o) { o.hello = ""; },
+      {"a close without reason in place of the hello", [](auto& o) { o.hello = ""; },
        [](FakeVoice& f) {
          while (f.ws().connections() == 0) std::this_thread::sleep_for(5ms);
          f.ws().close(4006);
        },
-       not_json_error("")},
+       "voice: connection closed: 4006"},
+      {"a close in place of the hello", [](auto& o) { o.hello = ""; },
+       [](FakeVoice& f) {
+         while (f.ws().connections() == 0) std::this_thread::sleep_for(5ms);
+         f.ws().close(4004, "Authentication failed.");
+       },
+       "voice: connection closed: 4004 Authentication failed."},
       {"ready's ssrc is a string", [&](auto& o) { o.ready = ready(R"({"ssrc":"7"})"); }, {}, "voice ready: no ssrc"},
       {"ready without ip", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"port":1})"); }, {}, "voice ready: no ip"},
       {"ready without port", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"ip":"127.0.0.1"})"); }, {},
@@ -153,12 +161,12 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
        R"(voice: no supported mode in ["aead_aes256_gcm_rtpsize"])"},
       {"no modes", [&](auto& o) { o.ready = ready(R"({"ssrc":7,"ip":"127.0.0.1","port":9})"); }, {},
        "voice: no supported mode in []"},
-      {"stream ends before ready", [](auto& o) { o.ready = ""; }, close_after(1, ""),
-       "voice: stream ended waiting for op 2"},
-      {"stream ends before the description", [](auto& o) { o.description = ""; }, close_after(2, ""),
-       "voice: stream ended waiting for op 4"},
-      {"a close reason that is not JSON while waiting", [](auto& o) { o.description = ""; }, close_after(2, "bye"),
-       not_json_error("bye")},
+      {"a close before ready", [](auto& o) { o.ready = ""; }, close_after(1, ""), "voice: connection closed: 1000"},
+      {"a close before the description", [](auto& o) { o.description = ""; }, close_after(2, "bye"),
+       "voice: connection closed: 1000 bye"},
+      {"a close whose reason is the frame waited for", [](auto& o) { o.description = ""; },
+       close_after(2, R"({"op":4,"d":{"secret_key":[1,2,3]}})"),
+       R"(voice: connection closed: 1000 {"op":4,"d":{"secret_key":[1,2,3]}})"},
       {"text that is not JSON while waiting", [](auto& o) { o.ready = ""; },
        [](FakeVoice& f) {
          ASSERT_TRUE(f.ws().wait_for_frames(1));
@@ -225,12 +233,47 @@ TEST(VoiceHandshake, AFailedConnectionNamesTheAddress) {
   EXPECT_GE(outcome.handshake.error().messages().size(), 2u);  // the client's own error below it
 }
 
-TEST(VoiceHandshake, AHelloNeverSentEndsAsNoHello) {
+TEST(VoiceHandshake, AStreamThatEndsUnclosedEndsTheWait) {
   auto [tx, rx] = async::make_queue<net::WsIncoming>();
   { auto gone = std::move(tx); }
   testing::IoThread client;
   auto hello = client.start(read_hello(rx)).get();
   EXPECT_EQ(hello, Result<std::uint64_t>(Error("voice: no hello")));
+  auto ready = client.start(next_op(rx, 2)).get();
+  EXPECT_EQ(ready, Result<boost::json::value>(Error("voice: stream ended waiting for op 2")));
+}
+
+// The messages of a handshake as servers sent them (fuzzing finds): a close, before or after
+// the hello, ends the handshake with its code and reason, and its reason is never a frame.
+TEST(VoiceHandshake, ACloseEndsTheHandshakeWithItsCodeAndReason) {
+  const struct {
+    const char* file;
+    std::optional<std::uint64_t> hello;  // none: the hello itself fails
+    std::string failure;
+  } cases[] = {
+      {"V1_voice_close_4004_before_hello.bin", std::nullopt, "voice: connection closed: 4004 Authentication failed."},
+      {"V1_voice_close_4014_after_hello.bin", 41250, "voice: connection closed: 4014 Disconnected."},
+      {"V1_voice_close_reason_read_as_ready_frame.bin", 41250,
+       R"(voice: connection closed: 4000 {"op":2,"d":{"ssrc":1,"ip":"127.0.0.1","port":5000,)"
+       R"("modes":["aead_xchacha20_poly1305_rtpsize"]}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto [tx, rx] = async::make_queue<net::WsIncoming>();
+    const auto bytes = test_files::data_bytes(std::string("../fuzz/seeds/voice_handshake/") + c.file);
+    for (auto& message : testing::message_records(bytes)) tx.send(std::move(message));
+    { auto gone = std::move(tx); }
+    testing::IoThread client;
+    auto hello = client.start(read_hello(rx)).get();
+    if (!c.hello) {
+      EXPECT_EQ(hello, Result<std::uint64_t>(Error(c.failure)));
+      continue;
+    }
+    EXPECT_EQ(hello, Result<std::uint64_t>(*c.hello));
+    auto ready = client.start(next_op(rx, 2)).get();
+    ASSERT_FALSE(ready) << "a frame was read from the close";
+    EXPECT_EQ(ready.error().chain(), c.failure);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "platform/async/waiter.hpp"
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -14,7 +14,6 @@ namespace kestrel::async {
 
 namespace detail {
 
-
 struct SemaphoreState final : std::enable_shared_from_this<SemaphoreState>, Parking {
   struct Waiting {
     std::uint64_t id;
@@ -24,7 +23,9 @@ struct SemaphoreState final : std::enable_shared_from_this<SemaphoreState>, Park
   mutable std::mutex mutex;
   std::size_t available = 0;
   std::uint64_t next_id = 0;
-  std::deque<Waiting> line;
+  // A list, since a waiter may leave from anywhere in it: erasing from the middle of a deque
+  // would move-assign the parked handlers behind it (see ParkedHandler).
+  std::list<Waiting> line;
 
   void give_back() {
     std::optional<ParkedHandler> next;
@@ -66,16 +67,12 @@ struct SemaphoreState final : std::enable_shared_from_this<SemaphoreState>, Park
   }
 
   void drop_parked(const boost::asio::execution_context& context) override {
-    std::deque<Waiting> dropped;
+    std::list<Waiting> dropped;
     {
       std::lock_guard lock(mutex);
       for (auto it = line.begin(); it != line.end();) {
-        if (!it->handler.runs_on(context)) {
-          ++it;
-          continue;
-        }
-        dropped.push_back(std::move(*it));
-        it = line.erase(it);
+        const auto here = it++;
+        if (here->handler.runs_on(context)) dropped.splice(dropped.end(), line, here);
       }
     }
   }

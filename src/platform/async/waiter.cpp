@@ -82,7 +82,7 @@ void Waiter::notify() {
     std::lock_guard lock(mutex_);
     if (notified_) return;
     notified_ = true;
-    handler.swap(handler_);
+    detail::move_parked(handler_, handler);
   }
   if (handler) std::move(*handler).complete({});
 }
@@ -132,7 +132,7 @@ void Waiter::drop_parked(const boost::asio::execution_context& context) {
   std::optional<detail::ParkedHandler> handler;
   {
     std::lock_guard lock(mutex_);
-    if (handler_ && handler_->runs_on(context)) handler.swap(handler_);
+    if (handler_ && handler_->runs_on(context)) detail::move_parked(handler_, handler);
   }
   // Destroyed here, unlocked: the frames it owns may touch this waiter as they go.
 }
@@ -141,7 +141,7 @@ void Waiter::cancel() {
   std::optional<detail::ParkedHandler> handler;
   {
     std::lock_guard lock(mutex_);
-    handler.swap(handler_);
+    detail::move_parked(handler_, handler);
   }
   if (handler) std::move(*handler).complete(boost::asio::error::operation_aborted);
 }

@@ -17,11 +17,20 @@ namespace detail {
 
 // A parked completion handler with the executor its coroutine runs on. Completion is always
 // posted there: Asio 1.26's type-erased handler cannot be posted by itself.
+//
+// Move-constructed only, never move-assigned: Asio 1.26's any_completion_handler assigns by
+// copying its source as an lvalue, which takes the converting constructor and wraps the
+// handler inside itself without end; the heap is corrupt once it is destroyed. So a line of
+// parked handlers is node-based (std::list) or holds one pointer per entry, never a deque or
+// vector of them that erasing from the middle would shift: the deleted assignment keeps such a
+// line from compiling. `move_parked` hands one over between optionals.
 class ParkedHandler {
  public:
   template <class Handler>
   explicit ParkedHandler(Handler&& handler)
       : executor_(boost::asio::get_associated_executor(handler)), handler_(std::forward<Handler>(handler)) {}
+  ParkedHandler(ParkedHandler&&) noexcept = default;
+  ParkedHandler& operator=(ParkedHandler&&) = delete;
 
   void complete(boost::system::error_code ec) &&;
   const executor& handler_executor() const { return executor_; }
@@ -31,6 +40,12 @@ class ParkedHandler {
   executor executor_;
   boost::asio::any_completion_handler<void(boost::system::error_code)> handler_;
 };
+
+// Moves the handler held in `from`, if any, into the empty `to`, leaving `from` empty.
+inline void move_parked(std::optional<ParkedHandler>& from, std::optional<ParkedHandler>& to) {
+  if (from) to.emplace(std::move(*from));
+  from.reset();
+}
 
 // What parks completion handlers outside Asio's own queues. Such a handler owns the frames of
 // the coroutine waiting on it, and the frames often own what parked it, so nothing would free

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace kestrel::net {
 namespace {
 
@@ -121,6 +123,14 @@ std::string_view reason_phrase(unsigned status) {
     case 511: return "Network Authentication Required";
     default: return "<unknown status code>";
   }
+}
+
+Result<ReplyRole> reply_role(unsigned status, bool upgrade_asked) {
+  // Beast reads any three digits.
+  if (status < 100 || status > 599 || (status == 101 && !upgrade_asked)) {
+    return Error(fmt::format("invalid HTTP status {:03}", status));
+  }
+  return status <= 199 && status != 101 ? ReplyRole::Interim : ReplyRole::Answer;
 }
 
 }  // namespace kestrel::net

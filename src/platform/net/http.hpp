@@ -86,4 +86,11 @@ class Response {
 // The standard reason phrase of a status code, or "<unknown status code>".
 std::string_view reason_phrase(unsigned status);
 
+// What a reply's status makes of it for a request. An interim reply (1xx, such as 100 Continue
+// or 103 Early Hints) comes before the answer and is skipped. 101 Switching Protocols answers
+// only a request that asked for an upgrade: nothing else can be switched to another protocol,
+// so an unasked one is as invalid as a status outside 100 to 599 ("invalid HTTP status 101").
+enum class ReplyRole { Interim, Answer };
+Result<ReplyRole> reply_role(unsigned status, bool upgrade_asked);
+
 }  // namespace kestrel::net

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "platform/async/detached.hpp"
+#include "platform/net/reply_head.hpp"
 #include "platform/net/url.hpp"
 
 namespace kestrel::net {
@@ -37,9 +38,8 @@ namespace {
 
 constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t max_idle_per_host = 8;
-constexpr std::uint32_t header_limit = 64 * 1024;
 
-using Parser = http::response_parser<http::string_body>;
+using Parser = ReplyParser;
 
 struct Connection {
   Connection(const asio::any_io_executor& ex, asio::ssl::context& tls) : stream(asio::make_strand(ex), tls) {}
@@ -184,17 +184,6 @@ awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target
   co_return std::nullopt;
 }
 
-std::unique_ptr<Parser> make_parser(std::size_t body_limit) {
-  auto parser = std::make_unique<Parser>();
-  parser->header_limit(header_limit);
-  parser->body_limit(body_limit);
-  return parser;
-}
-
-// An interim reply (100 Continue, 103 Early Hints) comes before the answer and is skipped;
-// 101 ends HTTP on the connection, so it is the answer.
-bool interim(unsigned status) { return status >= 100 && status <= 199 && status != 101; }
-
 struct Exchange {
   error_code error;
   bool response_began = false;
@@ -203,9 +192,10 @@ struct Exchange {
 // Writes the request and reads the headers of its final reply into `parser`, skipping interim
 // replies: Beast hands each back as a whole message, and each reply needs a fresh parser. One
 // deadline covers the lot, so a server sending interim replies without end is cut off too.
+// A reply that answers nothing (see `reply_role`) ends the reading there.
 awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
-                                          std::unique_ptr<Parser>& parser, Clock::duration limit,
-                                          std::size_t body_limit) {
+                                          bool upgrade_asked, std::unique_ptr<Parser>& parser,
+                                          Clock::duration limit, std::size_t body_limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_after(limit);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
@@ -216,11 +206,12 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
     auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, tuple_awaitable);
     (void)read;
     began = began || parser->got_some() || c.buffer.size() > 0;
-    if (read_error || !interim(parser->get().result_int())) {
+    const auto role = reply_role(parser->get().result_int(), upgrade_asked);
+    if (read_error || !role || *role == ReplyRole::Answer) {
       layer.expires_never();
       co_return Exchange{read_error, began};
     }
-    parser = make_parser(body_limit);
+    parser = make_reply_parser(body_limit);
   }
 }
 
@@ -245,24 +236,6 @@ Error body_failure(const error_code& error, const Parser& parser) {
   const auto declared = parser.content_length();
   if (error == http::error::body_limit || !declared) return failure;
   return failure.context(fmt::format("body ended after {} of {} bytes", parser.get().body().size(), *declared));
-}
-
-// Parses the body bytes that came in with the headers, without waiting for more. A small reply
-// usually arrives whole, and its connection can then go back to the pool at once.
-error_code parse_buffered(Connection& c, Parser& parser) {
-  parser.eager(true);
-  while (!parser.is_done() && c.buffer.size() > 0) {
-    error_code error;
-    const auto used = parser.put(c.buffer.data(), error);
-    c.buffer.consume(used);
-    if (error == http::error::need_more) {
-      if (used == 0) break;
-      continue;
-    }
-    if (error) return error;
-    if (used == 0) break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -377,6 +350,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   const std::string key = fmt::format("{}:{}@{}", target->host, target->port, static_cast<const void*>(loop));
 
   const bool may_repeat = repeatable(http_request->method());
+  const bool upgrade_asked = http_request->count(http::field::upgrade) > 0;
   auto c = state->take(key);
   if (c && unusable(*c)) c.reset();
   bool reused = c != nullptr;
@@ -388,10 +362,10 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
                                              asio::use_awaitable);
       if (failure) co_return sending_error(request.url, std::move(*failure));
     }
-    auto parser = make_parser(state->options.body_limit);
+    auto parser = make_reply_parser(state->options.body_limit);
     auto exchange = co_await asio::co_spawn(
         c->stream.get_executor(),
-        write_and_read_header(*c, *http_request, parser, timeouts.headers, state->options.body_limit),
+        write_and_read_header(*c, *http_request, upgrade_asked, parser, timeouts.headers, state->options.body_limit),
         asio::use_awaitable);
     if (exchange.error) {
       // A pooled connection the server has since closed fails before any byte of a response
@@ -406,11 +380,10 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       }
       co_return sending_error(request.url, exchange.error.message());
     }
-    // Beast reads any three digits; a status outside HTTP's classes answers nothing.
-    if (const unsigned status = parser->get().result_int(); status < 100 || status > 599) {
-      co_return sending_error(request.url, fmt::format("invalid HTTP status {:03}", status));
+    if (auto role = reply_role(parser->get().result_int(), upgrade_asked); !role) {
+      co_return sending_error(request.url, std::move(role).error());
     }
-    if (auto error = parse_buffered(*c, *parser)) {
+    if (auto error = parse_buffered(c->buffer, *parser)) {
       co_return Response(parser->get().result_int(), copy_headers(parser->get().base()), request.url,
                          std::make_unique<FailedBody>(error.message()));
     }

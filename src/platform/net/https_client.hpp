@@ -43,7 +43,8 @@ struct ClientOptions {
 // other (POST, PATCH) may have been acted on, so it fails instead. A pooled connection is taken
 // only after checking that the server has neither closed it nor sent anything since its last
 // reply, and one whose reply was followed by more bytes is never pooled. Interim replies (1xx
-// but 101) are skipped to the final one; a status outside 100 to 599 fails the request.
+// but 101) are skipped to the final one; a status outside 100 to 599 fails the request, as
+// 101 does unless the request asked for an upgrade (`reply_role`).
 class HttpsClient {
  public:
   static Result<HttpsClient> create(ClientOptions options);

@@ -1,6 +1,7 @@
 #include "platform/net/ws_client.hpp"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -9,8 +10,11 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,11 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr auto step_limit = 15s;
 
-// Awaits a task spawned on the connection's strand without letting a cancellation reach it:
-// Asio 1.81 forwards a cancellation to a task on another executor by posting it there, and the
-// post can outlive the finished task (a crash we met when a call was hung up during a write).
-// A cancelled caller stops at its next wait instead; every step here has its own time limit.
-auto uncancelled() { return asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable); }
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 
 struct HostPort {
@@ -64,18 +63,55 @@ using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 // The live connection, shared by the read pump and the writer; every operation on it runs on
 // its strand, which gives one reader and one writer at a time.
 struct Connection {
-  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls)
+  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls,
+             std::chrono::steady_clock::duration write_limit)
       : strand(std::move(strand)),
         tls(std::move(tls)),
-        ws(this->strand, *static_cast<asio::ssl::context*>(this->tls.native())) {}
+        ws(this->strand, *static_cast<asio::ssl::context*>(this->tls.native())),
+        write_limit(write_limit) {}
+
+  // On the strand: ends whatever waits on the socket, now and for every later step.
+  void abandon() {
+    abandoned = true;
+    beast::get_lowest_layer(ws).close();
+  }
 
   asio::strand<asio::any_io_executor> strand;
   TlsContext tls;  // outlives the stream that refers to it
   Stream ws;
+  std::chrono::steady_clock::duration write_limit;
   // The peer's close frame, kept as it arrives: Beast then answers it and shuts TLS down, and a
   // failure there comes back as the read's error in place of `closed`.
   std::optional<websocket::close_reason> peer_close;
+  bool abandoned = false;  // read and written on the strand only
 };
+
+// Runs `step` as a task on the connection's strand and hands back its value. The caller's
+// cancellation never reaches the task itself: Asio 1.81 forwards a cancellation to a task on
+// another executor by posting it there, and the post can outlive the finished task (a crash we
+// met when a call was hung up during a write). Instead the cancellation posts an abandon of the
+// connection, which holds it alive: the task's step fails at once, and the caller gets
+// operation_aborted as from any cancelled operation.
+template <class T>
+asio::awaitable<T> on_strand(std::shared_ptr<Connection> c, asio::awaitable<T> step) {
+  auto cancellation = co_await asio::this_coro::cancellation_state;
+  auto slot = cancellation.slot();
+  if (slot.is_connected()) {
+    slot.assign([c](asio::cancellation_type) { asio::post(c->strand, [c] { c->abandon(); }); });
+  }
+  // co_spawn needs a default-constructible result, which a Result is not.
+  auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+    co_return co_await std::move(inner);
+  };
+  auto task = wrapped(std::move(step));
+  auto out = co_await asio::co_spawn(c->strand, std::move(task),
+                                     asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+  if (slot.is_connected()) slot.clear();
+  if (cancellation.cancelled() != asio::cancellation_type::none) {
+    throw boost::system::system_error(asio::error::operation_aborted);
+  }
+  co_return std::move(*out);
+}
 
 }  // namespace
 
@@ -99,9 +135,20 @@ struct WsWriter::Shared {
 namespace {
 
 asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> c, std::string text) {
+  // The write's own time limit: the WebSocket's timer watches only the opening handshake and
+  // idle reads, and TCP waits on a peer that stops reading for many minutes.
+  auto expired = std::make_shared<bool>(false);
+  asio::steady_timer limit(c->strand, c->write_limit);
+  limit.async_wait([c, expired](boost::system::error_code ec) {
+    if (ec) return;  // the write finished first
+    *expired = true;
+    c->abandon();
+  });
   c->ws.text(true);
   auto [ec, written] = co_await c->ws.async_write(asio::buffer(text), as_result);
   (void)written;
+  limit.cancel();
+  if (*expired) co_return failure("write", beast::error::timeout);
   if (ec) co_return failure("write", ec);
   co_return Status{};
 }
@@ -132,17 +179,14 @@ asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsI
   }
 }
 
-asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_io_executor> strand,
-                                                         std::string host, std::string target,
-                                                         WsOptions options) {
+asio::awaitable<Result<WsConnection>> connect_on_strand(std::shared_ptr<Connection> c, std::string host,
+                                                         std::string target, WsOptions options) {
   const auto [name, port] = split_host(host);
-  auto tls = options.tls ? Result<TlsContext>(*options.tls) : TlsContext::system_roots();
-  if (!tls) co_return std::move(tls).error();
-  auto c = std::make_shared<Connection>(strand, std::move(*tls));
-
-  // The system resolver keeps its own time limits; its lookups cannot be cut short.
-  tcp::resolver resolver(strand);
+  // The system resolver keeps its own time limits; its lookups cannot be cut short, but an
+  // abandon meanwhile stops the steps after it.
+  tcp::resolver resolver(c->strand);
   auto [resolve_ec, endpoints] = co_await resolver.async_resolve(name, port, as_result);
+  if (c->abandoned) co_return failure("resolve", asio::error::operation_aborted);
   if (resolve_ec) co_return failure("resolve", resolve_ec);
 
   auto& tcp_layer = beast::get_lowest_layer(c->ws);
@@ -184,39 +228,29 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(asio::strand<asio::any_i
   if (ws_ec) co_return failure("WebSocket handshake", ws_ec);
 
   auto [tx, rx] = async::make_queue<WsIncoming>();
-  async::spawn_detached(strand, read_pump(c, std::move(tx), options.report_close));
+  async::spawn_detached(c->strand, read_pump(c, std::move(tx), options.report_close));
   co_return WsConnection{std::move(rx), WsWriter(std::make_shared<WsWriter::Shared>(std::move(c)))};
 }
 
 }  // namespace
 
-std::string close_text(const WsMessage& close) {
-  if (close.close_code == 0) return {};
-  std::string text = std::to_string(close.close_code);
-  if (!close.data.empty()) text.append(" ").append(close.data);
-  return text;
-}
-
 WsWriter::WsWriter(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 async::awaitable<Status> WsWriter::write_text(std::string text) {
   auto c = shared_->connection;
-  auto strand = c->strand;
-  co_return co_await asio::co_spawn(strand, write_on_strand(std::move(c), std::move(text)), uncancelled());
+  // Named rather than built inside the co_await: g++ 12 destroys some temporaries of a
+  // co_await expression twice.
+  auto writing = write_on_strand(c, std::move(text));
+  co_return co_await on_strand(std::move(c), std::move(writing));
 }
 
 async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
                                                   std::string target, WsOptions options) {
-  auto strand = asio::make_strand(ex);
-  // co_spawn needs a default-constructible result, which a Result is not.
-  std::optional<Result<WsConnection>> out;
-  co_await asio::co_spawn(
-      strand,
-      [&]() -> asio::awaitable<void> {
-        out.emplace(co_await connect_on_strand(strand, std::move(host), std::move(target), options));
-      },
-      uncancelled());
-  co_return std::move(*out);
+  auto tls = options.tls ? Result<TlsContext>(*options.tls) : TlsContext::system_roots();
+  if (!tls) co_return std::move(tls).error();
+  auto c = std::make_shared<Connection>(asio::make_strand(ex), std::move(*tls), options.write_limit);
+  auto connecting = connect_on_strand(c, std::move(host), std::move(target), std::move(options));
+  co_return co_await on_strand(std::move(c), std::move(connecting));
 }
 
 }  // namespace kestrel::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,22 +11,9 @@
 #include "platform/async/queue.hpp"
 #include "platform/error/result.hpp"
 #include "platform/net/tls_context.hpp"
+#include "platform/net/ws_message.hpp"
 
 namespace kestrel::net {
-
-// One message as it arrived; a binary message's bytes are not checked here. A close message
-// (only with WsOptions::report_close) carries the peer's close reason, empty when it gave none,
-// and its close code, 0 when it gave none.
-struct WsMessage {
-  std::string data;
-  bool binary = false;
-  bool close = false;
-  std::uint16_t close_code = 0;
-};
-
-// A close message's code and reason as one text, "4004 Authentication failed." ("4000" without
-// a reason); empty when the peer gave no code.
-std::string close_text(const WsMessage& close);
 
 // What the reading half yields: each message in order, then at most one error when the
 // connection broke. The queue closes after a close frame from the peer or after that error.
@@ -58,12 +46,19 @@ struct WsOptions {
   // for a client that shows why it was sent away. It does so too when the closing handshake
   // after it fails (data after the close frame, a hang-up before TLS's own close).
   bool report_close = false;
+  // How long one write may take. A peer that stops reading would otherwise hold it for as long
+  // as TCP keeps the connection; past the limit the connection is closed.
+  std::chrono::steady_clock::duration write_limit = std::chrono::seconds(15);
 };
 
 // Opens wss://{host}{target}, where host is "name" or "name:port" (443 when left out), with
 // only the protocol's own headers in the opening handshake. The peer's certificate is verified
-// for the host against the options' roots, as the HTTPS client does. Connecting, the TLS handshake and the opening
-// handshake each have 15 seconds; reading has no time limit.
+// for the host against the options' roots, as the HTTPS client does. Connecting, the TLS
+// handshake and the opening handshake each have 15 seconds; reading has no time limit.
+//
+// Cancelling a connect, or a write, closes the connection at once and throws
+// operation_aborted, as Asio's own operations do: a caller that gives up on a stalled peer
+// leaves nothing open behind it.
 async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::string host,
                                                   std::string target, WsOptions options = {});
 

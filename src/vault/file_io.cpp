@@ -19,21 +19,6 @@ constexpr std::size_t temporary_suffix_length = 6;  // mkstemp's XXXXXX
 
 Error system_error(int code) { return Error(std::generic_category().message(code)); }
 
-// Closes the descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Closes the descriptor and, unless released, removes the temporary file it was opened on.
 class TemporaryFile {
  public:
@@ -87,6 +72,8 @@ void sync_folder(const std::filesystem::path& folder) {
 void remove_foreign_access(const char* path) {
   struct stat found {};
   if (::stat(path, &found) != 0 || found.st_uid != ::geteuid()) return;
+  // Only what a vault and its folder can be: a link to a device must not change the device.
+  if (!S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)) return;
   if ((found.st_mode & 077) == 0) return;
   [[maybe_unused]] const int ignored = ::chmod(path, found.st_mode & 07700);
 }
@@ -107,20 +94,39 @@ Result<std::string> read_all(int fd) {
 
 }  // namespace
 
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<RegularFile> open_regular_file(const std::filesystem::path& path, int flags, const std::string& context) {
+  // Without O_NONBLOCK, opening a FIFO waits for its other end and a serial line for its carrier.
+  Descriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+  if (fd.get() < 0) return system_error(errno).context(context);
+  struct stat found {};
+  if (::fstat(fd.get(), &found) != 0) return system_error(errno).context(context);
+  if (!S_ISREG(found.st_mode)) return Error("not a regular file: " + path.string());
+  // A regular file's reads and writes then block as usual, whatever its file system makes of the flag.
+  if (const int status = ::fcntl(fd.get(), F_GETFL); status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0)
+    return system_error(errno).context(context);
+  return RegularFile{std::move(fd), static_cast<std::uintmax_t>(found.st_size)};
+}
+
 bool something_at(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
+bool gone(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
 Result<std::string> read_vault_file(const std::filesystem::path& path) {
   const auto context = "read " + path.string();
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return system_error(errno).context(context);
-  struct stat found {};
-  if (::fstat(fd.get(), &found) != 0) return system_error(errno).context(context);
-  if (S_ISREG(found.st_mode) && static_cast<std::uintmax_t>(found.st_size) > largest_vault_file)
-    return Error("vault file too large: " + path.string());
-  auto content = read_all(fd.get());
+  auto file = open_regular_file(path, O_RDONLY, context);
+  if (!file) return std::move(file).error();
+  if (file->size > largest_vault_file) return Error("vault file too large: " + path.string());
+  auto content = read_all(file->fd.get());
   if (!content) return std::move(content).error().context(context);
   if (!text::is_valid_utf8(*content)) return Error("stream did not contain valid UTF-8").context(context);
   return content;

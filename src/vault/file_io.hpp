@@ -4,10 +4,37 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/error/result.hpp"
 
 namespace kestrel::vault {
+
+// An open file descriptor, closed when this goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A regular file opened by `open_regular_file`, with its size when it was opened.
+struct RegularFile {
+  Descriptor fd;
+  std::uintmax_t size = 0;
+};
+
+// Opens the file at `path` with `flags` (mode 0600 when O_CREAT makes it), never waiting: a FIFO,
+// a device or a folder there is refused with "not a regular file: {path}" before a byte is read or
+// written. The system's errors carry `context` as their outer message.
+Result<RegularFile> open_regular_file(const std::filesystem::path& path, int flags, const std::string& context);
 
 // A vault holds a few accounts in well under a kilobyte; anything this large is not one.
 inline constexpr std::uintmax_t largest_vault_file = 1 << 20;
@@ -15,9 +42,14 @@ inline constexpr std::uintmax_t largest_vault_file = 1 << 20;
 // True unless the file system says nothing is at `path` (a dangling link counts as present).
 bool something_at(const std::filesystem::path& path);
 
-// The whole vault file as UTF-8 text. A file larger than `largest_vault_file` is refused with
-// "vault file too large: {path}" before any of it is read; other failures are "read {path}"
-// with the system's error or "stream did not contain valid UTF-8" as cause.
+// True when the file system says nothing is at `path` once links are followed: the file was
+// moved away or deleted, or a link to it dangles. A path that cannot be examined is not gone.
+bool gone(const std::filesystem::path& path);
+
+// The whole vault file as UTF-8 text. Anything but a regular file is refused with "not a regular
+// file: {path}" and a file larger than `largest_vault_file` with "vault file too large: {path}",
+// both before any of it is read; other failures are "read {path}" with the system's error or
+// "stream did not contain valid UTF-8" as cause.
 Result<std::string> read_vault_file(const std::filesystem::path& path);
 
 // When the file at `path` and its folder belong to this user, takes group and other access off

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "vault/file_io.hpp"
+
 namespace kestrel::vault {
 namespace {
 
@@ -22,8 +24,8 @@ std::filesystem::path lock_path(const std::filesystem::path& vault) {
   return path;
 }
 
-int open_lock_file(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+Result<RegularFile> open_lock_file(const std::filesystem::path& path) {
+  return open_regular_file(path, O_RDWR | O_CREAT, path.string());
 }
 
 bool lock_now(int fd) {
@@ -37,9 +39,10 @@ bool lock_now(int fd) {
 
 Result<SaveLock> SaveLock::take(const std::filesystem::path& vault) {
   const auto path = lock_path(vault);
-  const int fd = open_lock_file(path);
-  if (fd < 0) return Error(std::generic_category().message(errno)).context(path.string());
-  SaveLock lock(fd);
+  auto file = open_lock_file(path);
+  if (!file) return std::move(file).error();
+  SaveLock lock(std::move(file->fd));
+  const int fd = lock.fd_.get();
   // Polled rather than waited for in flock, so a save held up by a stuck process ends.
   for (auto waited = 0ms; !lock_now(fd); waited += poll) {
     if (errno != EWOULDBLOCK) return Error(std::generic_category().message(errno)).context(path.string());
@@ -50,17 +53,11 @@ Result<SaveLock> SaveLock::take(const std::filesystem::path& vault) {
 }
 
 std::optional<SaveLock> SaveLock::take_if_free(const std::filesystem::path& vault) {
-  const int fd = open_lock_file(lock_path(vault));
-  if (fd < 0) return std::nullopt;
-  SaveLock lock(fd);
-  if (!lock_now(fd)) return std::nullopt;
+  auto file = open_lock_file(lock_path(vault));
+  if (!file) return std::nullopt;
+  SaveLock lock(std::move(file->fd));
+  if (!lock_now(lock.fd_.get())) return std::nullopt;
   return lock;
-}
-
-SaveLock::SaveLock(SaveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-SaveLock::~SaveLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
 }
 
 }  // namespace kestrel::vault

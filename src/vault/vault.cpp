@@ -64,11 +64,29 @@ Result<std::vector<Account>> Vault::unlock(std::string_view password) {
   }
   const auto path = file_to_read();
   make_private(path);
-  return read_accounts_from(path, password, "wrong password");
+  auto accounts = read_accounts_from(path, password, "wrong password");
+  if (accounts) source_ = path == current ? Source::Current : Source::Legacy;
+  return accounts;
+}
+
+Result<std::optional<std::filesystem::path>> Vault::file_to_update() const {
+  if (source_ == Source::Nothing) {
+    const auto path = file_to_read();
+    if (!something_at(path)) return std::nullopt;
+    return std::optional(path);
+  }
+  // A current file saved since by another process holds the legacy list and its changes.
+  const auto current = vault_path();
+  const auto path = source_ == Source::Legacy && !something_at(current) ? legacy_vault_path() : current;
+  // Moved away by a sync tool or a backup script: starting from nothing would drop every account.
+  if (gone(path)) return Error("the vault file is gone: " + path.string());
+  return std::optional(path);
 }
 
 Result<std::vector<Account>> Vault::save(std::string_view password, const Change& change) {
   const auto path = vault_path();
+  // Asked before the folder and the lock file are made, so a vault that has gone finds nothing new.
+  if (auto from = file_to_update(); !from) return std::move(from).error();
   if (path.has_parent_path()) {
     if (auto made = make_private_folders(path.parent_path()); !made) return std::move(made).error();
   }
@@ -76,9 +94,12 @@ Result<std::vector<Account>> Vault::save(std::string_view password, const Change
   if (!lock) return std::move(lock).error();
   remove_stale_temporaries(path);
 
+  // Asked again: another process may have saved or moved the file while this one waited.
+  auto from = file_to_update();
+  if (!from) return std::move(from).error();
   std::vector<Account> accounts;
-  if (const auto on_disk = file_to_read(); something_at(on_disk)) {
-    auto listed = read_accounts_from(on_disk, password, "the vault was changed by another kestrel");
+  if (*from) {
+    auto listed = read_accounts_from(**from, password, "the vault was changed by another kestrel");
     if (!listed) return std::move(listed).error();
     accounts = std::move(*listed);
   }
@@ -94,6 +115,7 @@ Result<std::vector<Account>> Vault::save(std::string_view password, const Change
   auto text = write_sealed_file(**cipher, salt, nonce, accounts);
   if (!text) return std::move(text).error();
   if (auto replaced = replace_file(path, *text); !replaced) return std::move(replaced).error();
+  source_ = Source::Current;
   return accounts;
 }
 

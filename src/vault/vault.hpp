@@ -29,7 +29,8 @@ using Change = std::variant<AddAccount, DeleteAccount>;
 // One process's use of the vault. Other processes may save the same file meanwhile, so a save
 // changes what is on disk rather than writing this process's list over it. The key of the file
 // last read or written is kept, so re-reading a file no one else has written since costs no
-// key derivation; every call is given the same master password.
+// key derivation; every call is given the same master password. Which file that was is kept
+// too: a save starts from it again, never from an empty list or the legacy file in its place.
 class Vault {
  public:
   Vault() = default;
@@ -37,15 +38,18 @@ class Vault {
   // Reads vault_path(), or legacy_vault_path() when nothing is at the current path, opens it
   // with `password` and returns the accounts in the file's order. On the way it removes the
   // temporary files of killed saves and takes group and other access off the file and its
-  // folder. Fails with "read …", "vault file too large: …", "parse vault file", "vault file
-  // damaged: …", "wrong password" or "parse accounts".
+  // folder. Fails with "read …", "not a regular file: …", "vault file too large: …", "parse
+  // vault file", "vault file damaged: …", "wrong password" or "parse accounts".
   Result<std::vector<Account>> unlock(std::string_view password);
 
-  // Under the save lock: re-reads the file on disk (as unlock chooses it; none is an empty
-  // list), applies `change`, seals the result under a fresh salt and nonce and replaces the
-  // file at vault_path(). Returns the list now saved. When the file on disk does not open with
-  // `password`, fails with "the vault was changed by another kestrel"; any failure leaves the
-  // file as it was.
+  // Under the save lock: re-reads the file on disk, applies `change`, seals the result under a
+  // fresh salt and nonce and replaces the file at vault_path(). Returns the list now saved.
+  // The file re-read is the current one once this vault has read or written it; after an
+  // unlock of the legacy file, that file until another process has saved the current one; on a
+  // vault that has read nothing, whichever unlock would choose, none being an empty list. When
+  // that file has gone, fails with "the vault file is gone: {path}" before anything is made;
+  // when it does not open with `password`, with "the vault was changed by another kestrel".
+  // Any failure leaves the files as they were.
   Result<std::vector<Account>> save(std::string_view password, const Change& change);
 
  private:
@@ -53,6 +57,10 @@ class Vault {
     Salt salt;
     VaultCipher cipher;
   };
+  enum class Source { Nothing, Current, Legacy };
+
+  // The file a save starts from; none when this vault has read nothing and no file is there.
+  Result<std::optional<std::filesystem::path>> file_to_update() const;
 
   // The accounts of the file at `path`, opened with `password`; `refusal` is the failure when
   // they do not open with it.
@@ -63,6 +71,7 @@ class Vault {
   Result<const VaultCipher*> cipher_for(std::string_view password, const Salt& salt);
 
   std::optional<Known> known_;
+  Source source_ = Source::Nothing;  // the file last read or written
 };
 
 // Unlocks with a vault of its own: for a caller that saves nothing later.

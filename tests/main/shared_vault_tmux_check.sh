@@ -5,8 +5,12 @@
 #   2. two copies unlock it and wait in the picker; each adds an account there, one after the
 #      other; the second one's picker then lists the first one's account too;
 #   3. the next start lists all three accounts.
-#   4. with a FIFO in the vault's place, the unlock's read never ends: Esc still ends the
-#      program within a second, with status 0 and the terminal as it was.
+#   4. with a FIFO in the vault's place, the unlock says so at once instead of waiting on it,
+#      and Esc ends the program;
+#   5. the vault of three is unlocked and then moved away, as a sync tool or a backup script
+#      does; an account added from the picker and one added from the session switcher are each
+#      refused with the reason on screen, nothing is written at the vault's path, the moved file
+#      is left as it was, and the picker still lists the three and the one added this run.
 # Every run ends with status 0, nothing on standard error, and stty -a as before.
 # Usage: shared_vault_tmux_check.sh KESTREL FAKE_SERVICE [--show]
 set -eu
@@ -26,7 +30,8 @@ typed() { tm send-keys -t "$1" -l "$2"; }
 
 # Three tokens, each of its own user; the lists of servers and direct messages are empty.
 routes=""
-for who in "good 42 tester Test User" "second 43 other Second Self" "third 44 passing Passing Through"; do
+for who in "good 42 tester Test User" "second 43 other Second Self" "third 44 passing Passing Through" \
+    "fourth 45 late Late Comer" "fifth 46 last Last One"; do
   set -- $who
   routes="$routes{\"method\": \"GET\", \"target\": \"/api/v10/users/@me\", \"authorization\": \"$1\",
     \"replies\": [{\"status\": 200, \"json\": {\"id\": \"$2\", \"username\": \"$3\", \"global_name\": \"$4 $5\"}}]},"
@@ -64,6 +69,12 @@ add_account() {  # add_account PANE TOKEN NAME: in an open add-account dialog
   wait_in "$1" "authenticated as @$3"
   keys "$1" Enter
 }
+expect_listed() {  # expect_listed PANE RUN NAME...: each name is on the pane
+  p=$1; run=$2; shift 2
+  for name in "$@"; do
+    pane "$p" | grep -qF "$name" || failed "run $run: $name is not listed"
+  done
+}
 unlock() {  # unlock PANE
   wait_in "$1" "unlock vault"
   typed "$1" "hunter22"; keys "$1" Enter
@@ -100,29 +111,54 @@ end_run vault-b 3
 # 3. The next start lists all three.
 start_run vault-a 4
 unlock vault-a
-for name in "Test User" "Second Self" "Passing Through"; do
-  pane vault-a | grep -qF "$name" || failed "run 4: $name is not listed"
-done
+expect_listed vault-a 4 "Test User" "Second Self" "Passing Through"
 picker=$(pane vault-a)
 keys vault-a q
 end_run vault-a 4
 
-# 4. Esc while the unlock's read is stuck on a FIFO.
+# 4. A FIFO in the vault's place is refused at once; Esc then quits.
 start_run vault-a 5 "$work/fifo-home"
 wait_in vault-a "unlock vault"
 typed vault-a "hunter22"; keys vault-a Enter
-wait_in vault-a "decrypting"
+wait_in vault-a "not a regular file"
+fifo_form=$(pane vault-a)
 keys vault-a Escape
-i=0
-while ! pane vault-a | grep -qF "finished5"; do
-  i=$((i + 1))
-  [ $i -gt 10 ] && { failed "run 5: still running a second after Esc"; break; }
-  sleep 0.1
-done
 end_run vault-a 5
+
+# 5. The vault moved away after the unlock.
+vault="$work/home/.config/kestrel/vault.json"
+start_run vault-a 6
+unlock vault-a
+mv "$vault" "$work/moved-away.json"
+cp "$work/moved-away.json" "$work/moved-copy.json"
+keys vault-a a
+add_account vault-a fourth late
+wait_in vault-a "error · press any key"
+pane vault-a | grep -qF "the vault file is gone" || failed "run 6: the picker's add does not say the vault is gone"
+gone_box=$(pane vault-a)
+keys vault-a x
+wait_in vault-a "choose account"
+expect_listed vault-a 6 "Test User" "Second Self" "Passing Through" "Late Comer"
+picker_after=$(pane vault-a)
+keys vault-a Enter
+wait_in vault-a "NORMAL"
+keys vault-a C-s
+wait_in vault-a "switch session"
+keys vault-a a
+add_account vault-a fifth last
+wait_in vault-a "save failed: the vault file is gone"
+main_screen=$(pane vault-a)
+keys vault-a C-c
+end_run vault-a 6
+[ -e "$vault" ] || [ -L "$vault" ] && failed "run 6: something was written at the vault's path"
+cmp -s "$work/moved-away.json" "$work/moved-copy.json" || failed "run 6: the moved vault was changed"
 
 if [ -n "$show" ]; then
   echo "--- the second copy's picker after its add ---"; echo "$picker_b"
   echo "--- the next start's picker ---"; echo "$picker"
+  echo "--- the unlock over a FIFO ---"; echo "$fifo_form"
+  echo "--- the picker's add with the vault moved away ---"; echo "$gone_box"
+  echo "--- the picker after it ---"; echo "$picker_after"
+  echo "--- the switcher's add with the vault moved away ---"; echo "$main_screen"
 fi
 exit $fail

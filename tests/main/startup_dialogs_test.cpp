@@ -289,15 +289,20 @@ std::string unbroken(const std::string& screen) {
   return out;
 }
 
-TEST_F(Boot, UnlockSaysWhichFileCouldNotBeReadAndWhy) {
-  std::filesystem::create_directories(config.current());
+// A FIFO in the vault's place would hold the read, and the spinner, until something wrote to it.
+TEST_F(Boot, UnlockSaysWhatIsInThePlaceOfTheVaultFile) {
+  std::filesystem::create_directories(config.current().parent_path());
+  ASSERT_EQ(::mkfifo(config.current().c_str(), 0600), 0);
   start();
   h.type("secret1");
   h.key(named_key(KeyCode::Enter));
-  ASSERT_TRUE(h.wait_for_text("Is a")) << h.screen_text();
-  std::string expected = "read " + config.current().string() + ": Is a directory";
+  const bool told = h.wait_for_text("not a regular");
+  if (!told) ::close(::open(config.current().c_str(), O_WRONLY | O_NONBLOCK));  // lets the read go
+  ASSERT_TRUE(told) << h.screen_text();
+  std::string expected = "not a regular file: " + config.current().string();
   std::erase(expected, ' ');
   EXPECT_NE(unbroken(h.screen_text()).find(expected), std::string::npos) << h.screen_text();
+  EXPECT_FALSE(h.shows("decrypting…"));
 }
 
 TEST_F(Boot, UnlockSpinnerTurnsWhileTheKeyIsDerived) {
@@ -511,7 +516,7 @@ class ReadOnlyFolder {
   bool immutable_ = false;
 };
 
-TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndTheListStaysInMemory) {
+TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndThePickerListsWhatIsSavedAndAddedThisRun) {
   seed({tess});
   unlock();
   ReadOnlyFolder read_only(config.current().parent_path());
@@ -528,8 +533,9 @@ TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndTheListStaysInMemory) {
   h.key(char_key(U'y'));
   ASSERT_TRUE(h.shows("save failed: ")) << h.screen_text();
   h.key(named_key(KeyCode::Enter));
-  ASSERT_EQ(picker_rows().size(), 1u);
-  EXPECT_NE(picker_rows()[0].find("@otto"), std::string::npos);
+  ASSERT_TRUE(h.shows(" choose account "));
+  EXPECT_EQ(picker_rows().size(), 2u) << "a delete that was not saved deletes nothing";
+  EXPECT_TRUE(h.shows("save failed: ")) << "the picker says why";
   EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{tess}) << "the file is as it was";
 }
 
@@ -566,6 +572,52 @@ std::string error_box_text(const tui::Buffer& buf) {
     for (int x = left + 1; x < right; ++x)
       if (buf.at(x, y).symbol.view() != " ") text += buf.at(x, y).symbol.view();
   return text;
+}
+
+// The vault moved away after the unlock, as a sync tool or a backup script does: no save starts
+// from an empty list in its place, each failure is told, and the picker keeps the list as saved,
+// with an account added meanwhile kept for this run alone.
+TEST_F(Boot, AVaultMovedAwayIsNotRewrittenByThePickersSaves) {
+  const vault::Account ann{"Ann", "50", "ann", "t50"};
+  const vault::Account bob{"Bob", "51", "bob", "t51"};
+  seed({tess, ann, bob});
+  unlock();
+  const auto moved = config.base() / "moved-away.json";
+  std::filesystem::rename(config.current(), moved);
+  const std::string kept = vault::test::read_file(moved);
+  std::string told = "save failed: the vault file is gone: " + config.current().string();
+
+  h.key(char_key(U'j'));
+  h.key(char_key(U'd'));
+  h.key(char_key(U'y'));
+  ASSERT_TRUE(h.shows(" error · press any key ")) << h.screen_text();
+  std::erase(told, ' ');
+  EXPECT_NE(error_box_text(h.shown()).find(told), std::string::npos) << h.screen_text();
+  h.key(char_key(U'x'));
+  ASSERT_TRUE(h.shows(" choose account "));
+  ASSERT_EQ(picker_rows().size(), 3u) << h.screen_text();
+  EXPECT_NE(picker_rows()[1].find("@ann"), std::string::npos) << "the account whose delete failed is listed";
+  EXPECT_TRUE(h.shows("save failed: the vault file is gone")) << h.screen_text();
+
+  h.key(char_key(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
+  EXPECT_NE(error_box_text(h.shown()).find(told), std::string::npos) << h.screen_text();
+  h.key(char_key(U'x'));
+  ASSERT_EQ(picker_rows().size(), 4u) << h.screen_text();
+  EXPECT_NE(picker_rows()[3].find("@otto"), std::string::npos);
+
+  EXPECT_FALSE(std::filesystem::exists(config.current())) << "nothing written";
+  EXPECT_EQ(vault::test::read_file(moved), kept);
+  h.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(h.run_until([&] { return booted.has_value(); }));
+  ASSERT_TRUE(*booted && booted->value().has_value());
+  EXPECT_EQ(result().accounts, (std::vector<vault::Account>{tess, ann, bob, otto}));
+  // The main loop saves with the vault start-up unlocked: it refuses as well.
+  const auto later = booted->value()->store.save("secret1", vault::AddAccount{otto});
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().outer(), "the vault file is gone: " + config.current().string());
+  EXPECT_FALSE(std::filesystem::exists(config.current()));
 }
 
 // The first run's save fails in the ways a new user's machine can make it fail; each time the

@@ -177,12 +177,12 @@ TEST(Save, UncreatableFolderFailsWithMkdirAndWritesNothing) {
   EXPECT_EQ(read_file(config.base() / "plain-file"), "in the way");
 }
 
-TEST(Save, AFolderInThePlaceOfTheFileIsAReadErrorAndLeavesNoTemporaryFile) {
+TEST(Save, AFolderInThePlaceOfTheFileIsRefusedAndLeavesNoTemporaryFile) {
   ConfigFolder config;
   write_file(config.current() / "occupied", "x");
   const auto saved = test::seed("pw", fixture_accounts);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().chain(), "read " + config.current().string() + ": Is a directory");
+  EXPECT_EQ(saved.error().chain(), "not a regular file: " + config.current().string());
   EXPECT_EQ(read_file(config.current() / "occupied"), "x");
   EXPECT_EQ(folder_names(config), vault_and_lock);
 }
@@ -280,7 +280,7 @@ TEST(Unlock, FilesThatCannotBeReadNameThePathAndTheReason) {
   ConfigFolder config;
   const std::string path = config.current().string();
   std::filesystem::create_directories(config.current());
-  EXPECT_EQ(unlock(fixture_password).error().chain(), "read " + path + ": Is a directory");
+  EXPECT_EQ(unlock(fixture_password).error().chain(), "not a regular file: " + path);
   std::filesystem::remove(config.current());
 
   // Refused from its size alone: not a byte of it is read, so it is never taken for text.

@@ -25,22 +25,34 @@ bool something_at(const std::filesystem::path& path) {
 
 bool vault_present() { return something_at(vault::vault_path()) || something_at(vault::legacy_vault_path()); }
 
-// Saves the change. The list becomes the one now saved, which holds the changes of other
-// processes too; after a failure, shown in the error box, it keeps the change for this run
-// alone. Fails only when the error box does.
-async::awaitable<Status> save_or_say(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
-                                     const vault::Change& change, std::vector<vault::Account>& accounts) {
-  auto saved = store.save(password.view(), change);
-  if (saved) {
-    accounts = std::move(*saved);
-    co_return Status{};
-  }
-  co_return co_await error_dialog(context, fmt::format("save failed: {}", saved.error().chain()));
+bool listed(const std::vector<vault::Account>& accounts, std::string_view user_id) {
+  return std::any_of(accounts.begin(), accounts.end(), [&](const vault::Account& a) { return a.user_id == user_id; });
 }
 
-bool listed(const std::vector<vault::Account>& accounts, const vault::Account& account) {
-  return std::any_of(accounts.begin(), accounts.end(),
-                     [&](const vault::Account& a) { return a.user_id == account.user_id; });
+// The accounts the picker lists: the vault's as last read or saved, which holds the changes of
+// other processes too, then those added in this run whose save failed, which stay for this run
+// alone. A save that fails changes nothing else: a delete that was not saved deletes nothing.
+struct PickerList {
+  std::vector<vault::Account> saved;
+  std::vector<vault::Account> unsaved;
+
+  std::vector<vault::Account> all() const {
+    std::vector<vault::Account> out = saved;
+    for (const vault::Account& account : unsaved)
+      if (!listed(out, account.user_id)) out.push_back(account.clone());
+    return out;
+  }
+  void take_saved(std::vector<vault::Account> now) {
+    saved = std::move(now);
+    std::erase_if(unsaved, [&](const vault::Account& a) { return listed(saved, a.user_id); });
+  }
+};
+
+// Says why a save failed, in the error box and then in the picker over the list it keeps. Fails
+// only when the error box does.
+async::awaitable<Status> say_save_failed(DialogContext& context, const Error& failure, std::string& notice) {
+  notice = fmt::format("save failed: {}", failure.chain());
+  co_return co_await error_dialog(context, notice);
 }
 
 async::awaitable<Booted> first_run(DialogContext& context) {
@@ -53,30 +65,47 @@ async::awaitable<Booted> first_run(DialogContext& context) {
   std::string user_id = (*added)->user_id;
   std::vector<vault::Account> accounts{(*added)->clone()};
   vault::Vault store;
-  const vault::Change change = vault::AddAccount{std::move(**added)};
-  if (Status told = co_await save_or_say(context, store, **password, change, accounts); !told)
-    co_return std::move(told).error();
+  if (auto saved = store.save((*password)->view(), vault::AddAccount{std::move(**added)})) {
+    accounts = std::move(*saved);
+  } else {
+    std::string said;  // the account goes on unsaved for this run
+    if (Status told = co_await say_save_failed(context, saved.error(), said); !told) co_return std::move(told).error();
+  }
   co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt, std::move(store)};
 }
 
-// Adds an account from the picker, or to an empty list, and saves the list; an account listed
-// already is dropped with `notice` saying so. False when the user cancelled an add to an empty
-// list: start-up then ends.
+// Adds an account from the picker, or to an empty list, and saves it; an account listed already
+// is dropped with `notice` saying so. False when the user cancelled an add to an empty list:
+// start-up then ends.
 async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
-                                            std::vector<vault::Account>& accounts, std::string& notice) {
-  const bool was_empty = accounts.empty();
+                                            PickerList& list, std::string& notice) {
+  const std::vector<vault::Account> before = list.all();
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
-  if (!*added) co_return !was_empty;
-  if (listed(accounts, **added)) {
+  if (!*added) co_return !before.empty();
+  if (listed(before, (*added)->user_id)) {
     notice = already_added_notice(**added);
     co_return true;
   }
-  accounts.push_back((*added)->clone());
-  const vault::Change change = vault::AddAccount{std::move(**added)};
-  if (Status told = co_await save_or_say(context, store, password, change, accounts); !told)
-    co_return std::move(told).error();
+  vault::Account account = (*added)->clone();
+  auto saved = store.save(password.view(), vault::AddAccount{std::move(**added)});
+  if (saved) {
+    list.take_saved(std::move(*saved));
+    co_return true;
+  }
+  list.unsaved.push_back(std::move(account));
+  if (Status told = co_await say_save_failed(context, saved.error(), notice); !told) co_return std::move(told).error();
   co_return true;
+}
+
+// Deletes the account from the vault and, once that is saved, from the list.
+async::awaitable<Status> delete_and_save(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
+                                         PickerList& list, const std::string& user_id, std::string& notice) {
+  auto saved = store.save(password.view(), vault::DeleteAccount{user_id});
+  if (!saved) co_return co_await say_save_failed(context, saved.error(), notice);
+  std::erase_if(list.unsaved, [&](const vault::Account& a) { return a.user_id == user_id; });
+  list.take_saved(std::move(*saved));
+  co_return Status{};
 }
 
 // Signs in with the account: its own user once verified, none to go back to the picker (after
@@ -94,24 +123,24 @@ async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& cont
 
 // The picker and what its choices lead to, until an account is signed in or the user quits.
 async::awaitable<Booted> choose_account(DialogContext& context, crypto::SecretText password, vault::Vault store,
-                                        std::vector<vault::Account> accounts) {
+                                        std::vector<vault::Account> unlocked) {
+  PickerList list{std::move(unlocked), {}};
   std::string notice;
   for (;;) {
+    std::vector<vault::Account> accounts = list.all();
     Result<bool> stay = true;
     if (accounts.empty()) {
-      stay = co_await add_and_save(context, store, password, accounts, notice);
+      stay = co_await add_and_save(context, store, password, list, notice);
     } else {
       auto choice = co_await picker_screen(context, accounts, std::exchange(notice, {}));
       if (!choice) co_return std::move(choice).error();
       switch (choice->kind) {
         case PickerChoice::Kind::Quit: co_return std::nullopt;
-        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, accounts, notice); break;
+        case PickerChoice::Kind::Add: stay = co_await add_and_save(context, store, password, list, notice); break;
         case PickerChoice::Kind::Delete: {
-          const auto deleted = accounts.begin() + static_cast<std::ptrdiff_t>(choice->index);
-          const vault::Change change = vault::DeleteAccount{deleted->user_id};
-          accounts.erase(deleted);
-          Status told = co_await save_or_say(context, store, password, change, accounts);
-          if (!told) co_return std::move(told).error();
+          const std::string& user_id = accounts[choice->index].user_id;
+          if (Status told = co_await delete_and_save(context, store, password, list, user_id, notice); !told)
+            co_return std::move(told).error();
           break;
         }
         case PickerChoice::Kind::SignIn: {

@@ -8,8 +8,7 @@ namespace kestrel::image::detail {
 namespace {
 
 constexpr std::uint8_t tem = 0x01, sof0 = 0xc0, sof1 = 0xc1, sof2 = 0xc2, dht = 0xc4, sof9 = 0xc9, sof10 = 0xca,
-                       dac = 0xcc, soi = 0xd8, eoi = 0xd9, sos = 0xda, dqt = 0xdb, dnl = 0xdc, dri = 0xdd,
-                       com = 0xfe;
+                       dac = 0xcc, eoi = 0xd9, sos = 0xda, dqt = 0xdb, dnl = 0xdc, dri = 0xdd, com = 0xfe;
 constexpr std::size_t max_components = 4;
 
 struct Component {
@@ -34,7 +33,7 @@ Kind kind_of(std::uint8_t marker) {
   if (marker == sos) return Kind::Scan;
   if (marker == dht || marker == dac || marker == dqt || marker == dri) return Kind::Table;
   if (marker == eoi) return Kind::End;
-  return Kind::Refused;  // soi again, the other frame types, and the reserved codes
+  return Kind::Refused;  // a second start of image (0xd8), the other frame types, the reserved codes
 }
 
 std::uint64_t blocks_along(std::uint64_t side, std::uint64_t factor, std::uint64_t max_factor) {

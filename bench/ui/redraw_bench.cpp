@@ -1,6 +1,6 @@
-// What one key press costs on the wire: a 200 × 60 terminal showing a channel with two inline
-// pictures in Kitty mode, drawn through the real surface after each typed character. The
-// counter is the bytes written per key press; the picture pass runs as it does outside tmux.
+// What one key press costs: a 200 × 60 terminal showing a channel with inline pictures, drawn
+// through the real surface after each typed character. The counter is the bytes written per key
+// press; the picture pass runs as it does outside tmux.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,8 @@ image::Image gradient(std::uint32_t width, std::uint32_t height) {
   return picture;
 }
 
-types::Message with_picture(int i, const std::string& url) {
+// Message `i` of the channel, with a picture at `url` when one is given.
+types::Message message(int i, const std::string& url) {
   types::Message m;
   m.id = std::to_string(9'000'000 + i);
   m.channel_id = "c1";
@@ -51,6 +52,7 @@ types::Message with_picture(int i, const std::string& url) {
   m.author.username = "painter";
   m.timestamp = "2024-05-01T12:0" + std::to_string(i) + ":00.000+00:00";
   m.content = "look at this";
+  if (url.empty()) return m;
   types::Attachment a;
   a.id = m.id;
   a.filename = "gradient.png";
@@ -60,7 +62,8 @@ types::Message with_picture(int i, const std::string& url) {
   return m;
 }
 
-app::App account_with_two_pictures() {
+// Four messages, the first `pictures` of them with a 640 × 320 picture each.
+app::App account_with_pictures(int pictures, app::ImageMode mode) {
   app::App app;
   app.me = types::User{"7", "painter", std::nullopt, std::nullopt};
   app.guilds.push_back({"g0", "Server"});
@@ -70,21 +73,20 @@ app::App account_with_two_pictures() {
   channel.type = 0;
   app.channels_by_guild["g0"] = {channel};
   app.selected_guild = 1;
-  for (int i = 0; i < 2; ++i) {
-    const std::string url = "https://cdn.example/" + std::to_string(i) + "/gradient.png";
-    app.messages_by_channel["c1"].push_back(with_picture(i, url));
-    app.images[url] = app::ImageEntry::Ready{gradient(640, 320)};
+  for (int i = 0; i < 4; ++i) {
+    const std::string url = i < pictures ? "https://cdn.example/" + std::to_string(i) + "/gradient.png" : "";
+    app.messages_by_channel["c1"].push_back(message(i, url));
+    if (!url.empty()) app.images[url] = app::ImageEntry::Ready{gradient(640, 320)};
   }
-  app.settings.image_mode = app::ImageMode::Kitty;
+  app.settings.image_mode = mode;
   app.focus = app::Pane::Messages;
   app.mode = app::Mode::Insert;
   return app;
 }
 
-void BM_KeyPressWithTwoKittyPictures(benchmark::State& state) {
+void type_keys(benchmark::State& state, app::App app) {
   setenv("TERM", "xterm-kitty", 1);  // not inside tmux: no tmux command in the way
   unsetenv("TERM_PROGRAM");
-  app::App app = account_with_two_pictures();
   CountingBackend backend;
   auto surface = std::move(tui::Surface::create(backend)).value();
   (void)surface->draw([&](tui::Frame& frame) { ui::draw(frame, app); });
@@ -97,6 +99,17 @@ void BM_KeyPressWithTwoKittyPictures(benchmark::State& state) {
   state.counters["bytes_per_key"] =
       benchmark::Counter(static_cast<double>(backend.written), benchmark::Counter::kAvgIterations);
 }
+
+void BM_KeyPressWithTwoKittyPictures(benchmark::State& state) {
+  type_keys(state, account_with_pictures(2, app::ImageMode::Kitty));
+}
 BENCHMARK(BM_KeyPressWithTwoKittyPictures)->Unit(benchmark::kMicrosecond);
+
+// The same four messages with no picture and with four half-block pictures: what the pictures
+// add to a key.
+void BM_KeyPressWithHalfBlockPictures(benchmark::State& state) {
+  type_keys(state, account_with_pictures(static_cast<int>(state.range(0)), app::ImageMode::Halfblock));
+}
+BENCHMARK(BM_KeyPressWithHalfBlockPictures)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

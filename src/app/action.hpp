@@ -77,6 +77,7 @@ struct Action {
   struct FetchImage {
     std::string url;
     ImageUse use = ImageUse::Inline;
+    DeclaredPicture declared;  // by the attachment's record
   };
   struct CloseChannel { std::string channel_id; };
   struct ClearMessages { std::string channel_id; };

@@ -21,6 +21,7 @@
 #include "app/voice_modal.hpp"
 #include "app/wrapped_body.hpp"
 #include "pgp/identity.hpp"
+#include "platform/image/picture_cache.hpp"
 #include "pgp/key_maps.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
@@ -92,6 +93,8 @@ struct App {
 
   // Drawing's memory of long messages' wrapped rows; see WrappedBody.
   mutable WrappedBodies wrapped_bodies;
+  // Drawing's memory of the pictures the last frame drew, encoded (ui::draw ends each frame).
+  mutable image::PictureCache encoded_pictures;
 
   std::string composer;
   std::string command_line;

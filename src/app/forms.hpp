@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_entry.hpp"
 #include "types/channel.hpp"
 
 namespace kestrel::app {
@@ -77,6 +78,8 @@ struct ImageViewer {
   // The attachments' file names, by position: what the title shows (an address may carry a
   // signed query). Missing or empty, the title falls back to the address.
   std::vector<std::string> names;
+  // What their records declare, by position; missing, nothing is declared.
+  std::vector<DeclaredPicture> declared;
 };
 
 }  // namespace kestrel::app

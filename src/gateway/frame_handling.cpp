@@ -7,6 +7,7 @@
 #include "platform/async/beat_period.hpp"
 #include "platform/json/lookup.hpp"
 #include "platform/json/read.hpp"
+#include "types/names.hpp"
 #include "types/presence.hpp"
 #include "types/read.hpp"
 
@@ -74,6 +75,7 @@ void guild_create(const bj::value& d, Events& out) {
   // The name sits at the top, or (in the newer form) under "properties".
   auto name = text(member(&d, "name"));
   if (name.empty()) name = text(member(member(&d, "properties"), "name"));
+  types::cut_name(name);
   if (!guild_id.empty() && !name.empty()) out.push_back({GatewayEvent::GuildCreate{{guild_id, std::move(name)}}});
   if (const auto* states = array(member(&d, "voice_states"))) {
     for (const auto& state : *states) {

@@ -31,6 +31,7 @@ std::optional<app::ImageViewer> image_viewer_for(const types::Message& message) 
     if (!attachment.is_image()) continue;
     viewer.urls.push_back(attachment.url);
     viewer.names.push_back(attachment.filename);
+    viewer.declared.push_back(app::declared_picture(attachment));
   }
   if (viewer.urls.empty()) return std::nullopt;
   return viewer;
@@ -38,8 +39,9 @@ std::optional<app::ImageViewer> image_viewer_for(const types::Message& message) 
 
 Action open_image_viewer(app::App& app, app::ImageViewer viewer) {
   std::string first = viewer.urls.front();
+  const app::DeclaredPicture declared = viewer.declared.empty() ? app::DeclaredPicture{} : viewer.declared.front();
   app.image_viewer = std::move(viewer);
-  return Action::FetchImage{std::move(first)};
+  return Action::FetchImage{std::move(first), app::ImageUse::Inline, declared};
 }
 
 Action start_composing(app::App& app) {

@@ -86,8 +86,9 @@ class Rest {
   // The whole body of a plain GET of `url`, an absolute https address taken as it stands. It
   // goes straight to the HTTP client: no Authorization, no permit, no gate, no retry. Any
   // other address fails as "builder error" before anything is sent; a status from 400 to 599
-  // gives the status error; a body past `download_limit` is cut off and fails.
-  awaitable<Result<std::vector<std::uint8_t>>> download_bytes(std::string url) const;
+  // gives the status error; a body past `limit` (at most `download_limit`) is cut off and fails.
+  awaitable<Result<std::vector<std::uint8_t>>> download_bytes(std::string url,
+                                                              std::size_t limit = download_limit) const;
   static constexpr std::size_t download_limit = std::size_t{32} << 20;
 
   struct Shared;

@@ -80,6 +80,7 @@ void draw(tui::Frame& frame, const app::App& app) {
   if (columns.size() > 3) draw_members(app, columns[3], buf);
   draw_status_bar(app, status, buf);
   draw_overlays(app, screen, frame);
+  app.encoded_pictures.end_frame();
 }
 
 }  // namespace kestrel::ui

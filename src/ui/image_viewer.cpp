@@ -55,7 +55,7 @@ void draw_content(const app::App& app, std::string_view url, tui::Rect area, tui
   }
   const app::ImageEntry::Kind* kind = shown_entry(app, url);
   if (const auto* ready = kind ? std::get_if<app::ImageEntry::Ready>(kind) : nullptr) {
-    render_image_into(frame, area, ready->image, app.settings.image_mode, host);
+    render_image_into(frame, area, *ready, app.settings.image_mode, app.encoded_pictures, host);
   } else if (const auto* failed = kind ? std::get_if<app::ImageEntry::Failed>(kind) : nullptr) {
     draw_centered(tui::Line(fmt::format("failed to load: {}", failed->error), tui::fg(palette::red)), area, buf);
   } else {

@@ -114,15 +114,14 @@ class RowBuilder {
 
   // Kept rows: only those in the window are looked at, so a long text costs its visible rows.
   void add_rows(const app::WrappedBody& body, const tui::Style& style) {
-    const std::size_t total = body.rows.size();
+    const std::size_t total = body.rows;
     const std::size_t first = build_ ? std::min(total, from_ > count_ ? from_ - count_ : 0) : total;
     const std::size_t end = build_ ? std::min(total, to_ > count_ ? to_ - count_ : 0) : total;
     const std::size_t start = count_;
-    for (std::size_t r = first; r < end; ++r) {
+    for_each_wrapped_row(body, first, end, [&](std::size_t r, std::string_view row) {
       count_ = start + r;
-      const auto [begin, stop] = body.rows[r];
-      push(tui::Line(tui::Span(std::string_view(body.drawn).substr(begin, stop - begin), style)));
-    }
+      push(tui::Line(tui::Span(row, style)));
+    });
     count_ = start + total;
     last_built_ = total > 0 && end == total && first < end;
   }

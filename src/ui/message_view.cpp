@@ -53,7 +53,7 @@ void draw_image_slot(tui::Frame& frame, const app::App& app, const ImageSlot& sl
   const auto entry = app.images.find(slot.attachment->url);
   if (entry != app.images.end()) {
     if (const auto* ready = std::get_if<app::ImageEntry::Ready>(&entry->second.kind)) {
-      render_image_into(frame, into, ready->image, app.settings.image_mode);
+      render_image_into(frame, into, *ready, app.settings.image_mode, app.encoded_pictures);
       return;
     }
     if (const auto* failed = std::get_if<app::ImageEntry::Failed>(&entry->second.kind)) {

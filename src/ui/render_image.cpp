@@ -34,16 +34,12 @@ image::CellRect cell_rect(tui::Rect r) {
 
 }  // namespace
 
-void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& picture, app::ImageMode mode) {
-  render_image_into(frame, area, picture, mode, image::system_host());
-}
-
-void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& picture, app::ImageMode mode,
-                       const image::ProcessHost& host) {
+void render_image_into(tui::Frame& frame, tui::Rect area, const app::ImageEntry::Ready& picture, app::ImageMode mode,
+                       image::PictureCache& cache, const image::ProcessHost& host) {
   const tui::Rect target = area.intersection(frame.area());
-  if (target.empty() || target.x < 0 || target.y < 0 || picture.empty()) return;
+  if (target.empty() || target.x < 0 || target.y < 0 || picture.image.empty()) return;
   const auto protocol = mode == app::ImageMode::Kitty ? image::Protocol::Kitty : image::Protocol::HalfBlock;
-  auto encoded = image::encode_picture(picture, cell_rect(target), protocol, host);
+  const Result<image::Picture>& encoded = cache.picture(picture.serial, picture.image, cell_rect(target), protocol, host);
   // A picture that cannot be scaled leaves its cells blank: drawing has no way to report.
   if (!encoded) return;
   if (const auto* cells = std::get_if<image::HalfBlockPicture>(&*encoded)) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/image_entry.hpp"
 #include "app/settings.hpp"
-#include "platform/image/image.hpp"
+#include "platform/image/picture_cache.hpp"
 #include "platform/image/tmux.hpp"
 #include "platform/tui/rect.hpp"
 #include "platform/tui/surface.hpp"
@@ -9,14 +10,14 @@
 namespace kestrel::ui {
 
 // Draws a decoded picture into `area` of the frame (half-block cells, or a Kitty picture), fitted
-// with its aspect ratio kept and placed at the top left; nothing outside `area`.
-void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& image, app::ImageMode mode);
-
-// The same against a given process environment: inside tmux every drawn picture first runs
+// with its aspect ratio kept and placed at the top left; nothing outside `area`. The encoding
+// comes from `cache`: a picture drawn into the same cells in the same mode as in the frame
+// before is not encoded again (the frame's end drops what it did not draw, ui::draw).
+// Inside tmux (by `host`'s environment) every drawn picture first asks for
 // `tmux set -p allow-passthrough on` through `host`. An empty area or picture draws nothing and
-// starts nothing. Kitty mode adds a frame picture under an id of its pixels and place whose erasure deletes it from
-// the terminal; Auto and Halfblock write half-block cells into the buffer.
-void render_image_into(tui::Frame& frame, tui::Rect area, const image::Image& image, app::ImageMode mode,
-                       const image::ProcessHost& host);
+// starts nothing. Kitty mode adds a frame picture under an id of its pixels and place, whose
+// erasure deletes it from the terminal; Auto and Halfblock write half-block cells into the buffer.
+void render_image_into(tui::Frame& frame, tui::Rect area, const app::ImageEntry::Ready& picture, app::ImageMode mode,
+                       image::PictureCache& cache, const image::ProcessHost& host = image::system_host());
 
 }  // namespace kestrel::ui

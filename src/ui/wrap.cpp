@@ -3,14 +3,6 @@
 #include "platform/text/lines.hpp"
 
 namespace kestrel::ui {
-namespace detail {
-
-text::TextCells& wrap_cells_buffer() {
-  thread_local text::TextCells cells;
-  return cells;
-}
-
-}  // namespace detail
 
 std::vector<std::string> wrap_keeping_blanks(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
@@ -26,22 +18,44 @@ std::vector<std::string> wrap_each_paragraph(std::string_view text, std::size_t 
   return lines;
 }
 
+// Word by word from the bytes, as the Collapse policy of text::wrap_cells places words, with
+// nothing held per character.
 std::vector<std::string> wrap_collapsing_blanks(std::string_view text, std::size_t width) {
-  text::TextCells& cells = detail::wrap_cells_buffer();
-  cells.read(text, text::BlankRule::WhiteSpace);
   std::vector<std::string> lines;
-  text::wrap_cells(cells.cells, width, text::Blanks::Collapse, [&](std::size_t first, std::size_t last) {
-    std::string& line = lines.emplace_back();
-    for (std::size_t i = first; i < last;) {  // each run of blanks written as one
-      if (cells.cells[i].blank) {
-        line += ' ';
-        while (i < last && cells.cells[i].blank) ++i;
-        continue;
-      }
-      line += cells.slice(text, i, i + 1);
-      ++i;
+  std::string line;
+  std::size_t used = 0;
+  bool placed = false;  // a word is on the current line
+  constexpr auto rule = text::BlankRule::WhiteSpace;
+  for (std::size_t pos = 0; pos < text.size();) {
+    text::Cluster c = text::cluster_at(text, pos, rule);
+    if (c.blank) {
+      pos = c.end;
+      continue;
     }
-  });
+    const std::size_t word = pos;
+    std::size_t w = 0;
+    while (!c.blank) {
+      w += c.width;
+      pos = c.end;
+      if (pos == text.size()) break;
+      c = text::cluster_at(text, pos, rule);
+    }
+    if (placed && used + 1 + w > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+      placed = false;
+    }
+    if (placed) {
+      line += ' ';
+      ++used;
+    } else {
+      used = 0;
+    }
+    line += text.substr(word, pos - word);
+    used += w;
+    placed = true;
+  }
+  if (placed || lines.empty()) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -10,14 +11,6 @@
 // one engine of platform/text/wrap.hpp with the blanks policy each needs; their names say which.
 namespace kestrel::ui {
 
-namespace detail {
-
-// The cells of the text being wrapped, one set per thread, kept so that a wrap allocates nothing
-// once warm. So a wrap's `on_line` must not wrap another text.
-text::TextCells& wrap_cells_buffer();
-
-}  // namespace detail
-
 // Keeps every character, for text shown as it was typed: words end after each blank and keep
 // it, so trailing blanks stay at the ends of lines; a word wider than the whole width is broken
 // between characters. Every line holds at least one character, even one wider than the width,
@@ -25,15 +18,26 @@ text::TextCells& wrap_cells_buffer();
 std::vector<std::string> wrap_keeping_blanks(std::string_view text, std::size_t width);
 
 // The lines of wrap_keeping_blanks(text, width) as views into `text`, one call each, without
-// building them.
+// building them and with nothing held per character. An `on_line` that returns a flag stops
+// the wrap where it returns false. The lines from any line's start on are the lines of the text
+// from there.
 template <class OnLine>
 void for_each_line_keeping_blanks(std::string_view text, std::size_t width, OnLine&& on_line) {
+  const auto line = [&](std::string_view l) {
+    if constexpr (std::is_void_v<std::invoke_result_t<OnLine&, std::string_view>>) {
+      on_line(l);
+      return true;
+    } else {
+      return static_cast<bool>(on_line(l));
+    }
+  };
   // No cluster is wider than its bytes, so a text of at most `width` bytes fits on one line.
-  if (width == 0 || text.size() <= width) return on_line(text);
-  text::TextCells& cells = detail::wrap_cells_buffer();
-  cells.read(text, text::BlankRule::Space);
-  text::wrap_cells(cells.cells, width, text::Blanks::Keep,
-                   [&](std::size_t first, std::size_t last) { on_line(cells.slice(text, first, last)); });
+  if (width == 0 || text.size() <= width) {
+    line(text);
+    return;
+  }
+  text::wrap_text_keeping_blanks(text, width,
+                                 [&](std::size_t first, std::size_t last) { return line(text.substr(first, last - first)); });
 }
 
 // wrap_keeping_blanks for each line-feed piece of `text` on its own (the carriage return of a

@@ -164,6 +164,13 @@ TEST(FrameHandling, DispatchesGiveTheirEventsInOrder) {
   }
 }
 
+TEST(FrameHandling, AServersNameIsCutAt256Characters) {
+  const std::string name(1000, 'n');
+  FrameState state;
+  const auto outcome = handle_frame(R"({"op":0,"t":"GUILD_CREATE","d":{"id":"g1","name":")" + name + R"("}})", state);
+  EXPECT_THAT(describe(outcome.events), ElementsAreArray({"GuildCreate g1 " + name.substr(0, 256)}));
+}
+
 TEST(FrameHandling, SequenceNumberComesFromAnyOpAndOnlyFromIntegers) {
   struct Step {
     const char* frame;

@@ -3,6 +3,10 @@
 // replacing malloc does not mix with the sanitizers' allocator.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -115,6 +119,19 @@ TEST(DecodeAllocation, CostlyJpegsAreRefusedBeforeAnyLargeAllocation) {
        "image too costly to decode"},
       {"1094 scans", kestrel::test_files::data_bytes("image/data/jpeg_progressive_1094_scans.jpg"),
        "image too costly to decode"},
+      // The same 100 scans of 8192 x 4096 pixels, with 4 bytes before the frame header that
+      // libjpeg steps over: an empty application segment, a temporary marker.
+      {"100 scans", kestrel::test_files::data_bytes("image/data/jpeg_100_scans_8192x4096.jpg"),
+       "image too costly to decode"},
+      {"100 scans behind an empty segment",
+       kestrel::test_files::data_bytes("image/data/jpeg_100_scans_8192x4096_app0_length_0.jpg"),
+       "image too costly to decode"},
+      {"100 scans behind a temporary marker",
+       kestrel::test_files::data_bytes("image/data/jpeg_100_scans_8192x4096_tem_marker.jpg"),
+       "image too costly to decode"},
+      // Sequential, one scan per component: its coefficients are kept whole too (384 MiB).
+      {"sequential in 3 scans", kestrel::test_files::data_bytes("image/data/jpeg_sequential_3_scans_8192_square.jpg"),
+       "image too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +175,29 @@ TEST(DecodeAllocation, AGifShrunkWithinASizeTakesNoMemoryForItsWholeCanvas) {
     auto decoded = decode_within(*file, 1024);
     ASSERT_TRUE(decoded) << decoded.error().chain();
     EXPECT_LE(largest_request, 1024u * 1024u * 4u);
+  }
+}
+
+// Each file decoded in a child held to one second of CPU: the files above once took 2.5 s and
+// more, and a child killed by its limit shows as a signal rather than an exit.
+TEST(DecodeAllocation, CostlyJpegsAreRefusedWithinACpuBound) {
+  for (const char* name : {"jpeg_100_scans_8192x4096_app0_length_0.jpg", "jpeg_100_scans_8192x4096_tem_marker.jpg",
+                           "jpeg_sequential_3_scans_8192_square.jpg", "jpeg_progressive_1094_scans.jpg"}) {
+    SCOPED_TRACE(name);
+    const auto file = kestrel::test_files::data_bytes(std::string("image/data/") + name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit cpu{1, 1}, no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      setrlimit(RLIMIT_CPU, &cpu);
+      const bool refused = !decode_within(file, 2048) && !decode(file);
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "decoded";
   }
 }
 

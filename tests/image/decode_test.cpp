@@ -241,6 +241,12 @@ TEST(Decode, HostileFilesFoundByFuzzingFailCleanly) {
       // Hundreds of nearly empty progressive scans: refused from their markers, before decoding.
       {"jpeg_progressive_694_scans.jpg", "image too costly to decode"},
       {"jpeg_progressive_1094_scans.jpg", "image too costly to decode"},
+      // The same, behind segments libjpeg steps over, and a sequential file whose three scans
+      // keep every coefficient: refused as the file without those segments is.
+      {"jpeg_100_scans_8192x4096.jpg", "image too costly to decode"},
+      {"jpeg_100_scans_8192x4096_app0_length_0.jpg", "image too costly to decode"},
+      {"jpeg_100_scans_8192x4096_tem_marker.jpg", "image too costly to decode"},
+      {"jpeg_sequential_3_scans_8192_square.jpg", "image too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

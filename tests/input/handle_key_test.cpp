@@ -101,13 +101,13 @@ TEST(HandleKey, GlobalKeysAndPrecedence) {
        [](const app::App& a) { return !a.pending_delete; }},
       {"image viewer comes before the popups",
        [](app::App& a) {
-         a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}};
+         a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}, {}};
          a.finder = app::FinderState{};
        },
        char_key('l'), "Noop", [](const app::App& a) { return a.image_viewer->index == 1 && a.finder->query.empty(); }},
-      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0, {}}; }, char_key('q'), "Noop",
+      {"image viewer: q closes", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1"}, 0, {}, {}}; }, char_key('q'), "Noop",
        [](const app::App& a) { return !a.image_viewer; }},
-      {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}}; },
+      {"image viewer stops at its ends", [](app::App& a) { a.image_viewer = app::ImageViewer{{"u1", "u2"}, 0, {}, {}}; },
        named_key(KeyCode::Left), "Noop", [](const app::App& a) { return a.image_viewer->index == 0; }},
       {"progress popup ignores keys but Esc", [](app::App& a) { a.foreground_job = "j1"; a.finder = app::FinderState{}; },
        char_key('x'), "Noop", [](const app::App& a) { return a.foreground_job && a.finder->query.empty(); }},

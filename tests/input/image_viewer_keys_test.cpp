@@ -30,7 +30,7 @@ TEST(ImageViewerKeys, PageStopAtTheEndsAndClose) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app::App app = sample_app();
-    app.image_viewer = app::ImageViewer{{"https://x/a.png", "https://x/b.png", "https://x/c.png"}, c.index, {}};
+    app.image_viewer = app::ImageViewer{{"https://x/a.png", "https://x/b.png", "https://x/c.png"}, c.index, {}, {}};
     EXPECT_EQ(describe(handle_key(app, c.key)), "Noop");
     ASSERT_EQ(app.image_viewer.has_value(), c.after.has_value());
     if (c.after) {

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "image/sample_images.hpp"
+#include "main/dispatch/picture_room.hpp"
 #include "main/session_fixture.hpp"
 #include "support/data_file.hpp"
 #include "rest/fake_transport.hpp"
@@ -31,9 +36,9 @@ struct FetchImageArm : ::testing::Test {
                          .value();
   }
 
-  void start(std::string address, app::ImageUse use = app::ImageUse::Inline) {
+  void start(std::string address, app::ImageUse use = app::ImageUse::Inline, app::DeclaredPicture declared = {}) {
     const TaskStarter tasks{s.session.rest, loop.first, s.session.account.user_id, io.get_executor()};
-    start_image_fetch(s.app(), tasks, {std::move(address), use});
+    start_image_fetch(s.app(), tasks, {std::move(address), use, declared});
   }
 
   // Runs the arm and every task it started; returns the events they sent.
@@ -172,6 +177,102 @@ TEST_F(FetchImageArm, A404FailsAfterOneRequestAndStaysFailed) {
   // The next image pass asks again; nothing goes out.
   EXPECT_TRUE(fetch(url).empty());
   EXPECT_EQ(transport.sent.size(), 1u);
+}
+
+// What a record declares past what the download or the decoder takes is refused as the
+// decoder would refuse the file, before anything is downloaded.
+TEST_F(FetchImageArm, PicturesDeclaredPastTheLimitsAreRefusedWithoutADownload) {
+  const std::uint64_t limit = rest::Rest::download_limit;
+  const struct {
+    const char* name;
+    app::DeclaredPicture declared;
+    bool refused;
+  } cases[] = {
+      {"nothing declared", {}, false},
+      {"a photo", {1280, 720, 300'000}, false},
+      {"the largest download", {std::nullopt, std::nullopt, limit}, false},
+      {"a byte past the largest download", {std::nullopt, std::nullopt, limit + 1}, true},
+      {"exactly 64 megapixels", {16384, 4096, 1000}, false},
+      {"past 64 megapixels", {8193, 8192, 1000}, true},
+      {"one side past 16384", {16385, 1, 1000}, true},
+      {"a width without its height", {60000, std::nullopt, 1000}, false},
+  };
+  const std::string body = as_text(image::samples::png_file(image::samples::solid(3, 2, {10, 20, 30})));
+  for (const auto& c : cases) {
+    for (const app::ImageUse use : {app::ImageUse::Inline, app::ImageUse::Viewer}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (use == app::ImageUse::Viewer ? " in the viewer" : ""));
+      s.app().images.clear();
+      s.app().viewer_picture.reset();
+      transport.sent.clear();
+      transport.script = {Canned{200, {}, body}};
+      start(url, use, c.declared);
+      const app::ImageEntry& entry = use == app::ImageUse::Viewer ? s.app().viewer_picture->entry : s.app().images.at(url);
+      io.restart();
+      io.run();
+      while (loop.second.try_recv()) {
+      }
+      if (c.refused) {
+        EXPECT_EQ(entry, app::ImageEntry(app::ImageEntry::Failed{"image too large"}));
+        EXPECT_TRUE(transport.sent.empty());
+      } else {
+        EXPECT_EQ(entry, app::ImageEntry(app::ImageEntry::Loading{}));
+        EXPECT_EQ(transport.sent.size(), 1u);
+      }
+    }
+  }
+}
+
+// Requests that wait until the test lets them answer, each with a small picture.
+struct HeldTransport {
+  explicit HeldTransport(boost::asio::io_context& io) : io(io) {}
+  rest::Transport transport() {
+    return [this](net::Request request) { return serve(this, std::move(request)); };
+  }
+  void answer_one() {
+    held.front()->cancel();
+    held.erase(held.begin());
+  }
+
+  boost::asio::io_context& io;
+  std::vector<std::unique_ptr<boost::asio::steady_timer>> held;
+  std::string body = std::string(as_text(image::samples::png_file(image::samples::solid(3, 2, {10, 20, 30}))));
+
+ private:
+  static async::awaitable<Result<net::Response>> serve(HeldTransport* self, net::Request request) {
+    auto& timer = *self->held.emplace_back(std::make_unique<boost::asio::steady_timer>(self->io));
+    timer.expires_at(boost::asio::steady_timer::time_point::max());
+    (void)co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+    co_return net::Response::with_body(200, {}, request.url, self->body);
+  }
+};
+
+TEST(FetchImageRoom, DownloadsWaitForRoomRatherThanHoldBytesForTheDecoder) {
+  boost::asio::io_context io;
+  HeldTransport transport(io);
+  testing::SessionFixture s;
+  s.session.rest = rest::Rest::create("secret.token", {.base_url = {}, .tls = {}, .transport = transport.transport(),
+                                                       .sleep = {}, .now = {}})
+                       .value();
+  auto loop = async::make_queue<LoopEvent>();
+  const TaskStarter tasks{s.session.rest, loop.first, s.session.account.user_id, io.get_executor()};
+  // Twenty pictures of 10 MiB each: six fit in the room at once.
+  constexpr std::uint64_t size = std::uint64_t{10} << 20;
+  for (int i = 0; i < 20; ++i)
+    start_image_fetch(s.app(), tasks, {"https://cdn.example/" + std::to_string(i) + ".png", app::ImageUse::Inline,
+                                       {std::nullopt, std::nullopt, size}});
+  io.poll();
+  EXPECT_EQ(transport.held.size(), picture_room_bytes / size);
+  std::size_t decoded = 0;
+  while (!transport.held.empty()) {
+    transport.answer_one();
+    // The decode threads answer from their own threads: wait for the picture they were given.
+    while (!loop.second.try_recv())
+      if (io.run_one() == 0) io.restart();
+    ++decoded;
+    io.poll();
+    EXPECT_LE(transport.held.size(), picture_room_bytes / size);
+  }
+  EXPECT_EQ(decoded, 20u) << "every picture came in the end";
 }
 
 TEST_F(FetchImageArm, AnAddressThatIsNotHttpsFailsWithoutTraffic) {

@@ -140,7 +140,7 @@ TEST(ImagePass, KeepsTheWantedPicturesAndTheMostRecentlyWantedOthersWithinTheBud
        [](app::App& a) {
          a.images["https://x/c2.png"] = ready_picture();
          a.images["https://x/c3.png"] = ready_picture();
-         a.image_viewer = app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = 1, .names = {}};
+         a.image_viewer = app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = 1, .names = {}, .declared = {}};
        },
        {0}, 0, V{"c1 ready", "c3 ready"}, V{"https://x/c1.png", "https://x/c3.png viewer"}},
       {"loading and failed entries stay, and are not asked for",
@@ -170,7 +170,7 @@ TEST(ImagePass, TheViewersOwnPictureIsAskedForOnceAndGoesWhenTheViewerLeavesIt) 
     V asked;                          // the viewer's fetches
   };
   const auto viewing = [](std::size_t index) {
-    return app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = index, .names = {}};
+    return app::ImageViewer{.urls = {"https://x/c2.png", "https://x/c3.png"}, .index = index, .names = {}, .declared = {}};
   };
   const Case cases[] = {
       {"opened: its picture is asked for", [&](app::App& a) { a.image_viewer = viewing(0); }, std::nullopt, V{c2}},

@@ -51,5 +51,48 @@ TEST(WrapCells, EachBlanksPolicy) {
   }
 }
 
+// The wrap read straight from a text's bytes against the cell engine's Keep over the same
+// clusters, measured one by one: they must place every break alike, and a wrap taken up again
+// at any line's start must give the lines that followed it.
+TEST(WrapText, KeepingBlanksBreaksWhereTheCellWrapDoes) {
+  const char* const texts[] = {
+      "", " ", "plain words of prose, some longer than others", "   leading and trailing   ",
+      "averyveryverylongwordwithoutanyblank then short", "漢字かなカナ交じりの文 とその後", "👍🏽 thumbs 👨‍👩‍👧 family 🇫🇷 flag",
+      "e\xcc\x81 combining a\xcc\x8a marks", "wide漢字inside", "tab\tand\x01control", "a  b   c    d",
+  };
+  for (const char* t : texts) {
+    const std::string_view text(t);
+    std::vector<WrapCell> cells;
+    std::vector<std::size_t> offsets;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const Cluster c = measure_cluster(text, pos, BlankRule::Space);
+      offsets.push_back(pos);
+      cells.push_back({c.width, c.blank});
+      pos = c.end;
+    }
+    offsets.push_back(text.size());
+    for (std::size_t width = 1; width <= 12; ++width) {
+      SCOPED_TRACE(::testing::Message() << '"' << text << "\" at " << width);
+      std::vector<std::pair<std::size_t, std::size_t>> by_cells, by_bytes;
+      wrap_cells(cells, width, Blanks::Keep,
+                 [&](std::size_t first, std::size_t last) { by_cells.emplace_back(offsets[first], offsets[last]); });
+      wrap_text_keeping_blanks(text, width, [&](std::size_t first, std::size_t last) {
+        by_bytes.emplace_back(first, last);
+        return true;
+      });
+      EXPECT_EQ(by_bytes, by_cells);
+      for (std::size_t i = 1; i < by_bytes.size(); ++i) {
+        const std::size_t from = by_bytes[i].first;
+        std::vector<std::pair<std::size_t, std::size_t>> resumed;
+        wrap_text_keeping_blanks(text.substr(from), width, [&](std::size_t first, std::size_t last) {
+          resumed.emplace_back(from + first, from + last);
+          return true;
+        });
+        EXPECT_EQ(resumed, std::vector(by_bytes.begin() + std::ptrdiff_t(i), by_bytes.end())) << "from line " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::text

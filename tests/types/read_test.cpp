@@ -283,6 +283,51 @@ TEST(ReadValue, NamedReadersFromParsedValues) {
   EXPECT_FALSE(guild_from(boost::json::value("x")));
 }
 
+// Every name the service sends is cut at 256 characters as it is read, whichever reader reads
+// it and however deep it sits; shorter ones, and texts that are no names, stay whole.
+TEST(ReadRecords, NamesAreCutAt256Characters) {
+  std::string long_name;
+  for (int i = 0; i < 300; ++i) long_name += i % 2 ? "é" : "a";  // 300 characters, 450 bytes
+  std::string cut;
+  for (int i = 0; i < 256; ++i) cut += i % 2 ? "é" : "a";
+  const std::string n = '"' + long_name + '"';
+  const std::string user = R"({"id":"3","username":)" + n + R"(,"global_name":)" + n + "}";
+  const std::string message = R"({"id":"1","channel_id":"2","author":)" + user + R"(,"content":)" + n +
+                              R"(,"timestamp":"2024-01-01T00:00:00+00:00"})";
+  const std::string channel = R"({"id":"4","type":3,"name":)" + n + R"(,"recipients":[)" + user + "]}";
+
+  const auto read_user_value = user_from(*json::parse(user));
+  const auto by_text = read_user(user);
+  ASSERT_TRUE(read_user_value && by_text);
+  for (const User* u : {&*read_user_value, &*by_text}) {
+    EXPECT_EQ(u->username, cut);
+    EXPECT_EQ(u->global_name, cut);
+  }
+  const auto m = read_messages("[" + message + "]");
+  const auto live = message_from(*json::parse(message));
+  ASSERT_TRUE(m && live);
+  for (const Message* read : {&m->front(), &*live}) {
+    EXPECT_EQ(read->author.username, cut);
+    EXPECT_EQ(read->content, long_name) << "a message's text is no name";
+  }
+  const auto c = read_channels("[" + channel + "]");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->front().name, cut);
+  EXPECT_EQ(c->front().recipients->front().username, cut);
+  const auto g = read_guilds(R"([{"id":"1","name":)" + n + "}]");
+  const auto info = read_guild_info(R"({"name":)" + n + "}");
+  const auto profile = read_user_profile(R"({"user":)" + user + R"(,"mutual_guilds":[{"id":"1","nick":)" + n + "}]}");
+  ASSERT_TRUE(g && info && profile);
+  EXPECT_EQ(g->front().name, cut);
+  EXPECT_EQ(info->name, cut);
+  EXPECT_EQ(profile->user.global_name, cut);
+  EXPECT_EQ(profile->mutual_guilds.front().nick, cut);
+
+  const auto short_name = read_user(R"({"id":"3","username":")" + cut + R"("})");
+  ASSERT_TRUE(short_name);
+  EXPECT_EQ(short_name->username, cut);
+}
+
 TEST(Records, CopiesAreDeep) {
   Channel dm;
   dm.id = "1";

@@ -22,7 +22,7 @@ constexpr const char* second_url = "https://cdn.example/attachments/2/b.png";
 
 app::App viewer_on(std::vector<std::string> urls, std::size_t index) {
   app::App app;
-  app.image_viewer = app::ImageViewer{std::move(urls), index, {}};
+  app.image_viewer = app::ImageViewer{std::move(urls), index, {}, {}};
   return app;
 }
 

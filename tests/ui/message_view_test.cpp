@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/message_view.hpp"
+#include "ui/mentions.hpp"
 #include "ui/pgp_banner.hpp"
+#include "ui/wrap.hpp"
 #include "ui_fixtures.hpp"
 
 namespace kestrel::ui {
@@ -120,6 +122,61 @@ TEST(MessageView, PendingFailedAndDecryptedMessages) {
   EXPECT_EQ(test::look_at(buf, 3, 3), look(p::red, p::pane_bg));
   EXPECT_EQ(test::look_at(buf, 9, 3), look(p::red, p::pane_bg, bold));
   EXPECT_EQ(test::look_at(buf, 3, 5), look(p::text, p::pane_bg));
+}
+
+std::string without_trailing_blanks(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// A text past the size whose rows drawing keeps from frame to frame: prose with mentions, wide
+// and joined characters, line breaks and a word longer than any row.
+std::string long_text(std::string_view marker) {
+  std::string out;
+  for (int i = 0; out.size() < 9000; ++i) {
+    out += "word " + std::to_string(i) + " <@2> 漢字かな 👍🏽 ";
+    if (i % 13 == 12) out += "\n";
+    if (i % 41 == 40) out += std::string(150, 'x') + ' ';
+  }
+  return out + std::string(marker);
+}
+
+// The rows of a long message are kept between frames: each frame must still show what the text,
+// the names it mentions and the width give now, wherever the window is inside it.
+TEST(MessageView, ALongMessagesKeptRowsFollowItsTextNamesAndWidth) {
+  app::App app = channel_app({text_message("m1", ann, 0, long_text("the end"))});
+  app.remember_user(bob);
+  struct Step {
+    const char* name;
+    void (*change)(app::App&);
+    int width;
+  } steps[] = {
+      {"first frame", [](app::App&) {}, 50},
+      {"scrolled into it", [](app::App& a) { a.message_scroll = 150; }, 50},
+      {"edited", [](app::App& a) { a.messages_by_channel["general"][0].content = long_text("edited"); }, 50},
+      {"its mention renamed", [](app::App& a) { a.users["2"].global_name = "Robert the Second"; }, 50},
+      {"narrower", [](app::App&) {}, 37},
+      {"at its top", [](app::App& a) { a.message_scroll = 32767; }, 37},
+      {"at its end", [](app::App& a) { a.message_scroll = 0; }, 37},
+  };
+  constexpr int height = 14;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(app);
+    const tui::Buffer buf = paint(step.width, height, [&](tui::Frame& f) { draw_messages(app, f.area(), f); });
+    // What the rows must be, from the text as it is now, wrapped afresh.
+    std::vector<std::string> expected{"Ann 10:00"};
+    const std::string written = rewrite_mentions(app.messages_by_channel["general"][0].content, app.users);
+    for (std::string& row : wrap_each_paragraph(written, static_cast<std::size_t>(step.width - 4))) expected.push_back(row);
+    const std::size_t visible = height - 2;
+    const std::size_t above = expected.size() - visible;
+    const std::size_t top = above - std::min<std::size_t>(app.message_scroll, above);
+    for (std::size_t i = 0; i < visible; ++i) {
+      EXPECT_EQ(without_trailing_blanks(cells(buf, 3, int(i) + 1, step.width - 4)),
+                without_trailing_blanks(expected[top + i]))
+          << "row " << top + i;
+    }
+  }
 }
 
 app::App long_channel(std::size_t count) {

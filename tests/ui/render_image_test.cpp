@@ -43,7 +43,8 @@ Drawn draw(tui::Rect screen, const std::vector<Draw>& calls, app::ImageMode mode
   Drawn out{tui::Buffer(screen), {}};
   out.buffer.set_style(screen, under);
   tui::Frame frame(out.buffer, out.pictures);
-  for (const Draw& call : calls) render_image_into(frame, call.area, call.picture, mode, host);
+  image::PictureCache cache;
+  for (const Draw& call : calls) render_image_into(frame, call.area, {call.picture}, mode, cache, host);
   return out;
 }
 
@@ -148,9 +149,12 @@ TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
   auto surface = tui::Surface::create(backend);
   ASSERT_TRUE(surface);
   FakeHost env;
+  const app::ImageEntry::Ready picture{two_by_two()};
+  image::PictureCache cache;
   auto draw_at = [&](std::optional<tui::Rect> area) {
     const Status drawn = (*surface)->draw([&](tui::Frame& frame) {
-      if (area) render_image_into(frame, *area, two_by_two(), app::ImageMode::Kitty, env.host());
+      if (area) render_image_into(frame, *area, picture, app::ImageMode::Kitty, cache, env.host());
+      cache.end_frame();
     });
     ASSERT_TRUE(drawn);
   };
@@ -175,10 +179,11 @@ TEST(RenderImage, TheCellsUnderAKittyPictureAreWrittenInTheBackgroundDrawnThere)
   auto surface = tui::Surface::create(backend);
   ASSERT_TRUE(surface);
   FakeHost env;
+  image::PictureCache cache;
   const auto frame = [&](bool loaded) {
     ASSERT_TRUE((*surface)->draw([&](tui::Frame& f) {
       f.buffer().set_style(f.area(), tui::bg(pane));
-      if (loaded) render_image_into(f, {1, 1, 6, 3}, solid(25, 30, red), app::ImageMode::Kitty, env.host());
+      if (loaded) render_image_into(f, {1, 1, 6, 3}, {solid(25, 30, red)}, app::ImageMode::Kitty, cache, env.host());
       else f.buffer().set_string(1, 1, "loading", {}, 6);
     }));
   };

@@ -254,6 +254,51 @@ TEST(Screen, TheHelpOverAKittyPictureTakesItsPlaceAndLeavesTheOtherAlone) {
   EXPECT_EQ(closed.find(narrow.erase), std::string::npos);
 }
 
+// Frames through the picture cache: a frame that changes nothing about the pictures encodes
+// none, and what is drawn over a kept picture still covers it (the kept cells are written
+// under each frame's popups like fresh ones).
+TEST(Screen, HalfBlockPicturesAreEncodedOnceAndStillLieUnderPopups) {
+  app::App app = two_pictures();
+  app.settings.image_mode = app::ImageMode::Halfblock;
+  const auto picture_cells = [](const tui::Buffer& buf) {
+    int n = 0;
+    for (const tui::Cell& cell : buf.cells()) n += cell.symbol == "▀" || cell.symbol == "▄";
+    return n;
+  };
+  const tui::Buffer first = draw_screen(app, 200, 40);
+  ASSERT_EQ(app.encoded_pictures.encodings(), 2u);
+  const int shown = picture_cells(first);
+  ASSERT_GT(shown, 0);
+
+  app.mode = app::Mode::Insert;
+  app.composer = "typing";
+  const tui::Buffer typed = draw_screen(app, 200, 40);
+  EXPECT_EQ(app.encoded_pictures.encodings(), 2u) << "a key that moves no picture encodes none";
+  EXPECT_EQ(picture_cells(typed), shown);
+
+  app.help_open = true;
+  const tui::Buffer helped = draw_screen(app, 200, 40);
+  EXPECT_EQ(app.encoded_pictures.encodings(), 2u);
+  // The help box spans columns 70 to 129: nothing of a picture shows inside it.
+  for (int y = 0; y < 39; ++y) {
+    const std::string inside = cells(helped, 71, y, 58);
+    EXPECT_EQ(inside.find("▀"), std::string::npos) << y;
+  }
+  EXPECT_LT(picture_cells(helped), shown);
+  EXPECT_GT(picture_cells(helped), 0) << "the narrow picture left of the box stays";
+
+  app.help_open = false;
+  EXPECT_EQ(test::rows(draw_screen(app, 200, 40)), test::rows(typed));
+  EXPECT_EQ(app.encoded_pictures.encodings(), 2u);
+
+  // Narrower, the message column's picture rows change: both pictures are encoded anew, and
+  // only they are kept.
+  const tui::Buffer narrower = draw_screen(app, 150, 40);
+  EXPECT_EQ(app.encoded_pictures.encodings(), 4u);
+  EXPECT_EQ(app.encoded_pictures.size(), 2u);
+  EXPECT_GT(picture_cells(narrower), 0);
+}
+
 }  // namespace
 }  // namespace kestrel::ui
 

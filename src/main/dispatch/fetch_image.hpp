@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/action.hpp"
@@ -16,7 +17,14 @@ namespace kestrel::main {
 // already holds, in any state, asks for nothing (a failed picture stays failed); otherwise the
 // address is marked loading before its download starts, so the next image pass does not ask
 // again. For the viewer, the same holds of `App::viewer_picture`, which the fetch replaces.
+// A picture whose record declares what would be refused after its download is failed at once
+// with that refusal, nothing downloaded.
 void start_image_fetch(app::App& app, const TaskStarter& tasks, app::Action::FetchImage fetch);
+
+// Why a picture is refused before its download by what its record declares: more bytes than a
+// download takes, or a size the decoder does not take ("image too large", as the decoder says).
+// None when nothing declared refuses it; what is not declared is found out by the download.
+std::optional<std::string> refusal_before_download(const app::DeclaredPicture& declared);
 
 // The longest side a picture keeps for the viewer: enough for a large screen, and a bound on what
 // one picture holds (16 MiB).
@@ -29,9 +37,10 @@ constexpr image::PixelSize kept_size(app::ImageUse use) {
   return {kept_side_px, static_cast<std::uint32_t>(ui::image_rows) * image::cell_height_px};
 }
 
-// Downloads one picture and decodes it on a decode thread, shrunk into `kept_size`;
-// reports the picture, or the error's outermost message ("decode: …" when the bytes are no
-// picture), as `AppEvent::ImageDecoded`.
+// Takes room for the picture's bytes (its declared size, or all a download may take), downloads
+// it within that room and decodes it on a decode thread, shrunk into `kept_size`, then gives the
+// room back; reports the picture, or the error's outermost message ("decode: …" when the bytes
+// are no picture), as `AppEvent::ImageDecoded`.
 async::awaitable<void> image_fetch_task(TaskFrame frame, app::Action::FetchImage fetch);
 
 }  // namespace kestrel::main

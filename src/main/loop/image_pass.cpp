@@ -10,24 +10,26 @@
 namespace kestrel::main {
 namespace {
 
-// The selected channel's image addresses, repeats included; views into `app`'s messages.
-std::vector<std::string_view> shown_channel_images(const app::App& app) {
-  std::vector<std::string_view> out;
+// The selected channel's image attachments, repeats included; pointers into `app`'s messages.
+std::vector<const types::Attachment*> shown_channel_images(const app::App& app) {
+  std::vector<const types::Attachment*> out;
   const types::Channel* channel = app.current_channel();
   if (channel == nullptr) return out;
   const auto messages = app.messages_by_channel.find(channel->id);
   if (messages == app.messages_by_channel.end()) return out;
   for (const types::Message& message : messages->second)
     for (const types::Attachment& attachment : message.attachments)
-      if (attachment.is_image()) out.push_back(attachment.url);
+      if (attachment.is_image()) out.push_back(&attachment);
   return out;
 }
 
-std::vector<std::string> without_entry(const app::App& app, const std::vector<std::string_view>& addresses) {
-  std::vector<std::string> out;
+std::vector<app::Action::FetchImage> without_entry(const app::App& app,
+                                                   const std::vector<const types::Attachment*>& shown) {
+  std::vector<app::Action::FetchImage> out;
   if (!app.settings.images_enabled) return out;
-  for (std::string_view address : addresses)
-    if (!app.images.contains(address)) out.emplace_back(address);
+  for (const types::Attachment* attachment : shown)
+    if (!app.images.contains(attachment->url))
+      out.push_back({attachment->url, app::ImageUse::Inline, app::declared_picture(*attachment)});
   return out;
 }
 
@@ -60,12 +62,12 @@ bool drop_unwanted(app::App& app, std::uint64_t pass, std::size_t budget) {
   return true;
 }
 
-// The address the image viewer shows, when it is open; it draws its last picture for an index
+// The position the image viewer shows, when it is open; it draws its last picture for an index
 // past the end.
-const std::string* viewed_address(const app::App& app) {
+std::optional<std::size_t> viewed_index(const app::App& app) {
   const auto& viewer = app.image_viewer;
-  if (!viewer || viewer->urls.empty()) return nullptr;
-  return &viewer->urls[std::min(viewer->index, viewer->urls.size() - 1)];
+  if (!viewer || viewer->urls.empty()) return std::nullopt;
+  return std::min(viewer->index, viewer->urls.size() - 1);
 }
 
 // Drops the viewer's picture unless it is for `viewed`; whether it went.
@@ -83,23 +85,28 @@ bool failed_in_store(const app::App& app, const std::string& address) {
 }  // namespace
 
 std::vector<std::string> pending_image_loads(const app::App& app) {
-  return without_entry(app, shown_channel_images(app));
+  std::vector<std::string> out;
+  for (app::Action::FetchImage& fetch : without_entry(app, shown_channel_images(app))) out.push_back(std::move(fetch.url));
+  return out;
 }
 
 std::vector<app::Action::FetchImage> run_image_pass(app::App& app, std::size_t budget) {
-  const std::vector<std::string_view> shown = shown_channel_images(app);
-  const std::string* viewed = viewed_address(app);
+  const std::vector<const types::Attachment*> shown = shown_channel_images(app);
+  const std::optional<std::size_t> index = viewed_index(app);
+  const std::string* viewed = index ? &app.image_viewer->urls[*index] : nullptr;
   const std::uint64_t pass = ++app.image_passes;
-  for (std::string_view address : shown) mark_wanted(app, address, pass);
+  for (const types::Attachment* attachment : shown) mark_wanted(app, attachment->url, pass);
   if (viewed != nullptr) mark_wanted(app, *viewed, pass);
   const bool dropped = drop_unwanted(app, pass, budget);
   // The store's pictures lie below malloc's mapping threshold, so freed they stay in the heap.
   if (drop_unviewed_picture(app, viewed) || dropped) return_freed_memory();
 
-  std::vector<app::Action::FetchImage> fetches;
-  for (std::string& address : without_entry(app, shown)) fetches.push_back({std::move(address)});
-  if (viewed != nullptr && app.settings.images_enabled && !app.viewer_picture && !failed_in_store(app, *viewed))
-    fetches.push_back({*viewed, app::ImageUse::Viewer});
+  std::vector<app::Action::FetchImage> fetches = without_entry(app, shown);
+  if (viewed != nullptr && app.settings.images_enabled && !app.viewer_picture && !failed_in_store(app, *viewed)) {
+    const auto& declared = app.image_viewer->declared;
+    fetches.push_back({*viewed, app::ImageUse::Viewer,
+                       *index < declared.size() ? declared[*index] : app::DeclaredPicture{}});
+  }
   return fetches;
 }
 

@@ -27,7 +27,7 @@ inline Error corrupt(std::string_view format, std::string reason) {
 }
 
 inline Status check_size(std::uint64_t width, std::uint64_t height) {
-  if (width > max_side_px || height > max_side_px || width * height > max_pixels) return too_large();
+  if (!within_decode_limits(width, height)) return too_large();
   return {};
 }
 

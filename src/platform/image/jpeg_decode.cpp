@@ -62,10 +62,12 @@ void on_progress(j_common_ptr info) {
 Error too_costly(std::string reason) { return Error(std::move(reason)).context("image too costly to decode"); }
 
 // What decoding would cost, judged from the markers before any pixel memory is taken: the
-// declared size, the number of scans and the blocks they cover together.
+// declared size, the number of scans and the blocks they cover together. A file whose markers
+// do not lead to a frame header is refused here too: the decoder would refuse it, or read it in
+// a way the survey did not, and then nothing would bound what it costs.
 Status check_declared_cost(std::span<const std::uint8_t> bytes) {
   const JpegSurvey survey = survey_jpeg(bytes);
-  if (!survey.has_frame) return {};  // the decoder reports what is wrong
+  if (!survey.has_frame) return corrupt("JPEG", "no frame header where the decoder would find one");
   if (auto size = check_size(survey.width, survey.height); !size) return size;
   if (survey.scans > max_jpeg_scans) return too_costly(fmt::format("{} scans, at most {}", survey.scans, max_jpeg_scans));
   if (survey.block_scans > max_jpeg_block_scans)
@@ -73,12 +75,20 @@ Status check_declared_cost(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// The memory the decoder takes for the picture it was asked for: a progressive picture keeps
-// every coefficient of the whole picture (two bytes each) until its last scan, whatever the
-// scale, on top of the output pixels.
+// Whether the decoder keeps every coefficient of the whole picture until its last scan: for
+// every file of more than one scan, progressive or not. A sequential file whose first scan
+// codes fewer than all its components has more scans to come; libjpeg judges it the same way,
+// from the first scan header, which reading the header has reached.
+bool keeps_whole_picture(const jpeg_decompress_struct& info) {
+  return info.progressive_mode || info.buffered_image || info.comps_in_scan < info.num_components;
+}
+
+// The memory the decoder takes for the picture it was asked for: a file of several scans keeps
+// every coefficient of the whole picture (two bytes each), whatever the scale, on top of the
+// output pixels.
 std::uint64_t decode_bytes(const jpeg_decompress_struct& info) {
   std::uint64_t bytes = std::uint64_t(info.output_width) * info.output_height * 4;
-  if (info.progressive_mode || info.buffered_image) {
+  if (keeps_whole_picture(info)) {
     for (int c = 0; c < info.num_components; ++c) {
       const jpeg_component_info& component = info.comp_info[c];
       bytes += std::uint64_t(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);

@@ -12,4 +12,9 @@ constexpr std::uint64_t max_pixels = 64ull * 1024 * 1024;  // 8192 × 8192
 // picture allowed at full size. Judged from the header, before any pixel memory is taken.
 constexpr std::uint64_t max_decode_bytes = max_pixels * 4;
 
+// Whether a picture of this size is one the decoders take at all.
+constexpr bool within_decode_limits(std::uint64_t width, std::uint64_t height) {
+  return width <= max_side_px && height <= max_side_px && width * height <= max_pixels;
+}
+
 }  // namespace kestrel::image

@@ -6,7 +6,10 @@ namespace kestrel::image {
 
 Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol,
                                const ProcessHost& host) {
-  const bool in_tmux = prepare_tmux_passthrough(host);
+  return encode_picture(picture, target, protocol, prepare_tmux_passthrough(host));
+}
+
+Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol, bool in_tmux) {
   if (protocol == Protocol::Kitty) {
     auto kitty = encode_kitty(picture, target, picture_id(picture, target), in_tmux);
     if (!kitty) return std::move(kitty).error();

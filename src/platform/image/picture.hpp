@@ -16,9 +16,12 @@ enum class Protocol : std::uint8_t { HalfBlock, Kitty };
 
 using Picture = std::variant<HalfBlockPicture, KittyPicture>;
 
-// One picture drawn for one frame: inside tmux, first lets graphics through it (once per call,
-// its outcome ignored); then fits `picture` into `target` and encodes it, a Kitty picture under
-// an id of its pixels and rectangle (picture_id) and wrapped for tmux passthrough exactly when inside tmux. Nothing is cached.
+// Fits `picture` into `target` and encodes it, a Kitty picture under an id of its pixels and
+// rectangle (picture_id), wrapped for tmux passthrough when `in_tmux`.
+Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol, bool in_tmux);
+
+// The same for drawing through `host`: inside tmux, first lets graphics through it (asked for
+// once per host, its outcome ignored), and wraps Kitty pictures for it.
 Result<Picture> encode_picture(const Image& picture, CellRect target, Protocol protocol,
                                const ProcessHost& host = system_host());
 

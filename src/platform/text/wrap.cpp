@@ -22,17 +22,10 @@ bool is_blank(std::string_view cluster, BlankRule rule) {
 
 }  // namespace
 
-void TextCells::read(std::string_view text, BlankRule rule) {
-  cells.clear();
-  offsets.clear();
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = next_grapheme_end(text, pos);
-    const std::string_view cluster = text.substr(pos, end - pos);
-    offsets.push_back(pos);
-    cells.push_back({drawn_width(cluster), is_blank(cluster, rule)});
-    pos = end;
-  }
-  offsets.push_back(text.size());
+Cluster measure_cluster(std::string_view text, std::size_t pos, BlankRule rule) {
+  const std::size_t end = next_grapheme_end(text, pos);
+  const std::string_view cluster = text.substr(pos, end - pos);
+  return {end, drawn_width(cluster), is_blank(cluster, rule)};
 }
 
 }  // namespace kestrel::text

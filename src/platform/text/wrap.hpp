@@ -38,19 +38,94 @@ void wrap_cells(std::span<const WrapCell> cells, std::size_t width, Blanks blank
 // How a cluster of text counts as a blank: only the space character, or any White_Space.
 enum class BlankRule { Space, WhiteSpace };
 
-// The clusters of a text as cells, measured as they are drawn (a control character takes the
-// column of the character shown in its place), with each one's byte offset and, last, the
-// text's size. Kept between calls so that a wrap allocates nothing once warm.
-struct TextCells {
-  std::vector<WrapCell> cells;
-  std::vector<std::size_t> offsets;
-  void read(std::string_view text, BlankRule rule);
-  std::string_view slice(std::string_view text, std::size_t first, std::size_t last) const {
-    return text.substr(offsets[first], offsets[last] - offsets[first]);
-  }
+// The Keep wrap of a text's clusters (blanks: the space character alone), read straight from
+// its bytes with no record per cluster, so a text of any length costs nothing to hold while it
+// is wrapped. Calls `on_line(first, last)` with each line's byte range, in order, until it
+// returns false; at least one line, an empty range for an empty text. The lines from any line's
+// start on are the lines that wrapping the text from there gives: a wrap can be taken up again
+// at a line it reached before.
+template <class OnLine>
+void wrap_text_keeping_blanks(std::string_view text, std::size_t width, OnLine&& on_line);
+
+// One grapheme cluster of a text: where it ends, its width as drawn (a control character takes
+// the column of the character shown in its place), whether it is a blank by `rule`.
+struct Cluster {
+  std::size_t end;
+  std::size_t width;
+  bool blank;
 };
 
+// The cluster that begins at `pos` (before the end of `text`), by the grapheme rules.
+Cluster measure_cluster(std::string_view text, std::size_t pos, BlankRule rule);
+
+inline bool printable_ascii(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f; }
+
+// As measure_cluster. Two printable ASCII characters in a row never join into one cluster, so
+// prose is measured a byte at a time without the grapheme rules.
+inline Cluster cluster_at(std::string_view text, std::size_t pos, BlankRule rule) {
+  if (printable_ascii(text[pos]) && (pos + 1 == text.size() || printable_ascii(text[pos + 1])))
+    return {pos + 1, 1, text[pos] == ' '};
+  return measure_cluster(text, pos, rule);
+}
+
 namespace detail {
+
+// The same steps as CellWrapper's Keep, over byte offsets.
+template <class OnLine>
+class TextKeepWrapper {
+ public:
+  TextKeepWrapper(std::string_view text, std::size_t width, OnLine& on_line)
+      : text_(text), width_(width), on_line_(on_line) {}
+
+  void run() {
+    std::size_t pos = 0;
+    while (pos < text_.size() && going_) {
+      const std::size_t from = pos;
+      std::size_t w = 0;
+      while (pos < text_.size()) {  // a word and the one blank after it
+        const Cluster c = cluster_at(text_, pos, BlankRule::Space);
+        w += c.width;
+        pos = c.end;
+        if (c.blank) break;
+      }
+      add(from, pos, w);
+    }
+    if (going_ && (end_ > start_ || !emitted_)) on_line_(start_, end_);
+  }
+
+ private:
+  void close(std::size_t next) {
+    going_ = on_line_(start_, end_);
+    emitted_ = true;
+    start_ = end_ = next;
+    used_ = 0;
+  }
+
+  void add(std::size_t from, std::size_t to, std::size_t w) {
+    if (used_ + w > width_ && end_ > start_) close(from);
+    if (!going_) return;
+    if (used_ + w <= width_) {
+      end_ = to;
+      used_ += w;
+      return;
+    }
+    for (std::size_t i = from; i < to && going_;) {  // wider than a line: cluster by cluster
+      const Cluster c = cluster_at(text_, i, BlankRule::Space);
+      if (used_ + c.width > width_ && end_ > start_) close(i);
+      end_ = i = c.end;
+      used_ += c.width;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t width_;
+  OnLine& on_line_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  std::size_t used_ = 0;
+  bool emitted_ = false;
+  bool going_ = true;
+};
 
 template <class OnLine>
 class CellWrapper {
@@ -161,6 +236,11 @@ class CellWrapper {
 template <class OnLine>
 void wrap_cells(std::span<const WrapCell> cells, std::size_t width, Blanks blanks, OnLine&& on_line) {
   detail::CellWrapper<OnLine>(cells, width, on_line).run(blanks);
+}
+
+template <class OnLine>
+void wrap_text_keeping_blanks(std::string_view text, std::size_t width, OnLine&& on_line) {
+  detail::TextKeepWrapper<OnLine>(text, width, on_line).run();
 }
 
 }  // namespace kestrel::text

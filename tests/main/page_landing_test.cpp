@@ -121,6 +121,21 @@ TEST(PageLanding, ReplacesOnlyTheSpanItCovers) {
     f.apply(AppEvent::Messages{"c", page_of(c.page), 3});
     EXPECT_EQ(shown_ids(f.app()), c.shown);
   }
+
+  // Past the 500 a channel keeps, the oldest go, wherever they stand in the list.
+  const auto numbers = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  SessionFixture f = showing_c();
+  for (const auto& id : numbers(2001, 2460)) f.app().messages_by_channel["c"].push_back(by(ann, id));
+  std::vector<std::string> newest_first = numbers(1001, 1050);
+  std::reverse(newest_first.begin(), newest_first.end());
+  f.apply(AppEvent::Messages{"c", page_of(newest_first)});
+  std::vector<std::string> kept = numbers(1011, 1050);
+  for (const auto& id : numbers(2001, 2460)) kept.push_back(id);
+  EXPECT_EQ(shown_ids(f.app()), kept);
 }
 
 // A server may answer a page with far more than was asked for: only the newest of them are kept,

@@ -60,26 +60,24 @@ using Page = std::vector<types::Message>;
 
 app::MessageIdAge age_of(const types::Message& message) { return app::MessageIdAge(message.id, message.is_unsent()); }
 
-// A reply holds at most what was asked for (and never more than a channel keeps): the newest by
-// id, in the reply's order. A server answering a page of 50 with 100,000 would otherwise have
-// every key of that channel walk them all.
-void keep_newest(Page& page, std::uint32_t asked) {
-  const std::size_t keep = std::min<std::size_t>(asked, kept_messages_cap);
-  if (page.size() <= keep) return;
+// Keeps the `keep` newest messages of the list by id (unsent copies newest of all), in their
+// order; of equal ids, the first ones.
+template <class List>
+void keep_newest(List& list, std::size_t keep) {
+  if (list.size() <= keep) return;
   std::vector<app::MessageIdAge> ages;
-  ages.reserve(page.size());
-  for (const types::Message& message : page) ages.push_back(age_of(message));
-  std::vector<std::size_t> newest_first(page.size());
+  ages.reserve(list.size());
+  for (const types::Message& message : list) ages.push_back(age_of(message));
+  std::vector<std::size_t> newest_first(list.size());
   std::iota(newest_first.begin(), newest_first.end(), std::size_t{0});
   std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
-  std::vector<bool> kept(page.size(), false);
+  std::vector<bool> kept(list.size(), false);
   for (std::size_t i = 0; i < keep; ++i) kept[newest_first[i]] = true;
-  Page out;
-  out.reserve(keep);
-  for (std::size_t i = 0; i < page.size(); ++i) {
-    if (kept[i]) out.push_back(std::move(page[i]));
+  List out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (kept[i]) out.push_back(std::move(list[i]));
   }
-  page = std::move(out);
+  list = std::move(out);
 }
 
 // The page's message that this local copy of an own send became (the same author, carrying the
@@ -135,7 +133,8 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
   }
   for (types::Message& message : page) out.list.push_back(std::move(message));
   for (types::Message& message : newer) out.list.push_back(std::move(message));
-  while (out.list.size() > kept_messages_cap) out.list.pop_front();
+  // A page is in the service's order, newest first, so the list's front is not its oldest.
+  keep_newest(out.list, kept_messages_cap);
   return out;
 }
 
@@ -149,7 +148,9 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
   }
   Page& page = *event.result;
   const bool full = page.size() >= event.asked;
-  keep_newest(page, event.asked);
+  // A server may answer with far more than was asked for; every key of the channel would walk
+  // them all.
+  keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) {
     app.remember_user(message.author);
     app::absorb_pgp_from(app, message);
@@ -177,7 +178,7 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
     app.status = "no older messages";
     return {};
   }
-  keep_newest(page, event.asked);
+  keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) app.remember_user(message.author);
   types::MessageList* stored = stored_messages(app, event.channel_id);
   if (!stored) return {};

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/message_removal.hpp"
 #include "session_fixture.hpp"
 
 namespace kestrel::main {
@@ -136,6 +137,24 @@ TEST(PageLanding, ReplacesOnlyTheSpanItCovers) {
   std::vector<std::string> kept = numbers(1011, 1050);
   for (const auto& id : numbers(2001, 2460)) kept.push_back(id);
   EXPECT_EQ(shown_ids(f.app()), kept);
+}
+
+// A page answered while a delete was on its way still holds the message; once the delete has gone
+// through, the message leaves again, whether the person deleted it or the timed auto-delete did.
+TEST(PageLanding, AMessageDeletedMeanwhileLeavesOnceTheDeleteWentThrough) {
+  const std::pair<const char*, AppEvent> deletes[] = {
+      {"a delete", AppEvent::MessageDeleted{{}, "c", "101"}},
+      {"an auto-delete", AppEvent::AutoDeleted{{}, "c", "101", {}}},
+  };
+  for (const auto& [name, deleted] : deletes) {
+    SCOPED_TRACE(name);
+    SessionFixture f = showing_c();
+    f.app().messages_by_channel["c"] = {by(ann, "100"), by(me, "101")};
+    app::take_for_delete(f.app(), "c", "101");
+    f.apply(AppEvent::Messages{"c", page_of({"101", "100"})});
+    f.apply(deleted);
+    EXPECT_EQ(shown_ids(f.app()), std::vector<std::string>{"100"});
+  }
 }
 
 // A server may answer a page with far more than was asked for: only the newest of them are kept,

@@ -101,7 +101,7 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
 FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
   // The message left the list when the deletion began; a refusal means it is still there.
   if (event.result) {
-    app::forget_deleted(app, event.message_id);
+    app::forget_deleted(app, event.channel_id, event.message_id);
     app.status = "message deleted";
   } else {
     app::put_back_deleted(app, event.message_id);
@@ -114,10 +114,7 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   using Kind = rest::DeleteOutcome::Kind;
   rest::DeleteOutcome& outcome = event.outcome;
   if (outcome.kind == Kind::Gone) {
-    app::forget_deleted(app, event.message_id);
-    // A message tried again stayed listed while it was tried.
-    if (auto* stored = stored_messages(app, event.channel_id))
-      std::erase_if(*stored, [&](const types::Message& m) { return m.id == event.message_id; });
+    app::forget_deleted(app, event.channel_id, event.message_id);
     app.status = "message deleted";
     return {};
   }

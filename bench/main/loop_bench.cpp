@@ -209,4 +209,34 @@ void BM_FirstKeyAfterAReadyWith20000Presences(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstKeyAfterAReadyWith20000Presences)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A latest page asked for 50 messages and answered with `count` (a broken or hostile server),
+// applied as it lands in the shown channel; then one key typed there, timed from the press to
+// the frame that shows it. "kept" is how many messages the channel holds afterwards.
+void BM_KeyInAChannelAfterAnOversizedPage(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const types::User ann = app::testing::user("7", "ann");
+  std::vector<types::Message> page;
+  page.reserve(count);
+  for (std::size_t i = count; i > 0; --i) {
+    types::Message m = app::testing::message(std::to_string(1'000'000 + i), "c1", ann,
+                                             fmt::format("2024-01-01T00:00:00.{:06}+00:00", i));
+    m.content = fmt::format("message {} of the page", i);
+    page.push_back(std::move(m));
+  }
+  auto h = shown_channel_loop();
+  const app::App* shown = nullptr;
+  h->draw = [&shown](tui::Frame& frame, const app::App& app) {
+    ui::draw(frame, app);
+    shown = &app;
+  };
+  h->send(main::LoopEvent::Session{"1", main::AppEvent::Messages{"c1", std::move(page)}});
+  if (!shown || !shown->messages_by_channel.contains("c1")) {
+    state.SkipWithError("the page did not land");
+    return;
+  }
+  for (auto _ : state) h->key(term::char_key('x'));
+  state.counters["kept"] = static_cast<double>(shown->messages_by_channel.at("c1").size());
+}
+BENCHMARK(BM_KeyInAChannelAfterAnOversizedPage)->Arg(50)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/completion_state.hpp"
 #include "app/deleting_message.hpp"
+#include "app/failed_auto_delete.hpp"
 #include "app/forms.hpp"
 #include "app/image_entry.hpp"
 #include "app/job.hpp"
@@ -83,6 +84,7 @@ struct App {
   std::uint64_t image_passes = 0;  // the image passes run: the clock of `ImageEntry::Ready::wanted_at`
   std::optional<UserPicker> user_picker;
   std::deque<OpsecEntry> opsec_queue;  // oldest first
+  TextMap<FailedAutoDelete> failed_auto_deletes;  // by message id, until the message is gone
   TextMap<Job> jobs;
   std::optional<std::string> foreground_job;  // the job whose progress popup is shown
 
@@ -122,7 +124,10 @@ struct App {
   // The Gateway connection has failed and not come up again: no live updates arrive, whatever
   // the status notice says by now.
   bool gateway_down = false;
-  std::uint32_t sending = 0;  // sends in flight
+  std::uint32_t sending = 0;  // sends in flight, those in `awaiting_echo` included
+  // The nonces of sends the service took whose answer could not be read: each copy stays
+  // "sending" until its Gateway echo settles it, or is marked unconfirmed when none comes.
+  TextSet awaiting_echo;
   bool help_open = false;
   bool should_quit = false;
   Mode mode = Mode::Normal;
@@ -139,7 +144,7 @@ struct App {
   std::string current_guild_id() const;
   // The stored messages of the current channel; null when none are stored.
   const types::MessageList* current_messages() const;
-  // current_messages() by timestamp text; equal timestamps keep their stored order.
+  // current_messages() in the order they are shown: in_display_order (display_order.hpp).
   std::vector<const types::Message*> current_messages_sorted() const;
   // The place of the selected message in current_messages_sorted(); none when nothing is
   // selected or the selected message is not among them (deleted, or another channel shown).

@@ -144,9 +144,21 @@ std::vector<const types::User*> App::picker_results() const {
     std::int32_t score;
     const types::User* user;
   };
+  // Adding someone already in the group is refused ("Invalid Recipient(s)"): only the others
+  // are offered.
+  const std::vector<types::User>* members = nullptr;
+  if (user_picker->target_group) {
+    const auto group = std::find_if(dm_channels.begin(), dm_channels.end(),
+                                    [&](const types::Channel& c) { return c.id == *user_picker->target_group; });
+    if (group != dm_channels.end() && group->recipients) members = &*group->recipients;
+  }
+  const auto in_group = [&](std::string_view id) {
+    return members && std::any_of(members->begin(), members->end(), [&](const types::User& m) { return m.id == id; });
+  };
   std::vector<Scored> scored;
   for (const auto& [id, user] : users) {
     if (is_me(id)) continue;  // a group is made with others; the own user is in it anyway
+    if (in_group(id)) continue;
     auto score = matcher.score(user.display_name());
     if (!score) score = matcher.score(user.username);
     if (score) scored.push_back({*score, &user});

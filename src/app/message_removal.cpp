@@ -46,8 +46,12 @@ void put_back_deleted(App& app, std::string_view message_id) {
   messages.insert(at, std::make_move_iterator(kept.copies.begin()), std::make_move_iterator(kept.copies.end()));
 }
 
-void forget_deleted(App& app, std::string_view message_id) {
+void forget_deleted(App& app, std::string_view channel_id, std::string_view message_id) {
   if (auto entry = app.deleting.find(message_id); entry != app.deleting.end()) app.deleting.erase(entry);
+  if (auto failed = app.failed_auto_deletes.find(message_id); failed != app.failed_auto_deletes.end())
+    app.failed_auto_deletes.erase(failed);
+  if (auto list = app.messages_by_channel.find(channel_id); list != app.messages_by_channel.end())
+    std::erase_if(list->second, [&](const types::Message& m) { return m.id == message_id; });
 }
 
 }  // namespace kestrel::app

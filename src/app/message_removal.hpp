@@ -19,7 +19,9 @@ void take_for_delete(App& app, std::string_view channel_id, std::string_view mes
 // already holds the message again (a reload brought it back).
 void put_back_deleted(App& app, std::string_view message_id);
 
-// The delete went through: the kept copies are dropped.
-void forget_deleted(App& app, std::string_view message_id);
+// The delete went through: the kept copies are dropped, an auto-delete that failed on the
+// message is over, and a copy listed again meanwhile (a page brought it back, or it stayed
+// listed while an auto-delete was tried again) leaves the channel's list.
+void forget_deleted(App& app, std::string_view channel_id, std::string_view message_id);
 
 }  // namespace kestrel::app

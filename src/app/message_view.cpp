@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/display_order.hpp"
 
 namespace kestrel::app {
 
@@ -11,17 +12,23 @@ const types::MessageList* App::current_messages() const {
   return found == messages_by_channel.end() ? nullptr : &found->second;
 }
 
-std::vector<const types::Message*> App::current_messages_sorted() const {
+std::vector<const types::Message*> in_display_order(const types::MessageList& messages) {
   std::vector<const types::Message*> out;
-  const types::MessageList* messages = current_messages();
-  if (messages == nullptr) return out;
-  out.reserve(messages->size());
-  for (const types::Message& message : *messages) out.push_back(&message);
+  out.reserve(messages.size());
+  for (const types::Message& message : messages) out.push_back(&message);
   // RFC 3339 texts of the service sort by time as plain text; they are not parsed.
   std::stable_sort(out.begin(), out.end(), [](const types::Message* a, const types::Message* b) {
-    return a->timestamp < b->timestamp;
+    const bool a_unsent = a->is_unsent(), b_unsent = b->is_unsent();
+    if (a_unsent != b_unsent) return b_unsent;
+    return !a_unsent && a->timestamp < b->timestamp;
   });
   return out;
+}
+
+std::vector<const types::Message*> App::current_messages_sorted() const {
+  const types::MessageList* messages = current_messages();
+  if (messages == nullptr) return {};
+  return in_display_order(*messages);
 }
 
 std::optional<std::size_t> App::selected_message_index() const {

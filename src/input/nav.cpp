@@ -82,6 +82,9 @@ Action nav_messages(app::App& app, int step) {
   // no more once the service said there is none
   const types::Channel* channel = app.current_channel();
   if (!channel || app.loading_older.contains(channel->id) || app.oldest_reached.contains(channel->id)) return {};
+  // Unsent copies sort last, so the oldest is one only when nothing the service knows is held:
+  // their ids are nonces, which no page can be asked before.
+  if (messages.front()->is_unsent()) return {};
   app.loading_older.insert(channel->id);
   return Action::LoadOlder{channel->id, messages.front()->id};
 }

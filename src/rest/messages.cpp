@@ -6,6 +6,7 @@
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <fmt/format.h>
 
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
@@ -52,11 +53,17 @@ awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::s
   co_return co_await fetch(rest, std::move(build), &types::read_messages, "parse messages");
 }
 
-awaitable<Result<types::Message>> send_message(Rest rest, std::string channel_id, std::string content,
-                                               std::string nonce, std::optional<ReplyTarget> reply) {
+awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
+                                       std::string nonce, std::optional<ReplyTarget> reply) {
   RequestBuilder build =
       request_of("POST", rest.url("/channels/{}/messages", {channel_id}), send_message_body(content, nonce, reply));
-  co_return co_await fetch(rest, std::move(build), &types::read_message, "send message");
+  auto answer = co_await rest.send(std::move(build));
+  if (!answer) co_return std::move(answer).error();
+  if (auto status = co_await error_for_status(*answer); !status) co_return std::move(status).error();
+  auto message = co_await read_reply(*answer, &types::read_message, "send message");
+  const bool took = answer->status() >= 200 && answer->status() < 300;
+  if (!message && !took) co_return std::move(message).error();
+  co_return Posted{std::move(message)};
 }
 
 awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id, std::string message_id,
@@ -69,6 +76,26 @@ awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id
 awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id) {
   RequestBuilder build = request_of("DELETE", rest.url("/channels/{}/messages/{}", {channel_id, message_id}));
   co_return co_await fetch_status(rest, std::move(build));
+}
+
+awaitable<DeleteOutcome> delete_message_outcome(Rest rest, std::string channel_id, std::string message_id) {
+  using Kind = DeleteOutcome::Kind;
+  auto url = rest.url("/channels/{}/messages/{}", {channel_id, message_id});
+  // An id that cannot be put in a path never will be.
+  if (!url) co_return DeleteOutcome{Kind::Refused, url.error().outer(), url.error().outer()};
+  RequestBuilder build = request_of("DELETE", std::move(url));
+  auto reply = co_await rest.send(std::move(build));
+  if (!reply) co_return DeleteOutcome{Kind::Passing, reply.error().outer(), {}};
+  const unsigned status = reply->status();
+  if (status == 404) co_return DeleteOutcome{};
+  auto failure = co_await error_for_status(*reply);
+  if (failure) co_return DeleteOutcome{};
+  const Error& error = failure.error();
+  if (status >= 500 || status == 429 || status == 408) co_return DeleteOutcome{Kind::Passing, error.outer(), {}};
+  // error_for_status puts the service's own reason under the status text.
+  std::string reason = error.messages().size() > 1 ? error.messages()[1]
+                                                   : fmt::format("{} {}", status, net::reason_phrase(status));
+  co_return DeleteOutcome{Kind::Refused, error.outer(), std::move(reason)};
 }
 
 std::vector<types::Message> authored_hits(const boost::json::value& reply, std::string_view author_id) {

@@ -10,6 +10,7 @@
 
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
+#include "rest/delete_outcome.hpp"
 #include "rest/rest.hpp"
 #include "types/message.hpp"
 
@@ -34,9 +35,17 @@ async::awaitable<Result<std::vector<types::Message>>> messages(Rest rest, std::s
 async::awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::string channel_id,
                                                                       std::string before_id, std::uint32_t limit);
 
-// POST /channels/{channel}/messages. A reply that is not a message: "send message".
-async::awaitable<Result<types::Message>> send_message(Rest rest, std::string channel_id, std::string content,
-                                                      std::string nonce, std::optional<ReplyTarget> reply);
+// A post the service took (a 2xx): the message as it stored it, or the error of reading its
+// answer ("send message"). The message is posted all the same: only the Gateway's echo, which
+// carries the nonce, can tell the copy what became of it.
+struct Posted {
+  Result<types::Message> message;
+};
+
+// POST /channels/{channel}/messages. An error when the post failed; a reply that is not a message
+// fails as "send message" too unless its status was a 2xx.
+async::awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
+                                              std::string nonce, std::optional<ReplyTarget> reply);
 
 // PATCH /channels/{channel}/messages/{message} with {"content": text}. A reply that is not a
 // message: "edit message".
@@ -45,6 +54,9 @@ async::awaitable<Result<types::Message>> edit_message(Rest rest, std::string cha
 
 // DELETE /channels/{channel}/messages/{message}; the status alone decides.
 async::awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id);
+
+// The same DELETE, its ending told apart for a caller that tries again.
+async::awaitable<DeleteOutcome> delete_message_outcome(Rest rest, std::string channel_id, std::string message_id);
 
 // The messages of one search reply written by `author_id`: the reply's `messages` holds groups
 // (arrays) of messages, read in order. Anything that is not such a group or not a readable

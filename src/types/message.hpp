@@ -25,6 +25,9 @@ struct Message {
   std::vector<Attachment> attachments;   // absent in JSON: none
   bool pending = false;  // local: a send or edit of this copy awaits its answer; never in JSON
   bool failed = false;   // local: the send or edit of this copy failed; never in JSON
+  // local, with `failed`: the service took this send but never confirmed it, so it may well be
+  // posted; never in JSON
+  bool unconfirmed = false;
 
   // None for an ordinary message; for a system message the line shown in its place.
   std::optional<std::string> system_text() const;

@@ -11,6 +11,7 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
 #include "app/action.hpp"
+#include "app/display_order.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
 #include "ui/palette.hpp"
@@ -104,11 +105,7 @@ void draw_participants(const app::App& app, tui::Rect column, tui::Buffer& buf) 
 }
 
 std::vector<tui::Line> chat_lines(const types::MessageList& messages, int width) {
-  std::vector<const types::Message*> sorted;
-  sorted.reserve(messages.size());
-  for (const types::Message& m : messages) sorted.push_back(&m);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const types::Message* a, const types::Message* b) { return a->timestamp < b->timestamp; });
+  const std::vector<const types::Message*> sorted = app::in_display_order(messages);
   const auto wrap_width = static_cast<std::size_t>(std::max(width - 4, min_chat_width));
   std::vector<tui::Line> lines;
   for (const types::Message* m : sorted) {

@@ -93,12 +93,23 @@ class RowBuilder {
       text::for_each_line(text, [&](std::string_view line) { add_wrapped(line, style); });
     }
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
-    if (!last_built_) return;
-    if (message.pending) {
+    if (last_built_ && message.pending) {
       rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
-    } else if (message.failed) {
-      rows_.back().line.spans.emplace_back("  ✗ failed", tui::fg(palette::red).bold());
+    } else if (last_built_ && message.failed) {
+      rows_.back().line.spans.emplace_back(message.unconfirmed ? "  ✗ unconfirmed" : "  ✗ failed",
+                                           tui::fg(palette::red).bold());
     }
+    add_auto_delete_mark(message);
+  }
+
+  // A timed auto-delete that failed shows on its message, on a row of its own (a refusal's
+  // reason may be long), until the message is gone.
+  void add_auto_delete_mark(const types::Message& message) {
+    const auto failed = app_.failed_auto_deletes.find(message.id);
+    if (failed == app_.failed_auto_deletes.end()) return;
+    const auto& refused = failed->second.refused;
+    add_wrapped(refused ? fmt::format("✗ auto-delete refused: {}", *refused) : "✗ auto-delete failed, retrying",
+                tui::fg(palette::red).bold());
   }
 
   // Made terminal-safe before measuring, so the widths wrapped are the widths drawn (a tab

@@ -234,5 +234,29 @@ TEST(UserPicker, NeverOffersTheOwnUser) {
   }
 }
 
+// Inviting someone who is already in the group is refused by the service: the picker for a group
+// offers only the others; creating a new group offers everyone.
+TEST(UserPicker, InvitingToAGroupOffersOnlyThoseNotInIt) {
+  const struct {
+    const char* name;
+    std::optional<std::string> target;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"a new group", std::nullopt, {"1", "2", "3"}},
+      {"the group of bob and carol", "g", {"3"}},
+      {"a group not on the list", "elsewhere", {"1", "2", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app = app_with_users({user("1", "bob"), user("2", "carol"), user("3", "dan")});
+    types::Channel group = dm("g", std::nullopt, {user("1", "bob"), user("2", "carol")});
+    group.type = 3;
+    app.dm_channels.push_back(group);
+    app.user_picker = UserPicker{};
+    app.user_picker->target_group = c.target;
+    EXPECT_EQ(ids(app.picker_results()), c.ids);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::app

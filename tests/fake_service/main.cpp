@@ -3,7 +3,8 @@
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
-//                [--search-unready N|always] [--gateway-silent yes] [--gateway-close "CODE REASON"]
+//                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
+//                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
@@ -14,10 +15,11 @@
 // pictures attached to them at /files/NAME, answers each identify on its Gateway with a READY
 // built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
-// the board's routes win over the routes file's. The last
-// four flags change the board: every post refused with 403, posts answered (and echoed) only
-// after N ms, deleting another user's message refused with 403 as in a direct message, and the
-// first N message searches (or all) answered 202 as while the search index is being built.
+// the board's routes win over the routes file's. The next
+// six flags change the board: every post refused with 403, posts answered (and echoed) only
+// after N ms, deleting another user's message refused with 403 as in a direct message, the
+// first N message searches (or all) answered 202 as while the search index is being built,
+// every page of messages answered N ms after it was made, and the first N deletes answered 500.
 // --gateway-close closes every Gateway connection with that code and reason right after its hello. The
 // routes file is JSON:
 //
@@ -107,6 +109,8 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--refuse-foreign-deletes") args.board_options.refuse_foreign_deletes = yes(value);
     else if (flag == "--search-unready")
       args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
+    else if (flag == "--page-delay-ms") args.board_options.page_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);

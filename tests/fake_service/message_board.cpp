@@ -79,6 +79,7 @@ struct MessageBoard::State {
   std::uint64_t sequence = 0;
   std::uint64_t pictures = 0;  // served so far
   std::size_t searches = 0;     // answered so far
+  std::size_t deletes = 0;      // asked for so far
 
   json::object make_message(const std::string& channel_id, const std::string& author_id,
                             const std::string& author_name, std::string content, json::array attachments = {}) {
@@ -106,7 +107,9 @@ struct MessageBoard::State {
       if (number_or(std::string(it->at("id").as_string()), 0) >= before) continue;
       out.push_back(*it);
     }
-    return json_reply(200, out);
+    Reply reply = json_reply(200, out);
+    reply.delay = options.page_delay;
+    return reply;
   }
 
   Reply post(const std::string& channel_id, const RecordedRequest& request) {
@@ -178,6 +181,9 @@ struct MessageBoard::State {
 
   Reply remove(const std::string& channel_id, const std::string& message_id) {
     std::lock_guard lock(mutex);
+    if (deletes++ < options.delete_failures) {
+      return json_reply(500, json::object{{"message", "500: Internal Server Error"}, {"code", 0}});
+    }
     auto& list = channels[channel_id];
     if (options.refuse_foreign_deletes) {
       const auto held = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.at("id").as_string() == message_id; });

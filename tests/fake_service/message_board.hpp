@@ -28,6 +28,11 @@ class MessageBoard {
     bool refuse_foreign_deletes = false;      // deleting another user's message answers 403, as in a DM
     // The first this many searches answer 202 "Index not yet available" with `retry_after` 1.
     std::size_t search_unready = 0;
+    // Each page is made when asked for and answered this much later, as a slow service would:
+    // what is posted meanwhile is not in it.
+    std::chrono::milliseconds page_delay{0};
+    // The first this many deletes answer 500 and delete nothing.
+    std::size_t delete_failures = 0;
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.

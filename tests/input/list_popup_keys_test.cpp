@@ -71,9 +71,14 @@ TEST(ForumKeys, EnterWithoutAThreadKeepsThePopup) {
   EXPECT_TRUE(app.forum_modal);
 }
 
+// With bob, two to pick from: the own user is none. A group to add to has neither in it yet, as
+// those in it are not offered.
 app::App picker_app(std::optional<std::string> target) {
   app::App app = sample_app();
-  app.remember_user(user("u3", "cy"));  // with bob, two to pick from: the own user is none
+  app.remember_user(user("u3", "cy"));
+  for (types::Channel& group : app.dm_channels) {
+    if (target && group.id == *target) group.recipients.emplace();
+  }
   app.user_picker = app::UserPicker{};
   app.user_picker->target_group = std::move(target);
   return app;

@@ -88,6 +88,49 @@ TEST(ApplySends, FailedSendKeepsTheLocalCopyMarkedFailed) {
   EXPECT_EQ(f.app().status, "send: HTTP status client error (403 Forbidden) for url (u)");
 }
 
+// A post answered 2xx with a body that cannot be read went through: sending it again would post
+// it twice. Its copy stays sending until the Gateway's echo (or a page holding the message)
+// settles it, whichever order the answers come in; with no echo in time it is marked
+// unconfirmed, and a late echo still settles it.
+TEST(ApplySends, APostTakenWithAnUnreadableAnswerWaitsForItsEcho) {
+  const Error unreadable = Error("send message");
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "answer", "echo", "page", "give up"
+    std::string id;                  // of the message in the end
+    bool pending, unconfirmed;
+    std::size_t auto_deletes;
+  } cases[] = {
+      {"the echo after the answer", {"answer", "echo", "give up"}, "100", false, false, 1},
+      {"the echo before the answer", {"echo", "answer", "give up"}, "100", false, false, 1},
+      {"a page holding the message", {"answer", "page", "give up"}, "100", false, false, 1},
+      {"no echo in time", {"answer"}, "n1", true, false, 0},
+      {"no echo at all", {"answer", "give up"}, "n1", false, true, 0},
+      {"an echo after giving up", {"answer", "give up", "echo"}, "100", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().settings.opsec_auto_delete = true;
+    f.app().sending = 1;
+    f.app().messages_by_channel["c"] = {local_copy("n1")};
+    for (const std::string& step : c.steps) {
+      if (step == "answer") f.apply(AppEvent::MessageSent{unreadable, "c", "n1", true});
+      if (step == "echo") f.gateway(gateway::GatewayEvent::MessageCreate{stored_copy("100", "n1")});
+      if (step == "page") f.apply(AppEvent::Messages{"c", std::vector{stored_copy("100", "n1")}});
+      if (step == "give up") f.apply(AppEvent::SendUnconfirmed{"c", "n1"});
+    }
+    const auto& list = f.app().messages_by_channel["c"];
+    ASSERT_EQ(ids(list), std::vector<std::string>{c.id});
+    EXPECT_EQ(list[0].pending, c.pending);
+    EXPECT_EQ(list[0].failed, c.unconfirmed);
+    EXPECT_EQ(list[0].unconfirmed, c.unconfirmed);
+    EXPECT_EQ(f.app().sending, c.pending ? 1u : 0u) << "sending while it waits, and only then";
+    EXPECT_EQ(f.app().opsec_queue.size(), c.auto_deletes) << "a settled send is auto-deleted like any other";
+    EXPECT_NE(f.app().status, "send: send message") << "nothing failed";
+  }
+}
+
 TEST(ApplySends, Edits) {
   struct Case {
     const char* name;

@@ -40,13 +40,7 @@ until_seen() {
 }
 rss_anon_kb() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
 
-cat > "$work/routes.json" <<'JSON'
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
+write_signed_in_routes
 cat > "$work/board.json" <<'JSON'
 {"me": {"id": "42", "username": "tester"},
  "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},

@@ -514,7 +514,82 @@ TEST(TickPlan, AutoDeleteEntryDueInTwoSecondsIsDeletedOnTime) {
   EXPECT_TRUE(h.plan().idle());
 }
 
-// The real ticker on one thread: `run` only returns once the ticker has ended.
+// An auto-delete that fails for a passing cause is tried again, each wait longer than the last
+// (10 s, 30 s, 1 min, 5 min, then every 15 min), counted from when the failure was known; a
+// 404 means the message is gone, a 403 ends the trying. All the while its message stays
+// listed, marked, so the next notice is not the only sign that it is still on the service.
+TEST(AutoDeleteRetry, WaitsLongerAfterEachPassingFailureUntilTheMessageIsGoneOrRefused) {
+  using Kind = rest::DeleteOutcome::Kind;
+  const rest::DeleteOutcome server_error{Kind::Passing, "HTTP status server error (500 Internal Server Error)", {}};
+  const rest::DeleteOutcome reset{Kind::Passing, "Connection reset by peer", {}};
+  const rest::DeleteOutcome not_found{};
+  const rest::DeleteOutcome forbidden{Kind::Refused, "HTTP status client error (403 Forbidden)", "Missing Access (code 50001)"};
+  struct Case {
+    const char* name;
+    std::vector<rest::DeleteOutcome> replies;  // the answers to the attempts, in turn
+    std::vector<std::chrono::seconds> waits;   // before each attempt after the first
+    std::optional<std::string> refused;        // how it ends: none, gone
+  } cases[] = {
+      {"500, a reset, then 500 until 404",
+       {server_error, reset, server_error, server_error, server_error, server_error, not_found},
+       {10s, 30s, 60s, 300s, 900s, 900s}, std::nullopt},
+      {"500, then 403", {server_error, forbidden}, {10s}, "Missing Access (code 50001)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopHarness h(accounts({"A"}));
+    const app::App* app = nullptr;  // the shown account's, which the loop keeps in place
+    h.draw = [&](tui::Frame&, const app::App& shown) { app = &shown; };
+    h.prepare = [&](Session& s) {
+      s.app.settings.opsec_auto_delete = true;
+      s.app.settings.opsec_ttl_secs = 2;
+      s.app.messages_by_channel["c1"] = {app::testing::message("m1", "c1", app::testing::user("u1", "me"))};
+      s.app.opsec_queue.push_back({"c1", "m1", h.wall_epoch});
+    };
+    h.start();
+    ASSERT_NE(app, nullptr);
+    const auto listed = [&] {
+      const auto list = app->messages_by_channel.find("c1");
+      return list != app->messages_by_channel.end() && !list->second.empty();
+    };
+    std::chrono::milliseconds at = 2000ms;
+    h.tick_at(at);
+    ASSERT_EQ(h.auto_deletes.size(), 1u);
+    EXPECT_FALSE(listed()) << "the first attempt takes the message out at once";
+    for (std::size_t attempt = 0; attempt < c.replies.size(); ++attempt) {
+      SCOPED_TRACE(attempt);
+      h.now = h.epoch + at + 250ms;  // the answer comes a moment later; the wait counts from it
+      h.send(LoopEvent::Session{"1", AppEvent::AutoDeleted{c.replies[attempt], "c1", "m1", h.now}});
+      if (attempt == c.replies.size() - 1) break;
+      EXPECT_TRUE(listed()) << "shown again, marked, while it waits";
+      ASSERT_TRUE(app->failed_auto_deletes.contains("m1"));
+      const auto due = h.now + c.waits[attempt];
+      EXPECT_EQ(h.plan(), (TickPlan{.beat = false, .at = due}));
+      h.tick_at(std::chrono::duration_cast<std::chrono::milliseconds>(due - h.epoch) - 1ms);
+      EXPECT_EQ(h.auto_deletes.size(), attempt + 1) << "not before its time";
+      at = std::chrono::duration_cast<std::chrono::milliseconds>(due - h.epoch);
+      h.tick_at(at);
+      EXPECT_EQ(h.auto_deletes.size(), attempt + 2);
+      EXPECT_TRUE(listed()) << "a message tried again stays listed";
+      EXPECT_EQ(h.plan(), TickPlan{}) << "one attempt at a time";
+    }
+    EXPECT_TRUE(h.plan().idle());
+    h.tick_at(at + 24h);
+    EXPECT_EQ(h.auto_deletes.size(), c.replies.size()) << "no attempt after the end";
+    if (c.refused) {
+      EXPECT_TRUE(listed());
+      ASSERT_TRUE(app->failed_auto_deletes.contains("m1"));
+      EXPECT_EQ(app->failed_auto_deletes.at("m1").refused, c.refused);
+      EXPECT_EQ(app->status, "delete: HTTP status client error (403 Forbidden)");
+    } else {
+      EXPECT_FALSE(listed());
+      EXPECT_FALSE(app->failed_auto_deletes.contains("m1"));
+      EXPECT_EQ(app->status, "message deleted");
+    }
+  }
+}
+
+
 TEST(Ticker, TicksAsPlannedAndEndsWithThePlans) {
   boost::asio::io_context context;
   auto [loop_tx, loop_rx] = async::make_queue<LoopEvent>();

@@ -13,13 +13,7 @@ socket="kestrel-outcomes-$$"
 . "$(dirname "$0")/tmux_session.sh"
 keys() { tm send-keys -t check "$@"; sleep 0.3; }
 
-cat > "$work/routes.json" <<'JSON'
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
+write_signed_in_routes
 reply=guild_id
 [ "$case" = silent ] && reply=guild_id_only
 cat > "$work/board.json" <<JSON

@@ -14,13 +14,7 @@ socket="kestrel-people-$$"
 shown() { [ -n "$show" ] && tm capture-pane -p -t check || true; }
 keys() { tm send-keys -t check "$@"; sleep 0.3; shown; }
 
-cat > "$work/routes.json" <<'JSON'
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
+write_signed_in_routes
 cat > "$work/board.json" <<'JSON'
 {"me": {"id": "42", "username": "tester"},
  "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}],

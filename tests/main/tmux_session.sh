@@ -37,6 +37,18 @@ wait_for_file() {
   done
 }
 
+# write_signed_in_routes: $work/routes.json for the fake service: the user "Test User" (id 42,
+# "tester") with the one server "two" (id 2) and no direct messages.
+write_signed_in_routes() {
+  cat > "$work/routes.json" <<'JSON'
+{"routes": [
+  {"method": "GET", "target": "/api/v10/users/@me",
+   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
+  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
+  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
+JSON
+}
+
 # start_signed_in KESTREL: the program in the pane "check" (120 × 35), signed in by
 # DISCORD_TOKEN against the fake service writing $work/port, $work/ca.pem and $work/gateway,
 # with a home of its own and standard error in $work/stderr; the pane stays after it ends.

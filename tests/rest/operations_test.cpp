@@ -298,14 +298,15 @@ TEST_F(RestOperations, RequestsWaitingOutALongRateLimitHoldNoPermit) {
   EXPECT_GT(*notices->front(), std::chrono::seconds(3499));
 
   std::optional<Result<types::User>> fifth;
-  std::optional<Result<types::Message>> sent;
+  std::optional<Result<Posted>> sent;
   spawn(me(*rest), fifth);
   spawn(send_message(*rest, "20", "hi", "1", std::nullopt), sent);
   ASSERT_TRUE(run_until(io, [&] { return fifth && sent; })) << "a waiting request holds a permit";
   ASSERT_TRUE(*fifth) << fifth->error().chain();
   EXPECT_EQ((*fifth)->id, "42");
   ASSERT_TRUE(*sent) << sent->error().chain();
-  EXPECT_EQ((*sent)->id, "900");
+  ASSERT_TRUE((*sent)->message);
+  EXPECT_EQ((*sent)->message->id, "900");
   for (const auto& slot : waiting) EXPECT_FALSE(slot) << "still waiting out its limit";
   for (const auto& notice : *notices) EXPECT_TRUE(notice) << "no wait has ended yet";
   io.stop();

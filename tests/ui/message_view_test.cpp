@@ -179,6 +179,24 @@ TEST(MessageView, ALongMessagesKeptRowsFollowItsTextNamesAndWidth) {
   }
 }
 
+// What did not go through says so on its message: a send the service took but never confirmed,
+// and an auto-delete that failed, on a row of its own that wraps a long refusal and keeps the
+// service's text from reaching the terminal raw.
+TEST(MessageView, UnconfirmedSendsAndFailedAutoDeletes) {
+  types::Message unconfirmed = text_message("n1", ann, 0, "posted?");
+  unconfirmed.failed = true;
+  unconfirmed.unconfirmed = true;
+  app::App app = channel_app({unconfirmed, text_message("m2", ann, 1, "still here"), text_message("m3", ann, 2, "kept")});
+  app.failed_auto_deletes["m2"].failures = 2;
+  app.failed_auto_deletes["m3"].refused = "Missing Access (code 50001)\x1b[31m";
+  const tui::Buffer buf = view(app);
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  posted?  ✗ unconfirmed", "  still here",
+                                 "  ✗ auto-delete failed, retrying", "  kept",
+                                 "  ✗ auto-delete refused: Missing", "  Access (code 50001)\uFFFD[31m"},
+                                10));
+  EXPECT_EQ(test::look_at(buf, 3, 4), look(p::red, p::pane_bg, bold));
+}
+
 app::App long_channel(std::size_t count) {
   types::MessageList messages;
   for (std::size_t i = 0; i < count; ++i)

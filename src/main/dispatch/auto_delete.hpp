@@ -20,9 +20,14 @@ std::uint64_t age_in_seconds(std::chrono::system_clock::time_point sent_at,
 // With the option off nothing is taken, so the entries wait for it to come on again.
 std::vector<app::OpsecEntry> take_due_auto_deletes(app::App& app, std::chrono::system_clock::time_point now);
 
-// When the sweep above would next take an entry, on the steady clock whose reading `now` was
+// The auto-deletes that failed for a passing cause and whose wait is over, as entries for their
+// delete tasks, each marked as under way; with the option off, none. Their messages stay
+// listed (marked as failing) until a delete goes through.
+std::vector<app::OpsecEntry> take_due_auto_delete_retries(app::App& app, std::chrono::steady_clock::time_point now);
+
+// When either sweep above would next take an entry, on the steady clock whose reading `now` was
 // taken with `wall_now`: `now` itself when one is due already, none while the option is off or
-// the queue is empty.
+// nothing waits.
 std::optional<std::chrono::steady_clock::time_point> next_auto_delete(const app::App& app,
                                                                       std::chrono::steady_clock::time_point now,
                                                                       std::chrono::system_clock::time_point wall_now);

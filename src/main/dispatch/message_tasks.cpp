@@ -1,13 +1,11 @@
 #include "main/dispatch/message_tasks.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include "rest/servers.hpp"
 
 namespace kestrel::main {
-
-// Pages hold this many messages, older pages as well as the latest.
-constexpr std::uint32_t page_size = 50;
 
 async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id) {
   auto result = co_await rest::guild_channels(frame.rest, guild_id);
@@ -15,19 +13,27 @@ async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id
 }
 
 async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id) {
-  auto result = co_await rest::messages(frame.rest, channel_id, page_size);
-  frame.report(AppEvent::Messages{std::move(channel_id), outer_text(std::move(result))});
+  auto result = co_await rest::messages(frame.rest, channel_id, message_page_size);
+  frame.report(AppEvent::Messages{std::move(channel_id), outer_text(std::move(result)), message_page_size});
 }
 
 async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id) {
-  auto result = co_await rest::messages_before(frame.rest, channel_id, std::move(before_id), page_size);
-  frame.report(AppEvent::OlderMessages{std::move(channel_id), outer_text(std::move(result))});
+  auto result = co_await rest::messages_before(frame.rest, channel_id, std::move(before_id), message_page_size);
+  frame.report(AppEvent::OlderMessages{std::move(channel_id), outer_text(std::move(result)), message_page_size});
 }
 
 async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,
                                          std::string nonce, std::optional<rest::ReplyTarget> reply) {
   auto result = co_await rest::send_message(frame.rest, channel_id, std::move(content), nonce, std::move(reply));
-  frame.report(AppEvent::MessageSent{outer_text(std::move(result)), std::move(channel_id), std::move(nonce)});
+  if (!result) {
+    frame.report(AppEvent::MessageSent{result.error().outer_only(), std::move(channel_id), std::move(nonce)});
+    co_return;
+  }
+  const bool unread = !result->message;
+  frame.report(AppEvent::MessageSent{outer_text(std::move(result->message)), channel_id, nonce, unread});
+  if (!unread) co_return;
+  co_await frame.rest.pause(echo_wait);
+  frame.report(AppEvent::SendUnconfirmed{std::move(channel_id), std::move(nonce)});
 }
 
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
@@ -39,6 +45,12 @@ async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {
   auto result = co_await rest::delete_message(frame.rest, channel_id, message_id);
   frame.report(AppEvent::MessageDeleted{outer_text(std::move(result)), std::move(channel_id), std::move(message_id)});
+}
+
+async::awaitable<void> auto_delete_task(TaskFrame frame, std::string channel_id, std::string message_id) {
+  auto outcome = co_await rest::delete_message_outcome(frame.rest, channel_id, message_id);
+  frame.report(AppEvent::AutoDeleted{std::move(outcome), std::move(channel_id), std::move(message_id),
+                                     std::chrono::steady_clock::now()});
 }
 
 }  // namespace kestrel::main

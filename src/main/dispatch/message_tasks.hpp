@@ -8,8 +8,8 @@
 
 namespace kestrel::main {
 
-// One task per remote operation; each sends exactly one event (AppEvent::<name in the comment>)
-// carrying only the outermost message of a failure.
+// One task per remote operation; each sends one event (AppEvent::<name in the comment>), unless
+// said otherwise, carrying only the outermost message of a failure.
 
 // GuildChannels.
 async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id);
@@ -17,7 +17,8 @@ async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id
 async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id);
 // OlderMessages: the page before `before_id`.
 async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id);
-// MessageSent, with the channel and the nonce the local copy is found by.
+// MessageSent, with the channel and the nonce the local copy is found by; when the service took
+// the post without a readable answer, SendUnconfirmed follows `echo_wait` later.
 async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,
                                          std::string nonce, std::optional<rest::ReplyTarget> reply);
 // MessageEdited.
@@ -25,5 +26,7 @@ async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id
                                          std::string content);
 // MessageDeleted.
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id);
+// AutoDeleted: one attempt of the timed auto-delete.
+async::awaitable<void> auto_delete_task(TaskFrame frame, std::string channel_id, std::string message_id);
 
 }  // namespace kestrel::main

@@ -13,6 +13,7 @@
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
+#include "rest/delete_outcome.hpp"
 #include "rest/joined_guild.hpp"
 #include "types/channel.hpp"
 #include "types/guild.hpp"
@@ -21,6 +22,12 @@
 #include "voice/messages.hpp"
 
 namespace kestrel::main {
+
+// How many messages a page asks for, the latest and older ones alike.
+inline constexpr std::uint32_t message_page_size = 50;
+// How long a post the service took without a readable answer waits for its Gateway echo before
+// its copy is marked unconfirmed. It is never sent again by itself: it may well be posted.
+inline constexpr std::chrono::seconds echo_wait{30};
 
 // The report of one background operation of an account session, applied to that session by
 // `apply_event_inner`. A failed result or outcome carries only the outermost message of its
@@ -42,9 +49,18 @@ struct AppEvent {
   struct Messages {
     std::string channel_id;
     Fetched<std::vector<types::Message>> result;  // the latest page
+    std::uint32_t asked = message_page_size;      // the page's size in the request
   };
   struct MessageSent {
     Fetched<types::Message> result;  // as the service stored it
+    std::string channel_id;
+    std::string nonce;
+    // The service took the post (a 2xx) but its answer could not be read (`result` holds that
+    // error): the copy stays sending until the Gateway's echo, or SendUnconfirmed, settles it.
+    bool posted_unread = false;
+  };
+  // A post the service took without a readable answer had no echo within `echo_wait`.
+  struct SendUnconfirmed {
     std::string channel_id;
     std::string nonce;
   };
@@ -81,6 +97,13 @@ struct AppEvent {
     std::string channel_id;
     std::string message_id;
   };
+  // A timed auto-delete's outcome, and when it was known: a passing failure waits from then.
+  struct AutoDeleted {
+    rest::DeleteOutcome outcome;
+    std::string channel_id;
+    std::string message_id;
+    std::chrono::steady_clock::time_point at;
+  };
   struct InviteJoined {
     Fetched<rest::JoinedGuild> result;
     // Sent again a while after a reply that named the server by id alone: by then its
@@ -95,6 +118,7 @@ struct AppEvent {
   struct OlderMessages {
     std::string channel_id;
     Fetched<std::vector<types::Message>> result;  // the page before the oldest stored one
+    std::uint32_t asked = message_page_size;
   };
   struct GuildLeft {
     Outcome result;
@@ -142,9 +166,9 @@ struct AppEvent {
   // none once the last such wait has ended.
   struct RateLimited { std::optional<std::chrono::steady_clock::duration> wait; };
 
-  using Kind = std::variant<Gateway, GuildsLoaded, DmsLoaded, GuildChannels, Messages, MessageSent,
+  using Kind = std::variant<Gateway, GuildsLoaded, DmsLoaded, GuildChannels, Messages, MessageSent, SendUnconfirmed,
                             GuildInfoLoaded, ProfileLoaded, DmOpened, NoteLoaded, NoteSaved,
-                            UserBlocked, MessageEdited, MessageDeleted, InviteJoined, GroupCreated,
+                            UserBlocked, MessageEdited, MessageDeleted, AutoDeleted, InviteJoined, GroupCreated,
                             RecipientsAdded, OlderMessages, GuildLeft, ChannelClosed, Unfriended,
                             JobTotal, JobProgress, JobDone, ForumThreads, ChannelCreated,
                             ImageDecoded, Voice, CallRung, RateLimited>;

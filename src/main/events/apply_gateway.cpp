@@ -15,9 +15,6 @@ namespace {
 
 using gateway::GatewayEvent;
 
-// Live additions keep a channel at this many messages, the newest by list position.
-constexpr std::size_t live_message_cap = 500;
-
 // The id of the channel on screen when the channel `channel_id` is on the list on screen (the
 // direct messages, where `in_dms` says whether it is one, or the shown server's); none when it
 // is not, so most messages of a busy account are told apart without putting that list in order.
@@ -65,7 +62,7 @@ void add_live_message(app::App& app, types::Message message) {
 
   const std::string channel_id = message.channel_id;
   list.push_back(std::move(message));
-  while (list.size() > live_message_cap) list.pop_front();
+  while (list.size() > kept_messages_cap) list.pop_front();
   if (!shown) app.bump_unread(channel_id);
 }
 
@@ -131,6 +128,8 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    if (auto* stored = stored_messages(app, deleted.channel_id)) {
                      std::erase_if(*stored, [&](const types::Message& m) { return m.id == deleted.message_id; });
                    }
+                   // Gone, however: an auto-delete that failed on it has nothing left to do.
+                   app.failed_auto_deletes.erase(deleted.message_id);
                  },
                  [&](GatewayEvent::Presence& presence) {
                    app.presences.insert_or_assign(std::move(presence.user_id), presence.status);

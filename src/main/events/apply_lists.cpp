@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
+#include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "app/message_id_order.hpp"
 #include "app/pgp_absorb.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -53,27 +56,86 @@ FollowUp apply(app::App& app, AppEvent::GuildChannels event) {
 
 namespace {
 
-// Whether the page holds this local copy of an own send: the copy itself, or the service's
-// message that the send became (the same author, carrying the copy's nonce).
-bool page_holds(const std::vector<types::Message>& page, std::size_t received, const types::Message& local) {
-  const auto end = page.begin() + static_cast<std::ptrdiff_t>(received);
-  return std::any_of(page.begin(), end, [&](const types::Message& m) {
-    return m.id == local.id || (m.author.id == local.author.id && m.nonce_str() == local.id);
-  });
+using Page = std::vector<types::Message>;
+
+app::MessageIdAge age_of(const types::Message& message) { return app::MessageIdAge(message.id, message.is_unsent()); }
+
+// Keeps the `keep` newest messages of the list by id (unsent copies newest of all), in their
+// order; of equal ids, the first ones.
+template <class List>
+void keep_newest(List& list, std::size_t keep) {
+  if (list.size() <= keep) return;
+  std::vector<app::MessageIdAge> ages;
+  ages.reserve(list.size());
+  for (const types::Message& message : list) ages.push_back(age_of(message));
+  std::vector<std::size_t> newest_first(list.size());
+  std::iota(newest_first.begin(), newest_first.end(), std::size_t{0});
+  std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
+  std::vector<bool> kept(list.size(), false);
+  for (std::size_t i = 0; i < keep; ++i) kept[newest_first[i]] = true;
+  List out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (kept[i]) out.push_back(std::move(list[i]));
+  }
+  list = std::move(out);
 }
 
-// The page replaces the stored list, but sends it cannot know of yet, or that failed, stay at
-// its end in their order. Returns whether a failed one stayed.
-bool keep_unsent_copies(std::vector<types::Message>& page, types::MessageList* stored) {
-  if (!stored) return false;
-  bool kept_failed = false;
-  const std::size_t received = page.size();
-  for (types::Message& message : *stored) {
-    if (!message.is_unsent() || page_holds(page, received, message)) continue;
-    kept_failed = kept_failed || message.failed;
-    page.push_back(std::move(message));
+// The page's message that this local copy of an own send became (the same author, carrying the
+// copy's nonce), or the copy itself; null when the page holds neither.
+const types::Message* held_in_page(const Page& page, const types::Message& local) {
+  const auto found = std::find_if(page.begin(), page.end(), [&](const types::Message& m) {
+    return m.id == local.id || (m.author.id == local.author.id && m.nonce_str() == local.id);
+  });
+  return found == page.end() ? nullptr : &*found;
+}
+
+// What a latest page leaves of the stored list. The page stands for the channel from its
+// oldest message to its newest, so it replaces what is stored in that span, but a page was
+// asked for a while ago: what is newer than its newest message came since (live messages, the
+// echoes of own sends, copies still sending or failed) and stays behind it. What is older
+// stays in front, but only when the page is full and reaches back into what is stored: a short
+// page is the whole history, and a full one that does not meet the stored messages leaves a
+// gap, which older pages would never fill.
+struct Landing {
+  types::MessageList list;
+  bool kept_failed = false;  // a failed send's copy stayed
+};
+
+Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, bool full) {
+  Landing out;
+  std::optional<app::MessageIdAge> newest, oldest;
+  for (const types::Message& message : page) {
+    const app::MessageIdAge age = age_of(message);
+    if (!newest || age > *newest) newest = age;
+    if (!oldest || age < *oldest) oldest = age;
   }
-  return kept_failed;
+  types::MessageList newer;
+  if (stored) {
+    const bool meets = full && oldest && std::any_of(stored->begin(), stored->end(), [&](const types::Message& m) {
+                         return age_of(m) == *oldest;
+                       });
+    for (types::Message& message : *stored) {
+      const app::MessageIdAge age = age_of(message);
+      if (meets && age < *oldest) {
+        out.list.push_back(std::move(message));
+      } else if (message.is_unsent()) {
+        if (const types::Message* posted = held_in_page(page, message)) {
+          settle_unsent_copy(app, message, *posted);
+        } else {
+          out.kept_failed = out.kept_failed || message.failed;
+          newer.push_back(std::move(message));
+        }
+      } else if (!newest || age > *newest) {
+        newer.push_back(std::move(message));
+      }
+      // Otherwise the page speaks for it: it holds the message, or the message is gone.
+    }
+  }
+  for (types::Message& message : page) out.list.push_back(std::move(message));
+  for (types::Message& message : newer) out.list.push_back(std::move(message));
+  // A page is in the service's order, newest first, so the list's front is not its oldest.
+  keep_newest(out.list, kept_messages_cap);
+  return out;
 }
 
 }  // namespace
@@ -84,19 +146,22 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
     app.status = failure_notice("messages", event.result.error());
     return {};
   }
-  std::vector<types::Message>& page = *event.result;
+  Page& page = *event.result;
+  const bool full = page.size() >= event.asked;
+  // A server may answer with far more than was asked for; every key of the channel would walk
+  // them all.
+  keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) {
     app.remember_user(message.author);
     app::absorb_pgp_from(app, message);
   }
-  const bool kept_failed = keep_unsent_copies(page, stored_messages(app, event.channel_id));
-  app.messages_by_channel.insert_or_assign(
-      event.channel_id, types::MessageList(std::make_move_iterator(page.begin()), std::make_move_iterator(page.end())));
+  Landing landed = land_latest_page(app, std::move(page), stored_messages(app, event.channel_id), full);
+  app.messages_by_channel.insert_or_assign(event.channel_id, std::move(landed.list));
   app.mark_read(event.channel_id);
   app.oldest_reached.erase(event.channel_id);
   app.loaded_channels.insert(std::move(event.channel_id));
   // A failed send's notice says more than this one, and would be lost under it.
-  if (!kept_failed) app.status = "messages loaded";
+  if (!landed.kept_failed) app.status = "messages loaded";
   app.message_scroll = 0;
   return {};
 }
@@ -107,12 +172,13 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
     app.status = failure_notice("older", event.result.error());
     return {};
   }
-  std::vector<types::Message>& page = *event.result;
+  Page& page = *event.result;
   if (page.empty()) {
     app.oldest_reached.insert(event.channel_id);
     app.status = "no older messages";
     return {};
   }
+  keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) app.remember_user(message.author);
   types::MessageList* stored = stored_messages(app, event.channel_id);
   if (!stored) return {};

@@ -1,4 +1,5 @@
-#include <chrono>
+#include <algorithm>
+#include <string>
 
 #include "app/message_removal.hpp"
 #include "main/events/apply_steps.hpp"
@@ -9,6 +10,7 @@ namespace {
 types::Message confirmed(types::Message message) {
   message.pending = false;
   message.failed = false;
+  message.unconfirmed = false;
   return message;
 }
 
@@ -17,9 +19,33 @@ void mark_failed(types::Message& message) {
   message.failed = true;
 }
 
+// The message of an own send that its Gateway echo brought: confirmed, carrying the nonce.
+const types::Message* find_echo(const app::App& app, const types::MessageList& list, std::string_view nonce) {
+  const auto found = std::find_if(list.begin(), list.end(), [&](const types::Message& m) {
+    return !m.is_unsent() && (!app.me || app.is_me(m.author.id)) && m.nonce_str() == nonce;
+  });
+  return found == list.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::MessageSent event) {
+  if (!event.result && event.posted_unread) {
+    // Posted, but what the service made of it is unknown: sending it again would post it twice.
+    // The echo, which carries the nonce, settles the copy, unless it came first.
+    auto* stored = stored_messages(app, event.channel_id);
+    auto* local = stored ? find_unsent_copy(*stored, event.nonce) : nullptr;
+    if (local && local->pending) {
+      app.awaiting_echo.insert(std::move(event.nonce));
+      return {};
+    }
+    if (app.sending > 0) --app.sending;
+    // The echo came first and took the copy's place: its message is the one posted, and goes
+    // into the timed auto-delete as a confirmed send's would.
+    const types::Message* echoed = stored ? find_echo(app, *stored, event.nonce) : nullptr;
+    if (echoed) queue_auto_delete(app, *echoed);
+    return {};
+  }
   if (app.sending > 0) --app.sending;
   if (!event.result) {
     if (auto* stored = stored_messages(app, event.channel_id)) {
@@ -30,8 +56,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   }
   types::Message sent = confirmed(std::move(*event.result));
   app.remember_user(sent.author);
-  const bool auto_delete = app.settings.opsec_auto_delete;
-  app::OpsecEntry entry{sent.channel_id, sent.id, std::chrono::system_clock::now()};
+  queue_auto_delete(app, sent);
 
   // The Gateway's copy may have come first and already replaced the local copy; either way
   // one copy remains.
@@ -45,7 +70,18 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   } else if (!find_message(list, sent.id)) {
     list.push_back(std::move(sent));
   }
-  if (auto_delete) app.opsec_queue.push_back(std::move(entry));
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
+  if (!app.awaiting_echo.contains(event.nonce)) return {};  // settled meanwhile
+  stop_awaiting_echo(app, event.nonce);
+  auto* stored = stored_messages(app, event.channel_id);
+  if (auto* local = stored ? find_unsent_copy(*stored, event.nonce) : nullptr) {
+    mark_failed(*local);
+    local->unconfirmed = true;
+  }
+  app.status = "send: unconfirmed, it may have been posted";
   return {};
 }
 
@@ -65,12 +101,36 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
 FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
   // The message left the list when the deletion began; a refusal means it is still there.
   if (event.result) {
-    app::forget_deleted(app, event.message_id);
+    app::forget_deleted(app, event.channel_id, event.message_id);
     app.status = "message deleted";
   } else {
     app::put_back_deleted(app, event.message_id);
     app.status = failure_notice("delete", event.result.error());
   }
+  return {};
+}
+
+FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
+  using Kind = rest::DeleteOutcome::Kind;
+  rest::DeleteOutcome& outcome = event.outcome;
+  if (outcome.kind == Kind::Gone) {
+    app::forget_deleted(app, event.channel_id, event.message_id);
+    app.status = "message deleted";
+    return {};
+  }
+  // Taken out of its channel for the first attempt, the message shows again, marked, until it is
+  // gone: the next notice must not be the only sign that it is still on the service.
+  app::put_back_deleted(app, event.message_id);
+  app::FailedAutoDelete& failed = app.failed_auto_deletes[event.message_id];
+  failed.channel_id = std::move(event.channel_id);
+  failed.trying = false;
+  if (outcome.kind == Kind::Passing) {
+    ++failed.failures;
+    failed.retry_at = event.at + app::auto_delete_retry_wait(failed.failures);
+  } else {
+    failed.refused = std::move(outcome.reason);
+  }
+  app.status = failure_notice("delete", Error(std::move(outcome.error)));
   return {};
 }
 

@@ -3,6 +3,7 @@
 // The effects on the account's App of each kind of event that needs nothing else, by role;
 // apply_event_inner picks among them (the live connections' are in apply_live.hpp).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ FollowUp apply(app::App& app, AppEvent::ForumThreads event);
 
 // Own messages: apply_sends.cpp.
 FollowUp apply(app::App& app, AppEvent::MessageSent event);
+FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event);
 FollowUp apply(app::App& app, AppEvent::MessageEdited event);
 FollowUp apply(app::App& app, AppEvent::MessageDeleted event);
+FollowUp apply(app::App& app, AppEvent::AutoDeleted event);
 
 // Servers: apply_servers.cpp.
 FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event);
@@ -68,6 +71,10 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 
 // Shared by several of the above.
 
+// A channel keeps at most this many messages once a live one has joined or its latest page has
+// landed, the front (the oldest held) leaving first.
+inline constexpr std::size_t kept_messages_cap = 500;
+
 // "{what}: {the error's text}", the form of every failure notice: failure_notice.cpp.
 std::string failure_notice(std::string_view what, const Error& error);
 
@@ -80,8 +87,18 @@ types::Message* find_message(types::MessageList& list, std::string_view id);
 // never taken for it, so nobody can replace a stored message by naming its id as their nonce.
 types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce);
 // Puts the service's message in the place of a local copy; a selection or a delete question on
-// the copy stays on the message under its new id.
+// the copy stays on the message under its new id. A send that waited for this echo is settled.
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
+// The local copy of an own send has turned out to be the service's message `posted` (its echo
+// came, or a page holds it). When the send's answer came already (it failed, or could not be
+// read), nothing else would enter the message into the timed auto-delete or end its sending:
+// this does.
+void settle_unsent_copy(app::App& app, const types::Message& local, const types::Message& posted);
+// With the timed auto-delete on, the own message a send became joins its queue, from now.
+void queue_auto_delete(app::App& app, const types::Message& sent);
+// The send of this nonce no longer waits for its Gateway echo: it stops counting in
+// `App.sending`. Nothing when it was not waiting.
+void stop_awaiting_echo(app::App& app, std::string_view nonce);
 // The channel's stored list; null when it has none.
 types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.

@@ -35,9 +35,12 @@ void AppLoop::on_tick() {
     for (auto& [key, session] : sessions_) ++session.app.tick;
     dirty_ = true;
   }
-  for (auto& [key, session] : sessions_)
+  for (auto& [key, session] : sessions_) {
     for (app::OpsecEntry& entry : take_due_auto_deletes(session.app, seams_.wall_now()))
       seams_.start_auto_delete(session, std::move(entry), key, tx_);
+    for (app::OpsecEntry& entry : take_due_auto_delete_retries(session.app, seams_.now()))
+      seams_.start_auto_delete(session, std::move(entry), key, tx_);
+  }
   if (quick_switch_ && seams_.now() - quick_switch_->pressed >= quick_switch_pause) commit_quick_switch();
 }
 

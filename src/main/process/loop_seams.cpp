@@ -71,7 +71,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
   seams.start_auto_delete = [workers = runtime.workers](const Session& session, app::OpsecEntry entry,
                                                         std::string key, LoopTx tx) {
     const TaskStarter tasks{session.rest, tx, key, workers};
-    tasks.start(delete_message_task(tasks.frame(), std::move(entry.channel_id), std::move(entry.message_id)));
+    tasks.start(auto_delete_task(tasks.frame(), std::move(entry.channel_id), std::move(entry.message_id)));
   };
   seams.now = [] { return std::chrono::steady_clock::now(); };
   seams.wall_now = [] { return std::chrono::system_clock::now(); };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <fmt/format.h>
 
 #include "main/events/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
@@ -124,7 +125,7 @@ TEST_F(Send, FailuresComeBackAsTheOutermostText) {
       {"server error", {500, {}, "{}"},
        "HTTP status server error (500 Internal Server Error) for url (" + std::string(rest::testing::base) +
            "/channels/10/messages)"},
-      {"a 200 that is not JSON", {200, {}, "<html>"}, "send message"},
+      {"a redirect that is not a message", {302, {}, "<html>"}, "send message"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +137,57 @@ TEST_F(Send, FailuresComeBackAsTheOutermostText) {
     ASSERT_FALSE(sent.result);
     EXPECT_EQ(sent.result.error().chain(), c.error);
   }
+}
+
+// A 2xx took the post, whatever its body says: the answer says so without failing the send, and
+// only once the echo has had its time to come does the task tell that it did not.
+TEST_F(Send, APostTakenWithAnUnreadableAnswerIsGivenTimeForItsEcho) {
+  for (const char* body : {"<html>", R"({"code": 0})", ""}) {
+    SCOPED_TRACE(body);
+    transport.script = {{200, {}, body}};
+    transport.sent.clear();
+    time.slept.clear();
+    dispatch(A::SendMessage{"10", "hi", std::nullopt});
+    const std::string nonce = app.messages_by_channel["10"].back().id;
+    const auto events = run();
+    ASSERT_EQ(events.size(), 2u);
+    const auto& sent = std::get<AppEvent::MessageSent>(events[0].kind);
+    EXPECT_TRUE(sent.posted_unread);
+    ASSERT_FALSE(sent.result);
+    EXPECT_EQ(sent.result.error().chain(), "send message");
+    EXPECT_EQ(time.slept, std::vector<rest::testing::Duration>{echo_wait});
+    const auto& gave_up = std::get<AppEvent::SendUnconfirmed>(events[1].kind);
+    EXPECT_EQ(gave_up.channel_id, "10");
+    EXPECT_EQ(gave_up.nonce, nonce);
+    EXPECT_EQ(transport.sent.size(), 1u) << "never sent again";
+  }
+  transport.script = {{500, {}, "{}"}};
+  time.slept.clear();
+  dispatch(A::SendMessage{"10", "hi", std::nullopt});
+  EXPECT_FALSE(only<AppEvent::MessageSent>(run()).posted_unread) << "a refused post waits for nothing";
+  EXPECT_TRUE(time.slept.empty());
+}
+
+// A burst held up by a rate limit: the service has confirmed the first five, stamping them by its
+// own clock, which runs ahead of ours; the last two are still on their way. They show last, in
+// the order they were sent, until the service gives them an id and a time.
+TEST_F(Send, CopiesNotYetConfirmedShowAfterEveryConfirmedMessage) {
+  app.selected_guild = 0;
+  app.selected_channel = 0;  // ann's, "10"
+  for (int i = 1; i <= 7; ++i) dispatch(A::SendMessage{"10", fmt::format("burst {}", i), std::nullopt});
+  std::vector<std::string> nonces;
+  for (const auto& copy : app.messages_by_channel["10"]) nonces.push_back(copy.id);
+  ASSERT_EQ(nonces.size(), 7u);
+  for (int i = 0; i < 5; ++i) {
+    types::Message stored = own_message(std::to_string(901 + i), "10", fmt::format("burst {}", i + 1));
+    stored.timestamp = fmt::format("2999-01-01T00:00:0{}.000000+00:00", i);
+    apply(app, AppEvent::MessageSent{stored, "10", nonces[static_cast<std::size_t>(i)]});
+  }
+  std::vector<std::string> shown;
+  for (const auto* m : app.current_messages_sorted()) shown.push_back(m->content);
+  EXPECT_EQ(shown, (std::vector<std::string>{"burst 1", "burst 2", "burst 3", "burst 4", "burst 5", "burst 6",
+                                             "burst 7"}));
+  EXPECT_TRUE(app.current_messages_sorted().back()->pending);
 }
 
 // A sealed channel with keys for some peers: ann (7) and carl (9) have published keys.

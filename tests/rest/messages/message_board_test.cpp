@@ -65,16 +65,16 @@ TEST_F(Board, PagesComeNewestFirstAndOlderPagesStopBeforeTheId) {
 
 TEST_F(Board, APostIsStoredAnsweredAndEchoedWithTheClientsNonce) {
   auto sent = run_until_done(io, rest::send_message(*rest, "20", "hello", "c0ffee", rest::ReplyTarget{"20", "1000"}));
-  ASSERT_TRUE(sent) << sent.error().chain();
-  EXPECT_EQ(sent->content, "hello");
-  EXPECT_EQ(sent->nonce_str(), "c0ffee");
+  ASSERT_TRUE(sent && sent->message) << (sent ? sent->message.error() : sent.error()).chain();
+  EXPECT_EQ(sent->message->content, "hello");
+  EXPECT_EQ(sent->message->nonce_str(), "c0ffee");
   EXPECT_EQ(board.messages("20").size(), 4u);
   const auto frames = echoed();
   ASSERT_EQ(frames.size(), 1u);
   const auto frame = boost::json::parse(frames[0]).as_object();
   EXPECT_EQ(frame.at("op").to_number<int>(), 0);
   EXPECT_EQ(std::string(frame.at("t").as_string()), "MESSAGE_CREATE");
-  EXPECT_EQ(std::string(frame.at("d").at("id").as_string()), sent->id);
+  EXPECT_EQ(std::string(frame.at("d").at("id").as_string()), sent->message->id);
   EXPECT_EQ(std::string(frame.at("d").at("nonce").as_string()), "c0ffee");
   const auto posts = service.requests();
   ASSERT_EQ(posts.size(), 1u);
@@ -113,8 +113,8 @@ TEST(BoardFile, DescribesServersChannelsAndTheOwnUser) {
   ASSERT_TRUE(latest) << latest.error().chain();
   EXPECT_EQ(latest->at(0).author.username, "ann");
   auto sent = run_until_done(io, rest::send_message(*rest, "20", "yo", "1", std::nullopt));
-  ASSERT_TRUE(sent) << sent.error().chain();
-  EXPECT_EQ(sent->author.id, "5");
+  ASSERT_TRUE(sent && sent->message) << (sent ? sent->message.error() : sent.error()).chain();
+  EXPECT_EQ(sent->message->author.id, "5");
   EXPECT_EQ(frames.size(), 1u);
   EXPECT_ANY_THROW(board_from_json(service, {}, R"({"channels": {"21": [{"content": "no author"}]}})"));
 }

@@ -48,7 +48,8 @@ TEST_F(MessageRequests, SendPostsTheBodyAndReadsTheStoredMessage) {
   transport.script = {{429, {{"retry-after", "0"}}, "{}"}, {200, {}, message_json}};
   auto sent = run_until_done(io, send_message(rest(), "8", "hi", "ff", ReplyTarget{"8", "77"}));
   ASSERT_TRUE(sent) << sent.error().chain();
-  EXPECT_EQ(sent->id, "900");
+  ASSERT_TRUE(sent->message) << sent->message.error().chain();
+  EXPECT_EQ(sent->message->id, "900");
   ASSERT_EQ(transport.sent.size(), 2u);
   for (const auto& request : transport.sent) {
     EXPECT_EQ(request.method, "POST");
@@ -77,8 +78,11 @@ TEST_F(MessageRequests, FailuresKeepTheClientsMessageOrNameTheOperation) {
     SCOPED_TRACE(c.name);
     transport.script = {c.reply};
     auto sent = run_until_done(io, send_message(rest(), "8", "hi", "ff", std::nullopt));
-    ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error().outer(), c.send_outer);
+    // A 2xx took the post, whatever its answer says: only the answer failed.
+    const Result<types::Message> sent_message = sent ? std::move(sent->message) : Result<types::Message>(sent.error());
+    EXPECT_EQ(bool(sent), c.reply.status == 200);
+    ASSERT_FALSE(sent_message);
+    EXPECT_EQ(sent_message.error().outer(), c.send_outer);
     auto edited = run_until_done(io, edit_message(rest(), "8", "900", "new"));
     ASSERT_FALSE(edited);
     EXPECT_EQ(edited.error().outer(), c.edit_outer);

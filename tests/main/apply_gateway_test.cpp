@@ -147,6 +147,16 @@ TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {
   f.gateway(GatewayEvent::MessageCreate{message("live", "shown", ann)});
   EXPECT_EQ(f.app().messages_by_channel["shown"].size(), 500u);
   EXPECT_EQ(f.app().messages_by_channel["shown"].front().id, "p101");
+
+  // A latest page is held newest first: the one that leaves is the oldest by id, not the front.
+  auto& page = f.app().messages_by_channel["page"];
+  for (int i = 499; i >= 0; --i) page.push_back(message(std::to_string(1000 + i), "page", ann));
+  f.gateway(GatewayEvent::MessageCreate{message("2000", "page", ann)});
+  const auto& kept = f.app().messages_by_channel["page"];
+  ASSERT_EQ(kept.size(), 500u);
+  EXPECT_EQ(kept.front().id, "1499") << "the newest of the page stays";
+  EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const types::Message& m) { return m.id == "1000"; }));
+  EXPECT_EQ(kept.back().id, "2000");
 }
 
 TEST(ApplyGateway, MessageThatReordersTheDmListKeepsTheSelectedChannel) {

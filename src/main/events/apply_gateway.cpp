@@ -62,7 +62,7 @@ void add_live_message(app::App& app, types::Message message) {
 
   const std::string channel_id = message.channel_id;
   list.push_back(std::move(message));
-  while (list.size() > kept_messages_cap) list.pop_front();
+  drop_oldest_past(list, kept_messages_cap);
   if (!shown) app.bump_unread(channel_id);
 }
 

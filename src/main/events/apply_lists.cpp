@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "app/message_id_order.hpp"
 #include "app/pgp_absorb.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -57,8 +56,6 @@ FollowUp apply(app::App& app, AppEvent::GuildChannels event) {
 namespace {
 
 using Page = std::vector<types::Message>;
-
-app::MessageIdAge age_of(const types::Message& message) { return app::MessageIdAge(message.id, message.is_unsent()); }
 
 // Keeps the `keep` newest messages of the list by id (unsent copies newest of all), in their
 // order; of equal ids, the first ones.

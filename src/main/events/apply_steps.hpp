@@ -11,6 +11,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
+#include "app/message_id_order.hpp"
 #include "main/events/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
@@ -72,7 +73,7 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 // Shared by several of the above.
 
 // A channel keeps at most this many messages once a live one has joined or its latest page has
-// landed, the front (the oldest held) leaving first.
+// landed, the oldest by id leaving first.
 inline constexpr std::size_t kept_messages_cap = 500;
 
 // "{what}: {the error's text}", the form of every failure notice: failure_notice.cpp.
@@ -101,6 +102,12 @@ void queue_auto_delete(app::App& app, const types::Message& sent);
 void stop_awaiting_echo(app::App& app, std::string_view nonce);
 // The channel's stored list; null when it has none.
 types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
+// How new a stored message is: by id, a copy still waiting for the service newest of all.
+app::MessageIdAge age_of(const types::Message& message);
+// Drops the oldest messages by id until at most `cap` are left, the first of equally old ones
+// first. The list is not in age order (pages come newest first, older pages go in front, live
+// messages at the back), so its front is not its oldest.
+void drop_oldest_past(types::MessageList& list, std::size_t cap);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.
 void sort_guilds(std::vector<types::Guild>& guilds);
 

@@ -11,6 +11,15 @@ types::Message* find_message(types::MessageList& list, std::string_view id) {
   return found == list.end() ? nullptr : &*found;
 }
 
+app::MessageIdAge age_of(const types::Message& message) { return app::MessageIdAge(message.id, message.is_unsent()); }
+
+void drop_oldest_past(types::MessageList& list, std::size_t cap) {
+  while (list.size() > cap) {
+    list.erase(std::min_element(list.begin(), list.end(),
+                                [](const types::Message& a, const types::Message& b) { return age_of(a) < age_of(b); }));
+  }
+}
+
 types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce) {
   const auto found = std::find_if(list.begin(), list.end(),
                                   [&](const types::Message& m) { return m.id == nonce && m.is_unsent(); });

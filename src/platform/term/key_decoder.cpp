@@ -383,13 +383,14 @@ Recognized recognize_escape(std::string_view s, bool& paste_starts, KeyDecoder::
     case esc: return complete(1, named_key(KeyCode::Esc));  // the second ESC starts afresh
     default: break;
   }
-  // ESC before a key is that key with Alt.
+  // ESC before a key is that key with Alt. Before bytes that give no key (an invalid byte, a
+  // C1 control) it is the Esc key, and those bytes are dropped on their own, as they are when
+  // the escape time-out parts them from it.
   Recognized r = recognize_plain(s.substr(1));
   if (r.outcome != Recognized::Outcome::Complete) return r;
-  if (r.event) {
-    auto& k = std::get<KeyEvent>(*r.event);
-    k.modifiers = k.modifiers | Modifiers::Alt;
-  }
+  if (!r.event) return complete(1, named_key(KeyCode::Esc));
+  auto& k = std::get<KeyEvent>(*r.event);
+  k.modifiers = k.modifiers | Modifiers::Alt;
   r.length += 1;
   return r;
 }
@@ -487,6 +488,9 @@ void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
   } else if (held.size() == 2 && held[0] == esc && (held[1] == '[' || held[1] == 'O')) {
     // Alt with '[' or 'O' looks like the start of a sequence until nothing follows.
     out.push_back(char_key(static_cast<char32_t>(held[1]), Modifiers::Alt));
+  } else if (held.size() >= 2 && held[0] == esc && static_cast<unsigned char>(held[1]) >= 0x80) {
+    // Esc before a character cut short: the Esc stays, as when the time-out parts the two.
+    out.push_back(named_key(KeyCode::Esc));
   }
   // Anything else held is an unfinished sequence or character: dropped, never typed.
 }

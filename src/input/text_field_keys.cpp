@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -19,6 +20,29 @@ bool edit_text_field(std::string& field, const term::KeyEvent& key) {
   else text::drop_last_scalar(field);
   return true;
 }
+
+std::string pasted_text(std::string_view pasted, LineBreaks breaks) {
+  std::string typed;
+  typed.reserve(pasted.size());
+  const bool keep = breaks == LineBreaks::Keep;
+  for (std::size_t at = 0; at < pasted.size();) {
+    const auto byte = static_cast<unsigned char>(pasted[at]);
+    if (byte == '\r' || byte == '\n') {
+      if (keep) typed += '\n';
+      at += byte == '\r' && at + 1 < pasted.size() && pasted[at + 1] == '\n' ? 2 : 1;
+    } else if (byte < 0x80) {
+      if (byte >= 0x20 && byte != 0x7F) typed += static_cast<char>(byte);
+      ++at;
+    } else {
+      const text::Decoded d = text::decode(pasted, at);
+      if (d.valid && !text::is_control(d.scalar)) typed.append(pasted.substr(at, d.length));
+      at += d.length;
+    }
+  }
+  return typed;
+}
+
+void paste_into_field(std::string& field, std::string_view pasted) { field += pasted_text(pasted, LineBreaks::Drop); }
 
 std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
   if (!key.is(term::Modifiers::Alt)) return std::nullopt;

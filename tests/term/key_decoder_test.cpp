@@ -176,6 +176,26 @@ TEST(KeyDecoder, ALoneEscWaitsForTheTimeOut) {
   EXPECT_TRUE(d.flush_pending().empty());
 }
 
+// A paste is one event however many reads bring it; past the bound its beginning is kept and the
+// event says it was cut, and the keys after its end mark are keys again.
+TEST(KeyDecoder, APasteKeepsItsBeginningUpToTheBoundAndSaysWhenItWasCut) {
+  for (const std::size_t extra : {std::size_t(0), std::size_t(100)}) {
+    SCOPED_TRACE(extra);
+    const std::string bytes =
+        "\x1b[200~" + std::string(KeyDecoder::max_paste_bytes + extra, 'a') + "\x1b[201~x";
+    KeyDecoder d;
+    std::vector<TermEvent> events;
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) d.feed(std::string_view(bytes).substr(at, 4096), events);
+    ASSERT_EQ(events.size(), 2u);
+    const auto* paste = std::get_if<PasteEvent>(&events[0]);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->text, std::string(KeyDecoder::max_paste_bytes, 'a'));
+    EXPECT_EQ(paste->cut, extra > 0);
+    EXPECT_EQ(describe(events[1]), "x");
+    EXPECT_FALSE(d.has_pending());
+  }
+}
+
 TEST(KeyDecoder, AnOverlongStringSequenceIsSwallowedToItsEnd) {
   const std::string osc = "\x1b]52;c;" + std::string(200000, 'A') + "\x07";
   KeyDecoder d;

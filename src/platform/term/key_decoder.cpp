@@ -12,7 +12,6 @@ namespace {
 
 constexpr char esc = '\x1b';
 constexpr std::size_t max_csi_length = 64;
-constexpr std::size_t max_paste_length = 1 << 22;
 constexpr std::string_view paste_end = "\x1b[201~";
 
 // What a recognizer makes of the bytes at the front: a complete item of `length` bytes (with
@@ -414,18 +413,29 @@ std::vector<TermEvent> KeyDecoder::flush_pending() {
   return out;
 }
 
+// Only the new bytes are searched for the end mark, and a paste that comes in many reads
+// grows one buffer: linear in its length however it is split.
 bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
   const std::string_view rest = std::string_view(pending_).substr(pos_);
   const std::size_t end = rest.find(paste_end);
   const std::size_t take = end != std::string_view::npos ? end : rest.size() - std::min(rest.size(), paste_end.size() - 1);
-  if (paste_.size() < max_paste_length) paste_.append(rest.substr(0, std::min(take, max_paste_length - paste_.size())));
+  const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
+  paste_.append(rest.substr(0, std::min(take, room)));
+  paste_cut_ = paste_cut_ || take > room;
   pos_ += take;
   if (end == std::string_view::npos) return false;
   pos_ += paste_end.size();
-  in_paste_ = false;
-  out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
-  paste_.clear();
+  end_paste(out);
   return true;
+}
+
+// What was pasted may be a secret (a token, a password): no copy stays behind in the buffer.
+void KeyDecoder::end_paste(std::vector<TermEvent>& out) {
+  in_paste_ = false;
+  out.push_back(PasteEvent{text::sanitize_utf8(paste_), paste_cut_});
+  std::fill(paste_.begin(), paste_.end(), '\0');
+  paste_.clear();
+  paste_cut_ = false;
 }
 
 bool KeyDecoder::continue_discarding() {
@@ -471,11 +481,12 @@ void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
 
 void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
   if (in_paste_) {
-    paste_.append(pending_.substr(0, max_paste_length - std::min(max_paste_length, paste_.size())));
-    out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
-    paste_.clear();
+    // No end mark came in time: what came is the paste, and the bytes after it are keys again.
+    const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
+    paste_.append(std::string_view(pending_).substr(0, room));
+    paste_cut_ = paste_cut_ || pending_.size() > room;
     pending_.clear();
-    in_paste_ = false;
+    end_paste(out);
     return;
   }
   discarding_ = Discarding::None;

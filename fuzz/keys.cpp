@@ -45,7 +45,11 @@ bool follows_a_plain_esc(std::string_view bytes) {
   return bytes.size() == 1 || std::string_view("[O]P_^X\x1b").find(bytes[1]) == std::string_view::npos;
 }
 
+// From the first Esc after printable ASCII, which decodes on its own whatever follows.
 void check_esc_is_kept(std::string_view bytes) {
+  std::size_t plain = 0;
+  while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+  bytes.remove_prefix(plain);
   if (!follows_a_plain_esc(bytes)) return;
   const std::vector<TermEvent> whole = events_of({bytes});
   std::vector<TermEvent> parted = events_of({bytes.substr(1)});

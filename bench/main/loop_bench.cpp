@@ -52,13 +52,15 @@ std::vector<types::Channel> server_channels(int count) {
   return channels;
 }
 
-// A loop showing channel "c1" of a server of `channels` channels, typing into its composer.
-std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1) {
+// A loop showing channel "c1" of a server of `channels` channels, typing into its composer, or
+// into the edit box of an own message with `editing`.
+std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1, bool editing = false) {
   auto h = std::make_unique<LoopHarness>(main::testing::accounts({"A"}));
-  h->prepare = [channels](main::Session& session) {
+  h->prepare = [channels, editing](main::Session& session) {
     session.app = app::testing::app_with_server(server_channels(channels));
     session.app.focus = app::Pane::Messages;
     session.app.mode = app::Mode::Insert;
+    if (editing) session.app.editing = app::EditingMessage{"c1", "m1", ""};
   };
   h->keymap = [](app::App& app, const term::KeyEvent& key) { return input::handle_key(app, key); };
   h->draw = [](tui::Frame& frame, const app::App& app) { ui::draw(frame, app); };
@@ -69,19 +71,20 @@ std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1) {
 }
 
 // Times `bytes` from the terminal, decoded in reads of 4 KiB and queued as the reader thread
-// queues them, until the loop waits, its last frame showing the composer's `text` whole.
-void time_paste(benchmark::State& state, std::string_view bytes, const std::string& text) {
+// queues them, until the loop waits, its last frame showing the end of `text`, whole in the
+// composer (or in the edit box with `editing`).
+void time_paste(benchmark::State& state, std::string_view bytes, const std::string& text, bool editing = false) {
   constexpr std::size_t read_size = 4096;
   std::size_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto h = shown_channel_loop();
+    auto h = shown_channel_loop(1, editing);
     h->pastemap = [](app::App& app, const term::PasteEvent& paste) { input::handle_paste(app, paste); };
     const std::size_t frames_before = h->frames.size();
     std::size_t drawn_composer = 0;
     h->draw = [&drawn_composer](tui::Frame& frame, const app::App& app) {
       ui::draw(frame, app);
-      drawn_composer = app.composer.size();
+      drawn_composer = app.editing ? app.editing->text.size() : app.composer.size();
     };
     term::KeyDecoder decoder;
     std::vector<term::TermEvent> events;
@@ -117,17 +120,20 @@ void BM_PasteIntoTheComposer(benchmark::State& state) {
 BENCHMARK(BM_PasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same text as a bracketed paste, its lines ending in CR as a terminal sends them: one
-// event, which the loop applies to the composer at once.
-void BM_BracketedPasteIntoTheComposer(benchmark::State& state) {
+// event, which the loop applies to the composer (or the edit box) at once.
+void time_bracketed_paste(benchmark::State& state, bool editing) {
   std::string text = paste_text(static_cast<std::size_t>(state.range(0)));
   for (std::size_t at = 80; at < text.size() - paste_end.size(); at += 80)
     if (text[at] == ' ') text[at] = '\r';
   const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
   for (char& c : text)
-    if (c == '\r') c = '\n';  // as the composer keeps it
-  time_paste(state, bytes, text);
+    if (c == '\r') c = '\n';  // as the field keeps it
+  time_paste(state, bytes, text, editing);
 }
+void BM_BracketedPasteIntoTheComposer(benchmark::State& state) { time_bracketed_paste(state, false); }
+void BM_BracketedPasteIntoTheEditBox(benchmark::State& state) { time_bracketed_paste(state, true); }
 BENCHMARK(BM_BracketedPasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BracketedPasteIntoTheEditBox)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // MESSAGE_CREATE events for the shown channel, all queued before the loop runs: the rate at
 // which the loop applies them, drawing once per pass; in a server of one channel, then of 300.

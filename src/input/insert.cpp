@@ -116,11 +116,11 @@ Action composer_key(app::App& app, const term::KeyEvent& key) {
 }  // namespace
 
 void paste_into_insert(app::App& app, std::string_view pasted) {
-  if (app.editing) {
-    app.editing->text += pasted_text(pasted, LineBreaks::Keep);
-    return;
-  }
-  app.composer += pasted_text(pasted, LineBreaks::Keep);
+  std::string& field = app.editing ? app.editing->text : app.composer;
+  std::string typed = pasted_text(pasted, LineBreaks::Keep);
+  if (field.empty()) field = std::move(typed);  // a long paste is not copied again
+  else field += typed;
+  if (app.editing) return;
   app.update_mention();
   app.update_slash();
 }

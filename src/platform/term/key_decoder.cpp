@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
@@ -429,12 +430,17 @@ bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
   return true;
 }
 
-// What was pasted may be a secret (a token, a password): no copy stays behind in the buffer.
+// What was pasted may be a secret (a token, a password): no copy stays behind in the buffer,
+// which goes whole into the event unless it must be mended.
 void KeyDecoder::end_paste(std::vector<TermEvent>& out) {
   in_paste_ = false;
-  out.push_back(PasteEvent{text::sanitize_utf8(paste_), paste_cut_});
-  std::fill(paste_.begin(), paste_.end(), '\0');
-  paste_.clear();
+  if (text::is_valid_utf8(paste_)) {
+    out.push_back(PasteEvent{std::exchange(paste_, {}), paste_cut_});
+  } else {
+    out.push_back(PasteEvent{text::sanitize_utf8(paste_), paste_cut_});
+    std::fill(paste_.begin(), paste_.end(), '\0');
+    paste_.clear();
+  }
   paste_cut_ = false;
 }
 

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -153,9 +153,6 @@ bool same_settings(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-volatile std::uintptr_t no_address = 0;
-volatile int zero = 0;
-volatile int hundred = 100;
 
 using Fault = std::function<void(TerminalModes&, TakenTerminal&)>;
 
@@ -174,7 +171,13 @@ void take_the_terminal_then(int slave, const Fault& fault, void (*segv_handler)(
   fault(modes, *taken);
 }
 
-void write_bad_address() { *reinterpret_cast<volatile int*>(no_address) = 1; }
+// A store the processor refuses: to a page mapped without access, which the sanitizers let
+// through to the fault (a null pointer or a division by zero they would report and stop at).
+void write_bad_address() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) ::_exit(103);
+  *static_cast<volatile int*>(page) = 1;
+}
 
 TEST(CrashRestore, AFatalSignalGivesTheTerminalBackBeforeTheProcessDies) {
   const struct {
@@ -185,7 +188,7 @@ TEST(CrashRestore, AFatalSignalGivesTheTerminalBackBeforeTheProcessDies) {
       {"a bad address", SIGSEGV, write_bad_address},
       {"SIGSEGV sent", SIGSEGV, [] { ::kill(::getpid(), SIGSEGV); }},
       {"abort", SIGABRT, [] { std::abort(); }},
-      {"division by zero", SIGFPE, [] { [[maybe_unused]] volatile int x = hundred / zero; }},
+      {"SIGFPE", SIGFPE, [] { ::raise(SIGFPE); }},
       {"SIGBUS", SIGBUS, [] { ::raise(SIGBUS); }},
       {"SIGILL", SIGILL, [] { ::raise(SIGILL); }},
   };

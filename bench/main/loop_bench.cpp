@@ -28,7 +28,7 @@ using main::testing::LoopHarness;
 
 constexpr std::string_view paste_end = "paste-end";
 
-// Words and spaces (no line break, which would send) of about `bytes` bytes, with wide and
+// Words and spaces (no line break, which typed would send) of about `bytes` bytes, with wide and
 // four-byte characters among them, ending in `paste_end`.
 std::string paste_text(std::size_t bytes) {
   static constexpr std::string_view words[] = {"the", "quick", "東京", "brown", "fox", "🎉", "jumps", "über",
@@ -52,13 +52,15 @@ std::vector<types::Channel> server_channels(int count) {
   return channels;
 }
 
-// A loop showing channel "c1" of a server of `channels` channels, typing into its composer.
-std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1) {
+// A loop showing channel "c1" of a server of `channels` channels, typing into its composer, or
+// into the edit box of an own message with `editing`.
+std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1, bool editing = false) {
   auto h = std::make_unique<LoopHarness>(main::testing::accounts({"A"}));
-  h->prepare = [channels](main::Session& session) {
+  h->prepare = [channels, editing](main::Session& session) {
     session.app = app::testing::app_with_server(server_channels(channels));
     session.app.focus = app::Pane::Messages;
     session.app.mode = app::Mode::Insert;
+    if (editing) session.app.editing = app::EditingMessage{"c1", "m1", ""};
   };
   h->keymap = [](app::App& app, const term::KeyEvent& key) { return input::handle_key(app, key); };
   h->draw = [](tui::Frame& frame, const app::App& app) { ui::draw(frame, app); };
@@ -68,30 +70,30 @@ std::unique_ptr<LoopHarness> shown_channel_loop(int channels = 1) {
   return h;
 }
 
-// Terminal bytes of a paste without bracketed paste, decoded in reads of 4 KiB and queued as the
-// reader thread queues them; then the loop runs until it waits, its last frame showing the end.
-void BM_PasteIntoTheComposer(benchmark::State& state) {
-  const std::string text = paste_text(static_cast<std::size_t>(state.range(0)));
+// Times `bytes` from the terminal, decoded in reads of 4 KiB and queued as the reader thread
+// queues them, until the loop waits, its last frame showing the end of `text`, whole in the
+// composer (or in the edit box with `editing`).
+void time_paste(benchmark::State& state, std::string_view bytes, const std::string& text, bool editing = false) {
   constexpr std::size_t read_size = 4096;
   std::size_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto h = shown_channel_loop();
+    auto h = shown_channel_loop(1, editing);
+    h->pastemap = [](app::App& app, const term::PasteEvent& paste) { input::handle_paste(app, paste); };
     const std::size_t frames_before = h->frames.size();
     std::size_t drawn_composer = 0;
     h->draw = [&drawn_composer](tui::Frame& frame, const app::App& app) {
       ui::draw(frame, app);
-      drawn_composer = app.composer.size();
+      drawn_composer = app.editing ? app.editing->text.size() : app.composer.size();
     };
     term::KeyDecoder decoder;
     std::vector<term::TermEvent> events;
     state.ResumeTiming();
 
-    for (std::size_t at = 0; at < text.size(); at += read_size) {
+    for (std::size_t at = 0; at < bytes.size(); at += read_size) {
       events.clear();
-      decoder.feed(std::string_view(text).substr(at, read_size), events);
-      for (const term::TermEvent& event : events)
-        if (const auto* key = std::get_if<term::KeyEvent>(&event)) h->queue_key(*key);
+      decoder.feed(bytes.substr(at, read_size), events);
+      for (term::TermEvent& event : events) h->queue_terminal(std::move(event));
     }
     h->settle();
 
@@ -109,7 +111,29 @@ void BM_PasteIntoTheComposer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
+
+// A paste without bracketed paste: one key event per character.
+void BM_PasteIntoTheComposer(benchmark::State& state) {
+  const std::string text = paste_text(static_cast<std::size_t>(state.range(0)));
+  time_paste(state, text, text);
+}
 BENCHMARK(BM_PasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text as a bracketed paste, its lines ending in CR as a terminal sends them: one
+// event, which the loop applies to the composer (or the edit box) at once.
+void time_bracketed_paste(benchmark::State& state, bool editing) {
+  std::string text = paste_text(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t at = 80; at < text.size() - paste_end.size(); at += 80)
+    if (text[at] == ' ') text[at] = '\r';
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  for (char& c : text)
+    if (c == '\r') c = '\n';  // as the field keeps it
+  time_paste(state, bytes, text, editing);
+}
+void BM_BracketedPasteIntoTheComposer(benchmark::State& state) { time_bracketed_paste(state, false); }
+void BM_BracketedPasteIntoTheEditBox(benchmark::State& state) { time_bracketed_paste(state, true); }
+BENCHMARK(BM_BracketedPasteIntoTheComposer)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BracketedPasteIntoTheEditBox)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // MESSAGE_CREATE events for the shown channel, all queued before the loop runs: the rate at
 // which the loop applies them, drawing once per pass; in a server of one channel, then of 300.

@@ -13,6 +13,13 @@ constexpr std::uint8_t voice_kind = 2;
 
 }  // namespace
 
+void paste_into_create_channel(app::App& app, std::string_view pasted) {
+  app::CreateChannelModal& form = *app.create_channel;
+  if (form.submitting) return;
+  paste_into_field(form.name, pasted);
+  form.error.reset();
+}
+
 app::Action handle_create_channel(app::App& app, const term::KeyEvent& key) {
   app::CreateChannelModal& form = *app.create_channel;
   if (key.code == term::KeyCode::Esc) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "input/clear_confirm.hpp"
@@ -20,6 +22,7 @@
 #include "input/text_field_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
+#include "platform/term/key_decoder.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -150,7 +153,33 @@ Action take_key(app::App& app, Taker taker, const term::KeyEvent& key) {
   return handle_normal(app, key.code, key.ch);
 }
 
+// A paste goes where a typed character would go.
+void paste_into(app::App& app, Taker taker, std::string_view pasted) {
+  switch (taker) {
+    case Taker::Insert: paste_into_insert(app, pasted); return;
+    case Taker::Command: paste_into_field(app.command_line, pasted); return;
+    case Taker::Finder:
+      paste_into_field(app.finder->query, pasted);
+      app.update_finder();
+      return;
+    case Taker::Join: paste_into_join(app, pasted); return;
+    case Taker::CreateChannel: paste_into_create_channel(app, pasted); return;
+    case Taker::UserPicker: paste_into_user_picker(app, pasted); return;
+    case Taker::Voice: paste_into_field(app.voice_modal->chat_input, pasted); return;
+    case Taker::Profile: paste_into_field(app.profile->note_input, pasted); return;
+    default: return;
+  }
+}
+
 }  // namespace
+
+void handle_paste(app::App& app, const term::PasteEvent& paste) {
+  const Taker taker = key_taker(app);
+  if (!types_text(app, taker)) return;
+  paste_into(app, taker, paste.text);
+  if (paste.cut)
+    app.status = "paste cut at " + std::to_string(term::KeyDecoder::max_paste_bytes >> 20) + " MiB";
+}
 
 Action handle_key(app::App& app, const term::KeyEvent& key) {
   if (std::optional<Action> global = global_key(app, key)) return std::move(*global);

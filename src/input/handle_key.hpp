@@ -11,4 +11,9 @@ namespace kestrel::input {
 // interface state in `app` and returns the one request that is left for the dispatcher.
 app::Action handle_key(app::App& app, const term::KeyEvent& key);
 
+// A paste of the shown account, taken as one insertion into the text field that would take a
+// typed character: the composer, the edit box, the command line or a popup's field. Outside a
+// text field it does nothing; it never sends and never acts as the keys it holds.
+void handle_paste(app::App& app, const term::PasteEvent& paste);
+
 }  // namespace kestrel::input

@@ -6,6 +6,7 @@
 
 #include "input/shared_keys.hpp"
 #include "input/slash.hpp"
+#include "input/text_field_keys.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/channel_types.hpp"
@@ -113,6 +114,16 @@ Action composer_key(app::App& app, const term::KeyEvent& key) {
 }
 
 }  // namespace
+
+void paste_into_insert(app::App& app, std::string_view pasted) {
+  std::string& field = app.editing ? app.editing->text : app.composer;
+  std::string typed = pasted_text(pasted, LineBreaks::Keep);
+  if (field.empty()) field = std::move(typed);  // a long paste is not copied again
+  else field += typed;
+  if (app.editing) return;
+  app.update_mention();
+  app.update_slash();
+}
 
 Action handle_insert(app::App& app, const term::KeyEvent& key) {
   if (app.editing) return edit_key(app, key);

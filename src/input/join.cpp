@@ -7,6 +7,13 @@
 
 namespace kestrel::input {
 
+void paste_into_join(app::App& app, std::string_view pasted) {
+  app::JoinModal& join = *app.join_modal;
+  if (join.submitting) return;
+  paste_into_field(join.input, pasted);
+  join.error.reset();
+}
+
 app::Action handle_join(app::App& app, const term::KeyEvent& key) {
   app::JoinModal& join = *app.join_modal;
   if (key.code == term::KeyCode::Esc) {

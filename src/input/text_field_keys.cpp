@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -19,6 +20,39 @@ bool edit_text_field(std::string& field, const term::KeyEvent& key) {
   else text::drop_last_scalar(field);
   return true;
 }
+
+// Runs of text that stay as they are go in whole: a paste may be megabytes.
+std::string pasted_text(std::string_view pasted, LineBreaks breaks) {
+  std::string typed;
+  typed.reserve(pasted.size());
+  std::size_t run = 0;  // where the text not yet copied begins
+  const auto skip = [&](std::size_t at, std::size_t length) {
+    typed.append(pasted.substr(run, at - run));
+    run = at + length;
+  };
+  for (std::size_t at = 0; at < pasted.size();) {
+    const auto byte = static_cast<unsigned char>(pasted[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++at;
+    } else if (byte == '\r' || byte == '\n') {
+      const std::size_t length = byte == '\r' && at + 1 < pasted.size() && pasted[at + 1] == '\n' ? 2 : 1;
+      skip(at, length);
+      if (breaks == LineBreaks::Keep) typed += '\n';
+      at += length;
+    } else if (byte < 0x80) {
+      skip(at, 1);
+      ++at;
+    } else {
+      const text::Decoded d = text::decode(pasted, at);
+      if (!d.valid || text::is_control(d.scalar)) skip(at, d.length);
+      at += d.length;
+    }
+  }
+  typed.append(pasted.substr(run));
+  return typed;
+}
+
+void paste_into_field(std::string& field, std::string_view pasted) { field += pasted_text(pasted, LineBreaks::Drop); }
 
 std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
   if (!key.is(term::Modifiers::Alt)) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/term/events.hpp"
 
@@ -19,6 +20,18 @@ std::optional<FieldEdit> field_edit(const term::KeyEvent& key);
 
 // A popup's text field edited by `field_edit`; true when the key was one of its two.
 bool edit_text_field(std::string& field, const term::KeyEvent& key);
+
+// How a field takes the line breaks of a paste: the composer and the edit box keep them, every
+// one-line field drops them.
+enum class LineBreaks { Keep, Drop };
+
+// What a paste types into a field: its characters as typed ones would be, so no control
+// character (a tab included: a typed Tab types nothing), and each line break (CR, LF or CRLF)
+// one line feed, or nothing in a one-line field. A paste never acts as the keys it holds.
+std::string pasted_text(std::string_view pasted, LineBreaks breaks);
+
+// A paste into a popup's one-line text field, as `edit_text_field` types a key.
+void paste_into_field(std::string& field, std::string_view pasted);
 
 // Esc and the key typed right after it reach the decoder in one read as that key with Alt, as a
 // terminal sends Alt with a key. Where text is typed and no key map binds the Alt key, it stands

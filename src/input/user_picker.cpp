@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/shared_keys.hpp"
+#include "input/text_field_keys.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::input {
@@ -36,6 +37,13 @@ void query_changed(app::UserPicker& picker) {
 }
 
 }  // namespace
+
+void paste_into_user_picker(app::App& app, std::string_view pasted) {
+  app::UserPicker& picker = *app.user_picker;
+  if (picker.submitting) return;
+  paste_into_field(picker.query, pasted);  // blanks too: a paste toggles nobody
+  query_changed(picker);
+}
 
 app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
   app::UserPicker& picker = *app.user_picker;

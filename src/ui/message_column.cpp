@@ -42,6 +42,18 @@ tui::Line placeholder(const app::App& app) {
       tui::Span(fmt::format(" Message {} {}", app::channel_icon(channel->type), channel->display_name()), muted));
 }
 
+// The line feeds of a pasted text, shown in the one-line composer as "↵": one column each, as
+// the replacement character they would otherwise be drawn as, so the fit is the same.
+std::string with_line_break_marks(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') shown += "↵";
+    else shown += c;
+  }
+  return shown;
+}
+
 tui::Line composer_line(const app::App& app, int width) {
   if (app.sending)
     return tui::Line{tui::Span(fmt::format("{} ", spinner(app.tick)), tui::fg(palette::accent)),
@@ -49,10 +61,11 @@ tui::Line composer_line(const app::App& app, int width) {
   const bool insert = app.mode == app::Mode::Insert;
   if (!insert && app.composer.empty()) return placeholder(app);
   // Wider text shows its end, so what is being typed and the cursor stay in view.
-  if (insert) return typed_line(app.composer, width);
   const std::string_view typed = app.composer;
-  const auto room = static_cast<std::size_t>(std::max(width, 0));
-  return tui::Line(tui::Span(std::string(typed.substr(text::fitting_tail_start(typed, room))), tui::fg(palette::text)));
+  const auto room = static_cast<std::size_t>(std::max(insert ? width - 1 : width, 0));
+  std::string shown = with_line_break_marks(typed.substr(text::fitting_tail_start(typed, room)));
+  if (insert) return typed_line(shown, width);
+  return tui::Line(tui::Span(std::move(shown), tui::fg(palette::text)));
 }
 
 }  // namespace

@@ -43,14 +43,6 @@ std::vector<std::string_view> reads_split_at(std::string_view bytes, std::size_t
   return {bytes.substr(0, at), bytes.substr(at)};
 }
 
-app::App writing(std::string composer) {
-  app::App app = sample_app();
-  show_channel(app, "t1");
-  app.mode = app::Mode::Insert;
-  app.composer = std::move(composer);
-  return app;
-}
-
 TEST(FastEscape, EscThenAKeyInOneReadActsAsBothKeys) {
   struct Case {
     const char* name;

@@ -92,4 +92,12 @@ void show_dm(app::App& app, const std::string& channel_id) {
   ASSERT_EQ(app.current_channel()->id, channel_id);
 }
 
+app::App writing(std::string composer) {
+  app::App app = sample_app();
+  show_channel(app, "t1");
+  app.mode = app::Mode::Insert;
+  app.composer = std::move(composer);
+  return app;
+}
+
 }  // namespace kestrel::input::testing

@@ -31,4 +31,7 @@ void show_channel(app::App& app, const std::string& channel_id);
 // Selects the direct-message list and its channel `channel_id`.
 void show_dm(app::App& app, const std::string& channel_id);
 
+// The sample app writing in t1: insert mode, the composer holding `composer`.
+app::App writing(std::string composer);
+
 }  // namespace kestrel::input::testing

@@ -12,6 +12,7 @@
 #include "fake_service/fake_service.hpp"
 #include "loop_harness.hpp"
 #include "main/startup/dialog_loop.hpp"
+#include "platform/term/key_decoder.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/surface.hpp"
 #include "support/buffer_view.hpp"
@@ -59,6 +60,17 @@ class DialogHarness {
   }
   void type(std::string_view text) {
     for (char32_t ch : text::to_scalars(text)) key(char_key(ch));
+  }
+  // The terminal's bytes in these reads, through the real key decoder, its events pushed in turn.
+  void feed(const std::vector<std::string_view>& reads) {
+    term::KeyDecoder decoder;
+    std::vector<term::TermEvent> decoded;
+    for (const std::string_view read : reads) decoder.feed(read, decoded);
+    decoder.flush_pending(decoded);
+    for (term::TermEvent& event : decoded) {
+      events.push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
+      settle();
+    }
   }
   void end_terminal() {
     events.push(term::NextEvent(std::optional<term::TermEvent>()));

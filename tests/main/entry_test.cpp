@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -45,6 +47,27 @@ TEST(BrokenPipes, AWriteWithTheReaderGoneFailsInsteadOfKillingTheProcess) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Each in a child, which a signal that is not caught kills.
+TEST(StopSignals, EverySignalThatEndsAProcessByDefaultRaisesTheStopFlag) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(number));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      boost::asio::io_context main_thread;
+      StopSignals stop(main_thread.get_executor());
+      ::raise(number);
+      main_thread.run_for(5s);
+      ::_exit(stop.caught() == number && stop.exit_status() == 128 + number ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // Keeps the main thread busy long enough for a fault elsewhere to arrive, then ends well: a
@@ -110,8 +133,8 @@ TEST(RunOnTerminal, EveryEndGivesTheTerminalBackBeforeItsLine) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run_on_terminal(modes, c.program, errors), c.status) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name << ": the fault was not noticed at once";
-    EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "keyboard push", "keyboard pop", "raw off",
-                                  "alternate off", "mouse off"}))
+    EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "paste on", "meta on", "keyboard push",
+                                  "keyboard pop", "raw off", "alternate off", "mouse off", "paste off", "meta back"}))
         << c.name;
     EXPECT_TRUE(modes.screen.cursor_visible()) << c.name;
     EXPECT_EQ(contents(errors), c.line) << c.name;

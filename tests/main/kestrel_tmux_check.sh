@@ -10,13 +10,16 @@
 #            status is 143.
 #   killed_dialog: as blank, but SIGTERM while the start-up dialog shows: the same.
 #   interrupted: as killed, but SIGINT from outside: the same, with status 130.
+#   killed_usr1: as killed, but SIGUSR1, which ends a process by default: the same, status 138.
+#   crashed: as killed, but SIGSEGV, as a fault would raise it: the terminal comes back (the
+#            alternate screen left, stty -a unchanged) before the process dies of it (139).
 #   killed_checking: the token check's reply is held back for 20 s; SIGTERM while it is awaited
 #            ends the program within 2 s with the same terminal and status 143.
 #   cancel_checking: the same held reply; the signing-in box shows while it is awaited, and
 #            Ctrl-c there ends the program within 2 s with the same terminal and status 0.
 #   gateway_closed: as good, but the Gateway answers the identify with close code 4004 and a
 #            reason, then sends more after its close frame: the status bar names the code.
-# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|interrupted|killed_checking|cancel_checking|gateway_closed [--show]
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|interrupted|killed_usr1|crashed|killed_checking|cancel_checking|gateway_closed [--show]
 set -eu
 kestrel=$1
 fake=$2
@@ -87,10 +90,16 @@ elif [ "$case_name" = blank ]; then
   wait_for "create vault"
   running=$(tm capture-pane -p -t check)
   tm send-keys -t check Escape
-elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ] || [ "$case_name" = interrupted ]; then
+elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ] || [ "$case_name" = interrupted ] ||
+     [ "$case_name" = killed_usr1 ] || [ "$case_name" = crashed ]; then
   if [ "$case_name" = killed_dialog ]; then wait_for "create vault"; else wait_for "Test User"; fi
   running=$(tm capture-pane -p -t check)
-  if [ "$case_name" = interrupted ]; then kill -INT "$(cat "$work/pid")"; else kill -TERM "$(cat "$work/pid")"; fi
+  case "$case_name" in
+    interrupted) kill -INT "$(cat "$work/pid")" ;;
+    killed_usr1) kill -USR1 "$(cat "$work/pid")" ;;
+    crashed) kill -SEGV "$(cat "$work/pid")" ;;
+    *) kill -TERM "$(cat "$work/pid")" ;;
+  esac
 elif [ "$case_name" = killed_checking ]; then
   wait_for_file "$work/requests"  # the check is out; its reply is held back
   running=$(tm capture-pane -p -t check)
@@ -118,15 +127,20 @@ elif [ "$case_name" = blank ]; then
   [ -s "$work/requests" ] && { echo "a request went out" >&2; fail=1; }
   [ -e "$work/home/.config/kestrel" ] && { echo "a vault folder was written" >&2; fail=1; }
 elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ] || [ "$case_name" = interrupted ] ||
+     [ "$case_name" = killed_usr1 ] || [ "$case_name" = crashed ] ||
      [ "$case_name" = killed_checking ] || [ "$case_name" = cancel_checking ]; then
   if [ -n "${killed_at:-}" ] && [ $(($(date +%s) - killed_at)) -gt 2 ]; then
     echo "the signal or key was acted on only after $(($(date +%s) - killed_at)) s" >&2; fail=1
   fi
   want=143
   [ "$case_name" = interrupted ] && want=130
+  [ "$case_name" = killed_usr1 ] && want=138
+  [ "$case_name" = crashed ] && want=139
   [ "$case_name" = cancel_checking ] && want=0
   echo "$after_exit" | grep -qF "status=$want" || { echo "exit status is not $want" >&2; cat "$work/stderr" >&2; fail=1; }
   echo "$after_exit" | grep -qF -e "Test User" -e "create vault" -e "signing in" && { echo "the alternate screen was not left" >&2; fail=1; }
+  # The shell that ran the program names the signal that killed it; the program writes nothing.
+  [ "$case_name" = crashed ] && sed -i '/^Segmentation fault$/d' "$work/stderr"
   [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
 else
   echo "$after_exit" | grep -qF "status=0" || { echo "exit status is not 0" >&2; cat "$work/stderr" >&2; fail=1; }

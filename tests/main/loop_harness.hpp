@@ -93,6 +93,10 @@ class LoopHarness {
       if (record) keys.push_back(key);
       return keymap ? keymap(app, key) : app::Action{};
     };
+    seams.handle_paste = [this](app::App& app, const term::PasteEvent& paste) {
+      if (record) pastes.push_back(paste.text);
+      if (pastemap) pastemap(app, paste);
+    };
     seams.dispatch = [this](Session& session, LoopTx, app::Action action) {
       if (std::holds_alternative<app::Action::Quit>(action.kind)) session.app.should_quit = true;
       if (record) dispatched.emplace_back(session.account.user_id, std::move(action));
@@ -135,7 +139,10 @@ class LoopHarness {
 
   void key(term::KeyEvent key) { terminal(term::TermEvent(key)); }
   // Queues without running the loop, so that what is queued waits for one pass.
-  void queue_key(term::KeyEvent key) { events_->push(term::NextEvent(std::optional<term::TermEvent>(key))); }
+  void queue_key(term::KeyEvent key) { queue_terminal(key); }
+  void queue_terminal(term::TermEvent event) {
+    events_->push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
+  }
   void queue_event(LoopEvent event) { tx_->send(std::move(event)); }
   void terminal(term::TermEvent event) {
     events_->push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
@@ -171,6 +178,7 @@ class LoopHarness {
 
   // Stand-in behaviour a test may set before `start`.
   std::function<app::Action(app::App&, const term::KeyEvent&)> keymap;
+  std::function<void(app::App&, const term::PasteEvent&)> pastemap;
   std::function<void(tui::Frame&, const app::App&)> draw;  // a real drawing, after the count
   std::function<std::chrono::steady_clock::time_point()> clock;  // instead of the hand-moved `now`
   bool record = true;  // false: keys, actions and applied events go unrecorded (floods of them)
@@ -187,6 +195,7 @@ class LoopHarness {
   std::vector<std::string> frames;  // the shown App's status, once per frame drawn
   std::vector<std::size_t> frame_ticks;  // the shown App's spinner counter, per frame
   std::vector<term::KeyEvent> keys;
+  std::vector<std::string> pastes;  // the text of each paste handed to the shown account
   std::vector<std::pair<std::string, app::Action>> dispatched;
   std::vector<std::string> started;
   std::vector<std::string> applied;

@@ -60,7 +60,6 @@ TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
   h.key(release);
   h.key(repeat);
   h.terminal(term::MouseEvent{});
-  h.terminal(term::PasteEvent{"hello"});
   h.terminal(term::FocusEvent{true});
   EXPECT_EQ(h.frames.size(), 1u);
   EXPECT_TRUE(h.keys.empty());
@@ -70,6 +69,23 @@ TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
   EXPECT_TRUE(std::holds_alternative<app::Action::Noop>(h.dispatched[0].second.kind));
   h.terminal(term::ResizeEvent{100, 30});
   EXPECT_EQ(h.frames.size(), 3u);
+}
+
+// A paste only types, so it is neither a key nor dispatched; the switcher has no field for it.
+TEST(MainLoop, APasteGoesToTheShownAccountAndIsDrawnButAsksForNothing) {
+  LoopHarness h(accounts({"A", "B"}));
+  h.keymap = switcher_keymap;
+  h.pastemap = [](app::App& app, const term::PasteEvent& paste) { app.status = paste.text; };
+  h.start();
+  h.terminal(term::PasteEvent{"two\nlines"});
+  EXPECT_EQ(h.pastes, (std::vector<std::string>{"two\nlines"}));
+  EXPECT_EQ(h.frames, (Frames{"A", "two\nlines"}));
+  EXPECT_TRUE(h.keys.empty());
+  EXPECT_TRUE(h.dispatched.empty());
+
+  h.key(ctrl_s);
+  h.terminal(term::PasteEvent{"into the switcher"});
+  EXPECT_EQ(h.pastes.size(), 1u);
 }
 
 TEST(MainLoop, KeyIsFollowedByTheImagePassOfTheShownChannel) {

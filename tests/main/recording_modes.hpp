@@ -33,6 +33,10 @@ class RecordingModes final : public TerminalModes {
   Status leave_alternate_screen() override { return step("alternate off"); }
   Status enable_mouse_capture() override { return step("mouse on"); }
   Status disable_mouse_capture() override { return step("mouse off"); }
+  Status enable_bracketed_paste() override { return step("paste on"); }
+  Status disable_bracketed_paste() override { return step("paste off"); }
+  Status enable_meta_escape() override { return step("meta on"); }
+  Status restore_meta_escape() override { return step("meta back"); }
   Result<bool> push_keyboard_enhancement() override {
     if (auto s = step("keyboard push"); !s) return std::move(s).error();
     return !refuse_keyboard;

@@ -221,6 +221,23 @@ TEST_F(Boot, CreateVaultErrorLineStaysOnFocusMovesAndGoesWithTyping) {
   EXPECT_FALSE(**out);
 }
 
+// A paste, its marks split across reads, types one line into the focused field: its line
+// break neither moves the focus nor submits.
+TEST_F(Boot, APastedPasswordIsOneLineOfTheFocusedField) {
+  DialogHarness form;
+  std::optional<Result<std::optional<crypto::SecretText>>> out;
+  form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
+  form.feed({"\x1b[2", "00~secr", "et1\r\x1b[20", "1~"});
+  EXPECT_EQ(bullets_on(form.screen()[password_row]), 7u);
+  EXPECT_EQ(bullets_on(form.screen()[confirm_row]), 0u);
+  form.key(named_key(KeyCode::Tab));
+  form.feed({"\x1b[200~secret1\r\n\x1b[201~"});
+  EXPECT_FALSE(out.has_value()) << "the pasted line break submitted the form";
+  form.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(out.has_value() && *out && **out);
+  EXPECT_EQ((**out)->view(), "secret1");
+}
+
 TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
   start();
   ASSERT_TRUE(h.shows(" create vault "));
@@ -901,6 +918,23 @@ TEST_F(AddAccount, TheLabelIsTheDisplayNameUnlessOneIsTyped) {
     EXPECT_EQ(*out->value(), (vault::Account{c.label, "42", "tess", "good"})) << c.typed;
     EXPECT_EQ(dialog.service.requests().at(0).header("authorization"), "good") << "sent trimmed";
   }
+}
+
+TEST_F(AddAccount, APastedTokenIsCheckedOnlyOnEnterAndALabelCanBePastedToo) {
+  start();
+  h.feed({"\x1b[20", "0~ go", "od\r\n\x1b[2", "01~"});
+  h.run_until([] { return false; }, 50ms);
+  EXPECT_TRUE(h.service.requests().empty()) << "the pasted line break started a check";
+  EXPECT_EQ(bullets_on(h.row_with("▏")), 5u);
+  h.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(h.wait_for_text("authenticated as @tess"));
+  for (int i = 0; i < 4; ++i) h.key(named_key(KeyCode::Backspace));
+  h.feed({"\x1b[200~Wo\trk\r\x1b[201~"});
+  EXPECT_TRUE(h.shows("Work▏")) << h.screen_text();
+  EXPECT_FALSE(added.has_value());
+  h.key(named_key(KeyCode::Enter));
+  ASSERT_TRUE(added.has_value() && *added && added->value());
+  EXPECT_EQ(*added->value(), (vault::Account{"Work", "42", "tess", "good"}));
 }
 
 TEST_F(AddAccount, EscWhileCheckingReturnsNothingAtOnce) {

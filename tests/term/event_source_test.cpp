@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrel::term {
@@ -95,6 +96,29 @@ TEST(EventSource, ALoneEscIsReleasedAfterTheTimeOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
   input.send("\x1b" "b");
   EXPECT_EQ(take(*source, 1), (std::vector<std::string>{"Alt+b"}));
+}
+
+// A paste's pieces may come further apart than the escape time-out: it stays one paste, and
+// its line break is no Enter. Without its end mark it ends after the paste time-out, and what
+// comes after is typed again.
+TEST(EventSource, APasteWaitsForItsEndMarkLongerThanEscButNotForEver) {
+  Pipe input;
+  EventSource::Options options = no_resize();
+  options.escape_timeout = 10ms;
+  options.paste_timeout = 3s;
+  auto source = std::move(EventSource::start(input.read, options)).value();
+  input.send("\x1b[200~one\r");
+  std::this_thread::sleep_for(100ms);
+  input.send("two\x1b[201~x");
+  EXPECT_EQ(take(*source, 2), (std::vector<std::string>{"paste \"one\uFFFDtwo\"", "x"}));
+
+  Pipe unended;
+  options.paste_timeout = 50ms;
+  auto cut_short = std::move(EventSource::start(unended.read, options)).value();
+  unended.send("\x1b[200~abc");
+  EXPECT_EQ(take(*cut_short, 1), (std::vector<std::string>{"paste \"abc\""}));
+  unended.send("y");
+  EXPECT_EQ(take(*cut_short, 1), (std::vector<std::string>{"y"}));
 }
 
 TEST(EventSource, AReadErrorEndsTheStreamWithThatError) {

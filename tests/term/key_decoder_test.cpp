@@ -43,6 +43,10 @@ const Case cases[] = {
     {"\x1b", {"Esc"}}, {"\x1b\x1b", {"Esc", "Esc"}}, {"\x1b" "a", {"Alt+a"}}, {"\x1b" "1", {"Alt+1"}},
     {"\x1b\x7f", {"Alt+Backspace"}}, {"\x1b\x03", {"Ctrl+Alt+c"}}, {"\x1b\x0d", {"Alt+Enter"}}, {"\x1bé", {"Alt+é"}},
     {"\x1b[", {"Alt+["}}, {"\x1bO", {"Alt+Shift+O"}},
+    // Esc before bytes that are no key: the Esc stays, the bytes go as they would alone
+    {"\x1b\xa1", {"Esc"}}, {"\x1b\xc0" "a", {"Esc", "a"}}, {"\x1b\xc2\x85<", {"Esc", "<"}},
+    {"\x1b\xc2\x9b" "A", {"Esc", "Shift+A"}}, {"\x1b\xed\xa0\x80z", {"Esc", "z"}}, {"\x1b\xff\x1b", {"Esc", "Esc"}},
+    {"\x1b\xe4\xb8", {"Esc"}},
     // cursor and function keys, with modifiers
     {"\x1b[A", {"Up"}}, {"\x1b[B", {"Down"}}, {"\x1b[C", {"Right"}}, {"\x1b[D", {"Left"}}, {"\x1b[H", {"Home"}},
     {"\x1b[F", {"End"}}, {"\x1bOA", {"Up"}}, {"\x1bOH", {"Home"}}, {"\x1bOP", {"F1"}}, {"\x1bOS", {"F4"}},
@@ -147,6 +151,9 @@ TEST(KeyDecoder, InputsFoundByFuzzingGiveTheSameEventsAsOneRead) {
       {"kitty_shifted_c1.bin", {"Shift+A"}},
       {"kitty_shifted_del.bin", {"Ctrl+Shift+A"}},
       {"kitty_shifted_surrogate.bin", {"Shift+A"}},
+      // Esc in one read with a C1 control or an invalid byte is still the Esc key.
+      {"esc_then_c1_control.bin", {"]", "Esc", "<"}},
+      {"esc_then_invalid_byte.bin", {"Esc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -167,6 +174,26 @@ TEST(KeyDecoder, ALoneEscWaitsForTheTimeOut) {
   EXPECT_TRUE(d.feed("\x1b").empty());
   EXPECT_EQ(described(d.feed("a")), (std::vector<std::string>{"Alt+a"}));
   EXPECT_TRUE(d.flush_pending().empty());
+}
+
+// A paste is one event however many reads bring it; past the bound its beginning is kept and the
+// event says it was cut, and the keys after its end mark are keys again.
+TEST(KeyDecoder, APasteKeepsItsBeginningUpToTheBoundAndSaysWhenItWasCut) {
+  for (const std::size_t extra : {std::size_t(0), std::size_t(100)}) {
+    SCOPED_TRACE(extra);
+    const std::string bytes =
+        "\x1b[200~" + std::string(KeyDecoder::max_paste_bytes + extra, 'a') + "\x1b[201~x";
+    KeyDecoder d;
+    std::vector<TermEvent> events;
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) d.feed(std::string_view(bytes).substr(at, 4096), events);
+    ASSERT_EQ(events.size(), 2u);
+    const auto* paste = std::get_if<PasteEvent>(&events[0]);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->text, std::string(KeyDecoder::max_paste_bytes, 'a'));
+    EXPECT_EQ(paste->cut, extra > 0);
+    EXPECT_EQ(describe(events[1]), "x");
+    EXPECT_FALSE(d.has_pending());
+  }
 }
 
 TEST(KeyDecoder, AnOverlongStringSequenceIsSwallowedToItsEnd) {

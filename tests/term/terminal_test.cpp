@@ -90,6 +90,11 @@ TEST(Terminal, EachStepWritesItsOwnSequence) {
        "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"},
       {"disable mouse capture", [](Terminal& t) { return t.disable_mouse_capture(); },
        "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"},
+      {"enable bracketed paste", [](Terminal& t) { return t.enable_bracketed_paste(); }, "\x1b[?2004h"},
+      {"disable bracketed paste", [](Terminal& t) { return t.disable_bracketed_paste(); }, "\x1b[?2004l"},
+      // The terminal's own setting is saved before it is set, and put back rather than cleared.
+      {"make Alt send Esc", [](Terminal& t) { return t.enable_meta_escape(); }, "\x1b[?1036s\x1b[?1036h"},
+      {"restore the Alt key", [](Terminal& t) { return t.restore_meta_escape(); }, "\x1b[?1036r"},
       {"push keyboard enhancement",
        [](Terminal& t) -> Status {
          auto r = t.push_keyboard_enhancement();

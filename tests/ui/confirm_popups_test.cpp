@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/text/graphemes.hpp"
 #include "ui/close_channel_confirm.hpp"
 #include "ui/create_channel_modal.hpp"
 #include "ui/delete_confirm.hpp"
 #include "ui/edit_modal.hpp"
 #include "ui/leave_confirm.hpp"
+#include "ui/wrap.hpp"
 #include "ui_fixtures.hpp"
 
 namespace kestrel::ui {
@@ -94,6 +99,24 @@ TEST(EditPopup, ParagraphsWrapAndTheCursorEndsTheLast) {
   for (int y = 5; y < 8; ++y) text.push_back(cells(buf, 5, y, 14));
   EXPECT_EQ(text, (std::vector<std::string>{"one two three ", "four▏         ", "              "}));
   EXPECT_EQ(cells(buf, 4, 14, 16), "Enter save  Esc ") << "wider than the row: from its left edge";
+}
+
+// Only the end of a long text is wrapped, and it is the end of the whole text's wrap: across a
+// paragraph that wraps, an empty one and a CRLF break.
+TEST(EditPopup, ALongTextShowsTheLastRowsOfItsWholeWrap) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+  text += "a paragraph long enough to wrap over several rows of the box\r\n\nend";
+  app::App app;
+  app.editing = app::EditingMessage{"c1", "m1", text};
+  const tui::Buffer buf = draw_on(24, 18, app, draw_edit_modal);
+  std::vector<std::string> shown;  // the text box's 7 rows
+  for (int y = 5; y < 12; ++y) shown.push_back(cells(buf, 5, y, 14));
+  std::vector<std::string> whole = wrap_each_paragraph(text, 14);
+  whole.back() += "▏";
+  std::vector<std::string> want(whole.end() - 7, whole.end());
+  for (std::string& row : want) row += std::string(14 - text::display_width(row), ' ');
+  EXPECT_EQ(shown, want);
 }
 
 }  // namespace

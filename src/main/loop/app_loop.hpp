@@ -60,6 +60,7 @@ class AppLoop {
   // Returns a result once the loop is to end.
   std::optional<Status> on_terminal(term::NextEvent& step);
   void on_key(const term::KeyEvent& key);
+  void on_paste(const term::PasteEvent& paste);
   void on_loop_event(LoopEvent event);
   void on_session_event(LoopEvent::Session event);
   // Runs the image pass of each session whose keys or events this pass changed, once.

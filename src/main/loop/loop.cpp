@@ -108,7 +108,16 @@ std::optional<Status> AppLoop::on_terminal(term::NextEvent& step) {
   const term::TermEvent& event = **step;
   if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
   if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press) on_key(*key);
+  if (const auto* paste = std::get_if<term::PasteEvent>(&event)) on_paste(*paste);
   return std::nullopt;
+}
+
+// A paste only types: it asks for nothing, so nothing is dispatched. The switcher has no text
+// field to take it.
+void AppLoop::on_paste(const term::PasteEvent& paste) {
+  if (switcher_) return;
+  seams_.handle_paste(shown().app, paste);
+  dirty_ = true;
 }
 
 void AppLoop::on_key(const term::KeyEvent& key) {

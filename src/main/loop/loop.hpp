@@ -32,6 +32,7 @@ struct LoopSeams {
   async::executor workers;
   std::function<void(tui::Frame&, const app::App&)> draw;
   std::function<app::Action(app::App&, const term::KeyEvent&)> handle_key;
+  std::function<void(app::App&, const term::PasteEvent&)> handle_paste;
   std::function<void(Session&, LoopTx, app::Action)> dispatch;
   std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
   std::function<Result<std::unique_ptr<TermEvents>>()> open_events;

@@ -65,8 +65,8 @@ Ran run_main_thread(asio::io_context& main_thread, const Program& program, tui::
 }
 
 // Takes the terminal, runs, gives the terminal back, then reports: a failed run writes its
-// "error: " line only once the terminal is back in its normal state. After SIGTERM, SIGHUP or
-// SIGQUIT the status is 128 + the signal's number, whatever the run ended with.
+// "error: " line only once the terminal is back in its normal state. After a stopping signal
+// (SIGTERM, SIGUSR1 and the like) the status is 128 + the signal's number, whatever the run ended with.
 int run_with_threads(TerminalModes& modes, const Program& program, std::FILE* errors, asio::io_context& main_thread,
                      const Runtime& runtime) {
   auto taken = set_up_terminal(modes);

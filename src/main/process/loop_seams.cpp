@@ -56,6 +56,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
   seams.workers = runtime.workers;
   seams.draw = [](tui::Frame& frame, const app::App& app) { ui::draw(frame, app); };
   seams.handle_key = [](app::App& app, const term::KeyEvent& key) { return input::handle_key(app, key); };
+  seams.handle_paste = [](app::App& app, const term::PasteEvent& paste) { input::handle_paste(app, paste); };
   seams.dispatch = [workers = runtime.workers](Session& session, LoopTx tx, app::Action action) {
     dispatch(session, tx, std::move(action), workers);
   };

@@ -5,7 +5,9 @@
 namespace kestrel::main {
 
 StopSignals::StopSignals(const async::executor& main_thread) : signals_(main_thread, SIGINT, SIGTERM, SIGHUP) {
-  signals_.add(SIGQUIT);
+  // Signals whose default is to end the process, which would leave the terminal as it is.
+  for (const int number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+    signals_.add(number);
   // The set stays installed with no wait pending after the first: later signals are held, not
   // acted on, so a second SIGTERM cannot cut the restore short.
   signals_.async_wait([flag = flag_](boost::system::error_code ec, int number) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/error/result.hpp"
+#include "platform/term/crash_restore.hpp"
 #include "platform/term/terminal.hpp"
 #include "platform/tui/surface.hpp"
 
@@ -19,10 +20,18 @@ class TerminalModes {
   virtual Status leave_alternate_screen() = 0;
   virtual Status enable_mouse_capture() = 0;
   virtual Status disable_mouse_capture() = 0;
+  virtual Status enable_bracketed_paste() = 0;
+  virtual Status disable_bracketed_paste() = 0;
+  virtual Status enable_meta_escape() = 0;
+  virtual Status restore_meta_escape() = 0;
   virtual Result<bool> push_keyboard_enhancement() = 0;
   virtual Status pop_keyboard_enhancement() = 0;
   // Where the drawing surface writes.
   virtual tui::Backend& backend() = 0;
+  // While the terminal is taken, a fault that kills the process gives it back first; a
+  // stand-in terminal has nothing to give back.
+  virtual void arm_crash_restore(bool /*keyboard_enhanced*/) {}
+  virtual void disarm_crash_restore() {}
 };
 
 // The real terminal's steps.
@@ -35,9 +44,15 @@ class RealTerminalModes final : public TerminalModes {
   Status leave_alternate_screen() override { return terminal_->leave_alternate_screen(); }
   Status enable_mouse_capture() override { return terminal_->enable_mouse_capture(); }
   Status disable_mouse_capture() override { return terminal_->disable_mouse_capture(); }
+  Status enable_bracketed_paste() override { return terminal_->enable_bracketed_paste(); }
+  Status disable_bracketed_paste() override { return terminal_->disable_bracketed_paste(); }
+  Status enable_meta_escape() override { return terminal_->enable_meta_escape(); }
+  Status restore_meta_escape() override { return terminal_->restore_meta_escape(); }
   Result<bool> push_keyboard_enhancement() override { return terminal_->push_keyboard_enhancement(); }
   Status pop_keyboard_enhancement() override { return terminal_->pop_keyboard_enhancement(); }
   tui::Backend& backend() override { return *terminal_; }
+  void arm_crash_restore(bool keyboard_enhanced) override { term::arm_crash_restore(*terminal_, keyboard_enhanced); }
+  void disarm_crash_restore() override { term::disarm_crash_restore(); }
 
  private:
   term::Terminal* terminal_;
@@ -50,14 +65,16 @@ struct TakenTerminal {
   bool keyboard_enhanced = false;
 };
 
-// Raw mode, alternate screen, mouse capture, keyboard enhancement (a refusal only leaves the
-// flag false), the surface, the hidden cursor. When a step fails, the steps already taken are
+// Raw mode, alternate screen, mouse capture, bracketed paste, Alt as Esc, keyboard enhancement
+// (a refusal only leaves the flag false), the surface, the hidden cursor; then a fault that
+// kills the process gives the terminal back. When a step fails, the steps already taken are
 // given back in the restore order before its error is returned, so a failed start never leaves
 // the terminal raw or on the alternate screen.
 Result<TakenTerminal> set_up_terminal(TerminalModes& modes);
 
 // Gives the terminal back: the keyboard enhancement (outcome ignored), raw mode, the alternate
-// screen, mouse capture, the cursor. The first step that fails ends the restoring with its error.
+// screen, mouse capture, bracketed paste, the Alt key, the cursor. The first step that fails ends
+// the restoring with its error. A fault from then on leaves the terminal as it is.
 Status restore_terminal(TerminalModes& modes, TakenTerminal& taken);
 
 }  // namespace kestrel::main

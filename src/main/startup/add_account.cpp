@@ -82,7 +82,13 @@ async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(Dialo
   AddState state;
   auto [results_tx, results] = async::make_queue<TokenCheckResult>();
   const auto on_key = [&](AddState& s, const term::KeyEvent& key) { return add_key(s, key, context, results_tx); };
-  co_return co_await run_dialog<vault::Account>(context, state, draw_add, on_key, on_results(results, on_result));
+  const auto on_paste = [](AddState& s, std::string_view text) {
+    if (s.form.busy) return;
+    if (s.focus == AddState::Field::Token) paste_into_field(s.form, s.token, text);
+    else paste_into_field(s.form, s.label, text);
+  };
+  co_return co_await run_dialog<vault::Account>(context, state, draw_add, on_key, on_results(results, on_result),
+                                                on_paste);
 }
 
 std::string already_added_notice(const vault::Account& account) { return "already added: @" + account.username; }

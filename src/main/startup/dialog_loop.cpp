@@ -2,6 +2,8 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "platform/crypto/secret_key.hpp"
+
 namespace kestrel::main {
 
 async::awaitable<TickRx> start_ticks() {
@@ -20,19 +22,33 @@ async::awaitable<term::NextEvent> next_event(TermEvents& events) {
   co_return term::NextEvent(std::nullopt);
 }
 
+async::awaitable<Result<std::optional<Typed>>> next_typed(TermEvents& events, const std::function<Status()>& redraw) {
+  using Next = Result<std::optional<Typed>>;
+  for (;;) {
+    term::NextEvent step = co_await next_event(events);
+    if (!step) co_return Next(std::move(step).error());
+    if (!*step) co_return Next(std::nullopt);
+    if (redraw && std::holds_alternative<term::ResizeEvent>(**step)) {
+      if (Status drawn = redraw(); !drawn) co_return Next(std::move(drawn).error());
+      continue;
+    }
+    if (const term::KeyEvent* key = pressed(**step)) co_return Next(Typed(*key));
+    if (auto* paste = std::get_if<term::PasteEvent>(&**step)) co_return Next(Typed(std::move(*paste)));
+  }
+}
+
 async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
                                                                    const std::function<Status()>& redraw) {
   using Press = Result<std::optional<term::KeyEvent>>;
   for (;;) {
-    term::NextEvent step = co_await next_event(events);
-    if (!step) co_return Press(std::move(step).error());
-    if (!*step) co_return Press(std::nullopt);
-    if (redraw && std::holds_alternative<term::ResizeEvent>(**step)) {
-      if (Status drawn = redraw(); !drawn) co_return Press(std::move(drawn).error());
-      continue;
-    }
-    if (const term::KeyEvent* key = pressed(**step)) co_return Press(*key);
+    auto typed = co_await next_typed(events, redraw);
+    if (!typed) co_return Press(std::move(typed).error());
+    if (!*typed) co_return Press(std::nullopt);
+    if (auto* key = std::get_if<term::KeyEvent>(&**typed)) co_return Press(*key);
+    forget_paste(std::get<term::PasteEvent>(**typed));
   }
 }
+
+void forget_paste(term::PasteEvent& paste) { crypto::wipe(paste.text); }
 
 }  // namespace kestrel::main

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -51,8 +52,15 @@ const term::KeyEvent* pressed(const term::TermEvent& event);
 // The next step of the event stream alone; the end of input once its stop flag is raised.
 async::awaitable<term::NextEvent> next_event(TermEvents& events);
 
-// The next key press, skipping every other event; nothing once the stream has ended. A resize
-// is drawn at once by `redraw`, when given; an error when that fails.
+// What a dialog's fields take: a key press or a paste.
+using Typed = std::variant<term::KeyEvent, term::PasteEvent>;
+
+// The next key press or paste, skipping every other event; nothing once the stream has ended.
+// A resize is drawn at once by `redraw`, when given; an error when that fails.
+async::awaitable<Result<std::optional<Typed>>> next_typed(TermEvents& events,
+                                                          const std::function<Status()>& redraw = {});
+
+// The next key press alone, for a dialog without a field.
 async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
                                                                    const std::function<Status()>& redraw = {});
 
@@ -121,11 +129,11 @@ async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx* tic
   co_return co_await detail::select_input(stop, *events, no_ticks, open);
 }
 
-// What a dialog with a spinner acts on: a key press or a result of its work.
+// What a dialog with a spinner acts on: a key press, a result of its work or a paste.
 template <class Result>
-using DialogStep = std::variant<term::KeyEvent, Result>;
+using DialogStep = std::variant<term::KeyEvent, Result, term::PasteEvent>;
 
-// The next key press or result of a dialog with a spinner. Ticks meanwhile advance `tick` and
+// The next key press, result or paste of a dialog with a spinner. Ticks meanwhile advance `tick` and
 // redraw while `busy` holds, and do nothing otherwise; a resize redraws; other events are skipped. Nothing once
 // the event stream has ended; an error when it fails or a redraw does.
 template <class Result>
@@ -151,6 +159,8 @@ async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
       continue;
     }
     if (const term::KeyEvent* key = pressed(**event)) co_return Step(DialogStep<Result>(std::in_place_index<0>, *key));
+    if (auto* paste = std::get_if<term::PasteEvent>(&**event))
+      co_return Step(DialogStep<Result>(std::in_place_index<2>, std::move(*paste)));
   }
 }
 
@@ -179,15 +189,31 @@ OnResults<Work, Handle> on_results(async::Receiver<Work>& queue, Handle handle) 
   return {queue, std::move(handle)};
 }
 
+// A dialog whose fields take no paste.
+struct NoPaste {
+  template <class State>
+  void operator()(State&, std::string_view) const {}
+};
+
+// A paste's text goes once it is typed into a field: it may be a token or a password.
+void forget_paste(term::PasteEvent& paste);
+
 // A dialog: draws `state` by `draw(frame, state)`, then hands each key press to
-// `on_key(state, key)` and, with work, each of its results to `on_result`, until one of them ends
-// it. With work the spinner turns on `state.form` while it is busy. Nothing when a turn says
-// Quit or the event stream ends; an error when one says so, or drawing or reading fails.
-template <class Outcome, class State, class Draw, class OnKey, class OnResult>
+// `on_key(state, key)`, each paste's text to `on_paste(state, text)` and, with work, each of its
+// results to `on_result`, until one of them ends it; it redraws after a paste. With work the
+// spinner turns on `state.form` while it is busy. Nothing when a turn says Quit or the event
+// stream ends; an error when one says so, or drawing or reading fails.
+template <class Outcome, class State, class Draw, class OnKey, class OnResult, class OnPaste = NoPaste>
 async::awaitable<Result<std::optional<Outcome>>> run_dialog(DialogContext& context, State& state, Draw draw,
-                                                             OnKey on_key, OnResult on_result) {
+                                                             OnKey on_key, OnResult on_result,
+                                                             OnPaste on_paste = {}) {
   using Ended = Result<std::optional<Outcome>>;
   constexpr bool with_work = !std::is_same_v<OnResult, NoWork>;
+  const auto pasted = [&](term::PasteEvent& paste) {
+    on_paste(state, std::string_view(paste.text));
+    forget_paste(paste);
+    return Turn<Outcome>(Stay{});
+  };
   const std::function<Status()> redraw = [&] {
     return context.surface.draw([&](tui::Frame& frame) { draw(frame, std::as_const(state)); });
   };
@@ -201,12 +227,14 @@ async::awaitable<Result<std::optional<Outcome>>> run_dialog(DialogContext& conte
       if (!step) co_return Ended(std::move(step).error());
       if (!*step) co_return Ended(std::nullopt);
       if (auto* key = std::get_if<term::KeyEvent>(&**step)) turn = on_key(state, *key);
+      else if (auto* paste = std::get_if<term::PasteEvent>(&**step)) turn = pasted(*paste);
       else turn = on_result.handle(state, std::get<1>(std::move(**step)));
     } else {
-      auto press = co_await next_press(context.events, redraw);
-      if (!press) co_return Ended(std::move(press).error());
-      if (!*press) co_return Ended(std::nullopt);
-      turn = on_key(state, **press);
+      auto typed = co_await next_typed(context.events, redraw);
+      if (!typed) co_return Ended(std::move(typed).error());
+      if (!*typed) co_return Ended(std::nullopt);
+      if (auto* key = std::get_if<term::KeyEvent>(&**typed)) turn = on_key(state, *key);
+      else turn = pasted(std::get<term::PasteEvent>(**typed));
     }
     if (const auto* stay = std::get_if<Stay>(&turn)) {
       dirty = stay->redraw;

@@ -1,6 +1,7 @@
 #include "main/startup/form_fields.hpp"
 
 #include "input/text_field_keys.hpp"
+#include "platform/crypto/secret_key.hpp"
 
 namespace kestrel::main {
 
@@ -17,6 +18,18 @@ bool edit_field(app::FormState& form, std::string& field, const term::KeyEvent& 
   if (!input::edit_text_field(field, key)) return false;
   form.error.reset();
   return true;
+}
+
+void paste_into_field(app::FormState& form, crypto::SecretText& field, std::string_view pasted) {
+  std::string typed = input::pasted_text(pasted, input::LineBreaks::Drop);
+  field.append(typed);
+  crypto::wipe(typed);
+  form.error.reset();
+}
+
+void paste_into_field(app::FormState& form, std::string& field, std::string_view pasted) {
+  input::paste_into_field(field, pasted);
+  form.error.reset();
 }
 
 }  // namespace kestrel::main

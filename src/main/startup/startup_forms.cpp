@@ -133,7 +133,10 @@ Turn<Unlocked> unlock_reply(UnlockState& state, UnlockOutcome outcome) {
 
 async::awaitable<Result<std::optional<crypto::SecretText>>> new_password_screen(DialogContext& context) {
   NewPwState state;
-  co_return co_await run_dialog<crypto::SecretText>(context, state, draw_newpw, new_password_key, no_work);
+  const auto on_paste = [](NewPwState& s, std::string_view text) {
+    paste_into_field(s.form, s.focus == NewPwState::Field::Password ? s.password : s.confirm, text);
+  };
+  co_return co_await run_dialog<crypto::SecretText>(context, state, draw_newpw, new_password_key, no_work, on_paste);
 }
 
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context) {
@@ -143,7 +146,10 @@ async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& c
     ui::draw_unlock(frame, s.form, text::scalar_count(s.password.view()));
   };
   const auto on_key = [&](UnlockState& s, const term::KeyEvent& key) { return unlock_key(s, key, context, reply_tx); };
-  co_return co_await run_dialog<Unlocked>(context, state, draw, on_key, on_results(replies, unlock_reply));
+  const auto on_paste = [](UnlockState& s, std::string_view text) {
+    if (!s.form.busy) paste_into_field(s.form, s.password, text);
+  };
+  co_return co_await run_dialog<Unlocked>(context, state, draw, on_key, on_results(replies, unlock_reply), on_paste);
 }
 
 }  // namespace kestrel::main

@@ -47,6 +47,11 @@ void SecretText::append(char32_t scalar) {
   sodium_memzero(piece.data(), piece.size());
 }
 
+void SecretText::append(std::string_view text) {
+  reserve_for(text.size());
+  bytes_ += text;
+}
+
 void SecretText::drop_last() {
   const std::size_t before = bytes_.size();
   text::drop_last_scalar(bytes_);

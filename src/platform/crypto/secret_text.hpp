@@ -24,6 +24,7 @@ class SecretText {
   std::size_t byte_size() const { return bytes_.size(); }
 
   void append(char32_t scalar);
+  void append(std::string_view text);  // a pasted piece, as valid UTF-8
   void drop_last();  // the last Unicode scalar value, as Backspace removes it
   void clear();
 

@@ -52,6 +52,7 @@ struct EventSource::Shared {
   int wake_read = -1, wake_write = -1;
   int size_fd = -1;
   std::chrono::milliseconds escape_timeout{};
+  std::chrono::milliseconds paste_timeout{};
   struct sigaction previous_handler {};
   bool handles_resize = false;
   std::thread reader;
@@ -81,7 +82,8 @@ void EventSource::Shared::read_loop() {
   char buf[4096];
   while (true) {
     pollfd fds[2] = {{input, POLLIN, 0}, {wake_read, POLLIN, 0}};
-    const int timeout = decoder.has_pending() ? static_cast<int>(escape_timeout.count()) : -1;
+    const auto wait = decoder.in_paste() ? paste_timeout : escape_timeout;
+    const int timeout = decoder.has_pending() ? static_cast<int>(wait.count()) : -1;
     const int n = ::poll(fds, 2, timeout);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -129,6 +131,7 @@ Result<std::unique_ptr<EventSource>> EventSource::start(int input_fd, Options op
   shared->wake_write = pipe_fds[1];
   shared->size_fd = options.size_fd;
   shared->escape_timeout = options.escape_timeout;
+  shared->paste_timeout = options.paste_timeout;
   if (options.size_fd >= 0) {
     int expected = -1;
     if (resize_pipe.compare_exchange_strong(expected, shared->wake_write)) {

@@ -17,7 +17,8 @@ namespace kestrel::term {
 using NextEvent = Result<std::optional<TermEvent>>;
 
 // The terminal's event stream: one reader thread reads the input descriptor, decodes it with a
-// KeyDecoder (releasing a lone Esc after the escape time-out) and queues the events; a window
+// KeyDecoder (releasing a lone Esc after the escape time-out, an unended paste after the paste
+// time-out) and queues the events; a window
 // size change (SIGWINCH) comes as a ResizeEvent. The main thread takes them with `next()`.
 //
 // Events are queued until taken, so a stream kept for the program's life loses none between
@@ -27,6 +28,11 @@ class EventSource {
   struct Options {
     // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
     std::chrono::milliseconds escape_timeout{50};
+    // How long a paste whose end mark has not come waits for more bytes before what came is
+    // taken as the whole paste: terminals and remote links deliver a long paste in pieces, and
+    // a paste cut short would type its remaining lines as keys, Enter included. Past the bound
+    // the input is keys again, so a terminal that never sends the end mark cannot swallow it.
+    std::chrono::milliseconds paste_timeout{1000};
     // Report window size changes, measured on this descriptor (-1: none).
     int size_fd = 1;
   };

@@ -70,7 +70,8 @@ struct MouseEvent {
 };
 
 struct PasteEvent {
-  std::string text;  // valid UTF-8
+  std::string text;  // valid UTF-8, as pasted: line breaks and controls included
+  bool cut = false;  // the paste was longer than the decoder keeps; `text` is its beginning
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };
 

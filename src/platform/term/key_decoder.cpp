@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr char esc = '\x1b';
 constexpr std::size_t max_csi_length = 64;
-constexpr std::size_t max_paste_length = 1 << 22;
 constexpr std::string_view paste_end = "\x1b[201~";
 
 // What a recognizer makes of the bytes at the front: a complete item of `length` bytes (with
@@ -383,13 +383,14 @@ Recognized recognize_escape(std::string_view s, bool& paste_starts, KeyDecoder::
     case esc: return complete(1, named_key(KeyCode::Esc));  // the second ESC starts afresh
     default: break;
   }
-  // ESC before a key is that key with Alt.
+  // ESC before a key is that key with Alt. Before bytes that give no key (an invalid byte, a
+  // C1 control) it is the Esc key, and those bytes are dropped on their own, as they are when
+  // the escape time-out parts them from it.
   Recognized r = recognize_plain(s.substr(1));
   if (r.outcome != Recognized::Outcome::Complete) return r;
-  if (r.event) {
-    auto& k = std::get<KeyEvent>(*r.event);
-    k.modifiers = k.modifiers | Modifiers::Alt;
-  }
+  if (!r.event) return complete(1, named_key(KeyCode::Esc));
+  auto& k = std::get<KeyEvent>(*r.event);
+  k.modifiers = k.modifiers | Modifiers::Alt;
   r.length += 1;
   return r;
 }
@@ -413,18 +414,34 @@ std::vector<TermEvent> KeyDecoder::flush_pending() {
   return out;
 }
 
+// Only the new bytes are searched for the end mark, and a paste that comes in many reads
+// grows one buffer: linear in its length however it is split.
 bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
   const std::string_view rest = std::string_view(pending_).substr(pos_);
   const std::size_t end = rest.find(paste_end);
   const std::size_t take = end != std::string_view::npos ? end : rest.size() - std::min(rest.size(), paste_end.size() - 1);
-  if (paste_.size() < max_paste_length) paste_.append(rest.substr(0, std::min(take, max_paste_length - paste_.size())));
+  const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
+  paste_.append(rest.substr(0, std::min(take, room)));
+  paste_cut_ = paste_cut_ || take > room;
   pos_ += take;
   if (end == std::string_view::npos) return false;
   pos_ += paste_end.size();
-  in_paste_ = false;
-  out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
-  paste_.clear();
+  end_paste(out);
   return true;
+}
+
+// What was pasted may be a secret (a token, a password): no copy stays behind in the buffer,
+// which goes whole into the event unless it must be mended.
+void KeyDecoder::end_paste(std::vector<TermEvent>& out) {
+  in_paste_ = false;
+  if (text::is_valid_utf8(paste_)) {
+    out.push_back(PasteEvent{std::exchange(paste_, {}), paste_cut_});
+  } else {
+    out.push_back(PasteEvent{text::sanitize_utf8(paste_), paste_cut_});
+    std::fill(paste_.begin(), paste_.end(), '\0');
+    paste_.clear();
+  }
+  paste_cut_ = false;
 }
 
 bool KeyDecoder::continue_discarding() {
@@ -470,11 +487,12 @@ void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
 
 void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
   if (in_paste_) {
-    paste_.append(pending_.substr(0, max_paste_length - std::min(max_paste_length, paste_.size())));
-    out.push_back(PasteEvent{text::sanitize_utf8(paste_)});
-    paste_.clear();
+    // No end mark came in time: what came is the paste, and the bytes after it are keys again.
+    const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
+    paste_.append(std::string_view(pending_).substr(0, room));
+    paste_cut_ = paste_cut_ || pending_.size() > room;
     pending_.clear();
-    in_paste_ = false;
+    end_paste(out);
     return;
   }
   discarding_ = Discarding::None;
@@ -487,6 +505,9 @@ void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
   } else if (held.size() == 2 && held[0] == esc && (held[1] == '[' || held[1] == 'O')) {
     // Alt with '[' or 'O' looks like the start of a sequence until nothing follows.
     out.push_back(char_key(static_cast<char32_t>(held[1]), Modifiers::Alt));
+  } else if (held.size() >= 2 && held[0] == esc && static_cast<unsigned char>(held[1]) >= 0x80) {
+    // Esc before a character cut short: the Esc stays, as when the time-out parts the two.
+    out.push_back(named_key(KeyCode::Esc));
   }
   // Anything else held is an unfinished sequence or character: dropped, never typed.
 }

@@ -16,6 +16,10 @@ constexpr std::string_view leave_alternate = "\x1b[?1049l";
 // Button presses, drags, any motion, in SGR encoding (unambiguous beyond column 223).
 constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr std::string_view paste_on = "\x1b[?2004h";
+constexpr std::string_view paste_off = "\x1b[?2004l";
+constexpr std::string_view meta_escape_on = "\x1b[?1036s\x1b[?1036h";  // saved, then set
+constexpr std::string_view meta_escape_back = "\x1b[?1036r";
 constexpr std::string_view keyboard_push = "\x1b[>1u";
 constexpr std::string_view keyboard_pop = "\x1b[<1u";
 constexpr std::string_view cursor_hide = "\x1b[?25l";
@@ -52,6 +56,11 @@ Status Terminal::leave_alternate_screen() { return send(leave_alternate, "leave 
 Status Terminal::enable_mouse_capture() { return send(mouse_on, "enable mouse capture"); }
 Status Terminal::disable_mouse_capture() { return send(mouse_off, "disable mouse capture"); }
 
+Status Terminal::enable_bracketed_paste() { return send(paste_on, "enable bracketed paste"); }
+Status Terminal::disable_bracketed_paste() { return send(paste_off, "disable bracketed paste"); }
+Status Terminal::enable_meta_escape() { return send(meta_escape_on, "make Alt send Esc"); }
+Status Terminal::restore_meta_escape() { return send(meta_escape_back, "restore the Alt key"); }
+
 Result<bool> Terminal::push_keyboard_enhancement() {
   if (auto s = send(keyboard_push, "push keyboard enhancement"); !s) return std::move(s).error();
   return true;
@@ -78,6 +87,14 @@ Status Terminal::send(std::string_view bytes, const char* what) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+std::string restore_sequence(bool keyboard_enhanced) {
+  std::string bytes;
+  if (keyboard_enhanced) bytes += keyboard_pop;
+  for (const std::string_view step : {leave_alternate, mouse_off, paste_off, meta_escape_back, cursor_show})
+    bytes += step;
+  return bytes;
 }
 
 Result<tui::Size> terminal_size(int fd) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/error/result.hpp"
@@ -12,8 +13,7 @@ namespace kestrel::term {
 
 // The real terminal: the modes a full-screen program takes and gives back, its size, and the
 // writes of frames. Each mode is a step of its own with its own error, so the caller takes and
-// gives back the modes in the order it needs and stops where one fails. Bracketed paste is
-// never turned on: pasted text arrives as typed keys.
+// gives back the modes in the order it needs and stops where one fails.
 class Terminal : public tui::Backend {
  public:
   // `in` is the terminal's input (raw mode is set on it), `out` where sequences are written.
@@ -32,6 +32,14 @@ class Terminal : public tui::Backend {
   Status leave_alternate_screen();
   Status enable_mouse_capture();
   Status disable_mouse_capture();
+  // A paste comes between marks (private mode 2004), so it can be told from typing.
+  Status enable_bracketed_paste();
+  Status disable_bracketed_paste();
+  // xterm's "meta sends escape" (private mode 1036): Alt with a key comes as Esc and the key,
+  // not as an 8-bit character. The terminal's own setting is saved first (XTSAVE) and put back
+  // by the restore (XTRESTORE); a terminal that always sends Esc ignores all three.
+  Status enable_meta_escape();
+  Status restore_meta_escape();
   // Asks for the kitty keyboard protocol's disambiguated keys (flag 1). True when the request
   // was sent; a terminal without the protocol ignores it, as it ignores the pop.
   Result<bool> push_keyboard_enhancement();
@@ -43,6 +51,9 @@ class Terminal : public tui::Backend {
   Status write(std::string_view bytes) override;
 
   int input_fd() const { return in_; }
+  int output_fd() const { return out_; }
+  // The settings raw mode saved, none while it is off.
+  const termios* saved_settings() const { return saved_.get(); }
 
  private:
   Status send(std::string_view bytes, const char* what);
@@ -51,6 +62,11 @@ class Terminal : public tui::Backend {
   int out_;
   std::unique_ptr<termios> saved_;
 };
+
+// What gives back, in the restore's order, the modes a full-screen run takes besides raw mode:
+// the keyboard enhancement (when it was pushed), the alternate screen, mouse capture, bracketed
+// paste, the meta key, the cursor. Written in one piece where the steps cannot be taken one by one.
+std::string restore_sequence(bool keyboard_enhanced);
 
 // The terminal's size in cells, from the kernel (TIOCGWINSZ).
 Result<tui::Size> terminal_size(int fd);

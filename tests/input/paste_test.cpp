@@ -1,0 +1,200 @@
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/handle_key.hpp"
+#include "input/popup_openers.hpp"
+#include "input/support.hpp"
+#include "input/text_field_keys.hpp"
+#include "platform/term/key_decoder.hpp"
+
+// A paste comes from the terminal between marks, often in several reads that split the marks.
+// Decoded by the real decoder, it is one insertion into the field that has the focus: it never
+// sends, never runs a key's action, and keeps line breaks only where a message is written.
+namespace kestrel::input {
+namespace {
+
+using namespace testing;
+
+// The terminal's bytes for pasting `text`, in reads of three bytes, so both marks are split.
+std::vector<std::string> paste_reads(std::string_view text) {
+  const std::string bytes = "\x1b[200~" + std::string(text) + "\x1b[201~";
+  std::vector<std::string> reads;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) reads.push_back(bytes.substr(at, 3));
+  return reads;
+}
+
+// Decodes the reads and hands each event to key handling as the main loop does; returns the
+// actions other than Noop that keys asked for (a paste asks for none), and counts the pastes.
+std::vector<std::string> deliver(app::App& app, const std::vector<std::string>& reads, int* pastes = nullptr) {
+  term::KeyDecoder decoder;
+  std::vector<term::TermEvent> events;
+  for (const std::string& read : reads) decoder.feed(read, events);
+  decoder.flush_pending(events);
+  std::vector<std::string> asked;
+  for (const term::TermEvent& event : events) {
+    if (const auto* paste = std::get_if<term::PasteEvent>(&event)) {
+      handle_paste(app, *paste);
+      if (pastes) ++*pastes;
+    } else if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
+      std::string action = describe(handle_key(app, *key));
+      if (action != "Noop") asked.push_back(std::move(action));
+    }
+  }
+  return asked;
+}
+
+TEST(Paste, GoesIntoTheFocusedFieldAsOneInsertion) {
+  struct Case {
+    const char* name;
+    std::function<app::App()> setup;
+    std::string pasted;
+    std::function<std::string(const app::App&)> field;
+    std::string want;
+  };
+  const auto composer = [](const app::App& a) { return a.composer; };
+  // Every kind of line break, a tab, C0 and C1 controls, DEL, and an escape sequence's
+  // introducer: only the line breaks may stay.
+  const std::string mixed = "one\rtwo\nthree\r\nfour\tfive\x01\x7f\u0085\x1b[31m!";
+  const Case cases[] = {
+      {"the composer keeps line breaks as line feeds", [] { return writing("say: "); }, mixed, composer,
+       "say: one\ntwo\nthree\nfourfive[31m!"},
+      {"the edit box too",
+       [] {
+         app::App a = writing("");
+         a.editing = app::EditingMessage{"t1", "m2", "mine"};
+         return a;
+       },
+       "\rmore\r\n", [](const app::App& a) { return a.editing->text; }, "mine\nmore\n"},
+      {"the command line drops them, and Enter in it does not run",
+       [] {
+         app::App a = sample_app();
+         a.mode = app::Mode::Command;
+         return a;
+       },
+       "q\r\n", [](const app::App& a) { return a.command_line; }, "q"},
+      {"the finder",
+       [] {
+         app::App a = sample_app();
+         a.open_finder();
+         return a;
+       },
+       "gam\r\nma\t", [](const app::App& a) { return a.finder->query + " → " + a.finder->items.at(0).label; },
+       "gamma → Gamma"},
+      {"the join field clears its error",
+       [] {
+         app::App a = sample_app();
+         a.join_modal = app::JoinModal{"", "paste a discord invite link or code", false};
+         return a;
+       },
+       "https://discord.gg/abc\r\n",
+       [](const app::App& a) { return a.join_modal->input + (a.join_modal->error ? " + error" : ""); },
+       "https://discord.gg/abc"},
+      {"the new channel's name",
+       [] {
+         app::App a = sample_app();
+         a.create_channel = app::CreateChannelModal{"g1", "", std::nullopt, false, 0};
+         return a;
+       },
+       "new\rname", [](const app::App& a) { return a.create_channel->name; }, "newname"},
+      {"the user picker's query: a pasted blank toggles nobody",
+       [] {
+         app::App a = sample_app();
+         open_user_picker(a, std::nullopt);
+         return a;
+       },
+       "b o\r", [](const app::App& a) { return a.user_picker->query + " " + std::to_string(a.user_picker->picked.size()); },
+       "b o 0"},
+      {"the call popup's chat line",
+       [] {
+         app::App a = sample_app();
+         a.voice_modal = app::VoiceModal{};
+         a.voice_modal->chat_focus = true;
+         return a;
+       },
+       "hi\rthere", [](const app::App& a) { return a.voice_modal->chat_input; }, "hithere"},
+      {"the profile's note",
+       [] {
+         app::App a = sample_app();
+         a.profile = app::ProfileView{};
+         a.profile->editing_note = true;
+         a.profile->note_input = "old ";
+         return a;
+       },
+       "new\r\n", [](const app::App& a) { return a.profile->note_input; }, "old new"},
+      {"a submitting join takes nothing",
+       [] {
+         app::App a = sample_app();
+         a.join_modal = app::JoinModal{"abc", std::nullopt, true};
+         return a;
+       },
+       "def", [](const app::App& a) { return a.join_modal->input; }, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app = c.setup();
+    int pastes = 0;
+    EXPECT_EQ(deliver(app, paste_reads(c.pasted), &pastes), std::vector<std::string>{});
+    EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(c.field(app), c.want);
+  }
+}
+
+// Outside a text field a paste changes nothing, however many key names it holds.
+TEST(Paste, OutsideATextFieldDoesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(app::App&)> setup;
+  } cases[] = {
+      {"normal mode", [](app::App&) {}},
+      {"the help over the composer",
+       [](app::App& a) {
+         a.mode = app::Mode::Insert;
+         a.help_open = true;
+       }},
+      {"the call popup without its chat line", [](app::App& a) { a.voice_modal = app::VoiceModal{}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app = sample_app();
+    show_channel(app, "t1");
+    c.setup(app);
+    const auto mode = app.mode;
+    const auto focus = app.focus;
+    const auto selected = app.selected_message;
+    const bool help = app.help_open, call = app.voice_modal.has_value();
+    EXPECT_EQ(deliver(app, paste_reads("jjdq:q\r\x03i hello\r")), std::vector<std::string>{});
+    EXPECT_EQ(app.mode, mode);
+    EXPECT_EQ(app.focus, focus);
+    EXPECT_EQ(app.selected_message, selected);
+    EXPECT_EQ(app.help_open, help);
+    EXPECT_EQ(app.composer, "");
+    EXPECT_FALSE(app.pending_delete.has_value());
+    EXPECT_EQ(app.voice_modal.has_value(), call);
+  }
+}
+
+// Two pasted lines stay in the composer until Enter sends them as one message; the popups follow
+// the pasted text as they follow typing.
+TEST(Paste, TheNextEnterSendsThePastedLinesAsOneMessage) {
+  app::App app = writing("");
+  EXPECT_EQ(deliver(app, paste_reads("first line\r\nsecond @bo")), std::vector<std::string>{});
+  ASSERT_TRUE(app.mention.has_value());
+  EXPECT_EQ(app.mention->query, "bo");
+  app.mention.reset();
+  EXPECT_EQ(deliver(app, {"\r"}), (std::vector<std::string>{"SendMessage(t1,first line\nsecond @bo,-)"}));
+  EXPECT_EQ(app.composer, "");
+}
+
+TEST(Paste, ACutPasteSaysSo) {
+  app::App app = writing("");
+  handle_paste(app, term::PasteEvent{"start", true});
+  EXPECT_EQ(app.composer, "start");
+  EXPECT_EQ(app.status, "paste cut at 4 MiB");
+}
+
+}  // namespace
+}  // namespace kestrel::input

@@ -87,7 +87,8 @@ std::vector<types::Message> authored_hits(const boost::json::value& reply, std::
 }
 
 awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
-                                                                  std::string author_id, std::uint32_t offset) {
+                                                                  std::string author_id, std::uint32_t offset,
+                                                                  IndexWaits waiting) {
   const auto from = std::to_string(offset);
   for (int repeats = 0;; ++repeats) {
     RequestBuilder build =
@@ -99,6 +100,7 @@ awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std
       // No hits yet, not "no hits": the same page is asked for again once the wait has passed.
       if (repeats == search_unready_repeats) co_return Error("the service's search index is not ready");
       const auto wait = unready_wait(co_await reply->text());
+      if (waiting) waiting(repeats + 1);
       co_await rest.pause(wait);
       continue;
     }

@@ -50,8 +50,8 @@ TEST(AutoDeleteTask, DeletesAndReportsTheOutcome) {
   Deleting refused;
   const auto failed = refused.run(fake::Reply::json(403, R"({"message": "Missing Access", "code": 50001})"));
   ASSERT_FALSE(failed.result);
-  EXPECT_EQ(failed.result.error().messages().size(), 1u) << "only the outermost message travels";
   EXPECT_NE(failed.result.error().outer().find("403"), std::string::npos) << failed.result.error().outer();
+  EXPECT_EQ(failed.result.error().innermost(), "Missing Access (50001)") << "the whole error travels";
 }
 
 }  // namespace

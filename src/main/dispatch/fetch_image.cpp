@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace kestrel::main {
 
 void start_image_fetch(app::App& app, const TaskStarter& tasks, app::Action::FetchImage fetch) {
@@ -24,7 +26,9 @@ async::awaitable<Result<image::Image>> decoded(Result<std::vector<std::uint8_t>>
   if (!bytes) co_return std::move(bytes).error();
   auto decoding = decode_on_picture_thread(std::move(*bytes), kept_size(use));  // not inside the co_await, for g++ 12
   auto picture = co_await std::move(decoding);
-  if (!picture) co_return Error(failure_notice("decode", picture.error()));
+  // The decoder's outer message says what is wrong with the picture ("corrupt JPEG image"); the
+  // library's own words below it mean little to a reader.
+  if (!picture) co_return Error(fmt::format("decode: {}", picture.error().outer()));
   co_return picture;
 }
 

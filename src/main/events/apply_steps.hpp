@@ -10,6 +10,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
+#include "app/notice.hpp"
 #include "main/events/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
@@ -57,6 +58,7 @@ FollowUp apply(app::App& app, AppEvent::UserBlocked event);
 // Jobs and images: apply_jobs.cpp.
 FollowUp apply(app::App& app, AppEvent::JobTotal event);
 FollowUp apply(app::App& app, AppEvent::JobProgress event);
+FollowUp apply(app::App& app, AppEvent::JobIndexWait event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
@@ -68,8 +70,8 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 
 // Shared by several of the above.
 
-// "{what}: {the error's text}", the form of every failure notice: failure_notice.cpp.
-std::string failure_notice(std::string_view what, const Error& error);
+// "{what}: {innermost cause}", the form of every failure notice.
+using app::failure_notice;
 
 // The stored message lists: stored_messages.cpp.
 

@@ -115,7 +115,8 @@ TEST_F(Send, SendingShowsUntilTheLastOfOverlappingSendsIsAnswered) {
   EXPECT_FALSE(app.sending) << "never below none";
 }
 
-TEST_F(Send, FailuresComeBackAsTheOutermostText) {
+// The whole error comes back: the notice leads with its innermost cause.
+TEST_F(Send, FailuresComeBackWhole) {
   struct Case {
     const char* name;
     rest::testing::Canned reply;
@@ -124,7 +125,7 @@ TEST_F(Send, FailuresComeBackAsTheOutermostText) {
       {"server error", {500, {}, "{}"},
        "HTTP status server error (500 Internal Server Error) for url (" + std::string(rest::testing::base) +
            "/channels/10/messages)"},
-      {"a 200 that is not JSON", {200, {}, "<html>"}, "send message"},
+      {"a 200 that is not JSON", {200, {}, "<html>"}, "send message: error decoding response body: syntax error at line 1 column 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,13 +46,14 @@ void draw_notice(tui::Rect area, tui::Rect inner, std::string_view notice, tui::
 }
 
 // A channel whose messages could not be loaded, in place of the list it never got: why, wrapped
-// whole, and how to ask again.
+// whole, and how to ask again; in the column of the messages' text.
 void draw_load_failure(tui::Rect area, tui::Rect inner, std::string_view reason, tui::Buffer& buf) {
-  std::vector<tui::Line> lines =
-      wrapped_lines(fmt::format("✗ couldn't load messages — {}", reason), tui::fg(palette::red), inner.width);
-  lines.emplace_back(tui::Span(":r to try again", tui::fg(palette::muted)));
   const int y = notice_row(area, inner);
-  draw_lines(lines, {inner.x, y, inner.width, saturating(inner.bottom() - y)}, buf);
+  const tui::Rect text{inner.x + mark_width, y, saturating(inner.width - mark_width), saturating(inner.bottom() - y)};
+  std::vector<tui::Line> lines =
+      wrapped_lines(fmt::format("✗ couldn't load messages — {}", reason), tui::fg(palette::red), text.width);
+  lines.emplace_back(tui::Span(":r to try again", tui::fg(palette::muted)));
+  draw_lines(lines, text, buf);
 }
 
 void draw_row(const MessageRow& row, int y, tui::Rect inner, tui::Buffer& buf) {

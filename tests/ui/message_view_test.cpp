@@ -210,9 +210,9 @@ TEST(MessageView, AChannelWhoseLoadFailedSaysWhyAndHowToTryAgain) {
   tui::Buffer buf = view(app);
   const std::vector<std::string> rows = inside(buf);
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.begin() + 7),
-            padded({"✗ couldn't load messages — 500", "Internal Server Error", ":r to try again"}, 3));
-  EXPECT_EQ(test::look_at(buf, 1, 5).fg, p::red);
-  EXPECT_EQ(test::look_at(buf, 1, 7).fg, p::muted);
+            padded({"  ✗ couldn't load messages — 500", "  Internal Server Error", "  :r to try again"}, 3));
+  EXPECT_EQ(test::look_at(buf, 3, 5).fg, p::red);
+  EXPECT_EQ(test::look_at(buf, 3, 7).fg, p::muted);
 
   app.loading_messages.insert("general");
   EXPECT_EQ(inside(view(app))[4], padded({std::string(9, ' ') + "⠋ loading messages…"}, 1)[0]);

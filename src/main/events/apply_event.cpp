@@ -1,7 +1,6 @@
 #include "main/events/apply_event.hpp"
 
 #include <string>
-#include <type_traits>
 #include <variant>
 
 #include "app/notice.hpp"

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <utility>
 
-
 #include "app/notice.hpp"
 #include "main/dispatch/task_handle.hpp"
 #include "main/loop/app_loop.hpp"

@@ -42,7 +42,7 @@ AddedAccount finished_account(const AddState& state) {
 
 // A key of the form; Enter on the token starts its check on the workers, which answer on `results`.
 Turn<AddedAccount> add_key(AddState& state, const term::KeyEvent& key, DialogContext& context,
-                             const async::Sender<TokenCheckResult>& results) {
+                           const async::Sender<TokenCheckResult>& results) {
   if (input::closes_form(key)) return Quit{};
   if (state.form.busy) return Stay{false};
   const bool on_token = state.focus == AddState::Field::Token;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -104,6 +105,12 @@ struct App {
   TextSet loading_guild_channels;
   TextSet loading_messages;
   std::string status = "connecting…";
+  // A failure of background work holds `status` until then against background work's notices
+  // of success (app/notice.hpp); none once the person acted.
+  std::optional<std::chrono::steady_clock::time_point> notice_held_until;
+  // By channel: why its latest messages could not be loaded (the innermost cause), until a load
+  // of them succeeds.
+  TextMap<std::string> load_failures;
   std::optional<std::string> selected_message;  // the id of the selected message; see selected_message_index()
   std::optional<std::size_t> options_modal;     // the highlighted row while open
   Settings settings;

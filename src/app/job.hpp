@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -48,6 +49,13 @@ struct JobStatus {
   friend bool operator==(const JobStatus&, const JobStatus&) = default;
 };
 
+// A search that waits for the service's index to be built: the wait's number of the most.
+struct IndexWait {
+  std::uint32_t wait = 0;  // from 1
+  std::uint32_t of = 0;
+  friend bool operator==(IndexWait, IndexWait) = default;
+};
+
 // One background job, kept in `App.jobs` under its id until the program ends.
 struct Job {
   std::string id;  // a nonce: lowercase hexadecimal of a random 64-bit number
@@ -56,6 +64,7 @@ struct Job {
   std::chrono::system_clock::time_point started_at;
   std::uint32_t done = 0;   // deletions finished, successful or not
   std::uint32_t total = 0;  // own messages found; 0 until reported
+  std::optional<IndexWait> index_wait;  // while its search waits for the index
 };
 
 }  // namespace kestrel::app

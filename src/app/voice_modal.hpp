@@ -35,6 +35,7 @@ struct VoiceConnState {
     std::string error;
     friend bool operator==(const AudioFailed&, const AudioFailed&) = default;
   };
+  // The call has stopped; `error` says why, its innermost cause first (app::call_failure).
   struct Failed {
     std::string error;
     friend bool operator==(const Failed&, const Failed&) = default;

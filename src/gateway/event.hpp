@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
 #include "types/presence.hpp"
@@ -77,9 +78,9 @@ struct GatewayEvent {
     std::string channel_id;
     friend bool operator==(const CallDelete&, const CallDelete&) = default;
   };
-  // The connection ended with an error; only its outermost message is carried.
+  // The connection ended with this error.
   struct Failed {
-    std::string error;
+    Error error;
     friend bool operator==(const Failed&, const Failed&) = default;
   };
 

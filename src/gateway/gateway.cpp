@@ -155,7 +155,7 @@ void emit_voice_state(const boost::json::value& state, const EventSender& events
 async::awaitable<void> run(std::string token, EventSender events, CommandReceiver commands,
                            Endpoint endpoint) {
   auto ended = co_await run_inner(std::move(token), events, std::move(commands), std::move(endpoint));
-  if (!ended) events.send({GatewayEvent::Failed{ended.error().outer()}});
+  if (!ended) events.send({GatewayEvent::Failed{std::move(ended).error()}});
 }
 
 }  // namespace kestrel::gateway

@@ -25,7 +25,7 @@ async::awaitable<Status> run_inner(std::string token, EventSender events, Comman
 void emit_voice_state(const boost::json::value& state, const EventSender& events);
 
 // The session's Gateway task: one run of `run_inner`, whose error, when there is one, goes out
-// as GatewayEvent::Failed with its outermost message.
+// as GatewayEvent::Failed.
 async::awaitable<void> run(std::string token, EventSender events, CommandReceiver commands,
                            Endpoint endpoint = {});
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "platform/error/error.hpp"
 
 namespace kestrel::rest {
 
@@ -12,8 +15,8 @@ struct DeleteOutcome {
     Refused,  // for good: any other status from 400 (a 403: not allowed)
   };
   Kind kind = Kind::Gone;
-  std::string error;   // unless gone: the failure's outermost message, as a notice shows it
-  std::string reason;  // refused: the service's reason when it gave one, else the status
+  std::optional<Error> error;  // unless gone: the failure, whole
+  std::string reason;          // refused: its innermost cause, which the message's row shows
   friend bool operator==(const DeleteOutcome&, const DeleteOutcome&) = default;
 };
 

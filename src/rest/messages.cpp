@@ -82,20 +82,18 @@ awaitable<DeleteOutcome> delete_message_outcome(Rest rest, std::string channel_i
   using Kind = DeleteOutcome::Kind;
   auto url = rest.url("/channels/{}/messages/{}", {channel_id, message_id});
   // An id that cannot be put in a path never will be.
-  if (!url) co_return DeleteOutcome{Kind::Refused, url.error().outer(), url.error().outer()};
+  if (!url) co_return DeleteOutcome{Kind::Refused, url.error(), url.error().innermost()};
   RequestBuilder build = request_of("DELETE", std::move(url));
   auto reply = co_await rest.send(std::move(build));
-  if (!reply) co_return DeleteOutcome{Kind::Passing, reply.error().outer(), {}};
+  if (!reply) co_return DeleteOutcome{Kind::Passing, std::move(reply).error(), {}};
   const unsigned status = reply->status();
   if (status == 404) co_return DeleteOutcome{};
   auto failure = co_await error_for_status(*reply);
   if (failure) co_return DeleteOutcome{};
-  const Error& error = failure.error();
-  if (status >= 500 || status == 429 || status == 408) co_return DeleteOutcome{Kind::Passing, error.outer(), {}};
-  // error_for_status puts the service's own reason under the status text.
-  std::string reason = error.messages().size() > 1 ? error.messages()[1]
-                                                   : fmt::format("{} {}", status, net::reason_phrase(status));
-  co_return DeleteOutcome{Kind::Refused, error.outer(), std::move(reason)};
+  Error error = std::move(failure).error();
+  if (status >= 500 || status == 429 || status == 408) co_return DeleteOutcome{Kind::Passing, std::move(error), {}};
+  std::string reason = error.innermost();
+  co_return DeleteOutcome{Kind::Refused, std::move(error), std::move(reason)};
 }
 
 std::vector<types::Message> authored_hits(const boost::json::value& reply, std::string_view author_id) {
@@ -114,7 +112,8 @@ std::vector<types::Message> authored_hits(const boost::json::value& reply, std::
 }
 
 awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
-                                                                  std::string author_id, std::uint32_t offset) {
+                                                                  std::string author_id, std::uint32_t offset,
+                                                                  IndexWaits waiting) {
   const auto from = std::to_string(offset);
   for (int repeats = 0;; ++repeats) {
     RequestBuilder build =
@@ -126,6 +125,7 @@ awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std
       // No hits yet, not "no hits": the same page is asked for again once the wait has passed.
       if (repeats == search_unready_repeats) co_return Error("the service's search index is not ready");
       const auto wait = unready_wait(co_await reply->text());
+      if (waiting) waiting(repeats + 1);
       co_await rest.pause(wait);
       continue;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,7 +72,11 @@ inline constexpr int search_unready_repeats = 5;
 // A 202 means the service's index is not ready: the same page is asked again after the reply's
 // `retry_after` seconds (1 to 30; 2 when absent), through the client's sleeper, at most
 // search_unready_repeats times; a 202 after that fails "the service's search index is not ready".
+// `waiting`, when given, is told the number of each such wait (1 to search_unready_repeats)
+// before it begins.
+using IndexWaits = std::function<void(int wait)>;
 async::awaitable<Result<std::vector<types::Message>>> search_my_messages(Rest rest, std::string channel_id,
-                                                                         std::string author_id, std::uint32_t offset);
+                                                                         std::string author_id, std::uint32_t offset,
+                                                                         IndexWaits waiting = {});
 
 }  // namespace kestrel::rest

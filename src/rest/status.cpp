@@ -42,13 +42,19 @@ std::optional<std::string> service_reason(std::string_view body) {
   const auto* message = object.if_contains("message");
   if (message == nullptr || !message->is_string() || message->get_string().empty()) return std::nullopt;
   std::string reason(message->get_string());
-  if (const auto code = code_text(object.if_contains("code"))) reason += fmt::format(" (code {})", *code);
+  if (const auto code = code_text(object.if_contains("code"))) reason += fmt::format(" ({})", *code);
   return reason;
+}
+
+std::string status_line(unsigned status) {
+  const std::string_view phrase = net::reason_phrase(status);
+  if (phrase.empty() || phrase.front() == '<') return std::to_string(status);  // "<unknown status code>"
+  return fmt::format("{} {}", status, phrase);
 }
 
 async::awaitable<Status> error_for_status(net::Response& reply) {
   if (reply.status() < 400 || reply.status() > 599) co_return Status{};
-  Error error(status_error_text(reply.status(), reply.url()));
+  Error error(status_error_text(reply.status(), reply.url()), status_line(reply.status()));
   // A body that cannot be read or says nothing leaves the status alone to tell.
   if (auto body = co_await reply.text(reason_body_limit)) {
     if (auto reason = service_reason(*body)) error = Error(std::move(*reason)).context(error.outer());

@@ -14,14 +14,17 @@ namespace kestrel::rest {
 // "server error" from 500 on.
 std::string status_error_text(unsigned status, std::string_view url);
 
-// The service's own reason in a refusal's body: "{message} (code {code})" from a JSON object
-// whose "message" is a string, without the part in brackets when "code" is neither an integer
-// nor a string of digits. None for any other body.
+// "500 Internal Server Error": the status and its reason phrase, the status alone when it has none.
+std::string status_line(unsigned status);
+
+// The service's own reason in a refusal's body: "{message} ({code})" from a JSON object whose
+// "message" is a string, without the part in brackets when "code" is neither an integer nor a
+// string of digits. None for any other body.
 std::optional<std::string> service_reason(std::string_view body);
 
 // A reply whose status is from 400 to 599 becomes its status error, with the service's reason
-// as its inner message when the body gives one (the body is read for it); any other passes, its
-// body unread.
+// as its inner message when the body gives one (the body is read for it), else with the status
+// line as the reason it is told by; any other passes, its body unread.
 async::awaitable<Status> error_for_status(net::Response& reply);
 
 }  // namespace kestrel::rest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
+#include "ui/list_window.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
@@ -69,10 +71,11 @@ void draw_picker(tui::Frame& frame, std::span<const AccountRow> accounts, const 
                         .split(content);
   draw_logo(frame.buffer(), rows[0]);
   draw_text(frame, rows[2], intro);
-  for (std::size_t i = 0; i < accounts.size() && static_cast<int>(i) < rows[3].height; ++i) {
-    const tui::Rect row{rows[3].x, rows[3].y + static_cast<int>(i), rows[3].width, 1};
-    draw_row(frame, row, account_row(accounts[i], i == picker.selected));
-  }
+  // More accounts than rows: the list scrolls to keep the selected one in view.
+  std::vector<tui::Line> lines;
+  lines.reserve(accounts.size());
+  for (std::size_t i = 0; i < accounts.size(); ++i) lines.push_back(account_row(accounts[i], i == picker.selected));
+  draw_window(lines, picker.selected, rows[3], frame.buffer());
   if (picker.asking_delete) draw_row(frame, rows[4], delete_question());
   draw_hints(frame, rows[5], hints);
 }

@@ -12,6 +12,12 @@ std::string job_title(const app::Job& job) {
   return fmt::format("clear messages · {}", clear.label);
 }
 
+std::string running_text(const app::Job& job, std::string_view gap) {
+  if (job.index_wait)
+    return fmt::format("waiting for the search index ({} of {})", job.index_wait->wait, job.index_wait->of);
+  return fmt::format("{}/{}{}({}%)", job.done, job.total, gap, percent(job.done, job.total));
+}
+
 std::uint32_t percent(std::uint32_t done, std::uint32_t total) {
   if (total == 0) return 0;
   return static_cast<std::uint32_t>(std::uint64_t{done} * 100 / total);

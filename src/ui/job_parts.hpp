@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/job.hpp"
 
@@ -10,6 +11,10 @@ namespace kestrel::ui {
 
 // "clear messages · " and the job's label.
 std::string job_title(const app::Job& job);
+
+// What a running job says of its progress: "{done}/{total}{gap}({percent}%)", or while its
+// search waits for the service's index "waiting for the search index ({k} of {n})".
+std::string running_text(const app::Job& job, std::string_view gap);
 
 // done × 100 / total, 0 when nothing was counted.
 std::uint32_t percent(std::uint32_t done, std::uint32_t total);

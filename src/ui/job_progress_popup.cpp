@@ -21,7 +21,7 @@ std::vector<tui::Line> state_lines(const app::Job& job, std::size_t tick, int wi
   return std::visit(
       app::Overloaded{
           [&](const app::JobStatus::Running&) {
-            return one(busy_line(tick, fmt::format("{}/{}  ({}%)", job.done, job.total, percent(job.done, job.total))));
+            return one(busy_line(tick, running_text(job, "  ")));
           },
           [&](const app::JobStatus::Done&) {
             return one(tui::Line(

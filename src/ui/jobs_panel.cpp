@@ -19,9 +19,7 @@ constexpr int min_height = 8;
 
 std::string state_text(const app::Job& job) {
   return std::visit(app::Overloaded{
-                        [&](const app::JobStatus::Running&) {
-                          return fmt::format("{}/{} ({}%)", job.done, job.total, percent(job.done, job.total));
-                        },
+                        [&](const app::JobStatus::Running&) { return running_text(job, " "); },
                         [](const app::JobStatus::Done&) { return std::string("done"); },
                         [](const app::JobStatus::Failed& f) { return fmt::format("failed: {}", f.error); },
                         [](const app::JobStatus::Cancelled&) { return std::string("cancelled"); },

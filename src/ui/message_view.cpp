@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include "ui/message_rows.hpp"
 #include "ui/palette.hpp"
 #include "ui/pane_box.hpp"
+#include "ui/popup_parts.hpp"
 #include "ui/render_image.hpp"
 
 namespace kestrel::ui {
@@ -33,11 +35,25 @@ std::string title_of(const app::App& app, const types::Channel* channel) {
   return fmt::format(" {} {} ", icon, channel->display_name());
 }
 
-// A one-line notice halfway down the inner area, for a channel that shows no messages.
+// The row halfway down the inner area where a channel that shows no messages says why.
+int notice_row(tui::Rect area, tui::Rect inner) { return inner.y + saturating(area.height - 4) / 2; }
+
+// A one-line notice on that row.
 void draw_notice(tui::Rect area, tui::Rect inner, std::string_view notice, tui::Buffer& buf) {
-  const int y = inner.y + saturating(area.height - 4) / 2;
+  const int y = notice_row(area, inner);
   if (y >= inner.bottom()) return;
   buf.set_string(inner.x, y, notice, tui::fg(palette::muted), inner.width);
+}
+
+// A channel whose messages could not be loaded, in place of the list it never got: why, wrapped
+// whole, and how to ask again; in the column of the messages' text.
+void draw_load_failure(tui::Rect area, tui::Rect inner, std::string_view reason, tui::Buffer& buf) {
+  const int y = notice_row(area, inner);
+  const tui::Rect text{inner.x + mark_width, y, saturating(inner.width - mark_width), saturating(inner.bottom() - y)};
+  std::vector<tui::Line> lines =
+      wrapped_lines(fmt::format("✗ couldn't load messages — {}", reason), tui::fg(palette::red), text.width);
+  lines.emplace_back(tui::Span(":r to try again", tui::fg(palette::muted)));
+  draw_lines(lines, text, buf);
 }
 
 void draw_row(const MessageRow& row, int y, tui::Rect inner, tui::Buffer& buf) {
@@ -126,6 +142,10 @@ void draw_messages(const app::App& app, tui::Rect area, tui::Frame& frame) {
     return;
   }
   if (messages == nullptr) {
+    if (const auto failed = app.load_failures.find(channel->id); failed != app.load_failures.end()) {
+      draw_load_failure(area, inner, failed->second, buf);
+      return;
+    }
     buf.set_string(inner.x, inner.y, "no messages — select a channel", tui::fg(palette::muted), inner.width);
     return;
   }

@@ -15,7 +15,7 @@
 namespace kestrel::ui {
 namespace {
 
-constexpr std::size_t notice_limit = 40;
+constexpr std::size_t notice_columns = 40;
 
 tui::Span mode_badge(app::Mode mode) {
   const auto badge = [](const char* text, tui::Color colour) {
@@ -46,7 +46,7 @@ tui::Line left_half(const app::App& app) {
   line.spans.emplace_back(pane_name(app.focus), tui::fg(palette::text).bold());
   line.spans.emplace_back("  ");
   if (is_busy(app)) line.spans.emplace_back(fmt::format("{} ", spinner(app.tick)), tui::fg(palette::accent));
-  line.spans.emplace_back(truncate(app.status, notice_limit), tui::fg(palette::muted));
+  line.spans.emplace_back(truncate_columns(app.status, notice_columns), tui::fg(palette::muted));
   line.spans.emplace_back("    ");
   for (tui::Span& span : hints_for(app)) line.spans.push_back(std::move(span));
   return line;

@@ -10,4 +10,8 @@ namespace kestrel::ui {
 // which counts as one of the `n`.
 std::string truncate(std::string_view text, std::size_t n);
 
+// The text cut to at most `columns` terminal columns as drawn (wide characters count two),
+// whole grapheme clusters only; a cut text ends in "…", which takes one of the columns.
+std::string truncate_columns(std::string_view text, std::size_t columns);
+
 }  // namespace kestrel::ui

@@ -169,7 +169,7 @@ async::awaitable<void> call_task(VoiceParams params, VoiceEventSender events, Vo
   } catch (const std::exception& e) {
     ended = Error(e.what());
   }
-  if (!ended) events.send(VoiceEvent{VoiceEvent::Failed{ended.error().outer()}});  // a closed queue drops it
+  if (!ended) events.send(VoiceEvent{VoiceEvent::Failed{std::move(ended).error()}});  // a closed queue drops it
 }
 
 }  // namespace

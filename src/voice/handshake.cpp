@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/async/timeout.hpp"
+#include "platform/net/system_reason.hpp"
 #include "voice/params.hpp"
 #include "voice/server_messages.hpp"
 
@@ -49,16 +50,16 @@ async::awaitable<Result<std::shared_ptr<UdpSocket>>> open_udp(const Ready& ready
   auto ex = co_await asio::this_coro::executor;
   auto socket = std::make_shared<UdpSocket>(ex);
   boost::system::error_code ec;
-  if (socket->open(udp::v4(), ec); ec) co_return Error(ec.message());
-  if (socket->bind(udp::endpoint(udp::v4(), 0), ec); ec) co_return Error(ec.message());
+  if (socket->open(udp::v4(), ec); ec) co_return Error(net::system_reason(ec));
+  if (socket->bind(udp::endpoint(udp::v4(), 0), ec); ec) co_return Error(net::system_reason(ec));
   udp::resolver resolver(ex);
   auto [resolve_ec, found] = co_await resolver.async_resolve(ready.ip, std::to_string(ready.port), as_result);
-  if (resolve_ec) co_return Error(resolve_ec.message());
+  if (resolve_ec) co_return Error(net::system_reason(resolve_ec));
   boost::system::error_code last = asio::error::host_not_found;
   for (const auto& entry : found) {
     if (socket->connect(entry.endpoint(), last); !last) co_return socket;
   }
-  co_return Error(last.message());
+  co_return Error(net::system_reason(last));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <boost/asio/as_tuple.hpp>
 
 #include "platform/async/timeout.hpp"
+#include "platform/net/system_reason.hpp"
 
 namespace kestrel::voice {
 namespace {
@@ -28,7 +29,7 @@ async::awaitable<Result<Discovered>> ip_discovery(asio::ip::udp::socket& socket,
   const auto request = discovery_request(ssrc);
   auto [send_ec, sent] = co_await socket.async_send(asio::buffer(request), as_result);
   (void)sent;
-  if (send_ec) co_return Error(send_ec.message());
+  if (send_ec) co_return Error(net::system_reason(send_ec));
 
   std::array<std::uint8_t, receive_size> buffer{};
   auto received = co_await async::with_timeout(receive(socket, buffer), limit);

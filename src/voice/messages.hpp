@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/error/error.hpp"
+
 namespace kestrel::voice {
 
 // A request to a running call, handled in the order sent.
@@ -32,7 +34,7 @@ struct VoiceCommand {
 };
 
 // A call's report to its account session. The variants stand in the order a call produces
-// them; error texts are the outermost message of the error alone, never the whole chain.
+// them.
 struct VoiceEvent {
   // The call was started; its task has not run yet.
   struct Connecting {
@@ -46,7 +48,8 @@ struct VoiceEvent {
   struct AudioStarted {
     friend bool operator==(AudioStarted, AudioStarted) = default;
   };
-  // The audio devices could not be started; the call goes on without local audio.
+  // The audio devices could not be started; the call goes on without local audio. The text is
+  // the error's outermost message.
   struct AudioFailed {
     std::string error;
     friend bool operator==(const AudioFailed&, const AudioFailed&) = default;
@@ -59,7 +62,7 @@ struct VoiceEvent {
   };
   // The call, or one of its packet tasks, failed.
   struct Failed {
-    std::string error;
+    Error error;
     friend bool operator==(const Failed&, const Failed&) = default;
   };
 

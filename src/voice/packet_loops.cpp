@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/async/interval.hpp"
+#include "platform/net/system_reason.hpp"
 #include "platform/random/random.hpp"
 #include "voice/opus_codec.hpp"
 
@@ -83,7 +84,7 @@ async::awaitable<std::optional<Error>> udp_recv_loop(PacketLink link, SharedPlay
     auto [error, length] =
         co_await link.socket->async_receive(asio::buffer(datagram), asio::as_tuple(async::use_awaitable));
     if (co_await cancelled()) co_return std::nullopt;
-    if (error) co_return Error(error.message());
+    if (error) co_return Error(net::system_reason(error));
     if (*link.mode != voice_mode) continue;
     auto opened = open_packet(std::span(datagram).first(length), *link.key);
     if (!opened) continue;
@@ -106,13 +107,13 @@ async::awaitable<std::optional<Error>> udp_recv_loop(PacketLink link, SharedPlay
 async::awaitable<void> udp_send_task(PacketLink link, SharedCaptureRing capture, std::uint32_t ssrc,
                                      std::shared_ptr<const std::atomic<bool>> muted, VoiceEventSender events) {
   auto error = co_await udp_send_loop(std::move(link), std::move(capture), ssrc, std::move(muted));
-  if (error) events.send(VoiceEvent{VoiceEvent::Failed{fmt::format("udp send: {}", error->outer())}});
+  if (error) events.send(VoiceEvent{VoiceEvent::Failed{std::move(*error).context("udp send")}});
 }
 
 async::awaitable<void> udp_recv_task(PacketLink link, SharedPlaybackRing playback,
                                      std::shared_ptr<const std::atomic<bool>> deafened, VoiceEventSender events) {
   auto error = co_await udp_recv_loop(std::move(link), std::move(playback), std::move(deafened));
-  if (error) events.send(VoiceEvent{VoiceEvent::Failed{fmt::format("udp recv: {}", error->outer())}});
+  if (error) events.send(VoiceEvent{VoiceEvent::Failed{std::move(*error).context("udp recv")}});
 }
 
 }  // namespace kestrel::voice

@@ -47,7 +47,7 @@ async::awaitable<std::optional<Error>> udp_recv_loop(PacketLink link, SharedPlay
                                                      std::shared_ptr<const std::atomic<bool>> deafened);
 
 // The two packet tasks: each runs its loop and reports a fatal error as VoiceEvent::Failed,
-// "udp send: {}" or "udp recv: {}" with the error's outermost message.
+// within the context "udp send" or "udp recv".
 async::awaitable<void> udp_send_task(PacketLink link, SharedCaptureRing capture, std::uint32_t ssrc,
                                      std::shared_ptr<const std::atomic<bool>> muted, VoiceEventSender events);
 async::awaitable<void> udp_recv_task(PacketLink link, SharedPlaybackRing playback,

@@ -197,7 +197,7 @@ std::string event_name(const VoiceEvent& event) {
         else if constexpr (std::is_same_v<E, VoiceEvent::AudioStarted>) return "audio";
         else if constexpr (std::is_same_v<E, VoiceEvent::AudioFailed>) return "audio failed (" + e.error + ")";
         else if constexpr (std::is_same_v<E, VoiceEvent::Speaking>) return "speaking";
-        else return "failed (" + e.error + ")";
+        else return "failed (" + e.error.chain() + ")";
       },
       event.kind);
 }

@@ -27,6 +27,19 @@ TEST(Error, ChainReadsOutermostFirst) {
   EXPECT_EQ(e.outer_only().chain(), "load messages");
 }
 
+// The innermost cause is what a person is told first; outer messages only say where it struck.
+TEST(Error, InnermostIsTheDeepestCauseOrTheReasonItWasMadeWith) {
+  EXPECT_EQ(Error("connection refused").context("send").context("load messages").innermost(), "connection refused");
+  const Error status("HTTP status server error (500 Internal Server Error) for url (https://x/y)",
+                     "500 Internal Server Error");
+  EXPECT_EQ(status.innermost(), "500 Internal Server Error");
+  EXPECT_EQ(status.chain(), "HTTP status server error (500 Internal Server Error) for url (https://x/y)")
+      << "the reason is no message of the chain";
+  EXPECT_EQ(Error(status).context("messages").innermost(), "500 Internal Server Error");
+  EXPECT_EQ(status.outer_only().innermost(), "500 Internal Server Error") << "its one message kept, so its reason";
+  EXPECT_EQ(Error(status).context("messages").outer_only().innermost(), "messages");
+}
+
 TEST(Result, ValuesPassAndFailuresGainContext) {
   EXPECT_EQ(parse_pair("42").value(), 42);
   auto failed = parse_pair("4x");

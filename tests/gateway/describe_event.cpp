@@ -61,7 +61,7 @@ std::string describe(const GatewayEvent& event) {
             return fmt::format("CallUpdate {} [{}]", e.channel_id, fmt::join(e.ringing, ","));
           },
           [](const E::CallDelete& e) { return fmt::format("CallDelete {}", e.channel_id); },
-          [](const E::Failed& e) { return fmt::format("Failed {}", e.error); },
+          [](const E::Failed& e) { return fmt::format("Failed {}", e.error.chain()); },
       },
       event.kind);
 }

@@ -307,8 +307,8 @@ TEST(GatewayLoopback, ARefusedConnectionFailsOnce) {
   Client client(std::move(*endpoint), /*as_task=*/true);
   const auto events = client.events(1);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_THAT(events[0], HasSubstr("Failed "));
-  EXPECT_THAT(events[0], Not(HasSubstr(token)));
+  // The step that failed, over the system's reason in the chain's own lower case.
+  EXPECT_EQ(events[0], "Failed connect: connection refused");
 }
 
 TEST(GatewayLoopback, AnUntrustedCertificateFailsBeforeAnythingIsSent) {

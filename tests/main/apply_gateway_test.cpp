@@ -248,8 +248,8 @@ TEST(ApplyGateway, ReadyUserPresenceAndFailure) {
   f.gateway(GatewayEvent::Presence{"u5", types::Presence::Idle});
   EXPECT_EQ(f.app().presences["u5"], types::Presence::Idle);
   EXPECT_FALSE(f.app().gateway_down);
-  f.gateway(GatewayEvent::Failed{"connection refused"});
-  EXPECT_EQ(f.app().status, "gateway: connection refused");
+  f.gateway(GatewayEvent::Failed{Error("connection refused").context("connect")});
+  EXPECT_EQ(f.app().status, "gateway: connection refused") << "its innermost cause";
   EXPECT_TRUE(f.app().gateway_down);
   EXPECT_TRUE(f.sent_commands().empty());
 }
@@ -257,7 +257,7 @@ TEST(ApplyGateway, ReadyUserPresenceAndFailure) {
 // The failure's notice is soon replaced; the mark of a connection that is down is not.
 TEST(ApplyGateway, AFailedConnectionStaysMarkedDownAfterLaterNotices) {
   SessionFixture f;
-  f.gateway(GatewayEvent::Failed{"gateway closed: 4004 Authentication failed."});
+  f.gateway(GatewayEvent::Failed{Error("gateway closed: 4004 Authentication failed.")});
   f.apply(AppEvent::GuildsLoaded{std::vector<types::Guild>{{"g1", "one"}}});
   f.apply(AppEvent::MessageDeleted{Error("HTTP status client error (403 Forbidden)"), "c", "m"});
   EXPECT_NE(f.app().status.find("403"), std::string::npos) << "a later notice took the row";

@@ -27,6 +27,24 @@ TEST(ApplyJobs, CountsAndOutcomeOfAKnownJob) {
   EXPECT_EQ(f.app().status, "connecting…");
 }
 
+// The search's waits for the index come and go; its end ends them too.
+TEST(ApplyJobs, AWaitForTheSearchIndexLastsUntilThePageOrTheTotal) {
+  AppFixture f;
+  f.app().jobs["j"].id = "j";
+  f.apply(AppEvent::JobIndexWait{"j", 1, 5});
+  EXPECT_EQ(f.app().jobs["j"].index_wait, (app::IndexWait{1, 5}));
+  f.apply(AppEvent::JobIndexWait{"j", 0, 0});
+  EXPECT_FALSE(f.app().jobs["j"].index_wait);
+  f.apply(AppEvent::JobIndexWait{"j", 3, 5});
+  f.apply(AppEvent::JobTotal{"j", 0});
+  EXPECT_FALSE(f.app().jobs["j"].index_wait);
+  f.apply(AppEvent::JobIndexWait{"j", 3, 5});
+  f.apply(AppEvent::JobDone{Error("search: the service's search index is not ready"), "j"});
+  EXPECT_FALSE(f.app().jobs["j"].index_wait);
+  f.apply(AppEvent::JobIndexWait{"nope", 1, 5});
+  EXPECT_EQ(f.app().jobs.size(), 1u);
+}
+
 TEST(ApplyJobs, UnknownJobChangesNothing) {
   AppFixture f;
   f.apply(AppEvent::JobProgress{"nope", 3});

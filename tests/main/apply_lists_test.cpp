@@ -110,6 +110,21 @@ TEST(ApplyLists, LatestPageReplacesTheListOfAChannelThatIsNotShown) {
   EXPECT_EQ(f.app().status, "messages: parse messages");
 }
 
+// A channel whose latest page failed keeps why, its innermost cause, until a page of it lands;
+// another channel's page changes nothing of it.
+TEST(ApplyLists, AFailedLoadIsKeptUntilALoadOfThatChannelSucceeds) {
+  AppFixture f;
+  f.apply(AppEvent::Messages{"c1", Error("500 Internal Server Error").context("HTTP status server error")});
+  EXPECT_EQ(f.app().load_failures["c1"], "500 Internal Server Error");
+  EXPECT_FALSE(f.app().messages_by_channel.contains("c1")) << "still never loaded";
+  f.apply(AppEvent::Messages{"c2", std::vector{message("1", "c2", user("u1", "ann"))}});
+  EXPECT_TRUE(f.app().load_failures.contains("c1"));
+  f.apply(AppEvent::Messages{"c1", Error("connection refused")});
+  EXPECT_EQ(f.app().load_failures["c1"], "connection refused") << "the latest failure says why";
+  f.apply(AppEvent::Messages{"c1", std::vector<types::Message>{}});
+  EXPECT_FALSE(f.app().load_failures.contains("c1"));
+}
+
 // A page asked for before (or while) the user sent cannot hold those sends: their local copies
 // stay behind the page's messages, unless the page holds the message a send became.
 TEST(ApplyLists, ALandingPageKeepsTheCopiesOfUnansweredSends) {

@@ -132,14 +132,16 @@ TEST(ApplyVoice, FailedCallIsShutDownOnlyWhileThePopupIsOpen) {
   SessionFixture closed = joining(server_call("vc", "g1"));
   closed.gateway(GatewayEvent::VoiceServer{"g1", "voice.example", "t"});
   closed.app().voice_modal.reset();
-  closed.voice_event(VoiceEvent::Failed{"udp: timed out"});
+  closed.voice_event(VoiceEvent::Failed{Error("udp: timed out")});
   EXPECT_TRUE(closed.session.voice);
   EXPECT_FALSE((*closed.calls)[0].told_to_stop());
 
   SessionFixture open = joining(server_call("vc", "g1"));
   open.gateway(GatewayEvent::VoiceServer{"g1", "voice.example", "t"});
-  open.voice_event(VoiceEvent::Failed{"udp: timed out"});
-  EXPECT_EQ(open.app().voice_modal->state, app::VoiceConnState(app::VoiceConnState::Failed{"udp: timed out"}));
+  open.voice_event(VoiceEvent::Failed{Error("timed out").context("voice ws connect wss://v.example/?v=8")});
+  EXPECT_EQ(open.app().voice_modal->state,
+            app::VoiceConnState(app::VoiceConnState::Failed{"timed out (voice ws connect wss://v.example/?v=8)"}))
+      << "its innermost cause first, then where it struck";
   EXPECT_FALSE(open.session.voice);
   EXPECT_TRUE((*open.calls)[0].told_to_stop());
   EXPECT_EQ(open.app().status, "gateway ready");

@@ -70,7 +70,7 @@ TEST(AutoDeleteTask, TellsGoneFromPassingFailuresFromRefusals) {
       {"a rate limit past all waiting", fake::Reply::json(429, R"({"retry_after": 99999})").header("retry-after", "99999"),
        Kind::Passing, ""},
       {"forbidden, with the service's reason", fake::Reply::json(403, R"({"message": "Missing Access", "code": 50001})"),
-       Kind::Refused, "Missing Access (code 50001)"},
+       Kind::Refused, "Missing Access (50001)"},
       {"forbidden, without", fake::Reply::json(403, ""), Kind::Refused, "403 Forbidden"},
   };
   for (auto& c : cases) {
@@ -79,7 +79,11 @@ TEST(AutoDeleteTask, TellsGoneFromPassingFailuresFromRefusals) {
     const auto done = deleting.run(std::move(c.reply));
     EXPECT_EQ(done.outcome.kind, c.kind);
     EXPECT_EQ(done.outcome.reason, c.reason);
-    EXPECT_EQ(done.outcome.error.empty(), c.kind == Kind::Gone) << done.outcome.error;
+    EXPECT_EQ(done.outcome.error.has_value(), c.kind != Kind::Gone);
+    // The whole failure travels: its notice leads with the innermost cause.
+    if (c.kind == Kind::Refused) {
+      EXPECT_EQ(done.outcome.error->innermost(), c.reason);
+    }
   }
 }
 

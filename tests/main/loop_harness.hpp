@@ -101,9 +101,10 @@ class LoopHarness {
       if (std::holds_alternative<app::Action::Quit>(action.kind)) session.app.should_quit = true;
       if (record) dispatched.emplace_back(session.account.user_id, std::move(action));
     };
-    seams.apply_event = [this](Session& session, std::optional<app::Action>& out, AppEvent event) {
+    seams.apply_event = [this](Session& session, std::optional<app::Action>& out, AppEvent event,
+                               std::chrono::steady_clock::time_point at) {
       if (record) applied.push_back(session.account.user_id);
-      apply_event_inner(out, session, std::move(event));
+      apply_event_inner(out, session, std::move(event), at);
     };
     seams.open_events = [this]() -> Result<std::unique_ptr<TermEvents>> {
       auto events = std::make_unique<ScriptedEvents>();

@@ -225,6 +225,44 @@ TEST(MainLoop, AStopIsActedOnAtOnceBehindAMillionQueuedKeys) {
   EXPECT_EQ(h.keys.size(), 1u) << "no key after the stop";
 }
 
+// The first session's start may wait on the service; a stop signal meanwhile ends the loop at
+// once, as it would later, and a start that answers after finds nobody.
+TEST(MainLoop, AStopWhileTheFirstSessionStartsEndsTheLoop) {
+  LoopHarness h(accounts({"A"}));
+  h.held = {"1"};
+  h.start();
+  ASSERT_FALSE(h.ended()) << "the start is awaited";
+  h.stop.raise(15);
+  h.settle();
+  ASSERT_TRUE(h.ended());
+  EXPECT_TRUE(*h.result) << h.result->error().chain();
+  EXPECT_TRUE(h.frames.empty());
+  h.answer("1");
+}
+
+// A failure's notice holds against background work that went well, by the loop's clock, until
+// the person presses a key.
+TEST(MainLoop, AFailureHoldsItsNoticeUntilFiveSecondsOrTheNextKey) {
+  LoopHarness h(accounts({"A"}));
+  h.start();
+  const auto channels_loaded = [] {
+    return LoopEvent::Session{"1", AppEvent::GuildChannels{"g", std::vector<types::Channel>{}}};
+  };
+  h.send(LoopEvent::Session{"1", AppEvent::Messages{"c", Error("connection refused")}});
+  EXPECT_EQ(h.frames.back(), "messages: connection refused");
+  h.now += 4s;
+  h.send(channels_loaded());
+  EXPECT_EQ(h.frames.back(), "messages: connection refused");
+  h.now += 1s;
+  h.send(channels_loaded());
+  EXPECT_EQ(h.frames.back(), "channels loaded") << "5 s on";
+
+  h.send(LoopEvent::Session{"1", AppEvent::Messages{"c", Error("connection refused")}});
+  h.key(char_key('j'));
+  h.send(channels_loaded());
+  EXPECT_EQ(h.frames.back(), "channels loaded") << "after the person's key";
+}
+
 // A switched-to account whose session is still starting: the loop goes on with the shown one.
 TEST(SwitchWhileSigningIn, KeysAndEventsGoOnAndTheAccountIsShownWhenItsStartAnswers) {
   LoopHarness h(accounts({"A", "B"}));
@@ -285,7 +323,7 @@ TEST(SwitchWhileSigningIn, AFailedStartIsToldOnTheShownAccountAndCanBeTriedAgain
   h.key(char_key('x'));
   ASSERT_EQ(h.dispatched.size(), 1u) << "a key while signing in";
   h.answer("2");
-  EXPECT_EQ(h.frames.back(), "session: me");
+  EXPECT_EQ(h.frames.back(), "session: timed out");
   h.key(char_key('x'));
   ASSERT_EQ(h.dispatched.size(), 2u);
   EXPECT_EQ(h.dispatched[1].first, "1") << "A is still shown";
@@ -376,7 +414,7 @@ TEST(QuickSwitch, OneAccountOnlyRedraws) {
   EXPECT_EQ(screen_text(h).find("Ctrl+Tab"), std::string::npos);
 }
 
-TEST(Switcher, FailedStartShowsTheOuterErrorAndKeepsTheShownAccount) {
+TEST(Switcher, FailedStartShowsTheInnermostCauseAndKeepsTheShownAccount) {
   LoopHarness h(accounts({"A", "B"}));
   h.keymap = switcher_keymap;
   h.refuse.emplace("2", Error("401 Unauthorized").context("me"));
@@ -385,7 +423,7 @@ TEST(Switcher, FailedStartShowsTheOuterErrorAndKeepsTheShownAccount) {
   EXPECT_NE(screen_text(h).find("switch session"), std::string::npos);
   h.key(named_key(KeyCode::Down));
   h.key(named_key(KeyCode::Enter));
-  EXPECT_EQ(h.frames.back(), "session: me");
+  EXPECT_EQ(h.frames.back(), "session: 401 Unauthorized");
   EXPECT_EQ(screen_text(h).find("switch session"), std::string::npos) << "the switcher closed anyway";
   EXPECT_EQ(h.keys.size(), 1u) << "only the Ctrl-s reached key handling";
 }
@@ -454,7 +492,7 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
   h.start();
   h.key(ctrl_s);
   h.key(char_key('a'));
-  EXPECT_EQ(h.frames.back(), "save failed: save vault: Permission denied");
+  EXPECT_EQ(h.frames.back(), "save failed: Permission denied") << "its innermost cause";
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << "the account stays for this run";
 }
@@ -536,10 +574,10 @@ TEST(TickPlan, AutoDeleteEntryDueInTwoSecondsIsDeletedOnTime) {
 // listed, marked, so the next notice is not the only sign that it is still on the service.
 TEST(AutoDeleteRetry, WaitsLongerAfterEachPassingFailureUntilTheMessageIsGoneOrRefused) {
   using Kind = rest::DeleteOutcome::Kind;
-  const rest::DeleteOutcome server_error{Kind::Passing, "HTTP status server error (500 Internal Server Error)", {}};
-  const rest::DeleteOutcome reset{Kind::Passing, "Connection reset by peer", {}};
+  const rest::DeleteOutcome server_error{Kind::Passing, Error("HTTP status server error (500 Internal Server Error)"), {}};
+  const rest::DeleteOutcome reset{Kind::Passing, Error("connection reset by peer"), {}};
   const rest::DeleteOutcome not_found{};
-  const rest::DeleteOutcome forbidden{Kind::Refused, "HTTP status client error (403 Forbidden)", "Missing Access (code 50001)"};
+  const rest::DeleteOutcome forbidden{Kind::Refused, Error("HTTP status client error (403 Forbidden)"), "Missing Access (50001)"};
   struct Case {
     const char* name;
     std::vector<rest::DeleteOutcome> replies;  // the answers to the attempts, in turn
@@ -549,7 +587,7 @@ TEST(AutoDeleteRetry, WaitsLongerAfterEachPassingFailureUntilTheMessageIsGoneOrR
       {"500, a reset, then 500 until 404",
        {server_error, reset, server_error, server_error, server_error, server_error, not_found},
        {10s, 30s, 60s, 300s, 900s, 900s}, std::nullopt},
-      {"500, then 403", {server_error, forbidden}, {10s}, "Missing Access (code 50001)"},
+      {"500, then 403", {server_error, forbidden}, {10s}, "Missing Access (50001)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,6 +49,10 @@ TEST(ShowsLoading, EachInFlightMarkCountsAndNothingElse) {
       {"a channel's messages", [](app::App& a) { a.loading_messages.insert("c1"); }},
       {"a send", [](app::App& a) { a.sending = true; }},
       {"a loading profile", [](app::App& a) { a.profile.emplace().loading = true; }},
+      {"a running job in front", [](app::App& a) {
+         a.jobs["j"].status = app::JobStatus::Running{};
+         a.foreground_job = "j";
+       }},
   };
   for (const auto& [name, mark] : cases) {
     app::App app;
@@ -61,6 +65,9 @@ TEST(ShowsLoading, EachInFlightMarkCountsAndNothingElse) {
   idle.loading_guilds = idle.loading_dms = false;
   idle.profile.emplace().loading = false;  // a profile already shown does not animate
   idle.loading_older.insert("c1");         // older pages have no spinner
+  idle.jobs["done"].status = app::JobStatus::Done{};
+  idle.foreground_job = "done";            // a finished job's popup has no spinner
+  idle.jobs["bg"].status = app::JobStatus::Running{};  // nor has a job in the background
   EXPECT_FALSE(shows_loading(idle));
 }
 

@@ -39,10 +39,10 @@ class SessionFixture {
 
   app::App& app() { return session.app; }
 
-  // Applies the event and returns the follow-up.
+  // Applies the event at `now` and returns the follow-up.
   std::optional<app::Action> apply(AppEvent event) {
     std::optional<app::Action> out = app::Action{};  // apply_event_inner must overwrite it
-    apply_event_inner(out, session, std::move(event));
+    apply_event_inner(out, session, std::move(event), now);
     return out;
   }
   void gateway(gateway::GatewayEvent::Kind event) { apply(AppEvent::Gateway{{std::move(event)}}); }
@@ -55,6 +55,7 @@ class SessionFixture {
   }
 
   Session session;
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};  // moved by hand
   async::Receiver<gateway::GatewayCommand> commands;
   async::Receiver<voice::VoiceEvent> voice_events;
   std::shared_ptr<std::vector<RecordedCall>> calls = std::make_shared<std::vector<RecordedCall>>();

@@ -103,7 +103,7 @@ class StartSession : public ::testing::Test {
     for (auto& event : events) {
       EXPECT_EQ(event.key, "42");
       std::optional<app::Action> follow_up;
-      apply_event_inner(follow_up, session, std::move(event.event));
+      apply_event_inner(follow_up, session, std::move(event.event), std::chrono::steady_clock::now());
       EXPECT_FALSE(follow_up);
     }
   }
@@ -170,8 +170,16 @@ TEST_F(StartSession, ServerListThatFailsToParseLeavesTheDirectMessagesLoading) {
   auto lists = next_events(2);
   ASSERT_EQ(count_of<AppEvent::GuildsLoaded>(lists), 1u);
   ASSERT_EQ(count_of<AppEvent::DmsLoaded>(lists), 1u);
+  std::string failure;
+  for (const auto& e : lists) {
+    if (const auto* guilds = std::get_if<AppEvent::GuildsLoaded>(&e.event.kind)) {
+      ASSERT_FALSE(guilds->result);
+      EXPECT_EQ(guilds->result.error().outer(), "parse guilds");
+      failure = guilds->result.error().innermost();  // the JSON reader's own words
+    }
+  }
   apply_all(*session, std::move(lists));
-  EXPECT_EQ(app.status, "guilds: parse guilds");
+  EXPECT_EQ(app.status, "guilds: " + failure);
   EXPECT_FALSE(app.loading_guilds || app.loading_dms);
   ASSERT_EQ(app.dm_channels.size(), 1u);
   EXPECT_EQ(app.dm_channels[0].id, "7");
@@ -185,7 +193,7 @@ TEST_F(StartSession, ServerListThatFailsToParseLeavesTheDirectMessagesLoading) {
   ASSERT_EQ(count_of<AppEvent::Gateway>(live), 1u);
   apply_all(*session, std::move(live));
   EXPECT_EQ(session->gateway_session_id, "gw-session");
-  EXPECT_EQ(app.status, "gateway ready");
+  EXPECT_EQ(app.status, "guilds: " + failure) << "a failure of a moment ago is not covered by the Gateway's news";
 }
 
 TEST_F(StartSession, RefusedGatewayReportsOnceAndRestGoesOn) {
@@ -204,13 +212,11 @@ TEST_F(StartSession, RefusedGatewayReportsOnceAndRestGoesOn) {
     if (const auto* live = std::get_if<AppEvent::Gateway>(&e.event.kind)) {
       const auto* failed = std::get_if<gateway::GatewayEvent::Failed>(&live->event.kind);
       ASSERT_NE(failed, nullptr);
-      failure = failed->error;
+      failure = failed->error.innermost();
     }
   }
   EXPECT_FALSE(failure.empty());
-  // Whatever order they came in, the lists do not overwrite the Gateway's notice here.
-  std::stable_partition(events.begin(), events.end(),
-                        [](const LoopEvent::Session& e) { return !std::holds_alternative<AppEvent::Gateway>(e.event.kind); });
+  // Whatever order they came in, the lists do not cover the Gateway's notice.
   apply_all(*session, std::move(events));
   EXPECT_EQ(session->app.status, "gateway: " + failure);
 

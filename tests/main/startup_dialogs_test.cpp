@@ -256,6 +256,10 @@ TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
   EXPECT_EQ(saved_accounts("secret1"), std::vector<vault::Account>{main});
   EXPECT_FALSE(h.shows(" choose account ")) << "the first run goes straight on";
   EXPECT_EQ(h.service.requests().size(), 1u) << "no second check: the dialog verified the token";
+  // The session starts with the user the dialog read: no signing-in box asks again.
+  ASSERT_TRUE(result().me);
+  EXPECT_EQ(result().me->id, "42");
+  EXPECT_EQ(result().me->username, "tess");
 }
 
 TEST_F(Boot, CancellingTheFirstAccountWritesNoVault) {

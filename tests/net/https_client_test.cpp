@@ -33,7 +33,7 @@ constexpr const char* agent = "kestrel-test/1";
 template <class Server>
 HttpsClient client_trusting(const Server& fake, Timeouts timeouts = {}) {
   auto tls = TlsContext::with_roots(fake.ca_pem());
-  EXPECT_TRUE(tls);
+  EXPECT_TRUE(tls) << tls.error().chain();
   auto client = HttpsClient::create({agent, *tls, timeouts});
   EXPECT_TRUE(client);
   return *client;

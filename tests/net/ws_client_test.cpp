@@ -83,7 +83,7 @@ TEST(WsClient, AWriteToAPeerThatStopsReadingFailsAtItsLimit) {
   const auto got = outcome.get();
   ASSERT_TRUE(got.small) << got.small.error().chain();
   ASSERT_FALSE(got.large) << "a write the peer never read succeeded";
-  EXPECT_EQ(got.large.error().outer(), "write: The socket was closed due to a timeout");
+  EXPECT_EQ(got.large.error().chain(), "write: the socket was closed due to a timeout");
   EXPECT_TRUE(got.reading_ended) << "the connection stayed open";
 }
 

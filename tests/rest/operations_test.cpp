@@ -128,23 +128,28 @@ TEST_F(RestOperations, DeleteMessage) {
 }
 
 // A refusal carries the service's own reason beneath the status text, when its body gives one,
-// for operations that read a reply's body and for those that look at the status alone.
+// for operations that read a reply's body and for those that look at the status alone; its
+// innermost cause is that reason, else the status line.
 TEST_F(RestOperations, ARefusalCarriesTheServicesReason) {
   struct Case {
     const char* name;
     Reply reply;
     const char* reason;  // nullptr: the status alone
+    const char* innermost;
   } cases[] = {
       {"message and code", Reply::json(403, R"({"message": "Missing Permissions", "code": 50013})"),
-       "Missing Permissions (code 50013)"},
+       "Missing Permissions (50013)", "Missing Permissions (50013)"},
       {"code as a string", Reply::json(404, R"({"message": "Unknown Message", "code": "10008"})"),
-       "Unknown Message (code 10008)"},
-      {"message alone", Reply::json(500, R"({"message": "Internal Server Error"})"), "Internal Server Error"},
-      {"a code that is no number", Reply::json(400, R"({"message": "Bad", "code": [1]})"), "Bad"},
-      {"message not a string", Reply::json(403, R"({"message": 5, "code": 1})"), nullptr},
-      {"an array", Reply::json(403, R"([{"message": "no"}])"), nullptr},
-      {"a page that is not JSON", Reply{502, {}, "<html>Bad Gateway</html>", {}, false, false, false, false}, nullptr},
-      {"no body", Reply::json(503, ""), nullptr},
+       "Unknown Message (10008)", "Unknown Message (10008)"},
+      {"message alone", Reply::json(500, R"({"message": "Internal Server Error"})"), "Internal Server Error",
+       "Internal Server Error"},
+      {"a code that is no number", Reply::json(400, R"({"message": "Bad", "code": [1]})"), "Bad", "Bad"},
+      {"message not a string", Reply::json(403, R"({"message": 5, "code": 1})"), nullptr, "403 Forbidden"},
+      {"an array", Reply::json(403, R"([{"message": "no"}])"), nullptr, "403 Forbidden"},
+      {"a page that is not JSON", Reply{502, {}, "<html>Bad Gateway</html>", {}, false, false, false, false}, nullptr,
+       "502 Bad Gateway"},
+      {"no body", Reply::json(503, ""), nullptr, "503 Service Unavailable"},
+      {"a status without a phrase", Reply::json(599, ""), nullptr, "599"},
   };
   const auto rest = rest_with("t");
   for (const auto& c : cases) {
@@ -162,6 +167,7 @@ TEST_F(RestOperations, ARefusalCarriesTheServicesReason) {
       } else {
         EXPECT_EQ(error.messages().size(), 1u) << error.chain();
       }
+      EXPECT_EQ(error.innermost(), c.innermost);
     }
   }
 }

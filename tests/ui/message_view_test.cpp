@@ -276,6 +276,26 @@ TEST(MessageView, BodiesOfChannelsWithoutMessages) {
   EXPECT_EQ(inside(buf)[2], "    this is a  channel — read-only her");
 }
 
+// A channel whose load failed says why in its place, wrapped whole, and how to ask again; a
+// load in flight, or a list once loaded, shows instead.
+TEST(MessageView, AChannelWhoseLoadFailedSaysWhyAndHowToTryAgain) {
+  app::App app = channel_app({});
+  app.messages_by_channel.clear();
+  app.load_failures["general"] = "500 Internal Server Error";
+  tui::Buffer buf = view(app);
+  const std::vector<std::string> rows = inside(buf);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.begin() + 7),
+            padded({"  ✗ couldn't load messages — 500", "  Internal Server Error", "  :r to try again"}, 3));
+  EXPECT_EQ(test::look_at(buf, 3, 5).fg, p::red);
+  EXPECT_EQ(test::look_at(buf, 3, 7).fg, p::muted);
+
+  app.loading_messages.insert("general");
+  EXPECT_EQ(inside(view(app))[4], padded({std::string(9, ' ') + "⠋ loading messages…"}, 1)[0]);
+  app.loading_messages.clear();
+  app.messages_by_channel["general"] = {text_message("m1", ann, 0, "hello")};
+  EXPECT_EQ(inside(view(app))[1], padded({"  hello"}, 1)[0]) << "a list it has, it shows";
+}
+
 app::App image_app() {
   types::Message m = text_message("m1", ann, 0, "");
   types::Attachment image;

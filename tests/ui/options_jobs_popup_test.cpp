@@ -106,6 +106,19 @@ TEST(JobProgressPopup, RunningDoneFailed) {
   EXPECT_EQ(test::rows(draw_on(68, 13, app, draw_job_progress_popup)), test::rows(paint(68, 13, [](tui::Frame&) {})));
 }
 
+// While its search waits for the service's index, a running job says so in both places, in
+// place of counts that would read as an empty channel.
+TEST(JobProgressPopupAndPanel, AJobWaitingForTheSearchIndexSaysSo) {
+  app::App app;
+  app.jobs["j1"] = job("j1", 0, 0, app::JobStatus::Running{}, 1);
+  app.jobs["j1"].index_wait = app::IndexWait{2, 5};
+  app.foreground_job = "j1";
+  tui::Buffer popup = draw_on(68, 13, app, draw_job_progress_popup);
+  EXPECT_EQ(cells(popup, 4, 3, 39), "⠋ waiting for the search index (2 of 5)");
+  tui::Buffer panel = draw_on(68, 12, app, draw_jobs_panel);
+  EXPECT_EQ(cells(panel, 4, 5, 37), "waiting for the search index (2 of 5)");
+}
+
 TEST(JobsPanel, HeightsFollowTheJobs) {
   const tui::Rect screen{0, 0, 80, 30};
   EXPECT_EQ(jobs_panel_area(screen, 0).height, 8);

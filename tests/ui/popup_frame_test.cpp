@@ -214,7 +214,7 @@ TEST(PopupErrors, AreShownWholeWrappedWithinTheBorders) {
        draw_profile_popup},
       {"job",
        [](app::App& a, const std::string& e) {
-         a.jobs.insert_or_assign("j", app::Job{"j", app::JobKind::ClearMessages{"c", "general"}, app::JobStatus::Failed{e}, {}, 3, 3});
+         a.jobs.insert_or_assign("j", app::Job{"j", app::JobKind::ClearMessages{"c", "general"}, app::JobStatus::Failed{e}, {}, 3, 3, {}});
          a.foreground_job = "j";
        },
        draw_job_progress_popup},

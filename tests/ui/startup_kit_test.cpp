@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/text/utf8.hpp"
 #include "ui/account_picker.hpp"
 #include "ui/add_account_form.hpp"
+#include "ui/palette.hpp"
 #include "ui/startup_kit.hpp"
 #include "ui/vault_forms.hpp"
 #include "support/buffer_view.hpp"
@@ -331,24 +333,50 @@ TEST(DrawPicker, HeightRule) {
   }
 }
 
-TEST(DrawPicker, RowsPadTheLabelAndNeverScroll) {
-  Screen screen(80, 17);  // box 70 × 15: a list of 3 rows
-  auto frame = screen.frame();
+TEST(DrawPicker, RowsPadTheLabelAndTheListScrollsToTheSelection) {
   const std::string long_label(30, 'L');
   const std::vector<AccountRow> accounts = {{"Ünïcode", "uni"}, {long_label, "long"}, {"Third", "third"},
                                             {"Fourth", "fourth"}};
-  draw_picker(frame, accounts, {3, true});
-  const auto rows = test::rows(screen.buffer);
   const auto in_box = [](std::string content) {
     content.append(66 - text::scalar_count(content), ' ');
     return "     │ " + content + " │     ";
   };
-  EXPECT_EQ(rows[10], in_box(" Ünïcode" + std::string(21, ' ') + " @uni"));
-  EXPECT_EQ(rows[11], in_box(" " + std::string(30, 'L') + " @long"));
-  EXPECT_EQ(rows[12], in_box(" Third" + std::string(23, ' ') + " @third"));
-  for (const auto& row : rows) EXPECT_EQ(row.find("Fourth"), std::string::npos) << "below the list, even selected";
-  EXPECT_NE(rows[13].find(" delete account?  y yes  n cancel"), std::string::npos) << rows[13];
-  EXPECT_NE(rows[14].find("Enter sign in   a add   d delete   q quit"), std::string::npos) << rows[14];
+  const std::string unicode = in_box(" Ünïcode" + std::string(21, ' ') + " @uni");
+  const std::string longer = in_box(" " + std::string(30, 'L') + " @long");
+  const std::string third = in_box(" Third" + std::string(23, ' ') + " @third");
+  const std::string fourth = in_box(" Fourth" + std::string(22, ' ') + " @fourth");
+  struct Case {
+    std::size_t selected;
+    std::vector<std::string> list;
+  } cases[] = {{0, {unicode, longer, third}}, {2, {longer, third, fourth}}, {3, {longer, third, fourth}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    Screen screen(80, 17);  // box 70 × 15: a list of 3 rows
+    auto frame = screen.frame();
+    draw_picker(frame, accounts, {c.selected, true});
+    const auto rows = test::rows(screen.buffer);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 10, rows.begin() + 13), c.list);
+    EXPECT_NE(rows[13].find(" delete account?  y yes  n cancel"), std::string::npos) << rows[13];
+    EXPECT_NE(rows[14].find("Enter sign in   a add   d delete   q quit"), std::string::npos) << rows[14];
+  }
+}
+
+// On a small screen every account can still be selected where it can be seen.
+TEST(DrawPicker, OnASmallScreenTheSelectedAccountIsShownSelected) {
+  const std::vector<AccountRow> accounts = {{"one", "u1"}, {"two", "u2"}, {"three", "u3"}, {"four", "u4"}};
+  for (std::size_t selected = 0; selected < accounts.size(); ++selected) {
+    SCOPED_TRACE(selected);
+    Screen screen(50, 12);
+    auto frame = screen.frame();
+    draw_picker(frame, accounts, {selected, false});
+    const auto rows = test::rows(screen.buffer);
+    const std::string wanted = "@" + std::string(accounts[selected].username);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(wanted) != std::string::npos; });
+    ASSERT_NE(row, rows.end()) << "not on screen";
+    const int y = static_cast<int>(row - rows.begin());
+    const int x = static_cast<int>(text::scalar_count(row->substr(0, row->find(wanted))));
+    EXPECT_EQ(test::look_at(screen.buffer, x, y).bg, palette::accent) << *row;
+  }
 }
 
 TEST(DrawAuthing, TheSpinnerFrameFollowsTheTickInACentredBox) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/text/graphemes.hpp"
 #include "support/test_backend.hpp"
 #include "ui/hints.hpp"
 #include "ui/status_bar.hpp"
@@ -78,17 +79,39 @@ TEST(HintsFor, TheFirstMatchingContextWins) {
   }
 }
 
-TEST(StatusBar, CutsTheNoticeAndShowsTheOwnNameOnTheRight) {
-  app::App app;
-  app.mode = app::Mode::Insert;
-  app.focus = app::Pane::Messages;
-  app.me = user("1", "ann", "Ann");
-  app.status = std::string(41, 'a');
-  test::expect_rows(status_row(app, 80),
-                    {" INSERT  messages  " + std::string(39, 'a') + "… " + std::string(17, ' ') + "Ann"});
-  app.status = std::string(40, 'b');
-  test::expect_rows(status_row(app, 80),
-                    {" INSERT  messages  " + std::string(40, 'b') + " " + std::string(17, ' ') + "Ann"});
+// The notice is cut to 40 columns as the terminal draws it, whole clusters only, the "…" one of
+// them; the own name stands at the right.
+TEST(StatusBar, CutsTheNoticeByColumnsAndShowsTheOwnNameOnTheRight) {
+  const auto times = [](int n, std::string_view piece) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string family = "👨‍👩‍👧";
+  const struct Case {
+    const char* name;
+    std::string notice;
+    std::string shown;
+  } cases[] = {
+      {"41 ASCII", std::string(41, 'a'), std::string(39, 'a') + "…"},
+      {"40 ASCII", std::string(40, 'b'), std::string(40, 'b')},
+      {"20 wide characters fill the 40 columns", times(20, "語"), times(20, "語")},
+      {"a 21st does not fit", times(21, "語"), times(19, "語") + "…"},
+      {"emoji after a failure's name", "send: " + times(18, "🎉") + "x", "send: " + times(16, "🎉") + "…"},
+      {"a cluster that would cross the edge goes whole", "xx" + times(18, "語") + family + "z", "xx" + times(18, "語") + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app;
+    app.mode = app::Mode::Insert;
+    app.focus = app::Pane::Messages;
+    app.me = user("1", "ann", "Ann");
+    app.status = c.notice;
+    // The left three quarters: 19 columns of badge and pane, the notice, then blanks.
+    const std::size_t after = 60 - 19 - text::display_width(c.shown);
+    test::expect_rows(status_row(app, 80),
+                      {" INSERT  messages  " + c.shown + std::string(after, ' ') + std::string(17, ' ') + "Ann"});
+  }
 }
 
 // While the Gateway is down the right end says so in red, whatever the notice; a name too long

@@ -133,7 +133,7 @@ FakeVoice::Options beating_every(long long ms) {
   return options;
 }
 
-VoiceEvent failed(std::string text) { return VoiceEvent{VoiceEvent::Failed{std::move(text)}}; }
+VoiceEvent failed(std::string text) { return VoiceEvent{VoiceEvent::Failed{Error(std::move(text))}}; }
 
 TEST(VoiceCall, ConnectsWithoutSoundAndRunsOnWithHeartbeatsAndSpeaking) {
   FakeVoice fake(beating_every(60));
@@ -228,7 +228,8 @@ TEST(VoiceCall, ACallEndedByTheServerFails) {
     do {
       event = call.next();
     } while (event && !std::holds_alternative<VoiceEvent::Failed>(event->kind));
-    EXPECT_EQ(event, failed(c.text));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(std::get<VoiceEvent::Failed>(event->kind).error.outer(), c.text);  // a dropped one says why below
     EXPECT_TRUE(call.released_within());
     const auto seen = fake.ws().frames().size();
     std::this_thread::sleep_for(250ms);

@@ -230,7 +230,7 @@ TEST(VoiceHandshake, AFailedConnectionNamesTheAddress) {
   auto outcome = client.start(shake(dial)).get();
   ASSERT_FALSE(outcome.handshake);
   EXPECT_EQ(outcome.handshake.error().outer(), fmt::format("voice ws connect wss://{}/?v=8", host));
-  EXPECT_GE(outcome.handshake.error().messages().size(), 2u);  // the client's own error below it
+  EXPECT_EQ(outcome.handshake.error().innermost(), "connection refused") << outcome.handshake.error().chain();
 }
 
 TEST(VoiceHandshake, AStreamThatEndsUnclosedEndsTheWait) {

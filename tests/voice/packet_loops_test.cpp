@@ -274,7 +274,8 @@ TEST(PacketLoops, AnotherModeStopsTheSenderAndSilencesTheReceiver) {
   Task recv = lo.recv_task("aead_aes256_gcm_rtpsize");
   ASSERT_TRUE(lo.run_until([&] { return *send.done; }));
   EXPECT_EQ(lo.events_seen(),
-            (std::vector<VoiceEvent>{{VoiceEvent::Failed{"udp send: unsupported voice mode aead_aes256_gcm_rtpsize"}}}));
+            (std::vector<VoiceEvent>{
+                {VoiceEvent::Failed{Error("unsupported voice mode aead_aes256_gcm_rtpsize").context("udp send")}}}));
   EXPECT_TRUE(lo.received().empty());
 
   lo.deliver(voice_packet(7, 1));
@@ -298,7 +299,8 @@ TEST(PacketLoops, AReceiveErrorEndsTheReceiverButNotTheSender) {
   ASSERT_EQ(events.size(), 1u);
   const auto* failed = std::get_if<VoiceEvent::Failed>(&events[0].kind);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->error.rfind("udp recv: ", 0), 0u) << failed->error;
+  EXPECT_EQ(failed->error.outer(), "udp recv") << failed->error.chain();
+  EXPECT_EQ(failed->error.innermost(), "connection refused") << failed->error.chain();
   lo.run_for(60ms);
   EXPECT_FALSE(*send.done) << "a refused send is only a lost packet";
   send.cancel();

@@ -1,12 +1,13 @@
 #include "main/dispatch/fetch_image.hpp"
 
-#include "main/events/apply_steps.hpp"
-#include "main/dispatch/picture_decoder.hpp"
-#include "main/dispatch/picture_room.hpp"
-
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "main/dispatch/picture_decoder.hpp"
+#include "main/dispatch/picture_room.hpp"
+#include "main/events/apply_steps.hpp"
 #include "platform/image/limits.hpp"
 #include "rest/rest.hpp"
 
@@ -45,7 +46,9 @@ async::awaitable<Result<image::Image>> decoded(Result<std::vector<std::uint8_t>>
   if (!bytes) co_return std::move(bytes).error();
   auto decoding = decode_on_picture_thread(std::move(*bytes), kept_size(use));  // not inside the co_await, for g++ 12
   auto picture = co_await std::move(decoding);
-  if (!picture) co_return Error(failure_notice("decode", picture.error()));
+  // The decoder's outer message says what is wrong with the picture ("corrupt JPEG image"); the
+  // library's own words below it mean little to a reader.
+  if (!picture) co_return Error(fmt::format("decode: {}", picture.error().outer()));
   co_return picture;
 }
 

@@ -23,7 +23,7 @@ async::awaitable<void> add_recipients_task(TaskFrame frame, std::string channel_
 
 async::awaitable<void> close_channel_task(TaskFrame frame, std::string channel_id) {
   auto result = co_await rest::close_channel(frame.rest, channel_id);
-  frame.report(AppEvent::ChannelClosed{outer_text(std::move(result)), std::move(channel_id)});
+  frame.report(AppEvent::ChannelClosed{std::move(result), std::move(channel_id)});
 }
 
 }  // namespace

@@ -9,28 +9,28 @@ namespace kestrel::main {
 
 async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id) {
   auto result = co_await rest::guild_channels(frame.rest, guild_id);
-  frame.report(AppEvent::GuildChannels{std::move(guild_id), outer_text(std::move(result))});
+  frame.report(AppEvent::GuildChannels{std::move(guild_id), std::move(result)});
 }
 
 async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id) {
   auto result = co_await rest::messages(frame.rest, channel_id, message_page_size);
-  frame.report(AppEvent::Messages{std::move(channel_id), outer_text(std::move(result)), message_page_size});
+  frame.report(AppEvent::Messages{std::move(channel_id), std::move(result), message_page_size});
 }
 
 async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id) {
   auto result = co_await rest::messages_before(frame.rest, channel_id, std::move(before_id), message_page_size);
-  frame.report(AppEvent::OlderMessages{std::move(channel_id), outer_text(std::move(result)), message_page_size});
+  frame.report(AppEvent::OlderMessages{std::move(channel_id), std::move(result), message_page_size});
 }
 
 async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,
                                          std::string nonce, std::optional<rest::ReplyTarget> reply) {
   auto result = co_await rest::send_message(frame.rest, channel_id, std::move(content), nonce, std::move(reply));
   if (!result) {
-    frame.report(AppEvent::MessageSent{result.error().outer_only(), std::move(channel_id), std::move(nonce)});
+    frame.report(AppEvent::MessageSent{std::move(result).error(), std::move(channel_id), std::move(nonce)});
     co_return;
   }
   const bool unread = !result->message;
-  frame.report(AppEvent::MessageSent{outer_text(std::move(result->message)), channel_id, nonce, unread});
+  frame.report(AppEvent::MessageSent{std::move(result->message), channel_id, nonce, unread});
   if (!unread) co_return;
   co_await frame.rest.pause(echo_wait);
   frame.report(AppEvent::SendUnconfirmed{std::move(channel_id), std::move(nonce)});
@@ -39,12 +39,12 @@ async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
                                          std::string content) {
   auto result = co_await rest::edit_message(frame.rest, channel_id, message_id, std::move(content));
-  frame.report(AppEvent::MessageEdited{outer_text(std::move(result)), std::move(channel_id), std::move(message_id)});
+  frame.report(AppEvent::MessageEdited{std::move(result), std::move(channel_id), std::move(message_id)});
 }
 
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {
   auto result = co_await rest::delete_message(frame.rest, channel_id, message_id);
-  frame.report(AppEvent::MessageDeleted{outer_text(std::move(result)), std::move(channel_id), std::move(message_id)});
+  frame.report(AppEvent::MessageDeleted{std::move(result), std::move(channel_id), std::move(message_id)});
 }
 
 async::awaitable<void> auto_delete_task(TaskFrame frame, std::string channel_id, std::string message_id) {

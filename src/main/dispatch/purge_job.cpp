@@ -40,12 +40,20 @@ struct Found {
   std::optional<Error> error;    // why the search broke off, when it did
 };
 
-// The search ends at the first page without own hits or after the page at the last offset.
-async::awaitable<Found> find_own_messages(const rest::Rest& rest, const std::string& channel_id,
-                                          const std::string& me_id) {
+// The search ends at the first page without own hits or after the page at the last offset. The
+// job's popup and panel are told while a page waits for the service's index, and when it came.
+async::awaitable<Found> find_own_messages(const TaskFrame& frame, const std::string& channel_id,
+                                          const std::string& me_id, const std::string& job_id) {
   Found found;
   for (std::uint32_t offset = 0; offset <= last_search_offset; offset += search_step) {
-    auto page = co_await rest::search_my_messages(rest.clone(), channel_id, me_id, offset);
+    bool waited = false;
+    const auto waiting = [&](int wait) {
+      waited = true;
+      frame.report(AppEvent::JobIndexWait{job_id, static_cast<std::uint32_t>(wait),
+                                          static_cast<std::uint32_t>(rest::search_unready_repeats)});
+    };
+    auto page = co_await rest::search_my_messages(frame.rest.clone(), channel_id, me_id, offset, waiting);
+    if (waited) frame.report(AppEvent::JobIndexWait{job_id, 0, 0});
     if (!page) {
       found.error = std::move(page).error();
       break;
@@ -74,7 +82,7 @@ std::vector<const Failed*> real_failures(const std::vector<Failed>& failed, cons
 Error search_failure(const Error& error) {
   const auto& chain = error.messages();
   const auto message = [&](std::size_t i) { return i == 0 ? fmt::format("search: {}", chain[0]) : chain[i]; };
-  Error out(message(chain.size() - 1));
+  Error out(message(chain.size() - 1), error.innermost());
   for (std::size_t i = chain.size() - 1; i-- > 0;) out.context(message(i));
   return out;
 }
@@ -84,7 +92,7 @@ Error search_failure(const Error& error) {
 void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearMessages clear) {
   std::string job_id = generate_nonce();
   app::Job job{job_id, app::JobKind::ClearMessages{clear.channel_id, channel_label(app, clear.channel_id)},
-               app::JobStatus::Running{}, std::chrono::system_clock::now(), 0, 0};
+               app::JobStatus::Running{}, std::chrono::system_clock::now(), 0, 0, std::nullopt};
   app.jobs.insert_or_assign(job_id, std::move(job));
   app.foreground_job = job_id;
   std::string me_id = app.me ? app.me->id : std::string();
@@ -92,7 +100,7 @@ void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearM
 }
 
 async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::string me_id, std::string job_id) {
-  Found found = co_await find_own_messages(frame.rest, channel_id, me_id);
+  Found found = co_await find_own_messages(frame, channel_id, me_id, job_id);
   if (found.error && found.ids.empty()) {
     frame.report(AppEvent::JobDone{search_failure(*found.error), job_id});
     co_return;
@@ -115,7 +123,7 @@ async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::
   Status result;
   if (const auto failures = real_failures(failed, deleted); !failures.empty()) {
     // The first failure's innermost cause says why: the service's reason where it gave one.
-    const std::string& why = failures.front()->error.messages().back();
+    const std::string& why = failures.front()->error.innermost();
     result = Error(fmt::format("{} of {} deletions failed — {}", count_of(failures.size()), done, why));
   } else if (found.error) {
     result = search_failure(*found.error);

@@ -11,7 +11,7 @@ namespace {
 
 async::awaitable<void> guild_info_task(TaskFrame frame, std::string guild_id) {
   auto result = co_await rest::guild_info(frame.rest, guild_id);
-  frame.report(AppEvent::GuildInfoLoaded{outer_text(std::move(result)), std::move(guild_id)});
+  frame.report(AppEvent::GuildInfoLoaded{std::move(result), std::move(guild_id)});
 }
 
 async::awaitable<void> join_task(TaskFrame frame, std::string code) {
@@ -26,7 +26,7 @@ async::awaitable<void> join_task(TaskFrame frame, std::string code) {
 
 async::awaitable<void> leave_task(TaskFrame frame, std::string guild_id) {
   auto result = co_await rest::leave_guild(frame.rest, guild_id);
-  frame.report(AppEvent::GuildLeft{outer_text(std::move(result)), std::move(guild_id)});
+  frame.report(AppEvent::GuildLeft{std::move(result), std::move(guild_id)});
 }
 
 async::awaitable<void> create_channel_task(TaskFrame frame, std::string guild_id, std::string name,

@@ -16,27 +16,27 @@ async::awaitable<void> profile_task(TaskFrame frame, std::string user_id) {
 
 async::awaitable<void> note_task(TaskFrame frame, std::string user_id) {
   auto result = co_await rest::get_note(frame.rest, user_id);
-  frame.report(AppEvent::NoteLoaded{std::move(user_id), outer_text(std::move(result))});
+  frame.report(AppEvent::NoteLoaded{std::move(user_id), std::move(result)});
 }
 
 async::awaitable<void> save_note_task(TaskFrame frame, std::string user_id, std::string note) {
   auto result = co_await rest::set_note(frame.rest, user_id, std::move(note));
-  frame.report(AppEvent::NoteSaved{outer_text(std::move(result)), std::move(user_id)});
+  frame.report(AppEvent::NoteSaved{std::move(result), std::move(user_id)});
 }
 
 async::awaitable<void> dm_task(TaskFrame frame, std::string user_id) {
   auto result = co_await rest::create_dm(frame.rest, std::move(user_id));
-  frame.report(AppEvent::DmOpened{outer_text(std::move(result))});
+  frame.report(AppEvent::DmOpened{std::move(result)});
 }
 
 async::awaitable<void> block_task(TaskFrame frame, std::string user_id) {
   auto result = co_await rest::block_user(frame.rest, user_id);
-  frame.report(AppEvent::UserBlocked{outer_text(std::move(result)), std::move(user_id)});
+  frame.report(AppEvent::UserBlocked{std::move(result), std::move(user_id)});
 }
 
 async::awaitable<void> unfriend_task(TaskFrame frame, std::string user_id) {
   auto result = co_await rest::unfriend(frame.rest, user_id);
-  frame.report(AppEvent::Unfriended{outer_text(std::move(result)), std::move(user_id)});
+  frame.report(AppEvent::Unfriended{std::move(result), std::move(user_id)});
 }
 
 // The open popup shows a request of its own in flight.

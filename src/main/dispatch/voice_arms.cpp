@@ -22,7 +22,7 @@ void tell_call(Session& session, voice::VoiceCommand command) {
 
 async::awaitable<void> ring_task(TaskFrame frame, std::string channel_id) {
   Status rung = co_await rest::ring_call(frame.rest, channel_id);
-  frame.report(AppEvent::CallRung{rung ? Status{} : rung.error().outer_only(), std::move(channel_id)});
+  frame.report(AppEvent::CallRung{std::move(rung), std::move(channel_id)});
 }
 
 }  // namespace

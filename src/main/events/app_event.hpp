@@ -30,10 +30,8 @@ inline constexpr std::uint32_t message_page_size = 50;
 inline constexpr std::chrono::seconds echo_wait{30};
 
 // The report of one background operation of an account session, applied to that session by
-// `apply_event_inner`. A failed result or outcome carries only the outermost message of its
-// error, which is the text the status notices show, except where a popup shows the failure
-// (InviteJoined, ChannelCreated, ProfileLoaded, GroupCreated, RecipientsAdded, ForumThreads,
-// JobDone): those carry the whole chain, which the popup wraps; a notice still shows the outer.
+// `apply_event_inner`. A failed result or outcome carries its whole error: a status notice leads
+// with its innermost cause, a popup that asked wraps the whole chain.
 struct AppEvent {
   template <class T>
   using Fetched = Result<T>;
@@ -140,6 +138,13 @@ struct AppEvent {
     std::string job_id;
     std::uint32_t count = 0;  // deleted so far
   };
+  // The job's search waits for the service's index to be built: wait number `wait` of `of`;
+  // `wait` 0 once a page has come.
+  struct JobIndexWait {
+    std::string job_id;
+    std::uint32_t wait = 0;
+    std::uint32_t of = 0;
+  };
   struct JobDone {
     Outcome result;
     std::string job_id;
@@ -170,7 +175,7 @@ struct AppEvent {
                             GuildInfoLoaded, ProfileLoaded, DmOpened, NoteLoaded, NoteSaved,
                             UserBlocked, MessageEdited, MessageDeleted, AutoDeleted, InviteJoined, GroupCreated,
                             RecipientsAdded, OlderMessages, GuildLeft, ChannelClosed, Unfriended,
-                            JobTotal, JobProgress, JobDone, ForumThreads, ChannelCreated,
+                            JobTotal, JobProgress, JobIndexWait, JobDone, ForumThreads, ChannelCreated,
                             ImageDecoded, Voice, CallRung, RateLimited>;
 
   template <app::alternative_of<Kind> Payload>

@@ -75,12 +75,12 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
-  std::vector<std::string> failures, chains;  // the notice's outer texts, the picker's whole chains
+  std::vector<std::string> failures, chains;  // the notice's innermost causes, the picker's whole chains
   for (const auto& [user_id, outcome] : event.results) {
     if (outcome) {
       add_recipient(app, event.channel_id, user_id);
     } else {
-      failures.push_back(outcome.error().outer());
+      failures.push_back(outcome.error().innermost());
       chains.push_back(outcome.error().chain());
     }
   }

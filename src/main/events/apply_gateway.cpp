@@ -143,7 +143,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    // Never reconnected: the session goes on with REST requests only, and the
                    // status bar says so until a notice-proof end (gateway_down).
                    app.gateway_down = true;
-                   app.status = fmt::format("gateway: {}", failed.error);
+                   app.status = failure_notice("gateway", failed.error);
                  },
              },
              event.kind);

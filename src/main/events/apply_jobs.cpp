@@ -11,7 +11,10 @@ app::Job* find_job(app::App& app, std::string_view job_id) {
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::JobTotal event) {
-  if (app::Job* job = find_job(app, event.job_id)) job->total = event.count;
+  if (app::Job* job = find_job(app, event.job_id)) {
+    job->total = event.count;
+    job->index_wait.reset();  // the search is over
+  }
   return {};
 }
 
@@ -20,9 +23,18 @@ FollowUp apply(app::App& app, AppEvent::JobProgress event) {
   return {};
 }
 
+FollowUp apply(app::App& app, AppEvent::JobIndexWait event) {
+  app::Job* job = find_job(app, event.job_id);
+  if (!job) return {};
+  if (event.wait == 0) job->index_wait.reset();
+  else job->index_wait = app::IndexWait{event.wait, event.of};
+  return {};
+}
+
 FollowUp apply(app::App& app, AppEvent::JobDone event) {
   app::Job* job = find_job(app, event.job_id);
   if (!job) return {};
+  job->index_wait.reset();
   if (event.result) {
     job->status = app::JobStatus::Done{};
   } else {

@@ -141,8 +141,11 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
   app.loading_messages.erase(event.channel_id);
   if (!event.result) {
     app.status = failure_notice("messages", event.result.error());
+    // The pane says so too: the notice soon gives way, and a channel never loaded would look empty.
+    app.load_failures.insert_or_assign(std::move(event.channel_id), event.result.error().innermost());
     return {};
   }
+  app.load_failures.erase(event.channel_id);
   Page& page = *event.result;
   const bool full = page.size() >= event.asked;
   // A server may answer with far more than was asked for; every key of the channel would walk

@@ -130,7 +130,7 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   } else {
     failed.refused = std::move(outcome.reason);
   }
-  app.status = failure_notice("delete", Error(std::move(outcome.error)));
+  app.status = failure_notice("delete", outcome.error.value_or(Error("failed")));
   return {};
 }
 

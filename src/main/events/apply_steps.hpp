@@ -12,6 +12,7 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "app/message_id_order.hpp"
+#include "app/notice.hpp"
 #include "main/events/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
@@ -61,6 +62,7 @@ FollowUp apply(app::App& app, AppEvent::UserBlocked event);
 // Jobs and images: apply_jobs.cpp.
 FollowUp apply(app::App& app, AppEvent::JobTotal event);
 FollowUp apply(app::App& app, AppEvent::JobProgress event);
+FollowUp apply(app::App& app, AppEvent::JobIndexWait event);
 FollowUp apply(app::App& app, AppEvent::JobDone event);
 FollowUp apply(app::App& app, AppEvent::ImageDecoded event);
 
@@ -76,8 +78,8 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 // landed, the oldest by id leaving first.
 inline constexpr std::size_t kept_messages_cap = 500;
 
-// "{what}: {the error's text}", the form of every failure notice: failure_notice.cpp.
-std::string failure_notice(std::string_view what, const Error& error);
+// "{what}: {innermost cause}", the form of every failure notice.
+using app::failure_notice;
 
 // The stored message lists: stored_messages.cpp.
 

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "app/notice.hpp"
 #include "main/events/apply_live.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -55,7 +56,7 @@ void apply_voice(Session& session, VoiceEvent event) {
                    }
                  },
                  [&](VoiceEvent::Failed& failed) {
-                   modal.state = app::VoiceConnState::Failed{std::move(failed.error)};
+                   modal.state = app::VoiceConnState::Failed{app::call_failure(failed.error)};
                    stop_running_call(session);
                  },
              },

@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <fmt/format.h>
-
+#include "app/notice.hpp"
 #include "main/dispatch/task_handle.hpp"
 #include "main/loop/app_loop.hpp"
 #include "main/startup/add_account.hpp"
@@ -80,6 +79,10 @@ void AppLoop::switch_to(std::size_t index) {
                                  : std::exchange(shown().app.status, std::string(signing_in));
   awaited_ = Awaited{account.user_id, std::move(covered)};
   if (!starting_.try_emplace(account.user_id).second) return;  // already on its way
+  spawn_start(account);
+}
+
+void AppLoop::spawn_start(const vault::Account& account) {
   TaskHandle::spawn(seams_.workers,
                     deliver_start(account.user_id, seams_.start_session(account.clone(), tx_), started_tx_));
 }
@@ -91,7 +94,7 @@ void AppLoop::on_started(StartedSession started) {
   const bool awaited = awaited_ && awaited_->user_id == started.key;
   if (!started.session) {
     if (awaited) awaited_.reset();
-    shown().app.status = fmt::format("session: {}", started.session.error().outer());
+    app::show_failure(shown().app, app::failure_notice("session", started.session.error()), seams_.now());
     return;
   }
   sessions_.emplace(started.key, std::move(*started.session));
@@ -122,7 +125,7 @@ async::awaitable<void> AppLoop::add_account() {
   accounts_.push_back((*added)->clone());
   if (!master_password_) co_return;
   if (Status saved = seams_.save_accounts(master_password_->view(), vault::AddAccount{std::move(**added)}); !saved)
-    shown().app.status = fmt::format("save failed: {}", saved.error().chain());
+    shown().app.status = app::failure_notice("save failed", saved.error());
 }
 
 }  // namespace kestrel::main

@@ -50,7 +50,9 @@ class AppLoop {
 
  private:
   // The pass (loop.cpp).
-  async::awaitable<Status> start();
+  // Starts the first session and opens the terminal's events; what the loop ends with instead
+  // (a failure, or a stop signal while the session started), if anything.
+  async::awaitable<std::optional<Status>> start();
   Status redraw();
   // Takes the input of whichever source gave one in `selected`; a result once the loop is to end.
   // Plain calls, not coroutines, so a key costs no coroutine frames: the one input that needs to
@@ -78,6 +80,8 @@ class AppLoop {
   void on_quick_switch_key(QuickDirection direction);
   void commit_quick_switch();
   void switch_to(std::size_t index);
+  // Starts the account's session on the workers; its outcome comes on `started_rx_`.
+  void spawn_start(const vault::Account& account);
   void on_started(StartedSession started);
   void show(const std::string& user_id);
   async::awaitable<void> add_account();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/notice.hpp"
 #include "main/loop/image_pass.hpp"
 #include "main/loop/pass_rules.hpp"
 #include "main/process/memory.hpp"
@@ -22,18 +23,28 @@ constexpr std::size_t burst_inputs = 256;
 
 }  // namespace
 
-async::awaitable<Status> AppLoop::start() {
+// The first session starts on the workers while the loop watches the stop flag, so a stop
+// signal during the start (an own-user request that does not come back) ends the program as
+// cleanly as it would later. Nothing to end with once the session is stored.
+async::awaitable<std::optional<Status>> AppLoop::start() {
   const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                     [&](const vault::Account& a) { return a.user_id == active_; });
   if (account == accounts_.end()) co_return Error("no account with the user id to show first");
-  auto session = co_await seams_.start_session(account->clone(), tx_);
-  if (!session) co_return std::move(session).error();
-  sessions_.emplace(account->user_id, std::move(*session));
   auto events = seams_.open_events();
   if (!events) co_return std::move(events).error();
   events_ = std::move(*events);
+  const async::StopFlag& stop = events_->stop();
+  spawn_start(*account);
+  std::optional<StartedSession> started;
+  while (!started) {
+    if (stop.raised()) co_return Status{};
+    started = started_rx_.try_recv();
+    if (!started) co_await async::wait_ready(stop, started_rx_);
+  }
+  if (!started->session) co_return std::move(started->session).error();
+  sessions_.emplace(std::move(started->key), std::move(*started->session));
   dirty_ = true;
-  co_return Status{};
+  co_return std::nullopt;
 }
 
 // A pass waits for an input, then takes every input already waiting, until none is left or
@@ -41,7 +52,7 @@ async::awaitable<Status> AppLoop::start() {
 // per key or event. The stop flag is looked at before each input, so a stop is acted on at once
 // whatever is queued. A started session comes first, so the events its start queued find it.
 async::awaitable<Status> AppLoop::run() {
-  if (auto started = co_await start(); !started) co_return started;
+  if (auto ended = co_await start()) co_return std::move(*ended);
   const async::StopFlag& stop = events_->stop();
   for (;;) {
     if (dirty_)
@@ -124,6 +135,7 @@ void AppLoop::on_key(const term::KeyEvent& key) {
   dirty_ = true;
   if (on_switching_key(key)) return;
   Session& session = shown();
+  app::release_notice(session.app);  // the person acts: a failure shown so far has been seen
   app::Action action = seams_.handle_key(session.app, key);
   if (std::holds_alternative<app::Action::SwitchSession>(action.kind)) {
     switcher_ = position_of(accounts_, active_);
@@ -157,7 +169,7 @@ void AppLoop::on_session_event(LoopEvent::Session event) {
   if (found == sessions_.end()) return;
   Session& session = found->second;
   std::optional<app::Action> follow_up;
-  seams_.apply_event(session, follow_up, std::move(event.event));
+  seams_.apply_event(session, follow_up, std::move(event.event), seams_.now());
   image_pass_due_.insert(event.key);
   if (follow_up) seams_.dispatch(session, tx_, std::move(*follow_up));
   if (event.key == active_) dirty_ = true;

@@ -34,7 +34,9 @@ struct LoopSeams {
   std::function<app::Action(app::App&, const term::KeyEvent&)> handle_key;
   std::function<void(app::App&, const term::PasteEvent&)> handle_paste;
   std::function<void(Session&, LoopTx, app::Action)> dispatch;
-  std::function<void(Session&, std::optional<app::Action>&, AppEvent)> apply_event;
+  // Applies the event at the moment given (the loop's `now`).
+  std::function<void(Session&, std::optional<app::Action>&, AppEvent, std::chrono::steady_clock::time_point)>
+      apply_event;
   std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
   // Starts the ticker (ticker.hpp), which follows the plans the loop sends after its passes.
   std::function<void(LoopTx, TickPlanRx)> start_ticker;

@@ -18,12 +18,12 @@ using async::awaitable;
 
 awaitable<void> guild_list_task(TaskFrame frame) {
   auto guilds = co_await rest::guilds(frame.rest);
-  frame.report(AppEvent::GuildsLoaded{outer_text(std::move(guilds))});
+  frame.report(AppEvent::GuildsLoaded{std::move(guilds)});
 }
 
 awaitable<void> dm_list_task(TaskFrame frame) {
   auto dms = co_await rest::dms(frame.rest);
-  frame.report(AppEvent::DmsLoaded{outer_text(std::move(dms))});
+  frame.report(AppEvent::DmsLoaded{std::move(dms)});
 }
 
 // Carries each element of `input`, in order and wrapped as `Wrap`, onto the main loop's

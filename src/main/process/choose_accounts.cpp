@@ -1,6 +1,5 @@
 #include "main/process/choose_accounts.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -59,20 +58,11 @@ async::awaitable<Result<std::optional<Chosen>>> from_dialogs(tui::Surface& surfa
   auto booted = co_await boot(context);
   if (!booted) co_return std::move(booted).error();
   if (!*booted) co_return std::nullopt;
+  // The chosen account's own user came with it, from its sign-in or from the first run's
+  // add-account dialog: the session starts without asking the service again.
   BootResult& result = **booted;
-  Chosen chosen{std::move(result.accounts), std::move(result.user_id), std::move(result.password),
-                std::move(result.me), std::move(result.store)};
-  if (chosen.me) co_return chosen;
-  // A first run's add-account dialog read it long before: asked again, where a stop signal is
-  // still noticed, rather than in the session's start.
-  const auto account = std::find_if(chosen.accounts.begin(), chosen.accounts.end(),
-                                    [&](const vault::Account& a) { return a.user_id == chosen.user_id; });
-  if (account == chosen.accounts.end()) co_return chosen;  // the main loop reports it
-  auto me = co_await own_user(account->token, context);
-  if (!me) co_return std::move(me).error();
-  if (!*me) co_return std::nullopt;
-  chosen.me = std::move(*me);
-  co_return chosen;
+  co_return Chosen{std::move(result.accounts), std::move(result.user_id), std::move(result.password),
+                   std::move(result.me), std::move(result.store)};
 }
 
 }  // namespace

@@ -60,9 +60,10 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
   seams.dispatch = [workers = runtime.workers](Session& session, LoopTx tx, app::Action action) {
     dispatch(session, tx, std::move(action), workers);
   };
-  seams.apply_event = [](Session& session, std::optional<app::Action>& out, AppEvent event) {
+  seams.apply_event = [](Session& session, std::optional<app::Action>& out, AppEvent event,
+                         std::chrono::steady_clock::time_point now) {
     const bool large = frees_a_large_reply(event);
-    apply_event_inner(out, session, std::move(event));
+    apply_event_inner(out, session, std::move(event), now);
     if (large) return_freed_memory();
   };
   seams.open_events = open_terminal_events;

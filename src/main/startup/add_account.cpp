@@ -32,16 +32,17 @@ void draw_add(tui::Frame& frame, const AddState& state) {
                {text::scalar_count(state.token.view()), state.label, verified, state.focus == AddState::Field::Token});
 }
 
-vault::Account finished_account(const AddState& state) {
+AddedAccount finished_account(const AddState& state) {
   const types::User& user = *state.verified;
   std::string label(text::trim(state.label));
   if (label.empty()) label = user.display_name();
-  return vault::Account{std::move(label), user.id, user.username, std::string(text::trim(state.token.view()))};
+  return {vault::Account{std::move(label), user.id, user.username, std::string(text::trim(state.token.view()))},
+          user};
 }
 
 // A key of the form; Enter on the token starts its check on the workers, which answer on `results`.
-Turn<vault::Account> add_key(AddState& state, const term::KeyEvent& key, DialogContext& context,
-                             const async::Sender<TokenCheckResult>& results) {
+Turn<AddedAccount> add_key(AddState& state, const term::KeyEvent& key, DialogContext& context,
+                           const async::Sender<TokenCheckResult>& results) {
   if (input::closes_form(key)) return Quit{};
   if (state.form.busy) return Stay{false};
   const bool on_token = state.focus == AddState::Field::Token;
@@ -61,7 +62,7 @@ Turn<vault::Account> add_key(AddState& state, const term::KeyEvent& key, DialogC
   return Stay{};
 }
 
-Turn<vault::Account> on_result(AddState& state, TokenCheckResult result) {
+Turn<AddedAccount> on_result(AddState& state, TokenCheckResult result) {
   if (!result) {
     // Told by the status, shown with every cause the form can wrap.
     const bool refused = result.error().outer().find("401") != std::string::npos;
@@ -78,7 +79,7 @@ Turn<vault::Account> on_result(AddState& state, TokenCheckResult result) {
 
 }  // namespace
 
-async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context) {
+async::awaitable<Result<std::optional<AddedAccount>>> add_verified_account(DialogContext& context) {
   AddState state;
   auto [results_tx, results] = async::make_queue<TokenCheckResult>();
   const auto on_key = [&](AddState& s, const term::KeyEvent& key) { return add_key(s, key, context, results_tx); };
@@ -87,8 +88,15 @@ async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(Dialo
     if (s.focus == AddState::Field::Token) paste_into_field(s.form, s.token, text);
     else paste_into_field(s.form, s.label, text);
   };
-  co_return co_await run_dialog<vault::Account>(context, state, draw_add, on_key, on_results(results, on_result),
-                                                on_paste);
+  co_return co_await run_dialog<AddedAccount>(context, state, draw_add, on_key, on_results(results, on_result),
+                                              on_paste);
+}
+
+async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context) {
+  auto added = co_await add_verified_account(context);
+  if (!added) co_return std::move(added).error();
+  if (!*added) co_return std::nullopt;
+  co_return std::move((*added)->account);
 }
 
 std::string already_added_notice(const vault::Account& account) { return "already added: @" + account.username; }

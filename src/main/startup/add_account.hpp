@@ -5,6 +5,7 @@
 
 #include "main/startup/dialog_loop.hpp"
 #include "platform/error/result.hpp"
+#include "types/user.hpp"
 #include "vault/account.hpp"
 
 namespace kestrel::main {
@@ -13,6 +14,15 @@ namespace kestrel::main {
 // cancels or the event stream ends; an error when drawing or reading the terminal fails. It
 // saves nothing: each caller decides what to do with the account.
 async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(DialogContext& context);
+
+// An account the dialog made, with the own user its token check read.
+struct AddedAccount {
+  vault::Account account;
+  types::User me;
+};
+// The same dialog, giving the own user too: whoever starts the account's session at once needs
+// not ask the service again.
+async::awaitable<Result<std::optional<AddedAccount>>> add_verified_account(DialogContext& context);
 
 // What the picker and the switcher say when the added account is one listed already, which they
 // drop: "already added: @{username}".

@@ -59,19 +59,22 @@ async::awaitable<Booted> first_run(DialogContext& context) {
   auto password = co_await new_password_screen(context);
   if (!password) co_return std::move(password).error();
   if (!*password) co_return std::nullopt;
-  auto added = co_await add_account_screen(context);
+  // The dialog's own check verified the token: the session starts with the user it read, and no
+  // signing-in box follows.
+  auto added = co_await add_verified_account(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return std::nullopt;
-  std::string user_id = (*added)->user_id;
-  std::vector<vault::Account> accounts{(*added)->clone()};
+  std::string user_id = (*added)->account.user_id;
+  std::vector<vault::Account> accounts{(*added)->account.clone()};
   vault::Vault store;
-  if (auto saved = store.save((*password)->view(), vault::AddAccount{std::move(**added)})) {
+  if (auto saved = store.save((*password)->view(), vault::AddAccount{std::move((*added)->account)})) {
     accounts = std::move(*saved);
   } else {
     std::string said;  // the account goes on unsaved for this run
     if (Status told = co_await say_save_failed(context, saved.error(), said); !told) co_return std::move(told).error();
   }
-  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::nullopt, std::move(store)};
+  co_return BootResult{std::move(accounts), std::move(user_id), std::move(**password), std::move((*added)->me),
+                       std::move(store)};
 }
 
 // Adds an account from the picker, or to an empty list, and saves it; an account listed already

@@ -22,7 +22,7 @@ struct BootResult {
   std::vector<vault::Account> accounts;
   std::string user_id;
   crypto::SecretText password;
-  std::optional<types::User> me;  // the chosen account's own user, when its sign-in read it
+  std::optional<types::User> me;  // the chosen account's own user, as its sign-in or the first run read it
   vault::Vault store;
 };
 

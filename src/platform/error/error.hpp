@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace kestrel {
 class Error {
  public:
   explicit Error(std::string message) { messages_.push_back(std::move(message)); }
+  // A failure whose message is no cause a person takes in at a glance (a sentence that names a
+  // URL): `reason` is what `innermost` gives in its place ("500 Internal Server Error").
+  Error(std::string message, std::string reason) : reason_(std::move(reason)) {
+    messages_.push_back(std::move(message));
+  }
 
   // Wraps the error in one more, outer, message.
   Error& context(std::string outer) & {
@@ -25,18 +31,24 @@ class Error {
   // The outermost message: what a status notice or a task's event shows.
   const std::string& outer() const { return messages_.front(); }
 
+  // What a person is told first: the innermost cause, which outer messages only place. The
+  // innermost message, or the reason the error was made with.
+  const std::string& innermost() const { return reason_ ? *reason_ : messages_.back(); }
+
   // Every message, outermost first, joined by ": ": what the fatal error line shows.
   std::string chain() const;
 
   const std::vector<std::string>& messages() const { return messages_; }
 
   // The same failure reduced to its outermost message, as a task reports it.
-  Error outer_only() const { return Error(outer()); }
+  // An error of one message keeps its reason.
+  Error outer_only() const { return messages_.size() == 1 ? *this : Error(outer()); }
 
   friend bool operator==(const Error&, const Error&) = default;
 
  private:
   std::vector<std::string> messages_;  // never empty
+  std::optional<std::string> reason_;   // of the innermost message, when it is no such cause itself
 };
 
 }  // namespace kestrel

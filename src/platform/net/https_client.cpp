@@ -23,6 +23,7 @@
 
 #include "platform/async/detached.hpp"
 #include "platform/net/reply_head.hpp"
+#include "platform/net/system_reason.hpp"
 #include "platform/net/url.hpp"
 
 namespace kestrel::net {
@@ -106,7 +107,7 @@ bool unusable(Connection& c) {
 awaitable<Result<std::vector<std::string>>> system_lookup(std::string host) {
   tcp::resolver resolver(co_await asio::this_coro::executor);
   auto [error, results] = co_await resolver.async_resolve(host, "", tuple_awaitable);
-  if (error) co_return Error(error.message());
+  if (error) co_return Error(system_reason(error));
   std::vector<std::string> addresses;
   for (const auto& entry : results) addresses.push_back(entry.endpoint().address().to_string());
   co_return addresses;
@@ -150,7 +151,7 @@ awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, 
 
 // A failed TLS handshake, with the reason the peer's certificate was refused when it was.
 Error handshake_failure(Connection& c, const error_code& error) {
-  auto failure = Error(error.message());
+  auto failure = Error(system_reason(error));
   if (auto reason = verify_failure(c.stream.native_handle())) failure = Error(std::move(*reason)).context(failure.outer());
   return failure;
 }
@@ -174,9 +175,9 @@ awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target
   layer.expires_at(deadline);
   auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
   (void)endpoint;
-  if (connect_error) co_return Error(connect_error.message());
+  if (connect_error) co_return Error(system_reason(connect_error));
   if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
-    co_return Error(make_error_code(boost::system::errc::invalid_argument).message());  // never unverified
+    co_return Error(system_reason(make_error_code(boost::system::errc::invalid_argument)));  // never unverified
   }
   auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
   layer.expires_never();
@@ -232,7 +233,7 @@ awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration i
 // A body that stopped before its declared length says how far it got: the bytes that came are
 // not the body, and nothing may be read from them.
 Error body_failure(const error_code& error, const Parser& parser) {
-  Error failure(error.message());
+  Error failure(system_reason(error));
   const auto declared = parser.content_length();
   if (error == http::error::body_limit || !declared) return failure;
   return failure.context(fmt::format("body ended after {} of {} bytes", parser.get().body().size(), *declared));
@@ -372,20 +373,20 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       // arrives; that is no answer to this request, so one that is safe to repeat goes once
       // more on a fresh connection. The server may still have acted on it before closing.
       const bool stale = reused && !exchange.response_began && exchange.error != beast::error::timeout;
-      if (stale && !may_repeat) co_return sending_error(request.url, exchange.error.message());
+      if (stale && !may_repeat) co_return sending_error(request.url, system_reason(exchange.error));
       if (stale) {
         c.reset();
         reused = false;
         continue;
       }
-      co_return sending_error(request.url, exchange.error.message());
+      co_return sending_error(request.url, system_reason(exchange.error));
     }
     if (auto role = reply_role(parser->get().result_int(), upgrade_asked); !role) {
       co_return sending_error(request.url, std::move(role).error());
     }
     if (auto error = parse_buffered(c->buffer, *parser)) {
       co_return Response(parser->get().result_int(), copy_headers(parser->get().base()), request.url,
-                         std::make_unique<FailedBody>(error.message()));
+                         std::make_unique<FailedBody>(system_reason(error)));
     }
     const auto& header = parser->get();
     Headers headers = copy_headers(header.base());

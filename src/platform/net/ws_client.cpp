@@ -21,6 +21,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "platform/async/detached.hpp"
+#include "platform/net/system_reason.hpp"
 namespace kestrel::net {
 namespace {
 
@@ -54,9 +55,8 @@ HostPort split_host(const std::string& host) {
   return {host.substr(0, colon), host.substr(colon + 1)};
 }
 
-Error failure(const char* step, const boost::system::error_code& ec) {
-  return Error(std::string(step) + ": " + ec.message());
-}
+// The step that failed, over the system's reason: "connect: connection refused".
+Error failure(const char* step, const boost::system::error_code& ec) { return Error(system_reason(ec)).context(step); }
 
 using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
@@ -204,11 +204,9 @@ asio::awaitable<Result<WsConnection>> connect_on_strand(std::shared_ptr<Connecti
   tcp_layer.expires_after(step_limit);
   auto [tls_ec] = co_await tls_layer.async_handshake(asio::ssl::stream_base::client, as_result);
   if (tls_ec) {
-    auto refused = failure("TLS handshake", tls_ec);
-    if (auto reason = verify_failure(tls_layer.native_handle())) {
-      co_return Error(std::move(*reason)).context(refused.outer());
-    }
-    co_return refused;
+    Error refused(system_reason(tls_ec));
+    if (auto reason = verify_failure(tls_layer.native_handle())) refused = Error(std::move(*reason)).context(refused.outer());
+    co_return std::move(refused).context("TLS handshake");
   }
 
   // From here the WebSocket's own timer guards the opening handshake; reading stays unbounded.

@@ -122,8 +122,7 @@ TEST_F(EditDelete, ARefusedDeletePutsTheMessageBackWhereItStood) {
   apply(app, std::get<AppEvent::MessageDeleted>(std::move(events.at(0).kind)));
   EXPECT_EQ(contents(), (std::vector<std::string>{"older page", "zero", "old", "old twin", "two", "new"}));
   EXPECT_TRUE(app.messages_by_channel["8"][2].failed) << "the copies come back as they were";
-  EXPECT_EQ(app.status, "delete: HTTP status client error (403 Forbidden) for url (" + std::string(rest::testing::base) +
-                            "/channels/8/messages/1)");
+  EXPECT_EQ(app.status, "delete: Missing Permissions (50013)");
   EXPECT_TRUE(app.deleting.empty());
 
   // A delete that went through forgets them.

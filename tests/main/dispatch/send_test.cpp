@@ -116,7 +116,8 @@ TEST_F(Send, SendingShowsUntilTheLastOfOverlappingSendsIsAnswered) {
   EXPECT_FALSE(app.sending) << "never below none";
 }
 
-TEST_F(Send, FailuresComeBackAsTheOutermostText) {
+// The whole error comes back: the notice leads with its innermost cause.
+TEST_F(Send, FailuresComeBackWhole) {
   struct Case {
     const char* name;
     rest::testing::Canned reply;
@@ -125,7 +126,8 @@ TEST_F(Send, FailuresComeBackAsTheOutermostText) {
       {"server error", {500, {}, "{}"},
        "HTTP status server error (500 Internal Server Error) for url (" + std::string(rest::testing::base) +
            "/channels/10/messages)"},
-      {"a redirect that is not a message", {302, {}, "<html>"}, "send message"},
+      {"a redirect that is not a message", {302, {}, "<html>"},
+       "send message: error decoding response body: syntax error at line 1 column 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +156,7 @@ TEST_F(Send, APostTakenWithAnUnreadableAnswerIsGivenTimeForItsEcho) {
     const auto& sent = std::get<AppEvent::MessageSent>(events[0].kind);
     EXPECT_TRUE(sent.posted_unread);
     ASSERT_FALSE(sent.result);
-    EXPECT_EQ(sent.result.error().chain(), "send message");
+    EXPECT_EQ(sent.result.error().outer(), "send message");
     EXPECT_EQ(time.slept, std::vector<rest::testing::Duration>{echo_wait});
     const auto& gave_up = std::get<AppEvent::SendUnconfirmed>(events[1].kind);
     EXPECT_EQ(gave_up.channel_id, "10");

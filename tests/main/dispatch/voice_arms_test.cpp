@@ -106,8 +106,8 @@ TEST(VoiceArms, RingReportsItsOutcomeForTheChannel) {
   const auto& rung = std::get<AppEvent::CallRung>(events[1].kind);
   EXPECT_EQ(rung.channel_id, "d1");
   ASSERT_FALSE(rung.result);
-  EXPECT_EQ(rung.result.error().messages().size(), 1u);  // the client's own text, nothing around it
   EXPECT_NE(rung.result.error().outer().find("403"), std::string::npos);
+  EXPECT_EQ(rung.result.error().innermost(), "Missing Access") << "the whole error travels";
 
   Rig ok;
   ok.f.app().loaded_channels.insert("d1");

@@ -87,8 +87,8 @@ TEST(Groups, ClosingRemovesTheChannelForGoodAndAReopenedOneLoads) {
     std::string notice;
   } cases[] = {
       {"closed", "d", fake::Reply::json(200, R"({"id": "d", "type": 1})"), "channel closed"},
-      {"refused", "d", status(500), "close: HTTP status server error (500 Internal Server Error) for url ({origin}/channels/d)"},
-      {"not listed", "other", status(404), "close: HTTP status client error (404 Not Found) for url ({origin}/channels/other)"},
+      {"refused", "d", status(500), "close: no (0)"},  // the service's reason, as the fake gives it
+      {"not listed", "other", fake::Reply::json(404, "{}"), "close: 404 Not Found"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,6 +58,10 @@ Outcome outcome_of(const std::vector<AppEvent>& events, const std::string& job_i
                      EXPECT_TRUE(out.total) << "progress before the total";
                      out.progress.push_back(e.count);
                    },
+                   [&](const AppEvent::JobIndexWait& e) {
+                     EXPECT_EQ(e.job_id, job_id);
+                     EXPECT_FALSE(out.total) << "a wait for the index after the search";
+                   },
                    [&](const AppEvent::JobDone& e) {
                      EXPECT_EQ(e.job_id, job_id);
                      out.end = e.result ? "done" : e.result.error().outer();
@@ -90,9 +94,21 @@ struct Purge : ServiceRig {
   // The job's events after running it to its end.
   Outcome purge(const std::string& me) {
     start(purge_task(frame(), "c", me, "job1"));
-    return outcome_of(run(), "job1");
+    events = run();
+    return outcome_of(events, "job1");
+  }
+  // What the job told of its waits for the search index, in order: each wait's number "k of n",
+  // "ready" once the page came.
+  std::vector<std::string> index_waits() const {
+    std::vector<std::string> out;
+    for (const auto& event : events) {
+      if (const auto* wait = std::get_if<AppEvent::JobIndexWait>(&event.kind))
+        out.push_back(wait->wait == 0 ? "ready" : fmt::format("{} of {}", wait->wait, wait->of));
+    }
+    return out;
   }
 
+  std::vector<AppEvent> events;
   InFlight in_flight;
 };
 
@@ -147,7 +163,7 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
        {{0, page({mine_a, mine_b, mine_c})}},
        {{"a", {ok}}, {"b", {plain(403)}}, {"c", {plain(404)}}},
        {search(0), search(25), deletion("a"), deletion("b"), deletion("c")},
-       {3, {1, 2, 3}, "2 of 3 deletions failed — HTTP status client error (403 Forbidden) for url ({origin}/channels/c/messages/b)"}},
+       {3, {1, 2, 3}, "2 of 3 deletions failed — 403 Forbidden"}},
       {"a later page failing deletes what was found, then fails",
        "42",
        {{0, page({mine_a})}, {25, status(500)}},
@@ -173,6 +189,7 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
     EXPECT_EQ(got.end, rig.at_origin(c.expected.end));
     EXPECT_EQ(rig.requests(), c.requests);
     EXPECT_EQ(rig.in_flight.most.load(), 1) << "two requests at once";
+    EXPECT_TRUE(rig.index_waits().empty()) << "no page waited for the index";
   }
 }
 
@@ -214,28 +231,33 @@ TEST(Purge, ASearchAnsweredNotReadyIsAskedAgainAfterItsWait) {
     std::map<std::uint32_t, std::vector<fake::Reply>> pages;  // each offset's replies in turn, the last repeating
     std::vector<std::string> requests;
     Secs waits;
+    std::vector<std::string> told;  // the waits the job told of
     Outcome expected;
   } cases[] = {
       {"twice not ready, then the hits",
        {{0, {unready(R"(, "retry_after": 3)"), unready(""), page({{"a", "42"}})}}},
        {search(0), search(0), search(0), search(25), deletion("a")},
        {3, 2},
+       {"1 of 5", "2 of 5", "ready"},
        {1, {1}, "done"}},
       {"waits are kept within one and thirty seconds; a wait that is no number counts as absent",
        {{0, {unready(R"(, "retry_after": 0.2)"), unready(R"(, "retry_after": 100)"), unready(R"(, "retry_after": "5")"),
              page({})}}},
        {search(0), search(0), search(0), search(0)},
        {1, 30, 2},
+       {"1 of 5", "2 of 5", "3 of 5", "ready"},
        {0, {}, "done"}},
       {"never ready: five more tries, then the job fails without a total",
        {{0, {unready(R"(, "retry_after": 1)")}}},
        std::vector<std::string>(6, search(0)),
        {1, 1, 1, 1, 1},
+       {"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5", "ready"},
        {std::nullopt, {}, "search: the service's search index is not ready"}},
       {"a later page never ready: what was found is deleted, then the job fails",
        {{0, {page({{"a", "42"}})}}, {25, {unready("")}}},
        {search(0), search(25), search(25), search(25), search(25), search(25), search(25), deletion("a")},
        {2, 2, 2, 2, 2},
+       {"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5", "ready"},
        {1, {1}, "search: the service's search index is not ready"}},
   };
   for (auto& c : cases) {
@@ -266,6 +288,7 @@ TEST(Purge, ASearchAnsweredNotReadyIsAskedAgainAfterItsWait) {
     Secs seconds;
     for (const auto d : waits) seconds.push_back(std::chrono::duration<double>(d).count());
     EXPECT_EQ(seconds, c.waits);
+    EXPECT_EQ(rig.index_waits(), c.told);
   }
 }
 

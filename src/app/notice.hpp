@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/error/error.hpp"
+
+// The status notice: what a failure says in it, and how long a failure holds it.
+namespace kestrel::app {
+
+struct App;
+
+using NoticeClock = std::chrono::steady_clock;
+
+// How long a failure's notice holds against the notices of background work that went well.
+inline constexpr std::chrono::seconds failure_hold{5};
+
+// "{what}: {innermost cause}", the notice of a failed operation: the service's reason
+// ("send: Missing Permissions (50013)"), else the system's or TLS's ("gateway: connection
+// refused"), else the status line ("messages: 500 Internal Server Error"). The chain's outer
+// messages only say where it struck; the popups that show a failure wrap the whole chain.
+std::string failure_notice(std::string_view what, const Error& error);
+
+// What a failed call says: its innermost cause, and where it struck when the chain says more
+// ("connection refused (voice ws connect wss://…)").
+std::string call_failure(const Error& error);
+
+// Shows the failure notice of background work: it holds the status row against the notices of
+// background work until `failure_hold` after `now`, or until the person's next key.
+void show_failure(App& app, std::string notice, NoticeClock::time_point now);
+
+// Whether a notice of background work that went well may take the status row at `now`.
+bool notice_open(const App& app, NoticeClock::time_point now);
+
+// The person acted: what they or the outcome of their act say next takes the row.
+void release_notice(App& app);
+
+}  // namespace kestrel::app

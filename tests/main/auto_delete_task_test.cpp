@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_service.hpp"
-#include "main/loop/loop_event.hpp"
+#include "main/shared/loop_event.hpp"
 #include "main/dispatch/message_tasks.hpp"
 
 namespace kestrel::main {

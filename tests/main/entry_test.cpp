@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "main/process/stop_signals.hpp"
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
 #include "recording_modes.hpp"
 
 namespace kestrel::main {

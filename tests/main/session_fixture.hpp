@@ -7,7 +7,7 @@
 
 #include "app/fixtures.hpp"
 #include "main/events/apply_event.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/session.hpp"
 
 namespace kestrel::main::testing {
 

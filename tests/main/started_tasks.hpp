@@ -9,8 +9,8 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "main/events/app_event.hpp"
-#include "main/loop/loop_queue.hpp"
+#include "main/shared/app_event.hpp"
+#include "main/shared/loop_queue.hpp"
 
 namespace kestrel::main::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/action.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/session.hpp"
 #include "main/dispatch/task_frame.hpp"
 
 namespace kestrel::main {

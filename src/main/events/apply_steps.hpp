@@ -13,7 +13,7 @@
 #include "app/app.hpp"
 #include "app/message_id_order.hpp"
 #include "app/notice.hpp"
-#include "main/events/app_event.hpp"
+#include "main/shared/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"

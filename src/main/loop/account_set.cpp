@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/notice.hpp"
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
 #include "main/loop/app_loop.hpp"
 #include "main/startup/add_account.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "main/loop/loop_queue.hpp"
+#include "main/shared/loop_queue.hpp"
 #include "main/loop/tick_plan.hpp"
 #include "platform/async/awaitable.hpp"
 

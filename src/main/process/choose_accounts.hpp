@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main/process/runtime.hpp"
-#include "main/process/term_events.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/crypto/secret_text.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"

@@ -11,7 +11,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "main/process/core_dumps.hpp"
-#include "main/process/memory.hpp"
+#include "main/shared/memory.hpp"
 #include "main/process/stop_signals.hpp"
 #include "main/process/worker_threads.hpp"
 #include "platform/crypto/sodium.hpp"

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "main/loop/loop.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/session.hpp"
 #include "main/process/runtime.hpp"
-#include "main/process/term_events.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/async/stop_flag.hpp"
 #include "platform/error/result.hpp"
 #include "types/user.hpp"

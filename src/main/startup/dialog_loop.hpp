@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "main/process/term_events.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/async/select.hpp"

@@ -1,6 +1,6 @@
 #include "main/startup/token_check.hpp"
 
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
 #include "rest/users.hpp"
 
 namespace kestrel::main {

@@ -2,7 +2,7 @@
 
 // The main loop's queue, apart from its element so that what names an event needs no Asio.
 
-#include "main/loop/loop_event.hpp"
+#include "main/shared/loop_event.hpp"
 #include "platform/async/queue.hpp"
 
 namespace kestrel::main {

@@ -1,4 +1,4 @@
-#include "main/process/term_events.hpp"
+#include "platform/term/term_events.hpp"
 
 namespace kestrel::main {
 namespace {

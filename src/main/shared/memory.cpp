@@ -1,4 +1,4 @@
-#include "main/process/memory.hpp"
+#include "main/shared/memory.hpp"
 
 #include <variant>
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/alternative_of.hpp"
-#include "main/events/app_event.hpp"
+#include "main/shared/app_event.hpp"
 #include "platform/async/tick.hpp"
 
 namespace kestrel::main {

@@ -1,4 +1,4 @@
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
 
 #include <exception>
 

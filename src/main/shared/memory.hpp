@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/events/app_event.hpp"
+#include "main/shared/app_event.hpp"
 
 namespace kestrel::main {
 

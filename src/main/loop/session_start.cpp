@@ -1,10 +1,10 @@
-#include "main/loop/session.hpp"
+#include "main/shared/session.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "gateway/gateway.hpp"
-#include "main/events/app_event.hpp"
+#include "main/shared/app_event.hpp"
 #include "main/dispatch/task_frame.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_service.hpp"
-#include "main/shared/loop_event.hpp"
 #include "main/dispatch/message_tasks.hpp"
+#include "main/shared/loop_event.hpp"
 
 namespace kestrel::main {
 namespace {

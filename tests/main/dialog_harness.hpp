@@ -15,6 +15,7 @@
 #include "platform/term/key_decoder.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/tui/surface.hpp"
+#include "rest/rest.hpp"
 #include "support/buffer_view.hpp"
 #include "support/test_backend.hpp"
 #include "ui/palette.hpp"
@@ -33,8 +34,8 @@ class DialogHarness {
   DialogHarness()
       : surface_(tui::Surface::create(backend).value()),
         context{*surface_, events, io.get_executor(), blocking.get_executor(),
-                rest::Seams{service.origin() + "/api/v10", net::TlsContext::with_roots(service.ca_pem()).value(),
-                            {}, {}, {}}} {}
+                TokenChecks(rest::Seams{service.origin() + "/api/v10",
+                                        net::TlsContext::with_roots(service.ca_pem()).value(), {}, {}, {}})} {}
   ~DialogHarness() {
     held.reset();
     blocking.join();

@@ -23,7 +23,7 @@
 namespace kestrel::main::testing {
 
 // Terminal events the test pushes one by one.
-class ScriptedEvents final : public TermEvents {
+class ScriptedEvents final : public term::TermEvents {
  public:
   // Out of line: inlined where the step is known to hold a key, it draws a false
   // -Wmaybe-uninitialized from g++ 12 at -O3 about the error alternative it cannot hold.
@@ -106,11 +106,11 @@ class LoopHarness {
       if (record) applied.push_back(session.account.user_id);
       apply_event_inner(out, session, std::move(event), at);
     };
-    seams.open_events = [this]() -> Result<std::unique_ptr<TermEvents>> {
+    seams.open_events = [this]() -> Result<std::unique_ptr<term::TermEvents>> {
       auto events = std::make_unique<ScriptedEvents>();
       events->stop_on(stop);
       events_ = events.get();
-      return std::unique_ptr<TermEvents>(std::move(events));
+      return std::unique_ptr<term::TermEvents>(std::move(events));
     };
     seams.start_ticker = [this](LoopTx, TickPlanRx plans) { plans_.emplace(std::move(plans)); };
     seams.start_auto_delete = [this](const Session& session, app::OpsecEntry entry, std::string, LoopTx) {
@@ -118,7 +118,7 @@ class LoopHarness {
     };
     seams.now = [this] { return clock ? clock() : now; };
     seams.wall_now = [this] { return wall_epoch + (now - epoch); };
-    seams.add_account = [this](tui::Surface&, TermEvents&) -> async::awaitable<Result<std::optional<vault::Account>>> {
+    seams.add_account = [this](tui::Surface&, term::TermEvents&) -> async::awaitable<Result<std::optional<vault::Account>>> {
       ++add_dialogs;
       co_return add_dialog ? add_dialog() : Result<std::optional<vault::Account>>(std::nullopt);
     };

@@ -13,7 +13,7 @@
 #include "fake_service/fake_gateway.hpp"
 #include "fake_service/fake_service.hpp"
 #include "main/events/apply_event.hpp"
-#include "main/shared/session.hpp"
+#include "main/loop/session_start.hpp"
 #include "rest/messages.hpp"
 
 namespace kestrel::main {

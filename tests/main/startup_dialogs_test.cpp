@@ -885,7 +885,8 @@ TEST_F(AddAccount, ARefusedTokenStaysForCorrection) {
 }
 
 TEST_F(AddAccount, NoConnectionShowsTheTransportError) {
-  h.context.rest_seams.base_url = "https://127.0.0.1:1/api/v10";
+  h.context.token_checks = TokenChecks(rest::Seams{
+      "https://127.0.0.1:1/api/v10", net::TlsContext::with_roots(h.service.ca_pem()).value(), {}, {}, {}});
   start();
   h.type("good");
   h.key(named_key(KeyCode::Enter));

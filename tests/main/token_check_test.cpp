@@ -6,6 +6,7 @@
 
 #include "fake_service/fake_service.hpp"
 #include "main/startup/token_check.hpp"
+#include "rest/rest.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -1,11 +1,11 @@
-#include "main/shared/session.hpp"
+#include "main/loop/session_start.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "gateway/gateway.hpp"
-#include "main/shared/app_event.hpp"
 #include "main/dispatch/task_frame.hpp"
+#include "main/shared/app_event.hpp"
 #include "rest/servers.hpp"
 #include "rest/users.hpp"
 #include "types/channel.hpp"

@@ -184,4 +184,8 @@ struct AppEvent {
   Kind kind;
 };
 
+// Whether applying `event` frees a large reply (the sign-in's, a page of messages, a list of
+// servers or channels, a picture's download), after which the freed pages are worth giving back.
+bool frees_a_large_reply(const AppEvent& event);
+
 }  // namespace kestrel::main

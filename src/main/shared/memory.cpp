@@ -1,7 +1,5 @@
 #include "main/shared/memory.hpp"
 
-#include <variant>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,18 +21,6 @@ void tune_malloc() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
 #endif
-}
-
-bool frees_a_large_reply(const AppEvent& event) {
-  if (const auto* live = std::get_if<AppEvent::Gateway>(&event.kind))
-    return std::holds_alternative<gateway::GatewayEvent::Ready>(live->event.kind);
-  // A decoded picture leaves behind, in a worker's arena, what decoding freed below the mapping
-  // threshold (rows, smaller pictures shrunk on the way).
-  return std::holds_alternative<AppEvent::Messages>(event.kind) ||
-         std::holds_alternative<AppEvent::ImageDecoded>(event.kind) ||
-         std::holds_alternative<AppEvent::OlderMessages>(event.kind) ||
-         std::holds_alternative<AppEvent::GuildsLoaded>(event.kind) ||
-         std::holds_alternative<AppEvent::DmsLoaded>(event.kind);
 }
 
 void return_freed_memory() {

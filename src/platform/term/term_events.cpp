@@ -1,6 +1,6 @@
 #include "platform/term/term_events.hpp"
 
-namespace kestrel::main {
+namespace kestrel::term {
 namespace {
 
 class TerminalEvents final : public TermEvents {
@@ -24,4 +24,4 @@ Result<std::unique_ptr<TermEvents>> open_terminal_events() {
   return std::unique_ptr<TermEvents>(std::make_unique<TerminalEvents>(std::move(*source)));
 }
 
-}  // namespace kestrel::main
+}  // namespace kestrel::term

@@ -8,7 +8,7 @@
 #include "platform/error/result.hpp"
 #include "platform/term/event_source.hpp"
 
-namespace kestrel::main {
+namespace kestrel::term {
 
 // The terminal's events as the main loop and the dialogs read them: the real event stream, or
 // a scripted one in tests; a source for `async::select`. The stream carries the stop flag its
@@ -40,4 +40,4 @@ class TermEvents {
 // The real stream, reading standard input.
 Result<std::unique_ptr<TermEvents>> open_terminal_events();
 
-}  // namespace kestrel::main
+}  // namespace kestrel::term

@@ -10,7 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "fake_service/fake_service.hpp"
-#include "loop_harness.hpp"
+#include "main/loop/loop_harness.hpp"
 #include "main/startup/dialog_loop.hpp"
 #include "platform/term/key_decoder.hpp"
 #include "platform/text/utf8.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {

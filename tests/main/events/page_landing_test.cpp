@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/message_removal.hpp"
-#include "session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/fixtures.hpp"
-#include "main/loop_harness.hpp"
+#include "main/loop/loop_harness.hpp"
 #include "main/loop/ticker.hpp"
 #include "support/buffer_view.hpp"
 

@@ -10,7 +10,7 @@
 #include "fake_service/fake_service.hpp"
 #include "main/events/apply_event.hpp"
 #include "rest/messages.hpp"
-#include "session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 #include "support/buffer_view.hpp"
 #include "ui/status_bar.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/fixtures.hpp"
 #include "fake_service/fake_service.hpp"
 #include "main/dispatch/dispatch.hpp"
-#include "main/started_tasks.hpp"
+#include "main/shared/started_tasks.hpp"
 
 namespace kestrel::main::testing {
 

@@ -9,7 +9,7 @@
 
 #include "main/dispatch/auto_delete.hpp"
 #include "main/loop/pass_rules.hpp"
-#include "session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 #include "support/numbered.hpp"
 
 namespace kestrel::main {

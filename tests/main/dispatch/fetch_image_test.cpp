@@ -14,7 +14,7 @@
 
 #include "image/sample_images.hpp"
 #include "main/dispatch/picture_room.hpp"
-#include "main/session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 #include "support/data_file.hpp"
 #include "rest/fake_transport.hpp"
 

@@ -17,7 +17,7 @@
 #include "app/fixtures.hpp"
 #include "gateway/frame_handling.hpp"
 #include "input/handle_key.hpp"
-#include "main/loop_harness.hpp"
+#include "main/loop/loop_harness.hpp"
 #include "platform/term/key_decoder.hpp"
 #include "ui/draw.hpp"
 

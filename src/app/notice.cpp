@@ -16,6 +16,8 @@ std::string call_failure(const Error& error) {
   return fmt::format("{} ({})", cause, error.outer());
 }
 
+std::string already_added_notice(std::string_view username) { return fmt::format("already added: @{}", username); }
+
 void show_failure(App& app, std::string notice, NoticeClock::time_point now) {
   app.status = std::move(notice);
   app.notice_held_until = now + failure_hold;

@@ -26,6 +26,10 @@ std::string failure_notice(std::string_view what, const Error& error);
 // ("connection refused (voice ws connect wss://…)").
 std::string call_failure(const Error& error);
 
+// What the account picker and the session switcher say when an account added there is one they
+// list already, which they drop: "already added: @{username}".
+std::string already_added_notice(std::string_view username);
+
 // Shows the failure notice of background work: it holds the status row against the notices of
 // background work until `failure_hold` after `now`, or until the person's next key.
 void show_failure(App& app, std::string notice, NoticeClock::time_point now);

@@ -3,8 +3,8 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "main/dispatch/task_frame.hpp"
-#include "main/loop/loop_queue.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/loop_queue.hpp"
+#include "main/shared/session.hpp"
 #include "platform/async/awaitable.hpp"
 
 namespace kestrel::main {

@@ -7,7 +7,6 @@
 
 #include "main/dispatch/picture_decoder.hpp"
 #include "main/dispatch/picture_room.hpp"
-#include "main/events/apply_steps.hpp"
 #include "platform/image/limits.hpp"
 #include "rest/rest.hpp"
 

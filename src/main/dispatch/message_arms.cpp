@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "app/message_removal.hpp"
+#include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
-#include "main/events/apply_steps.hpp"
 #include "main/dispatch/message_arms.hpp"
 #include "main/dispatch/message_tasks.hpp"
 #include "main/dispatch/nonce.hpp"
@@ -52,8 +52,8 @@ void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
   }
   app.composer = std::move(send.content);
   if (!send.reply) return;
-  auto* list = stored_messages(app, send.reply->channel_id);
-  if (const auto* replied = list ? find_message(*list, send.reply->message_id) : nullptr) {
+  auto* list = app::stored_messages(app, send.reply->channel_id);
+  if (const auto* replied = list ? app::find_message(*list, send.reply->message_id) : nullptr) {
     app.reply_to = input::reply_to_of(*replied);
   } else {
     app.reply_to = app::ReplyTo{std::move(send.reply->channel_id), std::move(send.reply->message_id), {}, {}};
@@ -112,8 +112,8 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
 void delete_message(app::App& app, const TaskStarter& tasks, app::Action::DeleteMessage del) {
   // A copy that was never sent has only the nonce for an id, which the service does not know:
   // one still on its way cannot be deleted yet, a failed one is only ours to drop.
-  if (auto* list = stored_messages(app, del.channel_id)) {
-    if (const auto* held = find_message(*list, del.message_id); held && held->is_unsent()) {
+  if (auto* list = app::stored_messages(app, del.channel_id)) {
+    if (const auto* held = app::find_message(*list, del.message_id); held && held->is_unsent()) {
       if (held->pending) {
         app.status = std::string(app::still_sending_notice);
         return;

@@ -1,6 +1,6 @@
 #include "main/dispatch/task_frame.hpp"
 
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
 
 namespace kestrel::main {
 

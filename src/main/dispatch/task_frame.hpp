@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "main/events/app_event.hpp"
-#include "main/loop/loop_queue.hpp"
+#include "main/shared/app_event.hpp"
+#include "main/shared/loop_queue.hpp"
 #include "platform/async/awaitable.hpp"
 #include "rest/rest.hpp"
 

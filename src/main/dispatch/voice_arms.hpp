@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/action.hpp"
-#include "main/loop/session.hpp"
 #include "main/dispatch/task_frame.hpp"
+#include "main/shared/session.hpp"
 
 namespace kestrel::main {
 

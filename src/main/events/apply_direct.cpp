@@ -36,7 +36,7 @@ void add_recipient(app::App& app, std::string_view channel_id, std::string_view 
 
 FollowUp apply(app::App& app, AppEvent::DmOpened event) {
   if (!event.result) {
-    app.status = failure_notice("DM open", event.result.error());
+    app.status = app::failure_notice("DM open", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;
@@ -98,12 +98,12 @@ FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
 
 FollowUp apply(app::App& app, AppEvent::ChannelClosed event) {
   // The channel left the list when the request began.
-  app.status = event.result ? "channel closed" : failure_notice("close", event.result.error());
+  app.status = event.result ? "channel closed" : app::failure_notice("close", event.result.error());
   return {};
 }
 
 FollowUp apply(app::App& app, AppEvent::Unfriended event) {
-  app.status = event.result ? "removed friend" : failure_notice("unfriend", event.result.error());
+  app.status = event.result ? "removed friend" : app::failure_notice("unfriend", event.result.error());
   return {};
 }
 

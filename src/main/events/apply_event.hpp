@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/action.hpp"
-#include "main/events/app_event.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/app_event.hpp"
+#include "main/shared/session.hpp"
 
 namespace kestrel::main {
 

@@ -51,25 +51,25 @@ void add_live_message(app::App& app, types::Message message) {
   // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
   // echo of that send may: the same author, and a copy still waiting.
   if (const auto nonce = message.nonce_str()) {
-    types::Message* local = find_unsent_copy(list, *nonce);
+    types::Message* local = app::find_unsent_copy(list, *nonce);
     if (local && local->author.id == message.author.id) {
       confirm_unsent_copy(app, *local, std::move(message));
       return;
     }
   }
   // The send's result came first, or this is a repeat.
-  if (find_message(list, message.id)) return;
+  if (app::find_message(list, message.id)) return;
 
   const std::string channel_id = message.channel_id;
   list.push_back(std::move(message));
-  drop_oldest_past(list, kept_messages_cap);
+  app::drop_oldest_past(list, kept_messages_cap);
   if (!shown) app.bump_unread(channel_id);
 }
 
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
-  types::MessageList* stored = stored_messages(app, message.channel_id);
-  types::Message* known = stored ? find_message(*stored, message.id) : nullptr;
+  types::MessageList* stored = app::stored_messages(app, message.channel_id);
+  types::Message* known = stored ? app::find_message(*stored, message.id) : nullptr;
   if (!known) return;  // an update never adds a message
   message.pending = false;
   message.failed = false;
@@ -125,7 +125,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    }
                  },
                  [&](GatewayEvent::MessageDelete& deleted) {
-                   if (auto* stored = stored_messages(app, deleted.channel_id)) {
+                   if (auto* stored = app::stored_messages(app, deleted.channel_id)) {
                      std::erase_if(*stored, [&](const types::Message& m) { return m.id == deleted.message_id; });
                    }
                    // Gone, however: an auto-delete that failed on it has nothing left to do.
@@ -143,7 +143,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    // Never reconnected: the session goes on with REST requests only, and the
                    // status bar says so until a notice-proof end (gateway_down).
                    app.gateway_down = true;
-                   app.status = failure_notice("gateway", failed.error);
+                   app.status = app::failure_notice("gateway", failed.error);
                  },
              },
              event.kind);

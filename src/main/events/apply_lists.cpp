@@ -16,7 +16,7 @@ namespace kestrel::main {
 FollowUp apply(app::App& app, AppEvent::GuildsLoaded event) {
   app.loading_guilds = false;
   if (!event.result) {
-    app.status = failure_notice("guilds", event.result.error());
+    app.status = app::failure_notice("guilds", event.result.error());
     return {};
   }
   sort_guilds(*event.result);
@@ -28,7 +28,7 @@ FollowUp apply(app::App& app, AppEvent::GuildsLoaded event) {
 FollowUp apply(app::App& app, AppEvent::DmsLoaded event) {
   app.loading_dms = false;
   if (!event.result) {
-    app.status = failure_notice("dms", event.result.error());
+    app.status = app::failure_notice("dms", event.result.error());
     return {};
   }
   for (types::Channel& channel : *event.result) {
@@ -44,7 +44,7 @@ FollowUp apply(app::App& app, AppEvent::GuildChannels event) {
   app.loading_guild_channels.erase(event.guild_id);
   if (!event.result) {
     // Not marked loaded, so selecting the server asks again.
-    app.status = failure_notice("channels", event.result.error());
+    app.status = app::failure_notice("channels", event.result.error());
     return {};
   }
   app.channels_by_guild.insert_or_assign(event.guild_id, std::move(*event.result));
@@ -64,7 +64,7 @@ void keep_newest(List& list, std::size_t keep) {
   if (list.size() <= keep) return;
   std::vector<app::MessageIdAge> ages;
   ages.reserve(list.size());
-  for (const types::Message& message : list) ages.push_back(age_of(message));
+  for (const types::Message& message : list) ages.push_back(app::age_of(message));
   std::vector<std::size_t> newest_first(list.size());
   std::iota(newest_first.begin(), newest_first.end(), std::size_t{0});
   std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
@@ -102,17 +102,17 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
   Landing out;
   std::optional<app::MessageIdAge> newest, oldest;
   for (const types::Message& message : page) {
-    const app::MessageIdAge age = age_of(message);
+    const app::MessageIdAge age = app::age_of(message);
     if (!newest || age > *newest) newest = age;
     if (!oldest || age < *oldest) oldest = age;
   }
   types::MessageList newer;
   if (stored) {
     const bool meets = full && oldest && std::any_of(stored->begin(), stored->end(), [&](const types::Message& m) {
-                         return age_of(m) == *oldest;
+                         return app::age_of(m) == *oldest;
                        });
     for (types::Message& message : *stored) {
-      const app::MessageIdAge age = age_of(message);
+      const app::MessageIdAge age = app::age_of(message);
       if (meets && age < *oldest) {
         out.list.push_back(std::move(message));
       } else if (message.is_unsent()) {
@@ -140,7 +140,7 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
 FollowUp apply(app::App& app, AppEvent::Messages event) {
   app.loading_messages.erase(event.channel_id);
   if (!event.result) {
-    app.status = failure_notice("messages", event.result.error());
+    app.status = app::failure_notice("messages", event.result.error());
     // The pane says so too: the notice soon gives way, and a channel never loaded would look empty.
     app.load_failures.insert_or_assign(std::move(event.channel_id), event.result.error().innermost());
     return {};
@@ -155,7 +155,7 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
     app.remember_user(message.author);
     app::absorb_pgp_from(app, message);
   }
-  Landing landed = land_latest_page(app, std::move(page), stored_messages(app, event.channel_id), full);
+  Landing landed = land_latest_page(app, std::move(page), app::stored_messages(app, event.channel_id), full);
   app.messages_by_channel.insert_or_assign(event.channel_id, std::move(landed.list));
   app.mark_read(event.channel_id);
   app.oldest_reached.erase(event.channel_id);
@@ -169,7 +169,7 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
 FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
   app.loading_older.erase(event.channel_id);
   if (!event.result) {
-    app.status = failure_notice("older", event.result.error());
+    app.status = app::failure_notice("older", event.result.error());
     return {};
   }
   Page& page = *event.result;
@@ -180,7 +180,7 @@ FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
   }
   keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) app.remember_user(message.author);
-  types::MessageList* stored = stored_messages(app, event.channel_id);
+  types::MessageList* stored = app::stored_messages(app, event.channel_id);
   if (!stored) return {};
 
   std::unordered_set<std::string_view> stored_ids;

@@ -4,7 +4,7 @@
 // apply_voice.cpp.
 
 #include "gateway/event.hpp"
-#include "main/loop/session.hpp"
+#include "main/shared/session.hpp"
 #include "voice/voice.hpp"
 
 namespace kestrel::main {

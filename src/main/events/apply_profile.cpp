@@ -40,7 +40,7 @@ FollowUp apply(app::App& app, AppEvent::NoteSaved event) {
   app::ProfileView* view = profile_of(app, event.user_id);
   if (!view) return {};
   view->busy = false;
-  view->status = event.result ? "note saved" : failure_notice("note", event.result.error());
+  view->status = event.result ? "note saved" : app::failure_notice("note", event.result.error());
   return {};
 }
 
@@ -48,7 +48,7 @@ FollowUp apply(app::App& app, AppEvent::UserBlocked event) {
   app::ProfileView* view = profile_of(app, event.user_id);
   if (!view) return {};
   view->busy = false;
-  view->status = event.result ? "blocked" : failure_notice("block", event.result.error());
+  view->status = event.result ? "blocked" : app::failure_notice("block", event.result.error());
   return {};
 }
 

@@ -33,8 +33,8 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   if (!event.result && event.posted_unread) {
     // Posted, but what the service made of it is unknown: sending it again would post it twice.
     // The echo, which carries the nonce, settles the copy, unless it came first.
-    auto* stored = stored_messages(app, event.channel_id);
-    auto* local = stored ? find_unsent_copy(*stored, event.nonce) : nullptr;
+    auto* stored = app::stored_messages(app, event.channel_id);
+    auto* local = stored ? app::find_unsent_copy(*stored, event.nonce) : nullptr;
     if (local && local->pending) {
       app.awaiting_echo.insert(std::move(event.nonce));
       return {};
@@ -48,10 +48,10 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   }
   if (app.sending > 0) --app.sending;
   if (!event.result) {
-    if (auto* stored = stored_messages(app, event.channel_id)) {
-      if (auto* local = find_unsent_copy(*stored, event.nonce)) mark_failed(*local);
+    if (auto* stored = app::stored_messages(app, event.channel_id)) {
+      if (auto* local = app::find_unsent_copy(*stored, event.nonce)) mark_failed(*local);
     }
-    app.status = failure_notice("send", event.result.error());
+    app.status = app::failure_notice("send", event.result.error());
     return {};
   }
   types::Message sent = confirmed(std::move(*event.result));
@@ -65,9 +65,9 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
     if (dm.id == event.channel_id && dm.last_message_id == event.nonce) dm.last_message_id = sent.id;
   }
   types::MessageList& list = app.messages_by_channel[event.channel_id];
-  if (auto* local = find_unsent_copy(list, event.nonce)) {
+  if (auto* local = app::find_unsent_copy(list, event.nonce)) {
     confirm_unsent_copy(app, *local, std::move(sent));
-  } else if (!find_message(list, sent.id)) {
+  } else if (!app::find_message(list, sent.id)) {
     list.push_back(std::move(sent));
   }
   return {};
@@ -76,8 +76,8 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
 FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
   if (!app.awaiting_echo.contains(event.nonce)) return {};  // settled meanwhile
   stop_awaiting_echo(app, event.nonce);
-  auto* stored = stored_messages(app, event.channel_id);
-  if (auto* local = stored ? find_unsent_copy(*stored, event.nonce) : nullptr) {
+  auto* stored = app::stored_messages(app, event.channel_id);
+  if (auto* local = stored ? app::find_unsent_copy(*stored, event.nonce) : nullptr) {
     mark_failed(*local);
     local->unconfirmed = true;
   }
@@ -86,14 +86,14 @@ FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
-  auto* stored = stored_messages(app, event.channel_id);
-  types::Message* message = stored ? find_message(*stored, event.message_id) : nullptr;
+  auto* stored = app::stored_messages(app, event.channel_id);
+  types::Message* message = stored ? app::find_message(*stored, event.message_id) : nullptr;
   if (!message) return {};
   if (event.result) {
     *message = confirmed(std::move(*event.result));
   } else {
     mark_failed(*message);
-    app.status = failure_notice("edit", event.result.error());
+    app.status = app::failure_notice("edit", event.result.error());
   }
   return {};
 }
@@ -105,7 +105,7 @@ FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
     app.status = "message deleted";
   } else {
     app::put_back_deleted(app, event.message_id);
-    app.status = failure_notice("delete", event.result.error());
+    app.status = app::failure_notice("delete", event.result.error());
   }
   return {};
 }
@@ -130,7 +130,7 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   } else {
     failed.refused = std::move(outcome.reason);
   }
-  app.status = failure_notice("delete", outcome.error.value_or(Error("failed")));
+  app.status = app::failure_notice("delete", outcome.error.value_or(Error("failed")));
   return {};
 }
 

@@ -98,7 +98,7 @@ void list_joined_late(app::App& app, types::Guild guild) {
 
 FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
   if (!event.result) {
-    app.status = failure_notice("leave", event.result.error());
+    app.status = app::failure_notice("leave", event.result.error());
     return {};
   }
   const std::optional<std::size_t> row = guild_row(app, event.guild_id);

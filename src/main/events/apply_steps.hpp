@@ -11,9 +11,9 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "app/message_id_order.hpp"
 #include "app/notice.hpp"
-#include "main/events/app_event.hpp"
+#include "app/stored_messages.hpp"
+#include "main/shared/app_event.hpp"
 #include "platform/error/error.hpp"
 #include "types/guild.hpp"
 #include "types/message.hpp"
@@ -78,17 +78,8 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 // landed, the oldest by id leaving first.
 inline constexpr std::size_t kept_messages_cap = 500;
 
-// "{what}: {innermost cause}", the form of every failure notice.
-using app::failure_notice;
+// The local copies of own sends: unsent_copies.cpp.
 
-// The stored message lists: stored_messages.cpp.
-
-// The first message of the list with this id; null when none has it.
-types::Message* find_message(types::MessageList& list, std::string_view id);
-// The local copy of an own send that this nonce names, while it still waits for the service
-// (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
-// never taken for it, so nobody can replace a stored message by naming its id as their nonce.
-types::Message* find_unsent_copy(types::MessageList& list, std::string_view nonce);
 // Puts the service's message in the place of a local copy; a selection or a delete question on
 // the copy stays on the message under its new id. A send that waited for this echo is settled.
 void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
@@ -102,14 +93,6 @@ void queue_auto_delete(app::App& app, const types::Message& sent);
 // The send of this nonce no longer waits for its Gateway echo: it stops counting in
 // `App.sending`. Nothing when it was not waiting.
 void stop_awaiting_echo(app::App& app, std::string_view nonce);
-// The channel's stored list; null when it has none.
-types::MessageList* stored_messages(app::App& app, std::string_view channel_id);
-// How new a stored message is: by id, a copy still waiting for the service newest of all.
-app::MessageIdAge age_of(const types::Message& message);
-// Drops the oldest messages by id until at most `cap` are left, the first of equally old ones
-// first. The list is not in age order (pages come newest first, older pages go in front, live
-// messages at the back), so its front is not its oldest.
-void drop_oldest_past(types::MessageList& list, std::size_t cap);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.
 void sort_guilds(std::vector<types::Guild>& guilds);
 

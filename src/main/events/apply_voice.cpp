@@ -64,7 +64,7 @@ void apply_voice(Session& session, VoiceEvent event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::CallRung event) {
-  if (!event.result) app.status = failure_notice("ring", event.result.error());
+  if (!event.result) app.status = app::failure_notice("ring", event.result.error());
   return {};
 }
 

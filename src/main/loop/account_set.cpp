@@ -2,9 +2,8 @@
 #include <utility>
 
 #include "app/notice.hpp"
-#include "main/dispatch/task_handle.hpp"
 #include "main/loop/app_loop.hpp"
-#include "main/startup/add_account.hpp"
+#include "main/shared/task_handle.hpp"
 
 // The account set of the main loop: the switcher, the quick switch, starting the session of an
 // account switched to, and adding an account.
@@ -119,7 +118,7 @@ async::awaitable<void> AppLoop::add_account() {
   }
   if (!*added) co_return;
   if (std::any_of(accounts_.begin(), accounts_.end(), [&](const vault::Account& a) { return a.user_id == (*added)->user_id; })) {
-    shown().app.status = already_added_notice(**added);
+    shown().app.status = app::already_added_notice((*added)->username);
     co_return;
   }
   accounts_.push_back((*added)->clone());

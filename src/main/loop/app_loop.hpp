@@ -120,7 +120,7 @@ class AppLoop {
   // fetch depends on is only seen as it stands at the end of the pass, not after every input.
   std::set<std::string, std::less<>> image_pass_due_;
   tui::Surface* surface_;
-  std::unique_ptr<TermEvents> events_;
+  std::unique_ptr<term::TermEvents> events_;
   std::optional<Error> fatal_;  // an error of the add-account dialog, which ends the loop
 };
 

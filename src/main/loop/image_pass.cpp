@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "main/process/memory.hpp"
+#include "main/shared/memory.hpp"
 
 namespace kestrel::main {
 namespace {

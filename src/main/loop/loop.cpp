@@ -6,7 +6,7 @@
 #include "app/notice.hpp"
 #include "main/loop/image_pass.hpp"
 #include "main/loop/pass_rules.hpp"
-#include "main/process/memory.hpp"
+#include "main/shared/memory.hpp"
 #include "platform/async/select.hpp"
 #include "ui/help_overlay.hpp"
 

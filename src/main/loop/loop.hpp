@@ -10,14 +10,14 @@
 #include "app/action.hpp"
 #include "app/app.hpp"
 #include "app/opsec_entry.hpp"
-#include "main/loop/loop_queue.hpp"
-#include "main/loop/session.hpp"
 #include "main/loop/tick_plan.hpp"
-#include "main/process/term_events.hpp"
+#include "main/shared/loop_queue.hpp"
+#include "main/shared/session.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/tui/surface.hpp"
 #include "vault/account.hpp"
 #include "vault/vault.hpp"
@@ -37,7 +37,7 @@ struct LoopSeams {
   // Applies the event at the moment given (the loop's `now`).
   std::function<void(Session&, std::optional<app::Action>&, AppEvent, std::chrono::steady_clock::time_point)>
       apply_event;
-  std::function<Result<std::unique_ptr<TermEvents>>()> open_events;
+  std::function<Result<std::unique_ptr<term::TermEvents>>()> open_events;
   // Starts the ticker (ticker.hpp), which follows the plans the loop sends after its passes.
   std::function<void(LoopTx, TickPlanRx)> start_ticker;
   // Starts the delete task of one due auto-delete entry of the session under `key`.
@@ -45,7 +45,7 @@ struct LoopSeams {
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<std::chrono::system_clock::time_point()> wall_now;
   // The add-account dialog of the switcher's "a" and "+", on the loop's surface and events.
-  std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, TermEvents&)> add_account;
+  std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, term::TermEvents&)> add_account;
   // Saves one change of the account list to the vault under the master password.
   std::function<Status(std::string_view password, const vault::Change&)> save_accounts;
 };

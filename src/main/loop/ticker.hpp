@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "main/loop/loop_queue.hpp"
 #include "main/loop/tick_plan.hpp"
+#include "main/shared/loop_queue.hpp"
 #include "platform/async/awaitable.hpp"
 
 namespace kestrel::main {

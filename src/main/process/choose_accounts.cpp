@@ -27,7 +27,7 @@ namespace {
 // none when the user leaves with Esc or Ctrl-c, or the events end first (a stop signal too).
 async::awaitable<Result<std::optional<types::User>>> own_user(std::string token, DialogContext& context) {
   auto [tx, results] = async::make_queue<TokenCheckResult>();
-  start_token_check(context.workers, std::move(token), std::move(tx), context.rest_seams);
+  context.token_checks.start(context.workers, std::move(token), std::move(tx));
   auto checked = co_await check_with_spinner(context, results);
   if (!checked) co_return std::move(checked).error();
   if (!*checked) co_return std::nullopt;
@@ -38,7 +38,7 @@ async::awaitable<Result<std::optional<types::User>>> own_user(std::string token,
 // The one account of DISCORD_TOKEN, verified, held in memory only; none when the events
 // ended first.
 async::awaitable<Result<std::optional<Chosen>>> from_environment(std::string token, tui::Surface& surface,
-                                                                  TermEvents& events, const Runtime& runtime) {
+                                                                  term::TermEvents& events, const Runtime& runtime) {
   DialogContext context{surface, events, runtime.workers, runtime.blocking, {}};
   auto me = co_await own_user(token, context);
   if (!me) co_return std::move(me).error();
@@ -52,7 +52,7 @@ async::awaitable<Result<std::optional<Chosen>>> from_environment(std::string tok
 }
 
 // The accounts of the start-up dialogs; none when the user quit there.
-async::awaitable<Result<std::optional<Chosen>>> from_dialogs(tui::Surface& surface, TermEvents& events,
+async::awaitable<Result<std::optional<Chosen>>> from_dialogs(tui::Surface& surface, term::TermEvents& events,
                                                               const Runtime& runtime) {
   DialogContext context{surface, events, runtime.workers, runtime.blocking, {}};
   auto booted = co_await boot(context);
@@ -67,7 +67,7 @@ async::awaitable<Result<std::optional<Chosen>>> from_dialogs(tui::Surface& surfa
 
 }  // namespace
 
-async::awaitable<Result<std::optional<Chosen>>> choose(tui::Surface& surface, TermEvents& events,
+async::awaitable<Result<std::optional<Chosen>>> choose(tui::Surface& surface, term::TermEvents& events,
                                                         const Runtime& runtime) {
   if (std::optional<std::string> token = environment_token(std::getenv("DISCORD_TOKEN")))
     co_return co_await from_environment(std::move(*token), surface, events, runtime);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "main/process/runtime.hpp"
-#include "main/process/term_events.hpp"
-#include "platform/crypto/secret_text.hpp"
 #include "platform/async/awaitable.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/tui/surface.hpp"
 #include "types/user.hpp"
 #include "vault/account.hpp"
@@ -34,7 +34,7 @@ struct Chosen {
 
 // The accounts from DISCORD_TOKEN when it holds one, verified, else from the start-up dialogs;
 // none when the user quit there or the events ended first.
-async::awaitable<Result<std::optional<Chosen>>> choose(tui::Surface& surface, TermEvents& events,
+async::awaitable<Result<std::optional<Chosen>>> choose(tui::Surface& surface, term::TermEvents& events,
                                                         const Runtime& runtime);
 
 }  // namespace kestrel::main

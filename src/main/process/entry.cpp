@@ -11,9 +11,9 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "main/process/core_dumps.hpp"
-#include "main/process/memory.hpp"
 #include "main/process/stop_signals.hpp"
 #include "main/process/worker_threads.hpp"
+#include "main/shared/memory.hpp"
 #include "platform/crypto/sodium.hpp"
 
 namespace kestrel::main {

@@ -7,10 +7,10 @@
 #include "main/dispatch/dispatch.hpp"
 #include "main/dispatch/message_tasks.hpp"
 #include "main/dispatch/task_frame.hpp"
-#include "main/dispatch/task_handle.hpp"
 #include "main/events/apply_event.hpp"
 #include "main/loop/ticker.hpp"
-#include "main/process/memory.hpp"
+#include "main/shared/memory.hpp"
+#include "main/shared/task_handle.hpp"
 #include "main/startup/add_account.hpp"
 #include "main/startup/boot.hpp"
 #include "ui/draw.hpp"
@@ -19,7 +19,7 @@ namespace kestrel::main {
 namespace {
 
 // The switcher's add-account dialog, on the loop's surface and events.
-async::awaitable<Result<std::optional<vault::Account>>> add_account_on(tui::Surface& surface, TermEvents& events,
+async::awaitable<Result<std::optional<vault::Account>>> add_account_on(tui::Surface& surface, term::TermEvents& events,
                                                                         Runtime runtime) {
   DialogContext context{surface, events, runtime.workers, runtime.blocking, {}};
   co_return co_await add_account_screen(context);
@@ -27,12 +27,12 @@ async::awaitable<Result<std::optional<vault::Account>>> add_account_on(tui::Surf
 
 }  // namespace
 
-std::function<Result<std::unique_ptr<TermEvents>>()> handing_on(std::unique_ptr<TermEvents> events,
+std::function<Result<std::unique_ptr<term::TermEvents>>()> handing_on(std::unique_ptr<term::TermEvents> events,
                                                                  async::StopFlag stop) {
-  auto opened = std::make_shared<std::unique_ptr<TermEvents>>(std::move(events));
-  return [opened, stop = std::move(stop)]() -> Result<std::unique_ptr<TermEvents>> {
+  auto opened = std::make_shared<std::unique_ptr<term::TermEvents>>(std::move(events));
+  return [opened, stop = std::move(stop)]() -> Result<std::unique_ptr<term::TermEvents>> {
     if (*opened) return std::move(*opened);
-    auto fresh = open_terminal_events();
+    auto fresh = term::open_terminal_events();
     if (!fresh) return std::move(fresh).error();
     (*fresh)->stop_on(stop);
     return std::move(*fresh);
@@ -66,7 +66,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
     apply_event_inner(out, session, std::move(event), now);
     if (large) return_freed_memory();
   };
-  seams.open_events = open_terminal_events;
+  seams.open_events = term::open_terminal_events;
   seams.start_ticker = [workers = runtime.workers](LoopTx tx, TickPlanRx plans) {
     TaskHandle::spawn(workers, ticker(std::move(tx), std::move(plans)));
   };
@@ -77,7 +77,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
   };
   seams.now = [] { return std::chrono::steady_clock::now(); };
   seams.wall_now = [] { return std::chrono::system_clock::now(); };
-  seams.add_account = [runtime](tui::Surface& surface, TermEvents& events) {
+  seams.add_account = [runtime](tui::Surface& surface, term::TermEvents& events) {
     return add_account_on(surface, events, runtime);
   };
   seams.save_accounts = saving_to(std::make_shared<vault::Vault>());

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "main/loop/loop.hpp"
-#include "main/loop/session.hpp"
+#include "main/loop/session_start.hpp"
 #include "main/process/runtime.hpp"
-#include "main/process/term_events.hpp"
 #include "platform/async/stop_flag.hpp"
 #include "platform/error/result.hpp"
+#include "platform/term/term_events.hpp"
 #include "types/user.hpp"
 #include "vault/vault.hpp"
 
@@ -23,7 +23,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
 
 // The loop's event streams: `events` first, for the dialogs' stream is handed on (two readers
 // of one input would take each other's bytes); a fresh stream stopped by `stop` after it.
-std::function<Result<std::unique_ptr<TermEvents>>()> handing_on(std::unique_ptr<TermEvents> events,
+std::function<Result<std::unique_ptr<term::TermEvents>>()> handing_on(std::unique_ptr<term::TermEvents> events,
                                                                  async::StopFlag stop);
 
 // The loop's saves, to `store`.

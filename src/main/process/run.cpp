@@ -11,9 +11,9 @@ namespace kestrel::main {
 
 // The event stream is opened once, before the dialogs, and handed on to the main loop.
 async::awaitable<Status> run(tui::Surface& surface, const Runtime& runtime, StopSignals& stop) {
-  auto opened_events = open_terminal_events();
+  auto opened_events = term::open_terminal_events();
   if (!opened_events) co_return std::move(opened_events).error();
-  std::unique_ptr<TermEvents> events = std::move(*opened_events);
+  std::unique_ptr<term::TermEvents> events = std::move(*opened_events);
   events->stop_on(stop.flag());
   auto picked = co_await choose(surface, *events, runtime);
   if (!picked) co_return std::move(picked).error();

@@ -11,7 +11,7 @@ namespace kestrel::main {
 
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end a process by default
 // (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ), caught on the main thread. A caught signal raises the
-// flag every reader of the terminal selects on (TermEvents::stop), so the dialogs and the main
+// flag every reader of the terminal selects on (term::TermEvents::stop), so the dialogs and the main
 // loop leave the way a quit does and the terminal is given back in its order. The first signal
 // caught decides the exit status; later ones change nothing.
 class StopSignals {

@@ -49,7 +49,7 @@ async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(Dia
   using Checked = Result<std::optional<TokenCheckResult>>;
   TickRx ticks = co_await start_ticks();
   std::size_t tick = 0;
-  TermEvents* events = &context.events;  // none once the stream has failed
+  term::TermEvents* events = &context.events;  // none once the stream has failed
   bool dirty = true;
   for (;;) {
     if (dirty) {
@@ -77,7 +77,7 @@ async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(Dia
 
 async::awaitable<Result<SignIn>> authenticate_screen(DialogContext& context, vault::Account account) {
   auto [results_tx, results] = async::make_queue<TokenCheckResult>();
-  start_token_check(context.workers, account.token, std::move(results_tx), context.rest_seams);
+  context.token_checks.start(context.workers, account.token, std::move(results_tx));
   auto checked = co_await check_with_spinner(context, results);
   if (!checked) co_return std::move(checked).error();
   if (!*checked) co_return SignIn{};

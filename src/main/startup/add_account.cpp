@@ -4,9 +4,9 @@
 
 #include "app/startup_form.hpp"
 #include "input/startup_keys.hpp"
-#include "platform/crypto/secret_text.hpp"
 #include "main/startup/form_fields.hpp"
 #include "main/startup/token_check.hpp"
+#include "platform/crypto/secret_text.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/user.hpp"
@@ -54,7 +54,7 @@ Turn<AddedAccount> add_key(AddState& state, const term::KeyEvent& key, DialogCon
       return Stay{};
     }
     app::start_check(state.form);
-    start_token_check(context.workers, std::move(token), results, context.rest_seams);
+    context.token_checks.start(context.workers, std::move(token), results);
     return Stay{};
   }
   if (on_token) edit_field(state.form, state.token, key);
@@ -98,7 +98,5 @@ async::awaitable<Result<std::optional<vault::Account>>> add_account_screen(Dialo
   if (!*added) co_return std::nullopt;
   co_return std::move((*added)->account);
 }
-
-std::string already_added_notice(const vault::Account& account) { return "already added: @" + account.username; }
 
 }  // namespace kestrel::main

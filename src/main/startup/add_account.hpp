@@ -24,8 +24,4 @@ struct AddedAccount {
 // not ask the service again.
 async::awaitable<Result<std::optional<AddedAccount>>> add_verified_account(DialogContext& context);
 
-// What the picker and the switcher say when the added account is one listed already, which they
-// drop: "already added: @{username}".
-std::string already_added_notice(const vault::Account& account);
-
 }  // namespace kestrel::main

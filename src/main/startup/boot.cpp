@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/notice.hpp"
 #include "main/startup/add_account.hpp"
 #include "main/startup/boot.hpp"
 #include "main/startup/error_dialog.hpp"
@@ -87,7 +88,7 @@ async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !before.empty();
   if (listed(before, (*added)->user_id)) {
-    notice = already_added_notice(**added);
+    notice = app::already_added_notice((*added)->username);
     co_return true;
   }
   vault::Account account = (*added)->clone();

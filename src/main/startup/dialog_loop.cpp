@@ -15,14 +15,14 @@ const term::KeyEvent* pressed(const term::TermEvent& event) {
   return key != nullptr && key->kind == term::KeyKind::Press ? key : nullptr;
 }
 
-async::awaitable<term::NextEvent> next_event(TermEvents& events) {
+async::awaitable<term::NextEvent> next_event(term::TermEvents& events) {
   const async::StopFlag& stop = events.stop();
   auto selected = co_await async::select(stop, events);
   if (auto* step = selected.from(events)) co_return std::move(**step);
   co_return term::NextEvent(std::nullopt);
 }
 
-async::awaitable<Result<std::optional<Typed>>> next_typed(TermEvents& events, const std::function<Status()>& redraw) {
+async::awaitable<Result<std::optional<Typed>>> next_typed(term::TermEvents& events, const std::function<Status()>& redraw) {
   using Next = Result<std::optional<Typed>>;
   for (;;) {
     term::NextEvent step = co_await next_event(events);
@@ -37,7 +37,7 @@ async::awaitable<Result<std::optional<Typed>>> next_typed(TermEvents& events, co
   }
 }
 
-async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
+async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(term::TermEvents& events,
                                                                    const std::function<Status()>& redraw) {
   using Press = Result<std::optional<term::KeyEvent>>;
   for (;;) {

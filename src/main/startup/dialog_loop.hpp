@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "main/process/term_events.hpp"
+#include "main/startup/token_check.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
 #include "platform/async/select.hpp"
@@ -18,8 +18,8 @@
 #include "platform/crypto/secret_text.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
+#include "platform/term/term_events.hpp"
 #include "platform/tui/surface.hpp"
-#include "rest/rest.hpp"
 
 // How the full-screen start-up dialogs and the add-account dialog read the terminal: presses
 // only, a spinner beat, and no priority between keys, beats and results; and the one loop they
@@ -30,10 +30,10 @@ namespace kestrel::main {
 // input would take each other's bytes, so the dialogs and the main loop take turns with it.
 struct DialogContext {
   tui::Surface& surface;
-  TermEvents& events;
+  term::TermEvents& events;
   async::executor workers;   // token checks
   async::executor blocking;  // the unlock key derivation
-  rest::Seams rest_seams;    // where token checks go; tests point them at a fake service
+  TokenChecks token_checks;  // tests point them at a fake service
 };
 
 // The beat of a dialog's spinner.
@@ -50,18 +50,18 @@ async::awaitable<TickRx> start_ticks();
 const term::KeyEvent* pressed(const term::TermEvent& event);
 
 // The next step of the event stream alone; the end of input once its stop flag is raised.
-async::awaitable<term::NextEvent> next_event(TermEvents& events);
+async::awaitable<term::NextEvent> next_event(term::TermEvents& events);
 
 // What a dialog's fields take: a key press or a paste.
 using Typed = std::variant<term::KeyEvent, term::PasteEvent>;
 
 // The next key press or paste, skipping every other event; nothing once the stream has ended.
 // A resize is drawn at once by `redraw`, when given; an error when that fails.
-async::awaitable<Result<std::optional<Typed>>> next_typed(TermEvents& events,
+async::awaitable<Result<std::optional<Typed>>> next_typed(term::TermEvents& events,
                                                           const std::function<Status()>& redraw = {});
 
 // The next key press alone, for a dialog without a field.
-async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(TermEvents& events,
+async::awaitable<Result<std::optional<term::KeyEvent>>> next_press(term::TermEvents& events,
                                                                    const std::function<Status()>& redraw = {});
 
 // What a dialog with a spinner takes in one pass: a step of the event stream, a tick, or a
@@ -117,7 +117,7 @@ async::awaitable<DialogInput<Result>> select_input(Stop& stop, Steps& steps, Bea
 // stopped reading a failed stream) or without `ticks` (work waited for with nothing drawn) only
 // the other sources are waited on.
 template <class Result>
-async::awaitable<DialogInput<Result>> next_input(TermEvents* events, TickRx* ticks, async::Receiver<Result>& results) {
+async::awaitable<DialogInput<Result>> next_input(term::TermEvents* events, TickRx* ticks, async::Receiver<Result>& results) {
   OpenResults<Result> open(results);
   Never<term::NextEvent> no_events;
   Never<Tick> no_ticks;
@@ -138,7 +138,7 @@ using DialogStep = std::variant<term::KeyEvent, Result, term::PasteEvent>;
 // the event stream has ended; an error when it fails or a redraw does.
 template <class Result>
 async::awaitable<kestrel::Result<std::optional<DialogStep<Result>>>> next_step(
-    TermEvents& events, TickRx& ticks, async::Receiver<Result>& results, std::size_t& tick, const bool& busy,
+    term::TermEvents& events, TickRx& ticks, async::Receiver<Result>& results, std::size_t& tick, const bool& busy,
     const std::function<Status()>& redraw) {
   using Step = kestrel::Result<std::optional<DialogStep<Result>>>;
   for (;;) {

@@ -1,6 +1,7 @@
 #include "main/startup/token_check.hpp"
 
-#include "main/dispatch/task_handle.hpp"
+#include "main/shared/task_handle.hpp"
+#include "rest/rest.hpp"
 #include "rest/users.hpp"
 
 namespace kestrel::main {
@@ -15,8 +16,12 @@ async::awaitable<void> token_check_task(std::string token, TokenCheckTx tx, rest
   tx.send(std::move(me));
 }
 
-void start_token_check(async::executor workers, std::string token, TokenCheckTx tx, rest::Seams seams) {
-  TaskHandle::spawn(std::move(workers), token_check_task(std::move(token), std::move(tx), std::move(seams)));
+TokenChecks::TokenChecks() : TokenChecks(rest::Seams{}) {}
+
+TokenChecks::TokenChecks(rest::Seams seams) : seams_(std::make_shared<const rest::Seams>(std::move(seams))) {}
+
+void TokenChecks::start(async::executor workers, std::string token, TokenCheckTx tx) const {
+  TaskHandle::spawn(std::move(workers), token_check_task(std::move(token), std::move(tx), *seams_));
 }
 
 }  // namespace kestrel::main

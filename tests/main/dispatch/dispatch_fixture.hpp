@@ -10,7 +10,7 @@
 
 #include "app/fixtures.hpp"
 #include "main/dispatch/dispatch.hpp"
-#include "main/started_tasks.hpp"
+#include "main/shared/started_tasks.hpp"
 #include "rest/fake_transport.hpp"
 
 namespace kestrel::main::testing {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/dispatch/dispatch_fixture.hpp"
-#include "main/session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {

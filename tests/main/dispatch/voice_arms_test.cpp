@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "main/dispatch/dispatch_fixture.hpp"
-#include "main/session_fixture.hpp"
+#include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
 namespace {

@@ -1,0 +1,34 @@
+#include <chrono>
+
+#include "main/events/apply_steps.hpp"
+
+// What becomes of the local copy of an own send once the service's message is known.
+namespace kestrel::main {
+
+void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message) {
+  settle_unsent_copy(app, local, message);
+  if (app.selected_message == local.id) app.selected_message = message.id;
+  // A delete asked for while the copy was sending deletes the sent message once confirmed.
+  if (app.pending_delete && app.pending_delete->message_id == local.id) app.pending_delete->message_id = message.id;
+  local = std::move(message);
+}
+
+void settle_unsent_copy(app::App& app, const types::Message& local, const types::Message& posted) {
+  const bool answered = local.failed || app.awaiting_echo.contains(local.id);
+  if (answered) queue_auto_delete(app, posted);
+  stop_awaiting_echo(app, local.id);
+}
+
+void queue_auto_delete(app::App& app, const types::Message& sent) {
+  if (app.settings.opsec_auto_delete)
+    app.opsec_queue.push_back({sent.channel_id, sent.id, std::chrono::system_clock::now()});
+}
+
+void stop_awaiting_echo(app::App& app, std::string_view nonce) {
+  const auto waiting = app.awaiting_echo.find(nonce);
+  if (waiting == app.awaiting_echo.end()) return;
+  app.awaiting_echo.erase(waiting);
+  if (app.sending > 0) --app.sending;
+}
+
+}  // namespace kestrel::main

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/message_removal.hpp"
+#include "main/shared/session_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using gateway::GatewayEvent;
+using types::Message;
+
+const types::User me = user("me", "me_name"), ann = user("u1", "ann");
+
+// The account "me" showing channel "c", which holds nothing yet.
+SessionFixture showing_c() {
+  SessionFixture f;
+  f.app() = app_with_server({channel("c", 0)});
+  f.app().me = me;
+  f.app().remember_user(me);
+  f.app().loading_messages.insert("c");
+  return f;
+}
+
+// Stamped after its id, so that the shown order is the order of the ids.
+Message by(const types::User& author, std::string id, std::string nonce = "") {
+  Message m = message(id, "c", author, fmt::format("2024-01-01T00:00:00.{:0>9}+00:00", id));
+  if (!nonce.empty()) m.nonce = types::Nonce::string(std::move(nonce));
+  return m;
+}
+
+std::vector<Message> page_of(std::vector<std::string> ids) {
+  std::vector<Message> page;
+  for (auto& id : ids) page.push_back(by(ann, std::move(id)));
+  return page;
+}
+
+std::vector<std::string> shown_ids(const app::App& app) { return ids(app.current_messages_sorted()); }
+
+// A page answers a request made a while ago. Whatever came meanwhile, or was held already and is
+// newer than the page's newest message, is still there once it has landed, exactly once: a live
+// message, the echo of an own send, a copy still sending, a copy whose send failed.
+TEST(PageLanding, KeepsWhatCameWhileItWasOnItsWay) {
+  enum class When { HeldBefore, BeforeTheReply, AfterIt };
+  struct Kind {
+    const char* name;
+    std::function<void(SessionFixture&)> arrive;
+    Message service_copy;  // what a page asked for after it arrived holds
+    std::string id;        // its id once all is applied
+    bool pending = false, failed = false;
+  };
+  const Kind kinds[] = {
+      {"a live message", [](SessionFixture& f) { f.gateway(GatewayEvent::MessageCreate{by(ann, "200")}); },
+       by(ann, "200"), "200"},
+      {"the echo of an own send",
+       [](SessionFixture& f) {
+         f.app().messages_by_channel["c"].push_back(unsent_copy("n1", "c", me));
+         f.gateway(GatewayEvent::MessageCreate{by(me, "201", "n1")});
+       },
+       by(me, "201", "n1"), "201"},
+      {"a copy still sending",
+       [](SessionFixture& f) { f.app().messages_by_channel["c"].push_back(unsent_copy("n2", "c", me)); }, {}, "n2",
+       true, false},
+      {"a copy whose send failed",
+       [](SessionFixture& f) {
+         f.app().messages_by_channel["c"].push_back(unsent_copy("n3", "c", me));
+         f.apply(AppEvent::MessageSent{Error("HTTP status server error (500 Internal Server Error)"), "c", "n3"});
+       },
+       {}, "n3", false, true},
+  };
+  const std::pair<When, const char*> whens[] = {{When::HeldBefore, "held before the page"},
+                                                {When::BeforeTheReply, "arrives before the reply"},
+                                                {When::AfterIt, "arrives after it"}};
+  for (const Kind& kind : kinds) {
+    for (const auto& [when, when_name] : whens) {
+      SCOPED_TRACE(fmt::format("{}, {}", kind.name, when_name));
+      SessionFixture f = showing_c();
+      std::vector<Message> page = page_of({"102", "101", "100"});
+      // Held before the request, the service has it (copies it never had); arriving later, the
+      // page was made without it.
+      if (when == When::HeldBefore && !kind.service_copy.id.empty()) page.insert(page.begin(), kind.service_copy);
+      if (when != When::AfterIt) kind.arrive(f);
+      f.apply(AppEvent::Messages{"c", page});
+      if (when == When::AfterIt) kind.arrive(f);
+
+      EXPECT_EQ(shown_ids(f.app()), (std::vector<std::string>{"100", "101", "102", kind.id}));
+      const Message& last = *f.app().current_messages_sorted().back();
+      EXPECT_EQ(last.pending, kind.pending);
+      EXPECT_EQ(last.failed, kind.failed);
+    }
+  }
+}
+
+// The page replaces what is stored in the span it covers, from its oldest message to its newest:
+// a stored message there that the page lacks is gone. Older stored messages stay only when the
+// page is full and reaches them; a short page is the whole history, and a full one that does
+// not meet them leaves a gap that older pages could never fill.
+TEST(PageLanding, ReplacesOnlyTheSpanItCovers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+    std::vector<std::string> page;  // newest first, as the service pages
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a full page meeting older ones keeps them", {"90", "95", "100", "101", "103", "104"}, {"103", "102", "100"},
+       {"90", "95", "100", "102", "103", "104"}},
+      {"a full page with a gap before it drops them", {"90", "95"}, {"103", "102", "100"}, {"100", "102", "103"}},
+      {"a short page is all there is", {"90", "95", "100"}, {"102", "100"}, {"100", "102"}},
+      {"an empty page leaves everything", {"90", "95"}, {}, {"90", "95"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f = showing_c();
+    for (const auto& id : c.stored) f.app().messages_by_channel["c"].push_back(by(ann, id));
+    f.apply(AppEvent::Messages{"c", page_of(c.page), 3});
+    EXPECT_EQ(shown_ids(f.app()), c.shown);
+  }
+
+  // Past the 500 a channel keeps, the oldest go, wherever they stand in the list.
+  const auto numbers = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  SessionFixture f = showing_c();
+  for (const auto& id : numbers(2001, 2460)) f.app().messages_by_channel["c"].push_back(by(ann, id));
+  std::vector<std::string> newest_first = numbers(1001, 1050);
+  std::reverse(newest_first.begin(), newest_first.end());
+  f.apply(AppEvent::Messages{"c", page_of(newest_first)});
+  std::vector<std::string> kept = numbers(1011, 1050);
+  for (const auto& id : numbers(2001, 2460)) kept.push_back(id);
+  EXPECT_EQ(shown_ids(f.app()), kept);
+}
+
+// A page answered while a delete was on its way still holds the message; once the delete has gone
+// through, the message leaves again, whether the person deleted it or the timed auto-delete did.
+TEST(PageLanding, AMessageDeletedMeanwhileLeavesOnceTheDeleteWentThrough) {
+  const std::pair<const char*, AppEvent> deletes[] = {
+      {"a delete", AppEvent::MessageDeleted{{}, "c", "101"}},
+      {"an auto-delete", AppEvent::AutoDeleted{{}, "c", "101", {}}},
+  };
+  for (const auto& [name, deleted] : deletes) {
+    SCOPED_TRACE(name);
+    SessionFixture f = showing_c();
+    f.app().messages_by_channel["c"] = {by(ann, "100"), by(me, "101")};
+    app::take_for_delete(f.app(), "c", "101");
+    f.apply(AppEvent::Messages{"c", page_of({"101", "100"})});
+    f.apply(deleted);
+    EXPECT_EQ(shown_ids(f.app()), std::vector<std::string>{"100"});
+  }
+}
+
+// A server may answer a page with far more than was asked for: only the newest of them are kept,
+// in the reply's order, and never more than a channel keeps.
+TEST(PageLanding, KeepsAtMostWhatWasAskedForNewestFirst) {
+  struct Case {
+    const char* name;
+    std::size_t received;
+    std::uint32_t asked;
+    std::size_t kept;
+  } cases[] = {{"a page of 50 answered with 1,000", 1000, 50, 50},
+               {"asked for more than a channel keeps", 800, 1000, 500},
+               {"fewer than asked", 20, 50, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> newest_first;
+    for (std::size_t i = c.received; i > 0; --i) newest_first.push_back(std::to_string(1000 + i));
+    // Shuffled by a fixed rule, so "newest" must come from the ids, not from the places.
+    std::vector<std::string> received = newest_first;
+    for (std::size_t i = 0; i + 1 < received.size(); i += 2) std::swap(received[i], received[i + 1]);
+    std::rotate(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(received.size() / 3), received.end());
+
+    std::vector<std::string> expected_in_reply_order;
+    for (const auto& id : received) {
+      const auto rank = static_cast<std::size_t>(std::find(newest_first.begin(), newest_first.end(), id) - newest_first.begin());
+      if (rank < c.kept) expected_in_reply_order.push_back(id);
+    }
+
+    SessionFixture latest = showing_c();
+    latest.apply(AppEvent::Messages{"c", page_of(received), c.asked});
+    EXPECT_EQ(ids(latest.app().messages_by_channel["c"]), expected_in_reply_order);
+
+    SessionFixture older = showing_c();
+    older.app().messages_by_channel["c"] = {by(ann, "9000")};
+    older.apply(AppEvent::OlderMessages{"c", page_of(received), c.asked});
+    std::vector<std::string> with_stored = expected_in_reply_order;
+    with_stored.push_back("9000");
+    EXPECT_EQ(ids(older.app().messages_by_channel["c"]), with_stored);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::main

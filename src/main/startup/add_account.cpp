@@ -21,7 +21,7 @@ struct AddState {
   crypto::SecretText token;  // never shown, only counted in bullets
   std::string label;
   std::optional<types::User> verified;
-  app::FormState form;
+  app::StartupForm form;
   Field focus = Field::Token;
 };
 

@@ -98,7 +98,7 @@ async::awaitable<void> unlock_task(crypto::SecretText password, UnlockReply repl
 // The unlock form.
 struct UnlockState {
   crypto::SecretText password;
-  app::FormState form;
+  app::StartupForm form;
 };
 
 // A key of the unlock form; Enter starts the check on the blocking pool, which answers on `replies`.

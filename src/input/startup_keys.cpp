@@ -1,7 +1,7 @@
 #include "input/startup_keys.hpp"
 
 #include "input/question_keys.hpp"
-#include "input/text_field_keys.hpp"
+#include "input/quit_keys.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -12,8 +12,9 @@ using Kind = PickerChoice::Kind;
 // A key while the delete question is shown: the main screen's question rule with only y, n and
 // the quit keys answering, so that no stray key deletes an account or drops the question.
 std::optional<PickerChoice> question_key(app::PickerState& picker, const term::KeyEvent& key) {
-  const Answer answer =
-      is_cancel(key) ? Answer::No : answer_of(key, {.enter_agrees = false, .others_cancel = false});
+  const Answer answer = quits(key, QuitPlace::Dialog)
+                            ? Answer::No
+                            : answer_of(key, {.enter_agrees = false, .others_cancel = false});
   if (answer == Answer::Yes) return PickerChoice{Kind::Delete, picker.selected};
   if (answer == Answer::No) picker.asking_delete = false;
   return std::nullopt;
@@ -30,20 +31,13 @@ std::optional<PickerChoice> list_key(app::PickerState& picker, std::size_t count
     return PickerChoice{Kind::Add, 0};
   } else if (one_of(key, {char_key(U'd'), char_key(U'x')})) {
     picker.asking_delete = true;
-  } else if (is_cancel(key) || same_key(key, char_key(U'q'))) {
+  } else if (quits(key, QuitPlace::Dialog) || same_key(key, char_key(U'q'))) {
     return PickerChoice{Kind::Quit, 0};
   }
   return std::nullopt;
 }
 
 }  // namespace
-
-// Control held with others still counts, as in the main key map.
-bool is_cancel(const term::KeyEvent& key) {
-  return key.code == KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
-}
-
-bool closes_form(const term::KeyEvent& key) { return is_cancel(key) || key_after_escape(key); }
 
 std::optional<PickerChoice> handle_picker_key(app::PickerState& picker, std::size_t accounts,
                                               const term::KeyEvent& key) {

@@ -7,7 +7,7 @@
 #include "platform/term/events.hpp"
 
 // The account picker's keys, its delete question's among them. Every start-up dialog's quit keys are
-// quit_keys.hpp's.
+// quit_keys.hpp's; its list keys are those of every account list (account_list_keys.hpp).
 namespace kestrel::input {
 
 // What a key of the account picker chose.

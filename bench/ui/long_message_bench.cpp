@@ -102,7 +102,7 @@ double rss_anon_mb() {
 // What drawing the 10 MiB message keeps once its first frame is drawn, above the text itself
 // (above_text_MB), and what stays once the text is gone and a frame no longer shows it
 // (after_leaving_MB). Large blocks are mapped apart as the program sets malloc up
-// (main/process/memory.cpp), so a block freed is given back at once and the figures follow what
+// (main/shared/memory.cpp), so a block freed is given back at once and the figures follow what
 // is held. The argument: the message is one line (no line break in 10 MiB).
 void BM_LongMessageMemory(benchmark::State& state) {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/form_state.hpp"
 #include "app/slash_commands.hpp"
 #include "app/text_maps.hpp"
 #include "types/user.hpp"
@@ -72,10 +73,9 @@ class PickedIds {
 struct UserPicker {
   std::string query;
   std::optional<std::string> target_group;  // none: create a new group
-  std::optional<std::string> error;
+  FormState form;                           // busy while the group request is in flight
   PickedIds picked;
   std::size_t selected = 0;  // index into App::picker_results
-  bool submitting = false;
 };
 
 }  // namespace kestrel::app

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_state.hpp"
 #include "app/image_entry.hpp"
 #include "types/channel.hpp"
 
@@ -29,8 +30,7 @@ struct ReplyTo {
 // The join-a-server popup.
 struct JoinModal {
   std::string input;  // typed or pasted invite
-  std::optional<std::string> error;
-  bool submitting = false;  // the join request is in flight
+  FormState form;     // busy while the join request is in flight
 };
 
 // The leave-server confirmation.
@@ -56,8 +56,7 @@ struct ClearConfirm {
 struct CreateChannelModal {
   std::string guild_id;
   std::string name;
-  std::optional<std::string> error;
-  bool submitting = false;
+  FormState form;         // busy while the create request is in flight
   std::uint8_t kind = 0;  // the service's channel type: 0 text, 2 voice
 };
 

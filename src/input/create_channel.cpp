@@ -14,32 +14,31 @@ constexpr std::uint8_t voice_kind = 2;
 }  // namespace
 
 void paste_into_create_channel(app::App& app, std::string_view pasted) {
-  app::CreateChannelModal& form = *app.create_channel;
-  if (form.submitting) return;
-  paste_into_field(form.name, pasted);
-  form.error.reset();
+  app::CreateChannelModal& popup = *app.create_channel;
+  if (popup.form.busy) return;
+  paste_into_field(popup.name, pasted);
+  app::form_edited(popup.form);
 }
 
 app::Action handle_create_channel(app::App& app, const term::KeyEvent& key) {
-  app::CreateChannelModal& form = *app.create_channel;
+  app::CreateChannelModal& popup = *app.create_channel;
   if (key.code == term::KeyCode::Esc) {
     app.create_channel.reset();
     return {};
   }
-  if (form.submitting) return {};
-  if (edit_text_field(form.name, key)) {
-    form.error.reset();
+  if (popup.form.busy) return {};
+  if (edit_text_field(popup.name, key)) {
+    app::form_edited(popup.form);
   } else if (key.code == term::KeyCode::Tab) {
-    form.kind = form.kind == text_kind ? voice_kind : text_kind;
+    popup.kind = popup.kind == text_kind ? voice_kind : text_kind;
   } else if (key.code == term::KeyCode::Enter) {
-    const std::string_view name = text::trim(form.name);
+    const std::string_view name = text::trim(popup.name);
     if (name.empty()) {
-      form.error = "name can't be empty";
+      app::fail_form(popup.form, "name can't be empty");
       return {};
     }
-    form.submitting = true;
-    form.error.reset();
-    return app::Action::CreateChannel{form.guild_id, std::string(name), form.kind};
+    app::start_check(popup.form);
+    return app::Action::CreateChannel{popup.guild_id, std::string(name), popup.kind};
   }
   return {};
 }

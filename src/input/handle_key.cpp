@@ -19,6 +19,7 @@
 #include "input/options.hpp"
 #include "input/profile.hpp"
 #include "input/question_keys.hpp"
+#include "input/quit_keys.hpp"
 #include "input/text_field_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
@@ -30,12 +31,12 @@ namespace {
 using app::Action;
 using term::char_key, term::named_key, term::KeyCode;
 
-// Ctrl-c, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
+// The quit key, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
-  // Control held with others still counts: Esc then Ctrl-c in quick succession arrives as Ctrl+Alt+c.
+  if (quits(key, QuitPlace::MainScreen)) return Action::Quit{};
+  // Control held with others still counts, as for the quit key.
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
-    case U'c': return Action::Quit{};
     case U's': return Action::SwitchSession{};
     case U'j':
       if (app.foreground_job) {

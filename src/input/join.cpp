@@ -9,9 +9,9 @@ namespace kestrel::input {
 
 void paste_into_join(app::App& app, std::string_view pasted) {
   app::JoinModal& join = *app.join_modal;
-  if (join.submitting) return;
+  if (join.form.busy) return;
   paste_into_field(join.input, pasted);
-  join.error.reset();
+  app::form_edited(join.form);
 }
 
 app::Action handle_join(app::App& app, const term::KeyEvent& key) {
@@ -20,19 +20,18 @@ app::Action handle_join(app::App& app, const term::KeyEvent& key) {
     app.join_modal.reset();
     return {};
   }
-  if (join.submitting) return {};
+  if (join.form.busy) return {};
   if (edit_text_field(join.input, key)) {
-    join.error.reset();
+    app::form_edited(join.form);
     return {};
   }
   if (key.code != term::KeyCode::Enter) return {};
   const std::string_view invite = extract_invite_code(join.input);
   if (is_unusable_invite_code(invite)) {
-    join.error = "paste a discord invite link or code";
+    app::fail_form(join.form, "paste a discord invite link or code");
     return {};
   }
-  join.submitting = true;
-  join.error.reset();
+  app::start_check(join.form);
   return app::Action::JoinInvite{std::string(invite)};
 }
 

@@ -1,49 +1,39 @@
 #include "input/startup_keys.hpp"
 
+#include "input/account_list_keys.hpp"
 #include "input/question_keys.hpp"
-#include "input/text_field_keys.hpp"
+#include "input/quit_keys.hpp"
 
 namespace kestrel::input {
 namespace {
 
-using term::char_key, term::named_key, term::KeyCode;
 using Kind = PickerChoice::Kind;
 
 // A key while the delete question is shown: the main screen's question rule with only y, n and
 // the quit keys answering, so that no stray key deletes an account or drops the question.
 std::optional<PickerChoice> question_key(app::PickerState& picker, const term::KeyEvent& key) {
-  const Answer answer =
-      is_cancel(key) ? Answer::No : answer_of(key, {.enter_agrees = false, .others_cancel = false});
+  const Answer answer = quits(key, QuitPlace::Dialog)
+                            ? Answer::No
+                            : answer_of(key, {.enter_agrees = false, .others_cancel = false});
   if (answer == Answer::Yes) return PickerChoice{Kind::Delete, picker.selected};
   if (answer == Answer::No) picker.asking_delete = false;
   return std::nullopt;
 }
 
 std::optional<PickerChoice> list_key(app::PickerState& picker, std::size_t count, const term::KeyEvent& key) {
-  if (one_of(key, {named_key(KeyCode::Up), char_key(U'k')})) {
-    if (picker.selected > 0) --picker.selected;
-  } else if (one_of(key, {named_key(KeyCode::Down), char_key(U'j')})) {
-    if (picker.selected + 1 < count) ++picker.selected;
-  } else if (key.code == KeyCode::Enter) {
-    return PickerChoice{Kind::SignIn, picker.selected};
-  } else if (one_of(key, {char_key(U'a'), char_key(U'+')})) {
-    return PickerChoice{Kind::Add, 0};
-  } else if (one_of(key, {char_key(U'd'), char_key(U'x')})) {
-    picker.asking_delete = true;
-  } else if (is_cancel(key) || same_key(key, char_key(U'q'))) {
-    return PickerChoice{Kind::Quit, 0};
+  if (quits(key, QuitPlace::Dialog)) return PickerChoice{Kind::Quit, 0};
+  const AccountListStep step = account_list_key(picker.selected, count, key, {.deletes = true});
+  switch (step.kind) {
+    case AccountListStep::Kind::Stay: break;
+    case AccountListStep::Kind::Choose: return PickerChoice{Kind::SignIn, step.index};
+    case AccountListStep::Kind::Add: return PickerChoice{Kind::Add, 0};
+    case AccountListStep::Kind::Delete: picker.asking_delete = true; break;
+    case AccountListStep::Kind::Leave: return PickerChoice{Kind::Quit, 0};
   }
   return std::nullopt;
 }
 
 }  // namespace
-
-// Control held with others still counts, as in the main key map.
-bool is_cancel(const term::KeyEvent& key) {
-  return key.code == KeyCode::Esc || (same_key(key, term::ctrl(U'c')) && key.is(term::Modifiers::Control));
-}
-
-bool closes_form(const term::KeyEvent& key) { return is_cancel(key) || key_after_escape(key); }
 
 std::optional<PickerChoice> handle_picker_key(app::PickerState& picker, std::size_t accounts,
                                               const term::KeyEvent& key) {

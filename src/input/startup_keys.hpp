@@ -6,16 +6,9 @@
 #include "app/startup_form.hpp"
 #include "platform/term/events.hpp"
 
-// The keys of the start-up dialogs: the vault forms, the account picker and the signing-in box.
+// The account picker's keys, its delete question's among them. Every start-up dialog's quit keys are
+// quit_keys.hpp's; its list keys are those of every account list (account_list_keys.hpp).
 namespace kestrel::input {
-
-// What quits a start-up dialog, or withdraws its check: Esc, or the lower-case c with Control.
-bool is_cancel(const term::KeyEvent& key);
-
-// What closes a form with a text field: the quit keys, or a key typed right after Esc, which the
-// decoder gives with Alt and which must not be typed into the field. The form ends on the Esc,
-// so the key after it is dropped with the form.
-bool closes_form(const term::KeyEvent& key);
 
 // What a key of the account picker chose.
 struct PickerChoice {

@@ -20,11 +20,10 @@ void toggle_highlighted(app::App& app) {
 
 app::Action submit(app::UserPicker& picker) {
   if (picker.picked.empty()) {
-    picker.error = "select at least one user with Space";
+    app::fail_form(picker.form, "select at least one user with Space");
     return {};
   }
-  picker.submitting = true;
-  picker.error.reset();
+  app::start_check(picker.form);
   std::vector<std::string> ids(picker.picked.begin(), picker.picked.end());
   if (picker.target_group) return app::Action::AddRecipients{*picker.target_group, std::move(ids)};
   return app::Action::CreateGroupDm{std::move(ids)};
@@ -33,14 +32,14 @@ app::Action submit(app::UserPicker& picker) {
 // The query changed: the best match is highlighted again and the old error no longer applies.
 void query_changed(app::UserPicker& picker) {
   picker.selected = 0;
-  picker.error.reset();
+  app::form_edited(picker.form);
 }
 
 }  // namespace
 
 void paste_into_user_picker(app::App& app, std::string_view pasted) {
   app::UserPicker& picker = *app.user_picker;
-  if (picker.submitting) return;
+  if (picker.form.busy) return;
   paste_into_field(picker.query, pasted);  // blanks too: a paste toggles nobody
   query_changed(picker);
 }
@@ -52,7 +51,7 @@ app::Action handle_user_picker(app::App& app, const term::KeyEvent& key) {
     app.user_picker.reset();
     return {};
   }
-  if (picker.submitting) return {};
+  if (picker.form.busy) return {};
   const bool typed = key.code == KeyCode::Char && !key.is(term::Modifiers::Control);
   if (typed && key.ch == U' ') {
     toggle_highlighted(app);

@@ -23,7 +23,7 @@ DialogText status_text(const app::FormState& form, const AddFields& fields, int 
 }
 
 // The field's line for a field `width` columns wide inside its borders.
-tui::Line field_line(const app::FormState& form, const AddFields& fields, int width) {
+tui::Line field_line(const app::StartupForm& form, const AddFields& fields, int width) {
   if (form.busy) return busy_line(form.tick, "verifying token…");
   if (fields.on_token) return bullets_line(fields.token);
   return typed_line(fields.label, width);
@@ -31,7 +31,7 @@ tui::Line field_line(const app::FormState& form, const AddFields& fields, int wi
 
 }  // namespace
 
-void draw_add(tui::Frame& frame, const app::FormState& form, const AddFields& fields) {
+void draw_add(tui::Frame& frame, const app::StartupForm& form, const AddFields& fields) {
   const int width = dialog_content_width(frame.area(), add_box.width);
   const DialogText warning(warning_text, tui::fg(look::muted), width, Span("⚠  ", tui::fg(look::warning_amber)));
   const DialogText status = status_text(form, fields, width);

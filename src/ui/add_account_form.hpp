@@ -18,6 +18,6 @@ struct AddFields {
   bool on_token = true;                      // the token field is shown, else the label's
 };
 
-void draw_add(tui::Frame& frame, const app::FormState& form, const AddFields& fields);
+void draw_add(tui::Frame& frame, const app::StartupForm& form, const AddFields& fields);
 
 }  // namespace kestrel::ui

@@ -8,9 +8,9 @@
 namespace kestrel::ui {
 
 void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
-  const app::CreateChannelModal& form = *app.create_channel;
+  const app::CreateChannelModal& popup = *app.create_channel;
   constexpr int width = 60;
-  const auto error = error_rows(form.error, tui::fg(palette::red), fit_side(screen.width, width) - 4);
+  const auto error = error_rows(popup.form.error, tui::fg(palette::red), fit_side(screen.width, width) - 4);
   const int height = 12 + rows_past_first(error);
   const tui::Rect inner = draw_popup_frame(popup_area(screen, width, height), " new channel ", {palette::accent}, buf);
   if (inner.empty()) return;
@@ -20,11 +20,11 @@ void draw_create_channel_modal(const app::App& app, tui::Rect screen, tui::Buffe
                              Constraint::length(1 + rows_past_first(error)), Constraint::length(1), Constraint::length(1)})
           .split(inner);
   const tui::Line kind{tui::Span("type  ", tui::fg(palette::muted)),
-                       tui::Span(form.kind == 0 ? "# text" : "♪ voice", tui::fg(palette::white).bold()),
+                       tui::Span(popup.kind == 0 ? "# text" : "♪ voice", tui::fg(palette::white).bold()),
                        tui::Span("   (Tab to switch)", tui::fg(palette::muted))};
   buf.set_line(rows[0].x, rows[0].y, kind, rows[0].width);
   const tui::Line title(tui::Span(" name ", tui::fg(palette::muted)));
-  draw_text_field(rows[1], form.submitting ? busy_line(app.tick, "creating…") : typed_line(form.name, rows[1].width - 2), buf, &title);
+  draw_text_field(rows[1], popup.form.busy ? busy_line(app.tick, "creating…") : typed_line(popup.name, rows[1].width - 2), buf, &title);
   draw_lines(error, rows[3], buf);
   draw_centred(rows[5], hint_pieces({"Tab ", "type   ", "Enter ", "create   ", "Esc ", "cancel"}), buf);
 }

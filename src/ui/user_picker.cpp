@@ -45,7 +45,7 @@ constexpr std::string_view query_mark = " › ";
 // The query field's line for a field `width` columns wide, borders included.
 tui::Line query_line(const app::App& app, int width) {
   const app::UserPicker& picker = *app.user_picker;
-  if (picker.submitting) return busy_line(app.tick, "submitting…");
+  if (picker.form.busy) return busy_line(app.tick, "submitting…");
   tui::Line line = typed_line(picker.query, width - 2 - static_cast<int>(text::display_width(query_mark)));
   line.spans.insert(line.spans.begin(), tui::Span(query_mark, tui::fg(palette::accent).bold()));
   return line;
@@ -58,7 +58,7 @@ void draw_user_picker(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
   const char* title = picker.target_group ? " invite to group · pick users (Space toggle) "
                                           : " create group · pick users (Space toggle) ";
   constexpr int width = 70;
-  const auto error = error_rows(picker.error, tui::fg(palette::red).bold(), fit_side(screen.width, width) - 4);
+  const auto error = error_rows(picker.form.error, tui::fg(palette::red).bold(), fit_side(screen.width, width) - 4);
   // The result list gives up its rows to a long error before the box grows.
   const int height = 22 + std::max(rows_past_first(error) - 3, 0);
   const tui::Rect inner = draw_popup_frame(popup_area(screen, width, height), title, {palette::accent}, buf);

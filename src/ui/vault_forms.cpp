@@ -53,7 +53,7 @@ void draw_newpw(tui::Frame& frame, const app::FormState& form, const NewPwFields
   draw_hints(frame, rows[10], hints);
 }
 
-void draw_unlock(tui::Frame& frame, const app::FormState& form, std::size_t password) {
+void draw_unlock(tui::Frame& frame, const app::StartupForm& form, std::size_t password) {
   const int width = dialog_content_width(frame.area(), unlock_box.width);
   const DialogText intro(unlock_intro, tui::fg(look::muted), width);
   const DialogText error = error_text(form.error, width);

@@ -18,6 +18,6 @@ struct NewPwFields {
 void draw_newpw(tui::Frame& frame, const app::FormState& form, const NewPwFields& fields);
 
 // The unlock form with a password of `password` characters, or the spinner while it is checked.
-void draw_unlock(tui::Frame& frame, const app::FormState& form, std::size_t password);
+void draw_unlock(tui::Frame& frame, const app::StartupForm& form, std::size_t password);
 
 }  // namespace kestrel::ui

@@ -50,7 +50,7 @@ TEST(QuestionKeys, TheDeleteQuestionIgnoresWhatTheOthersTakeAsNo) {
 
 app::App with_form() {
   app::App app;
-  app.create_channel = app::CreateChannelModal{"g1", "", std::nullopt, false, 0};
+  app.create_channel = app::CreateChannelModal{"g1", "", {}, 0};
   return app;
 }
 
@@ -58,9 +58,9 @@ TEST(NewChannelKeys, NameKindAndSubmit) {
   app::App app = with_form();
   for (char32_t c : std::u32string(U"  ")) handle_create_channel(app, char_key(c));
   EXPECT_TRUE(handle_create_channel(app, named_key(KeyCode::Enter)).is<app::Action::Noop>());
-  EXPECT_EQ(app.create_channel->error, "name can't be empty");
+  EXPECT_EQ(app.create_channel->form.error, "name can't be empty");
   handle_create_channel(app, char_key(U'x'));
-  EXPECT_FALSE(app.create_channel->error) << "typing clears the message";
+  EXPECT_FALSE(app.create_channel->form.error) << "typing clears the message";
   handle_create_channel(app, named_key(KeyCode::Backspace));
   for (char32_t c : std::u32string(U"talk ")) handle_create_channel(app, char_key(c));
 
@@ -78,7 +78,7 @@ TEST(NewChannelKeys, NameKindAndSubmit) {
   EXPECT_EQ(create.guild_id, "g1");
   EXPECT_EQ(create.name, "talk") << "trimmed";
   EXPECT_EQ(create.kind, 0);
-  EXPECT_TRUE(app.create_channel->submitting);
+  EXPECT_TRUE(app.create_channel->form.busy);
 
   EXPECT_TRUE(handle_create_channel(app, char_key(U'z')).is<app::Action::Noop>());
   EXPECT_EQ(app.create_channel->name, "  talk ") << "keys wait while submitting";

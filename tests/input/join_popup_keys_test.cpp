@@ -11,7 +11,7 @@ using term::KeyCode;
 
 app::App with_join(std::string input) {
   app::App app;
-  app.join_modal = app::JoinModal{std::move(input), std::nullopt, false};
+  app.join_modal = app::JoinModal{std::move(input), {}};
   return app;
 }
 
@@ -37,33 +37,33 @@ TEST(JoinKeys, EnterSendsOnlyAUsableCode) {
     if (c.code) {
       ASSERT_TRUE(action.is<app::Action::JoinInvite>());
       EXPECT_EQ(std::get<app::Action::JoinInvite>(action.kind).code, c.code);
-      EXPECT_TRUE(app.join_modal->submitting);
-      EXPECT_FALSE(app.join_modal->error);
+      EXPECT_TRUE(app.join_modal->form.busy);
+      EXPECT_FALSE(app.join_modal->form.error);
     } else {
       EXPECT_TRUE(action.is<app::Action::Noop>());
-      EXPECT_EQ(app.join_modal->error, "paste a discord invite link or code");
-      EXPECT_FALSE(app.join_modal->submitting);
+      EXPECT_EQ(app.join_modal->form.error, "paste a discord invite link or code");
+      EXPECT_FALSE(app.join_modal->form.busy);
     }
   }
 }
 
 TEST(JoinKeys, TypingEditsAndClearsTheError) {
   app::App app = with_join("ab");
-  app.join_modal->error = "paste a discord invite link or code";
+  app.join_modal->form.error = "paste a discord invite link or code";
   handle_join(app, ctrl(U'é'));
   EXPECT_EQ(app.join_modal->input, "abé") << "a character is typed whatever the modifiers";
-  EXPECT_FALSE(app.join_modal->error);
-  app.join_modal->error = "unknown invite";
+  EXPECT_FALSE(app.join_modal->form.error);
+  app.join_modal->form.error = "unknown invite";
   handle_join(app, named_key(KeyCode::Backspace));
   EXPECT_EQ(app.join_modal->input, "ab") << "the whole two-byte character goes";
-  EXPECT_FALSE(app.join_modal->error);
+  EXPECT_FALSE(app.join_modal->form.error);
   handle_join(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.join_modal);
 }
 
 TEST(JoinKeys, WhileSubmittingOnlyEscActs) {
   app::App app = with_join("AbC");
-  app.join_modal->submitting = true;
+  app.join_modal->form.busy = true;
   for (const term::KeyEvent& k : {char_key(U'x'), named_key(KeyCode::Backspace), named_key(KeyCode::Enter)}) {
     EXPECT_TRUE(handle_join(app, k).is<app::Action::Noop>());
   }

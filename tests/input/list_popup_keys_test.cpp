@@ -108,11 +108,11 @@ TEST(UserPickerKeys, NavigationAndTyping) {
   EXPECT_EQ(app.user_picker->selected, n - 1) << "stops at the last result";
   handle_user_picker(app, named_key(KeyCode::Up));
   EXPECT_EQ(app.user_picker->selected, n - 2);
-  app.user_picker->error = "select at least one user with Space";
+  app.user_picker->form.error = "select at least one user with Space";
   handle_user_picker(app, char_key(U'n'));
   EXPECT_EQ(app.user_picker->query, "n") << "plain n and p type";
   EXPECT_EQ(app.user_picker->selected, 0u) << "typing resets the highlight";
-  EXPECT_FALSE(app.user_picker->error);
+  EXPECT_FALSE(app.user_picker->form.error);
   handle_user_picker(app, ctrl(U'x'));
   EXPECT_EQ(app.user_picker->query, "n") << "other Ctrl characters do nothing";
   app.user_picker->selected = 1;
@@ -124,15 +124,15 @@ TEST(UserPickerKeys, NavigationAndTyping) {
 TEST(UserPickerKeys, EnterCreatesOrAdds) {
   app::App app = picker_app(std::nullopt);
   EXPECT_TRUE(handle_user_picker(app, named_key(KeyCode::Enter)).is<app::Action::Noop>());
-  EXPECT_EQ(app.user_picker->error, "select at least one user with Space");
-  EXPECT_FALSE(app.user_picker->submitting);
+  EXPECT_EQ(app.user_picker->form.error, "select at least one user with Space");
+  EXPECT_FALSE(app.user_picker->form.busy);
 
   handle_user_picker(app, char_key(U' '));
   const app::Action create = handle_user_picker(app, named_key(KeyCode::Enter));
   ASSERT_TRUE(create.is<app::Action::CreateGroupDm>());
   EXPECT_EQ(std::get<app::Action::CreateGroupDm>(create.kind).user_ids.size(), 1u);
-  EXPECT_TRUE(app.user_picker->submitting);
-  EXPECT_FALSE(app.user_picker->error);
+  EXPECT_TRUE(app.user_picker->form.busy);
+  EXPECT_FALSE(app.user_picker->form.error);
   EXPECT_TRUE(handle_user_picker(app, char_key(U' ')).is<app::Action::Noop>());
   EXPECT_EQ(app.user_picker->picked.size(), 1u) << "keys wait while submitting";
   handle_user_picker(app, named_key(KeyCode::Esc));

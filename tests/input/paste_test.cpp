@@ -87,16 +87,16 @@ TEST(Paste, GoesIntoTheFocusedFieldAsOneInsertion) {
       {"the join field clears its error",
        [] {
          app::App a = sample_app();
-         a.join_modal = app::JoinModal{"", "paste a discord invite link or code", false};
+         a.join_modal = app::JoinModal{"", {"paste a discord invite link or code", false}};
          return a;
        },
        "https://discord.gg/abc\r\n",
-       [](const app::App& a) { return a.join_modal->input + (a.join_modal->error ? " + error" : ""); },
+       [](const app::App& a) { return a.join_modal->input + (a.join_modal->form.error ? " + error" : ""); },
        "https://discord.gg/abc"},
       {"the new channel's name",
        [] {
          app::App a = sample_app();
-         a.create_channel = app::CreateChannelModal{"g1", "", std::nullopt, false, 0};
+         a.create_channel = app::CreateChannelModal{"g1", "", {}, 0};
          return a;
        },
        "new\rname", [](const app::App& a) { return a.create_channel->name; }, "newname"},
@@ -128,7 +128,7 @@ TEST(Paste, GoesIntoTheFocusedFieldAsOneInsertion) {
       {"a submitting join takes nothing",
        [] {
          app::App a = sample_app();
-         a.join_modal = app::JoinModal{"abc", std::nullopt, true};
+         a.join_modal = app::JoinModal{"abc", {std::nullopt, true}};
          return a;
        },
        "def", [](const app::App& a) { return a.join_modal->input; }, "abc"},

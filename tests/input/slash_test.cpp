@@ -59,10 +59,10 @@ TEST(Slash, PopupsAndHelp) {
   EXPECT_EQ(app.mode, app::Mode::Normal);
 
   app.mode = app::Mode::Insert;
-  app.join_modal = app::JoinModal{"half", "bad", false};
+  app.join_modal = app::JoinModal{"half", {"bad", false}};
   execute_slash(app, "join");
   EXPECT_EQ(app.join_modal->input, "");
-  EXPECT_FALSE(app.join_modal->error);
+  EXPECT_FALSE(app.join_modal->form.error);
 
   show_channel(app, "t1");
   app.mode = app::Mode::Insert;

@@ -64,7 +64,7 @@ TEST(DeleteQuestion, AuthorPreviewAndButtons) {
 
 TEST(NewChannelPopup, KindNameErrorAndSubmitting) {
   app::App app;
-  app.create_channel = app::CreateChannelModal{"g1", "talk", "name can't be empty", false, 2};
+  app.create_channel = app::CreateChannelModal{"g1", "talk", {"name can't be empty", false}, 2};
   tui::Buffer buf = draw_on(50, 16, app, draw_create_channel_modal);
   const std::string side(2, ' ');
   // Appended, not " " + …: that draws a false -Wstringop-overflow from g++ 12 at -O3.
@@ -83,7 +83,7 @@ TEST(NewChannelPopup, KindNameErrorAndSubmitting) {
   EXPECT_EQ(test::look_at(buf, 6, 4), look(p::muted, p::composer_bg)) << "field title";
   EXPECT_EQ(test::look_at(buf, 4, 8), look(p::red, p::pane_bg));
 
-  app.create_channel = app::CreateChannelModal{"g1", "talk", std::nullopt, true, 0};
+  app.create_channel = app::CreateChannelModal{"g1", "talk", {std::nullopt, true}, 0};
   buf = draw_on(50, 16, app, draw_create_channel_modal);
   EXPECT_EQ(cells(buf, 10, 3, 6), "# text");
   EXPECT_EQ(cells(buf, 5, 5, 11), "⠋ creating…");

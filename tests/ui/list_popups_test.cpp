@@ -13,7 +13,7 @@ namespace p = palette;
 
 TEST(JoinPopup, EditingWithAnErrorThenSubmitting) {
   app::App app;
-  app.join_modal = app::JoinModal{"abc", "paste a discord invite link or code", false};
+  app.join_modal = app::JoinModal{"abc", {"paste a discord invite link or code", false}};
   tui::Buffer buf = draw_on(50, 14, app, draw_join_modal);
   const std::string side(2, ' ');
   EXPECT_EQ(rows_of(buf, 2, 10), (std::vector<std::string>{
@@ -35,8 +35,8 @@ TEST(JoinPopup, EditingWithAnErrorThenSubmitting) {
   EXPECT_EQ(test::look_at(buf, 14, 10), look(p::white, p::pane_bg, bold)) << "hint key";
   EXPECT_EQ(test::look_at(buf, 19, 10), look(p::muted, p::pane_bg)) << "hint word";
 
-  app.join_modal->submitting = true;
-  app.join_modal->error.reset();
+  app.join_modal->form.busy = true;
+  app.join_modal->form.error.reset();
   app.tick = 23;
   buf = draw_on(50, 14, app, draw_join_modal);
   EXPECT_EQ(cells(buf, 5, 6, 10), "⠸ joining…");
@@ -95,7 +95,7 @@ app::App picker_app() {
   app.remember_user(user("u2", "bob", std::string(30, 'B')));
   app.user_picker = app::UserPicker{};
   app.user_picker->picked.insert("u2");
-  app.user_picker->error = "select at least one user with Space";
+  app.user_picker->form.error = "select at least one user with Space";
   return app;
 }
 
@@ -122,7 +122,7 @@ TEST(UserPickerPopup, RowsCountAndHints) {
 TEST(UserPickerPopup, InviteSubmittingAndNoMatches) {
   app::App app = picker_app();
   app.user_picker->target_group = "grp";
-  app.user_picker->submitting = true;
+  app.user_picker->form.busy = true;
   app.user_picker->query = "zzz";
   const tui::Buffer buf = draw_on(74, 16, app, draw_user_picker);
   EXPECT_EQ(cells(buf, 2, 2, 46), "┌ invite to group · pick users (Space toggle) ");

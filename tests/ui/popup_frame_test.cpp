@@ -201,9 +201,9 @@ TEST(PopupErrors, AreShownWholeWrappedWithinTheBorders) {
     void (*open)(app::App&, const std::string& error);
     void (*draw)(const app::App&, tui::Rect screen, tui::Buffer& buf);
   } popups[] = {
-      {"join", [](app::App& a, const std::string& e) { a.join_modal.emplace().error = e; }, draw_join_modal},
-      {"new channel", [](app::App& a, const std::string& e) { a.create_channel.emplace().error = e; }, draw_create_channel_modal},
-      {"user picker", [](app::App& a, const std::string& e) { a.user_picker.emplace().error = e; }, draw_user_picker},
+      {"join", [](app::App& a, const std::string& e) { a.join_modal.emplace().form.error = e; }, draw_join_modal},
+      {"new channel", [](app::App& a, const std::string& e) { a.create_channel.emplace().form.error = e; }, draw_create_channel_modal},
+      {"user picker", [](app::App& a, const std::string& e) { a.user_picker.emplace().form.error = e; }, draw_user_picker},
       {"forum", [](app::App& a, const std::string& e) { a.forum_modal.emplace().error = e; }, draw_forum_modal},
       {"profile",
        [](app::App& a, const std::string& e) {

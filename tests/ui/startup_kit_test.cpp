@@ -95,9 +95,9 @@ TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
   const std::string vault_error = "vault: cannot read the vault file: permission denied (os error 13)";
   app::FormState newpw;
   newpw.error = "password must be at least 6 chars";
-  app::FormState unlock;
+  app::StartupForm unlock;
   unlock.error = vault_error;
-  app::FormState add;
+  app::StartupForm add;
   add.error = "auth: https request failed: connect to 127.0.0.1:1: connection refused";
   const std::vector<AccountRow> accounts = {{"Tess", "tess"}};
   struct Case {
@@ -135,7 +135,7 @@ TEST(DialogTexts, WrapWithinTheBoxAndTheBoxGrowsForThem) {
 TEST(DialogTexts, ATextThatFitsKeepsTheBoxAtItsLargest) {
   Screen screen(120, 40);
   auto frame = screen.frame();
-  draw_unlock(frame, app::FormState{}, 0);
+  draw_unlock(frame, app::StartupForm{}, 0);
   EXPECT_EQ(box_on(screen.buffer), (tui::Rect{28, 9, 64, 21}));
   const auto all = rows(screen.buffer);
   EXPECT_NE(all[16].find("│ Enter your master password to decrypt saved tokens. "), std::string::npos) << all[16];
@@ -150,9 +150,9 @@ TEST(DialogSizes, FullThenCompactThenOneLineAskingForMore) {
   // Fields of three characters: "abc" typed.
   app::FormState newpw;
   newpw.error = "passwords don't match";
-  app::FormState unlock;
+  app::StartupForm unlock;
   unlock.error = "wrong password";
-  app::FormState add;
+  app::StartupForm add;
   add.error = "invalid token";
   const std::vector<AccountRow> accounts = {{"Tess", "tess"}};
   struct Dialog {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/form_state.hpp"
 #include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -54,12 +55,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
 
 FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (!event.result) {
-    if (app.user_picker) {
-      app.user_picker->submitting = false;
-      app.user_picker->error = event.result.error().chain();
-    } else {
-      app.status = "group: failed";
-    }
+    if (!app::fail_form(app.user_picker, event.result.error().chain())) app.status = "group: failed";
     return {};
   }
   const std::string channel_id = event.result->id;
@@ -87,10 +83,7 @@ FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
   if (failures.empty()) {
     app.user_picker.reset();
     app.status = "invited to group";
-  } else if (app.user_picker) {
-    app.user_picker->submitting = false;
-    app.user_picker->error = fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; "));
-  } else {
+  } else if (!app::fail_form(app.user_picker, fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")))) {
     app.status = fmt::format("invite: {}", fmt::join(failures, "; "));
   }
   return {};

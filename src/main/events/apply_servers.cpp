@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "input/nav.hpp"
+#include "app/form_state.hpp"
 #include "main/events/apply_steps.hpp"
 #include "platform/text/case.hpp"
 
@@ -53,12 +54,7 @@ FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
 
 FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
   if (!event.result) {
-    if (app.join_modal) {
-      app.join_modal->submitting = false;
-      app.join_modal->error = event.result.error().chain();
-    } else {
-      app.status = "join failed";
-    }
+    if (!app::fail_form(app.join_modal, event.result.error().chain())) app.status = "join failed";
     return {};
   }
   const std::string guild_id = event.result->guild_id;
@@ -121,10 +117,8 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
 
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
   if (!event.result) {
-    if (app.create_channel) {
-      app.create_channel->submitting = false;
-      app.create_channel->error = event.result.error().chain();
-    }
+    // Closed, the popup has nobody to tell: the new channel simply does not appear.
+    app::fail_form(app.create_channel, event.result.error().chain());
     return {};
   }
   const std::string channel_id = event.result->id;

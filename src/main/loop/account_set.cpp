@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/notice.hpp"
+#include "input/account_list_keys.hpp"
 #include "main/loop/app_loop.hpp"
 #include "main/shared/task_handle.hpp"
 
@@ -36,15 +37,19 @@ bool AppLoop::on_switching_key(const term::KeyEvent& key) {
     return true;
   }
   if (switcher_) {
-    const SwitcherStep step = handle_switcher_key(*switcher_, accounts_.size(), key);
-    if (std::holds_alternative<SwitcherStep::Close>(step.kind)) switcher_.reset();
-    if (std::holds_alternative<SwitcherStep::AddAccount>(step.kind)) {
-      switcher_.reset();
-      add_account_asked_ = true;
-    }
-    if (const auto* to = std::get_if<SwitcherStep::SwitchTo>(&step.kind)) {
-      switch_to(to->index);
-      switcher_.reset();
+    using Kind = input::AccountListStep::Kind;
+    const input::AccountListStep step = input::handle_switcher_key(*switcher_, accounts_.size(), key);
+    switch (step.kind) {
+      case Kind::Stay: case Kind::Delete: break;  // the switcher deletes nothing
+      case Kind::Leave: switcher_.reset(); break;
+      case Kind::Add:
+        switcher_.reset();
+        add_account_asked_ = true;
+        break;
+      case Kind::Choose:
+        switch_to(step.index);
+        switcher_.reset();
+        break;
     }
     return true;
   }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "app/app.hpp"
@@ -28,19 +27,6 @@ inline constexpr std::chrono::milliseconds quick_switch_pause{600};
 
 // The account list's position of the first account with this user id; 0 when none has it.
 std::size_t position_of(std::span<const vault::Account> accounts, std::string_view user_id);
-
-// What a key press in the open switcher asks of the loop.
-struct SwitcherStep {
-  struct Stay {};                    // the selection may have moved
-  struct Close {};
-  struct SwitchTo { std::size_t index; };  // then close
-  struct AddAccount {};              // close first
-  using Kind = std::variant<Stay, Close, SwitchTo, AddAccount>;
-  Kind kind;
-};
-
-// The switcher's keys over `accounts` accounts, moving `selected`.
-SwitcherStep handle_switcher_key(std::size_t& selected, std::size_t accounts, const term::KeyEvent& key);
 
 // Ctrl+Tab (forward) and Ctrl+Shift+Tab (backward); other keys are none.
 enum class QuickDirection { Forward, Backward };

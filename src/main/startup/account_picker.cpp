@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "input/quit_keys.hpp"
 #include "input/startup_keys.hpp"
 #include "main/startup/boot.hpp"
 #include "main/startup/token_check.hpp"
@@ -69,8 +70,9 @@ async::awaitable<Result<std::optional<TokenCheckResult>>> check_with_spinner(Dia
       co_return Checked(std::nullopt);  // the end of the input, or a stop signal: start-up then ends
     } else if (std::holds_alternative<term::ResizeEvent>(**step)) {
       dirty = true;
-    } else if (const auto* key = std::get_if<term::KeyEvent>(&**step); key && input::is_cancel(*key)) {
-      co_return Checked(std::nullopt);
+    } else if (const auto* key = std::get_if<term::KeyEvent>(&**step);
+               key && input::quits(*key, input::QuitPlace::Dialog)) {
+      co_return Checked(std::nullopt);  // withdrawn: back to the picker
     }
   }
 }

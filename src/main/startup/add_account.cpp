@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/startup_form.hpp"
-#include "input/startup_keys.hpp"
+#include "input/quit_keys.hpp"
 #include "main/startup/form_fields.hpp"
 #include "main/startup/token_check.hpp"
 #include "platform/crypto/secret_text.hpp"
@@ -21,7 +21,7 @@ struct AddState {
   crypto::SecretText token;  // never shown, only counted in bullets
   std::string label;
   std::optional<types::User> verified;
-  app::FormState form;
+  app::StartupForm form;
   Field focus = Field::Token;
 };
 
@@ -43,7 +43,7 @@ AddedAccount finished_account(const AddState& state) {
 // A key of the form; Enter on the token starts its check on the workers, which answer on `results`.
 Turn<AddedAccount> add_key(AddState& state, const term::KeyEvent& key, DialogContext& context,
                            const async::Sender<TokenCheckResult>& results) {
-  if (input::closes_form(key)) return Quit{};
+  if (input::quits(key, input::QuitPlace::DialogForm)) return Quit{};
   if (state.form.busy) return Stay{false};
   const bool on_token = state.focus == AddState::Field::Token;
   if (key.code == term::KeyCode::Enter && !on_token) return finished_account(state);

@@ -10,13 +10,13 @@ bool edit_field(app::FormState& form, crypto::SecretText& field, const term::Key
   if (!edit) return false;
   if (edit->kind == input::FieldEdit::Kind::Type) field.append(edit->ch);
   else field.drop_last();
-  form.error.reset();
+  app::form_edited(form);
   return true;
 }
 
 bool edit_field(app::FormState& form, std::string& field, const term::KeyEvent& key) {
   if (!input::edit_text_field(field, key)) return false;
-  form.error.reset();
+  app::form_edited(form);
   return true;
 }
 
@@ -24,12 +24,12 @@ void paste_into_field(app::FormState& form, crypto::SecretText& field, std::stri
   std::string typed = input::pasted_text(pasted, input::LineBreaks::Drop);
   field.append(typed);
   crypto::wipe(typed);
-  form.error.reset();
+  app::form_edited(form);
 }
 
 void paste_into_field(app::FormState& form, std::string& field, std::string_view pasted) {
   input::paste_into_field(field, pasted);
-  form.error.reset();
+  app::form_edited(form);
 }
 
 }  // namespace kestrel::main

@@ -1,5 +1,5 @@
 #include "app/startup_form.hpp"
-#include "input/startup_keys.hpp"
+#include "input/quit_keys.hpp"
 #include "main/startup/boot.hpp"
 #include "main/startup/form_fields.hpp"
 #include "platform/async/detached.hpp"
@@ -30,7 +30,7 @@ void draw_newpw(tui::Frame& frame, const NewPwState& state) {
 
 Turn<crypto::SecretText> new_password_key(NewPwState& state, const term::KeyEvent& key) {
   using Field = NewPwState::Field;
-  if (input::closes_form(key)) return Quit{};
+  if (input::quits(key, input::QuitPlace::DialogForm)) return Quit{};
   const auto code = key.code;
   if (code == term::KeyCode::Tab || code == term::KeyCode::Up || code == term::KeyCode::Down) {
     state.focus = state.focus == Field::Password ? Field::Confirm : Field::Password;
@@ -98,13 +98,13 @@ async::awaitable<void> unlock_task(crypto::SecretText password, UnlockReply repl
 // The unlock form.
 struct UnlockState {
   crypto::SecretText password;
-  app::FormState form;
+  app::StartupForm form;
 };
 
 // A key of the unlock form; Enter starts the check on the blocking pool, which answers on `replies`.
 Turn<Unlocked> unlock_key(UnlockState& state, const term::KeyEvent& key, DialogContext& context,
                           const async::Sender<UnlockOutcome>& replies) {
-  if (input::closes_form(key)) return Quit{};
+  if (input::quits(key, input::QuitPlace::DialogForm)) return Quit{};
   if (state.form.busy) return Stay{false};
   if (key.code == term::KeyCode::Enter) {
     if (state.password.empty()) {

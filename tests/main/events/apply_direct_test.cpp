@@ -54,7 +54,7 @@ TEST(ApplyDirect, OpenedDmIsSelectedAndLoadedUnlessAlreadyThere) {
 TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
   AppFixture f;
   f.app().user_picker.emplace().query = "b";
-  f.app().user_picker->submitting = true;
+  f.app().user_picker->form.busy = true;
   f.app().loaded_channels.insert("grp");
   types::Channel group = dm("grp", std::nullopt, {user("u2", "bob"), user("u3", "cat")});
   group.type = 3;
@@ -73,10 +73,10 @@ TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
 
 TEST(ApplyDirect, FailedGroupShowsInThePickerOrAsAFixedNotice) {
   AppFixture f;
-  f.app().user_picker.emplace().submitting = true;
+  f.app().user_picker.emplace().form.busy = true;
   EXPECT_FALSE(f.apply(AppEvent::GroupCreated{Error("parse channel")}));
-  EXPECT_FALSE(f.app().user_picker->submitting);
-  EXPECT_EQ(f.app().user_picker->error, "parse channel");
+  EXPECT_FALSE(f.app().user_picker->form.busy);
+  EXPECT_EQ(f.app().user_picker->form.error, "parse channel");
   f.app().user_picker.reset();
   f.apply(AppEvent::GroupCreated{Error("parse channel")});
   EXPECT_EQ(f.app().status, "group: failed");
@@ -86,18 +86,18 @@ TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   const AppEvent::RecipientsAdded two_failed{
       "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}};
   AppFixture open;
-  open.app().user_picker.emplace().submitting = true;
+  open.app().user_picker.emplace().form.busy = true;
   open.apply(two_failed);
   ASSERT_TRUE(open.app().user_picker);
-  EXPECT_FALSE(open.app().user_picker->submitting);
-  EXPECT_EQ(open.app().user_picker->error, "2 failed: a; b");
+  EXPECT_FALSE(open.app().user_picker->form.busy);
+  EXPECT_EQ(open.app().user_picker->form.error, "2 failed: a; b");
 
   AppFixture closed;
   closed.apply(two_failed);
   EXPECT_EQ(closed.app().status, "invite: a; b");
 
   AppFixture fine;
-  fine.app().user_picker.emplace().submitting = true;
+  fine.app().user_picker.emplace().form.busy = true;
   fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}});
   EXPECT_FALSE(fine.app().user_picker);
   EXPECT_EQ(fine.app().status, "invited to group");

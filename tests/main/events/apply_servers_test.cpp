@@ -25,7 +25,7 @@ void open_new_channel_popup(app::App& app) {
   app::CreateChannelModal& popup = app.create_channel.emplace();
   popup.guild_id = "b";
   popup.name = "new";
-  popup.submitting = true;
+  popup.form.busy = true;
 }
 
 TEST(ApplyServers, MemberCountOnlyWhenGiven) {
@@ -42,7 +42,7 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
   AppFixture f;
   f.app().guilds = three_servers();
   f.app().join_modal.emplace().input = "abc";
-  f.app().join_modal->submitting = true;
+  f.app().join_modal->form.busy = true;
   f.app().selected_channel = 4;
   const auto follow_up = f.apply(AppEvent::InviteJoined{joined(guild("n", "Delta"))});
   EXPECT_EQ(ids(f.app().guilds), (std::vector<std::string>{"a", "b", "n", "c"}));
@@ -110,7 +110,7 @@ TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
     f.app().selected_guild = 3;  // gamma
     f.app().loading_guilds = c.list_loading;
     f.app().join_modal.emplace().input = "abc";
-    f.app().join_modal->submitting = true;
+    f.app().join_modal->form.busy = true;
     std::vector<std::string> follow_ups;
     for (auto& event : c.events) follow_ups.push_back(described(f.apply(std::move(event))));
     EXPECT_EQ(follow_ups, c.follow_ups);
@@ -126,10 +126,10 @@ TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
 TEST(ApplyServers, FailedJoinShowsInThePopupOrAsAFixedNotice) {
   AppFixture f;
   f.app().join_modal.emplace().input = "abc";
-  f.app().join_modal->submitting = true;
+  f.app().join_modal->form.busy = true;
   EXPECT_FALSE(f.apply(AppEvent::InviteJoined{Error("HTTP status client error (404 Not Found) for url (u)")}));
-  EXPECT_FALSE(f.app().join_modal->submitting);
-  EXPECT_EQ(f.app().join_modal->error, "HTTP status client error (404 Not Found) for url (u)");
+  EXPECT_FALSE(f.app().join_modal->form.busy);
+  EXPECT_EQ(f.app().join_modal->form.error, "HTTP status client error (404 Not Found) for url (u)");
   EXPECT_EQ(f.app().status, "connecting…");
 
   f.app().join_modal.reset();
@@ -233,8 +233,8 @@ TEST(ApplyServers, FailedChannelCreationShowsOnlyInItsPopup) {
   EXPECT_EQ(f.app().status, "connecting…");
   open_new_channel_popup(f.app());
   EXPECT_FALSE(f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"}));
-  EXPECT_FALSE(f.app().create_channel->submitting);
-  EXPECT_EQ(f.app().create_channel->error, "parse channel");
+  EXPECT_FALSE(f.app().create_channel->form.busy);
+  EXPECT_EQ(f.app().create_channel->form.error, "parse channel");
 }
 
 }  // namespace

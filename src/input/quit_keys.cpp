@@ -1,0 +1,26 @@
+#include "input/quit_keys.hpp"
+
+#include "input/text_field_keys.hpp"
+
+namespace kestrel::input {
+namespace {
+
+// The lower-case c with Control. Control held with others still counts: Esc then Ctrl-c in quick
+// succession arrives as Ctrl+Alt+c.
+bool is_ctrl_c(const term::KeyEvent& key) {
+  return key.code == term::KeyCode::Char && key.ch == U'c' && key.is(term::Modifiers::Control);
+}
+
+}  // namespace
+
+bool quits(const term::KeyEvent& key, QuitPlace place) {
+  if (is_ctrl_c(key)) return true;
+  switch (place) {
+    case QuitPlace::MainScreen: return false;
+    case QuitPlace::Dialog: return key.code == term::KeyCode::Esc;
+    case QuitPlace::DialogForm: return key.code == term::KeyCode::Esc || key_after_escape(key).has_value();
+  }
+  return false;
+}
+
+}  // namespace kestrel::input

@@ -53,6 +53,7 @@ wait_for_file "$work/port"
 
 start_signed_in "$kestrel"
 wait_for "Test User"
+wait_for "two"  # the server list comes after the user: a key before it moves nothing
 keys j; wait_for "# general"
 keys Enter; keys Enter; wait_for "hello from ann"
 keys i

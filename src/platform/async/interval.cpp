@@ -6,18 +6,9 @@
 namespace kestrel::async {
 
 Interval::Interval(executor ex, std::chrono::steady_clock::duration period, MissedTicks missed)
-    : timer_(std::move(ex)),
-      period_(period),
-      start_(std::chrono::steady_clock::now()),
-      next_(start_),
-      missed_(missed) {}
+    : timer_(std::move(ex)), period_(period), next_(std::chrono::steady_clock::now()), missed_(missed) {}
 
-void Interval::advance() {
-  next_ += period_;
-  if (missed_ == MissedTicks::Burst) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now > next_) next_ = start_ + ((now - start_) / period_ + 1) * period_;
-}
+void Interval::advance() { next_ = next_tick(next_, period_, missed_, std::chrono::steady_clock::now()); }
 
 awaitable<void> Interval::tick() {
   timer_.expires_at(next_);

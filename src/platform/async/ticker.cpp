@@ -30,7 +30,7 @@ Ticker::Ticker(executor ex, std::chrono::steady_clock::duration period, FirstTic
 std::optional<std::optional<Tick>> Ticker::poll() {
   auto beat = deadline_.poll();
   if (!beat) return beat;
-  next_ += period_;
+  next_ = next_tick(next_, period_, MissedTicks::Burst, std::chrono::steady_clock::now());
   deadline_.expires_at(next_);
   return beat;
 }

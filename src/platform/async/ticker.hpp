@@ -40,8 +40,8 @@ class Deadline {
 enum class FirstTick { Now, AfterPeriod };
 
 // A beat every `period` on a fixed grid, as a source for `select`: each poll that finds a beat
-// due takes it, and a late beat does not shift the grid (the beats missed follow at once, one
-// per poll). Owns its timer: destroying it stops the beat, with no task left running.
+// due takes it, and a late beat does not shift the grid (`next_tick`; the beats missed follow at
+// once, one per poll). Owns its timer: destroying it stops the beat, with no task left running.
 // Not thread-safe, as Deadline.
 class Ticker {
  public:

@@ -2,10 +2,9 @@
 
 #include <chrono>
 
-#include <boost/asio/steady_timer.hpp>
-
 #include "platform/async/awaitable.hpp"
 #include "platform/async/tick.hpp"
+#include "platform/async/ticker.hpp"
 
 namespace kestrel::async {
 
@@ -20,7 +19,7 @@ class Interval {
   awaitable<bool> tick_unless_cancelled();
 
  private:
-  boost::asio::steady_timer timer_;
+  Deadline deadline_;
   std::chrono::steady_clock::duration period_;
   std::chrono::steady_clock::time_point next_;
   MissedTicks missed_;

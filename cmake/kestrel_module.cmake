@@ -80,3 +80,28 @@ function(kestrel_bench name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   kestrel_warnings(bench_${name})
 endfunction()
+
+# kestrel_asio_precompiled_header(<module>)
+# Asio's coroutine floor (platform/async/awaitable.hpp: about 115 k preprocessed lines, some 3 s of
+# every Debug compile that includes it), compiled once and reused by the modules in which most
+# files include it. Those modules are all COLD, and so is the header's own target, so that the
+# flags match. Not in fuzzing builds: clang refuses a precompiled header whose flags differ at all
+# from its user's.
+function(kestrel_asio_precompiled_header module)
+  if(KESTREL_FUZZ)
+    return()
+  endif()
+  if(NOT TARGET kestrel_asio_pch)
+    add_library(kestrel_asio_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/asio_precompiled.cpp)
+    target_link_libraries(kestrel_asio_pch PRIVATE Boost::headers)
+    target_compile_features(kestrel_asio_pch PRIVATE cxx_std_20)
+    target_precompile_headers(kestrel_asio_pch PRIVATE
+      <boost/asio/any_io_executor.hpp> <boost/asio/awaitable.hpp> <boost/asio/use_awaitable.hpp>)
+    kestrel_warnings(kestrel_asio_pch)
+    kestrel_cold_applies(cold)
+    if(cold)
+      target_compile_options(kestrel_asio_pch PRIVATE -Os)
+    endif()
+  endif()
+  target_precompile_headers(kestrel_${module} REUSE_FROM kestrel_asio_pch)
+endfunction()

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/async/thread_group.hpp"
 #include "support/process_threads.hpp"
 
 namespace kestrel::async {
@@ -45,6 +46,34 @@ TEST(BackgroundThreads, EndingJoinsTheRunsThatEndWithinTheGraceAndLeavesTheStuck
   unstick.set_value();
   unstuck.get_future().wait();
   EXPECT_TRUE(test_threads::fall_back_to(before));
+}
+
+// The joining rule itself, whose answer the worker threads' owner acts on: it ends the process
+// at once when a thread was left inside its work.
+TEST(ThreadGroup, SaysWhetherEveryThreadEndedWithinTheGrace) {
+  const std::size_t before = test_threads::of_this_process();
+  std::promise<void> unstick;
+  std::promise<void> unstuck;
+  {
+    ThreadGroup threads;
+    threads.start([] {});
+    threads.start([stuck = unstick.get_future().share(), &unstuck] {
+      stuck.wait();
+      unstuck.set_value();
+    });
+    EXPECT_FALSE(threads.join_within(20ms));
+  }
+  EXPECT_TRUE(test_threads::fall_back_to(before + 1));
+  EXPECT_EQ(test_threads::of_this_process(), before + 1) << "the stuck thread was left to its work";
+  unstick.set_value();
+  unstuck.get_future().wait();
+  EXPECT_TRUE(test_threads::fall_back_to(before));
+
+  ThreadGroup threads;
+  threads.start([] { std::this_thread::sleep_for(20ms); });
+  threads.start([] {});
+  EXPECT_TRUE(threads.join_within(30s));
+  EXPECT_TRUE(threads.join_within(0ms)) << "nothing left to wait for";
 }
 
 }  // namespace

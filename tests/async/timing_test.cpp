@@ -10,6 +10,7 @@
 
 #include "async/run_until_done.hpp"
 #include "platform/async/interval.hpp"
+#include "platform/async/ticker.hpp"
 #include "platform/async/timeout.hpp"
 
 namespace kestrel::async {
@@ -37,6 +38,45 @@ TEST(WithTimeout, GivesTheValueOrNothingAndKeepsAnEarlyFailure) {
   EXPECT_THROW(run_until_done(io, with_timeout(failure_after(1ms), 10s)), std::runtime_error);
   EXPECT_FALSE(run_until_done(io, with_timeout(sleep_for(10s), 1ms)));
   EXPECT_TRUE(run_until_done(io, with_timeout(sleep_for(1ms), 10s)));
+}
+
+// The grid every periodic tick follows, with the clock in the caller's hands.
+TEST(NextTick, StaysOnTheGridAndSkipsOnlyThePointsAlreadyPast) {
+  const Clock::time_point due{10s};
+  struct Case {
+    const char* name;
+    MissedTicks missed;
+    Clock::duration now;  // after `due`
+    Clock::duration next;
+  };
+  const Case cases[] = {
+      {"on time", MissedTicks::Burst, 3ms, 10ms},
+      {"late: the missed ones follow at once", MissedTicks::Burst, 35ms, 10ms},
+      {"on time, skipping", MissedTicks::Skip, 3ms, 10ms},
+      {"just due, skipping", MissedTicks::Skip, 10ms, 10ms},
+      {"late, skipping: the next point after now", MissedTicks::Skip, 35ms, 40ms},
+      {"late onto a point, skipping: that point is past", MissedTicks::Skip, 30ms, 40ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(next_tick(due, 10ms, c.missed, due + c.now) - due, c.next);
+  }
+}
+
+// A poll that comes late takes the beats missed at once, one each, and the next falls on the
+// original grid, as the main loop's spinners expect.
+TEST(Ticker, ALatePollTakesTheMissedBeatsAtOnceAndKeepsTheGrid) {
+  boost::asio::io_context io;
+  // Long enough that a loaded machine cannot blur "due" with "a period away".
+  constexpr auto period = 200ms;
+  const Clock::time_point origin = Clock::now();
+  Ticker ticker(io.get_executor(), period);
+  EXPECT_FALSE(ticker.poll()) << "the first beat is a period away";
+  std::this_thread::sleep_for(period * 3 + period / 2);  // beats 1, 2 and 3 are due
+  for (int beat = 1; beat <= 3; ++beat) EXPECT_TRUE(ticker.poll()) << "missed beat " << beat;
+  if (ticker.poll()) {
+    EXPECT_GE(Clock::now() - origin, period * 4) << "the fourth keeps the grid";
+  }
 }
 
 // A late tick keeps the grid: the ticks missed while the thread was busy come at once, and the

@@ -33,8 +33,8 @@ struct TaskStarter {
   async::executor workers;
 
   TaskFrame frame() const { return TaskFrame{rest.clone(), loop_tx, key}; }
-  // On the workers through TaskHandle::spawn, the one spawn helper; nobody keeps the handle or
-  // waits.
+  // On the workers through TaskHandle::spawn (so by the detached tasks' one rule); nobody keeps
+  // the handle or waits.
   void start(async::awaitable<void> task) const;
 };
 

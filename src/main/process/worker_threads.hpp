@@ -1,14 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
-#include <thread>
-#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "main/process/runtime.hpp"
+#include "platform/async/thread_group.hpp"
 
 namespace kestrel::main {
 
@@ -31,18 +29,17 @@ class WorkerThreads {
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
   // Stops and waits for every thread, however long the work they are inside takes.
-  ~WorkerThreads() { stop_within(std::chrono::milliseconds::max()); }
+  ~WorkerThreads() { stop_within(async::ThreadGroup::forever); }
 
   // Stops both contexts, which drops the tasks still waiting, and gives the threads up to
-  // `grace` to end. True when every thread ended and was joined. False when some are still
-  // inside work that blocks (a read stuck in the file system, a host-name lookup that hangs):
+  // `grace` to end (`async::ThreadGroup::join_within`). True when every thread ended and was
+  // joined. False when some are still inside work that blocks (a host-name lookup that hangs):
   // they are left to it, so the contexts and everything their work holds must outlive them,
   // which only the end of the process does.
   bool stop_within(std::chrono::milliseconds grace);
 
  private:
   using Guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
-  struct Ends;  // which threads have ended; shared with the threads themselves
 
   void start(boost::asio::io_context& context, unsigned count);
 
@@ -50,8 +47,7 @@ class WorkerThreads {
   boost::asio::any_io_executor main_thread_;
   Guard network_guard_;
   Guard blocking_guard_;
-  std::shared_ptr<Ends> ends_;
-  std::vector<std::thread> threads_;
+  async::ThreadGroup threads_;
 };
 
 }  // namespace kestrel::main

@@ -1,18 +1,12 @@
 #include "main/shared/task_handle.hpp"
 
-#include <exception>
-
-#include <boost/asio/co_spawn.hpp>
+#include "platform/async/detached.hpp"
 
 namespace kestrel::main {
 
 TaskHandle TaskHandle::spawn(async::executor executor, async::awaitable<void> task) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  boost::asio::co_spawn(std::move(executor), std::move(task), [finished](std::exception_ptr failure) {
-    finished->store(true);
-    // Our tasks report failures as values; an escaped exception is a bug, so it is not hidden.
-    if (failure) std::rethrow_exception(failure);
-  });
+  async::spawn_detached(executor, std::move(task), [finished] { finished->store(true); });
   return TaskHandle(std::move(finished));
 }
 

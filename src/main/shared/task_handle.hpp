@@ -7,7 +7,9 @@
 
 namespace kestrel::main {
 
-// A detached task that can be asked whether it has ended. Dropping the handle leaves the task
+// A detached task that can be asked whether it has ended. It is started and ends as every
+// detached task does (`async::spawn_detached`: a cancelled wait is a quiet end, any other escape
+// ends the program) and counts as finished either way. Dropping the handle leaves the task
 // running; nothing cancels it through here.
 class TaskHandle {
  public:

@@ -2,20 +2,20 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/async/thread_group.hpp"
 
 namespace kestrel::async {
 
 // Threads for one-off blocking work (starting a program, opening a device), each ending when
 // its work does. Ending the owner waits up to `grace` for the work still running and joins every
 // thread that ended; one still inside its work past that is left to it (a device that hangs must
-// not hang the process's end), which only the end of the process then takes.
+// not hang the process's end), which only the end of the process then takes. Safe to start from
+// any thread.
 class BackgroundThreads {
  public:
-  explicit BackgroundThreads(std::chrono::milliseconds grace);
+  explicit BackgroundThreads(std::chrono::milliseconds grace) : grace_(grace) {}
   BackgroundThreads(const BackgroundThreads&) = delete;
   BackgroundThreads& operator=(const BackgroundThreads&) = delete;
   ~BackgroundThreads();
@@ -25,19 +25,9 @@ class BackgroundThreads {
   bool start(std::function<void()> work);
 
  private:
-  struct Ends;  // which threads have ended; shared with the threads themselves
-  struct Run {
-    std::thread thread;
-    std::size_t index;
-  };
-
-  void join_ended();  // `mutex_` held
-
   std::chrono::milliseconds grace_;
   std::mutex mutex_;
-  std::shared_ptr<Ends> ends_;
-  std::vector<Run> runs_;
-  std::size_t started_ = 0;
+  ThreadGroup threads_;
 };
 
 }  // namespace kestrel::async

@@ -22,6 +22,13 @@ void spawn_detached(const executor& ex, awaitable<void> task) {
   boost::asio::co_spawn(ex, std::move(task), rethrow_unless_cancelled);
 }
 
+void spawn_detached(const executor& ex, awaitable<void> task, std::function<void()> on_end) {
+  boost::asio::co_spawn(ex, std::move(task), [on_end = std::move(on_end)](std::exception_ptr fault) {
+    on_end();
+    rethrow_unless_cancelled(fault);
+  });
+}
+
 void Canceller::cancel() const {
   if (signal_) signal_->emit(boost::asio::cancellation_type::terminal);
 }

@@ -1,33 +1,26 @@
 #include "platform/async/interval.hpp"
 
-#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace kestrel::async {
 
 Interval::Interval(executor ex, std::chrono::steady_clock::duration period, MissedTicks missed)
-    : timer_(std::move(ex)),
-      period_(period),
-      start_(std::chrono::steady_clock::now()),
-      next_(start_),
-      missed_(missed) {}
+    : deadline_(std::move(ex)), period_(period), next_(std::chrono::steady_clock::now()), missed_(missed) {}
 
-void Interval::advance() {
-  next_ += period_;
-  if (missed_ == MissedTicks::Burst) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now > next_) next_ = start_ + ((now - start_) / period_ + 1) * period_;
-}
+void Interval::advance() { next_ = next_tick(next_, period_, missed_, std::chrono::steady_clock::now()); }
 
 awaitable<void> Interval::tick() {
-  timer_.expires_at(next_);
-  co_await timer_.async_wait(use_awaitable);
+  deadline_.expires_at(next_);
+  const boost::system::error_code error = co_await deadline_.wait();
+  if (error) throw boost::system::system_error(error);
   advance();
 }
 
 awaitable<bool> Interval::tick_unless_cancelled() {
-  timer_.expires_at(next_);
-  auto [error] = co_await timer_.async_wait(boost::asio::as_tuple(use_awaitable));
+  deadline_.expires_at(next_);
+  const boost::system::error_code error = co_await deadline_.wait();
   if (error == boost::asio::error::operation_aborted) co_return false;
   advance();
   co_return true;

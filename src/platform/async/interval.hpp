@@ -2,20 +2,14 @@
 
 #include <chrono>
 
-#include <boost/asio/steady_timer.hpp>
-
 #include "platform/async/awaitable.hpp"
+#include "platform/async/tick.hpp"
+#include "platform/async/ticker.hpp"
 
 namespace kestrel::async {
 
-// What a late tick does to the ticks it missed.
-enum class MissedTicks {
-  Burst,  // they follow at once, one per call, until the interval has caught up
-  Skip,   // they are dropped: the next tick is the grid's next point after now
-};
-
 // A periodic tick on a fixed grid: the first tick is at once, then one every `period` after the
-// start. A tick that comes late does not shift the grid.
+// start. A tick that comes late does not shift the grid (`next_tick`).
 class Interval {
  public:
   Interval(executor ex, std::chrono::steady_clock::duration period, MissedTicks missed = MissedTicks::Burst);
@@ -25,9 +19,8 @@ class Interval {
   awaitable<bool> tick_unless_cancelled();
 
  private:
-  boost::asio::steady_timer timer_;
+  Deadline deadline_;
   std::chrono::steady_clock::duration period_;
-  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point next_;
   MissedTicks missed_;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include <boost/asio/steady_timer.hpp>
+#include <boost/system/error_code.hpp>
 
 #include "platform/async/awaitable.hpp"
 #include "platform/async/tick.hpp"
@@ -20,7 +20,10 @@ class Deadline {
  public:
   using value_type = Tick;
 
-  explicit Deadline(executor ex) : timer_(std::move(ex)) {}
+  explicit Deadline(executor ex);
+  Deadline(Deadline&&) noexcept;
+  Deadline& operator=(Deadline&&) noexcept;
+  ~Deadline();
 
   void expires_at(std::chrono::steady_clock::time_point at) { at_ = at; }
   void clear() { at_.reset(); }
@@ -31,8 +34,15 @@ class Deadline {
   bool register_waiter(const std::shared_ptr<Waiter>& waiter);
   void unregister_waiter(const Waiter* waiter);
 
+  // Waits for the expiry, which must be set, on the calling coroutine: no error once it has
+  // come, `operation_aborted` when the wait is cancelled.
+  awaitable<boost::system::error_code> wait();
+
  private:
-  boost::asio::steady_timer timer_;
+  // Asio's steady timer, held by pointer: its headers are about a quarter of this one's
+  // preprocessed size, and most files that include this one never touch the timer.
+  struct Timer;
+  std::unique_ptr<Timer> timer_;
   std::optional<std::chrono::steady_clock::time_point> at_;
 };
 
@@ -40,8 +50,8 @@ class Deadline {
 enum class FirstTick { Now, AfterPeriod };
 
 // A beat every `period` on a fixed grid, as a source for `select`: each poll that finds a beat
-// due takes it, and a late beat does not shift the grid (the beats missed follow at once, one
-// per poll). Owns its timer: destroying it stops the beat, with no task left running.
+// due takes it, and a late beat does not shift the grid (`next_tick`; the beats missed follow at
+// once, one per poll). Owns its timer: destroying it stops the beat, with no task left running.
 // Not thread-safe, as Deadline.
 class Ticker {
  public:

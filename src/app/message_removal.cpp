@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "app/stored_messages.hpp"
+
 namespace kestrel::app {
 
 void take_for_delete(App& app, std::string_view channel_id, std::string_view message_id) {
@@ -50,8 +52,7 @@ void forget_deleted(App& app, std::string_view channel_id, std::string_view mess
   if (auto entry = app.deleting.find(message_id); entry != app.deleting.end()) app.deleting.erase(entry);
   if (auto failed = app.failed_auto_deletes.find(message_id); failed != app.failed_auto_deletes.end())
     app.failed_auto_deletes.erase(failed);
-  if (auto list = app.messages_by_channel.find(channel_id); list != app.messages_by_channel.end())
-    std::erase_if(list->second, [&](const types::Message& m) { return m.id == message_id; });
+  if (auto* list = stored_messages(app, channel_id)) erase_message(*list, message_id);
 }
 
 }  // namespace kestrel::app

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/display_order.hpp"
+#include "app/stored_messages.hpp"
 
 namespace kestrel::app {
 
@@ -48,9 +49,7 @@ const types::Message* App::selected_message_record() const {
   if (!selected_message) return nullptr;
   const types::MessageList* messages = current_messages();
   if (messages == nullptr) return nullptr;
-  const auto found = std::find_if(messages->begin(), messages->end(),
-                                  [&](const types::Message& m) { return m.id == *selected_message; });
-  return found == messages->end() ? nullptr : &*found;
+  return find_message(*messages, *selected_message);
 }
 
 }  // namespace kestrel::app

@@ -1,12 +1,21 @@
 #include "app/stored_messages.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrel::app {
 
-types::Message* find_message(types::MessageList& list, std::string_view id) {
+const types::Message* find_message(const types::MessageList& list, std::string_view id) {
   const auto found = std::find_if(list.begin(), list.end(), [&](const types::Message& m) { return m.id == id; });
   return found == list.end() ? nullptr : &*found;
+}
+
+types::Message* find_message(types::MessageList& list, std::string_view id) {
+  return const_cast<types::Message*>(find_message(std::as_const(list), id));
+}
+
+void erase_message(types::MessageList& list, std::string_view id) {
+  std::erase_if(list, [&](const types::Message& m) { return m.id == id; });
 }
 
 MessageIdAge age_of(const types::Message& message) { return MessageIdAge(message.id, message.is_unsent()); }

@@ -12,6 +12,9 @@ namespace kestrel::app {
 
 // The first message of the list with this id; null when none has it.
 types::Message* find_message(types::MessageList& list, std::string_view id);
+const types::Message* find_message(const types::MessageList& list, std::string_view id);
+// Removes every message of the list with this id (a page and a live event can both hold one).
+void erase_message(types::MessageList& list, std::string_view id);
 // The local copy of an own send that this nonce names, while it still waits for the service
 // (pending or failed); null otherwise. A confirmed message whose id merely equals the nonce is
 // never taken for it, so nobody can replace a stored message by naming its id as their nonce.

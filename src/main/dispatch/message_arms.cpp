@@ -96,10 +96,8 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
   if (app.refuse_sealed_edit(edit.channel_id)) return;
-  if (auto list = app.messages_by_channel.find(edit.channel_id); list != app.messages_by_channel.end()) {
-    auto& messages = list->second;
-    const auto held = std::find_if(messages.begin(), messages.end(), [&](const auto& m) { return m.id == edit.message_id; });
-    if (held != messages.end()) {
+  if (auto* list = app::stored_messages(app, edit.channel_id)) {
+    if (auto* held = app::find_message(*list, edit.message_id)) {
       held->content = edit.content;
       held->pending = true;
       held->failed = false;
@@ -118,7 +116,7 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
         app.status = std::string(app::still_sending_notice);
         return;
       }
-      std::erase_if(*list, [&](const auto& m) { return m.id == del.message_id; });
+      app::erase_message(*list, del.message_id);
       app.selected_message.reset();
       return;
     }

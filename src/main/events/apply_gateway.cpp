@@ -126,7 +126,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                  },
                  [&](GatewayEvent::MessageDelete& deleted) {
                    if (auto* stored = app::stored_messages(app, deleted.channel_id)) {
-                     std::erase_if(*stored, [&](const types::Message& m) { return m.id == deleted.message_id; });
+                     app::erase_message(*stored, deleted.message_id);
                    }
                    // Gone, however: an auto-delete that failed on it has nothing left to do.
                    app.failed_auto_deletes.erase(deleted.message_id);

@@ -41,11 +41,7 @@ until_seen() {
 rss_anon_kb() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }
 
 write_signed_in_routes
-cat > "$work/board.json" <<'JSON'
-{"me": {"id": "42", "username": "tester"},
- "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
- "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hello from ann"}]}}
-JSON
+write_general_board
 "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" --board "$work/board.json" \
   --gateway-host-file "$work/gateway" --gateway-flood "$rate $seconds 20" > "$work/fake.out" 2>&1 &
 fake_pid=$!

@@ -23,18 +23,8 @@ fail=0
 failed() { echo "$1" >&2; fail=1; }
 posts() { grep -cF '"method":"POST","target":"/api/v10/channels/20/messages"' "$work/requests" || true; }
 
-cat > "$work/routes.json" <<'JSON'
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
-cat > "$work/board.json" <<'JSON'
-{"me": {"id": "42", "username": "tester"},
- "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
- "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hello from ann"}]}}
-JSON
+write_signed_in_routes
+write_general_board
 "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" --board "$work/board.json" \
   --gateway-host-file "$work/gateway" --requests-out "$work/requests" > "$work/fake.out" 2>&1 &
 fake_pid=$!

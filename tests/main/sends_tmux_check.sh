@@ -38,11 +38,7 @@ count() { screen | grep -cF -- "$1" || true; }
 pages() { grep -c '"target":"/api/v10/channels/20/messages?limit=50"' "$work/requests" || true; }
 
 write_signed_in_routes
-cat > "$work/board.json" <<'JSON'
-{"me": {"id": "42", "username": "tester"},
- "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
- "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hello from ann"}]}}
-JSON
+write_general_board
 set -- --port-file "$work/port" --ca-out "$work/ca.pem" --routes "$work/routes.json" --board "$work/board.json" \
   --gateway-host-file "$work/gateway" --requests-out "$work/requests"
 case $case in

@@ -49,6 +49,16 @@ write_signed_in_routes() {
 JSON
 }
 
+# write_general_board: $work/board.json for the fake's --board: the server "two" with its one
+# channel "general" (id 20), which holds ann's "hello from ann".
+write_general_board() {
+  cat > "$work/board.json" <<'JSON'
+{"me": {"id": "42", "username": "tester"},
+ "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
+ "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hello from ann"}]}}
+JSON
+}
+
 # start_signed_in KESTREL: the program in the pane "check" (120 × 35), signed in by
 # DISCORD_TOKEN against the fake service writing $work/port, $work/ca.pem and $work/gateway,
 # with a home of its own and standard error in $work/stderr; the pane stays after it ends.

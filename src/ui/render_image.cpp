@@ -19,11 +19,13 @@ void write_cells(const image::HalfBlockPicture& picture, tui::Buffer& buf) {
 }
 
 void add_kitty(const image::KittyPicture& picture, bool in_tmux, tui::Frame& frame) {
-  if (picture.id == 0 || picture.sequence.empty()) return;
+  if (picture.id == 0 || !picture.transmit) return;
   const tui::Rect area{picture.area.x, picture.area.y, picture.area.width, picture.area.height};
-  // The id follows the pixels and the rectangle, so an unchanged picture comes out byte for byte
-  // as before and the surface keeps it; a changed or moved one is erased by its own id.
-  frame.add_picture({area, picture.sequence, image::kitty_delete(picture.id, in_tmux)});
+  // The id follows the pixels and their fitted size: an unchanged picture is the same placement
+  // of the same data as before, which the surface keeps; a moved one is placed again from the
+  // data the terminal holds; a changed one is sent under another id.
+  frame.add_picture({area, picture.id, picture.transmit, image::kitty_place(picture.id, picture.area, in_tmux),
+                     image::kitty_hide(picture.id, picture.area, in_tmux), image::kitty_free(picture.id, in_tmux)});
 }
 
 image::CellRect cell_rect(tui::Rect r) {

@@ -15,8 +15,9 @@ namespace kestrel::ui {
 // before is not encoded again (the frame's end drops what it did not draw, ui::draw).
 // Inside tmux (by `host`'s environment) every drawn picture first asks for
 // `tmux set -p allow-passthrough on` through `host`. An empty area or picture draws nothing and
-// starts nothing. Kitty mode adds a frame picture under an id of its pixels and place, whose
-// erasure deletes it from the terminal; Auto and Halfblock write half-block cells into the buffer.
+// starts nothing. Kitty mode adds a frame picture under an id of its pixels and fitted size, its
+// data sent once and then placed, hidden and placed again; Auto and Halfblock write half-block
+// cells into the buffer.
 void render_image_into(tui::Frame& frame, tui::Rect area, const app::ImageEntry::Ready& picture, app::ImageMode mode,
                        image::PictureCache& cache, const image::ProcessHost& host = image::system_host());
 

@@ -13,8 +13,6 @@ namespace kestrel::image {
 namespace {
 
 using namespace samples;
-using ::testing::EndsWith;
-using ::testing::StartsWith;
 
 constexpr Rgba red{255, 0, 0};
 
@@ -24,13 +22,10 @@ struct Command {
   std::string text;  // the whole command as sent
 };
 
-// Splits the graphics commands out of a sequence, after checking the cursor moves around them.
-std::vector<Command> commands_in(const std::string& sequence, const std::string& cursor_move) {
-  const std::string prefix = "\x1b" "7" + cursor_move;
-  EXPECT_THAT(sequence, StartsWith(prefix));
-  EXPECT_THAT(sequence, EndsWith("\x1b" "8"));
+// Splits a run of graphics commands into their keys and payloads.
+std::vector<Command> commands_in(const std::string& sequence) {
   std::vector<Command> out;
-  std::size_t at = prefix.size();
+  std::size_t at = 0;
   while (sequence.compare(at, 3, "\x1b_G") == 0) {
     const std::size_t end = sequence.find("\x1b\\", at);
     if (end == std::string::npos) break;
@@ -41,7 +36,7 @@ std::vector<Command> commands_in(const std::string& sequence, const std::string&
                    sequence.substr(at, end + 2 - at)});
     at = end + 2;
   }
-  EXPECT_EQ(at, sequence.size() - 2) << "only graphics commands between the cursor moves";
+  EXPECT_EQ(at, sequence.size()) << "only graphics commands";
   return out;
 }
 
@@ -61,10 +56,11 @@ TEST(Kitty, APictureIsSentInChunksUnderItsId) {
   EXPECT_EQ(encoded->id, 42u);
   EXPECT_EQ(encoded->area, (CellRect{7, 2, 3, 2}));
 
-  const auto commands = commands_in(encoded->sequence, "\x1b[3;8H");
-  // 3 × 2 cells at 10 × 20 pixels: 30 × 40 × 4 bytes, 6400 base64 characters.
+  ASSERT_TRUE(encoded->transmit);
+  const auto commands = commands_in(*encoded->transmit);
+  // 3 × 2 cells at 10 × 20 pixels: 30 × 40 × 4 bytes, 6400 base64 characters, stored only.
   ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].keys, "a=T,f=32,s=30,v=40,i=42,c=3,r=2,C=1,q=2,m=1");
+  EXPECT_EQ(commands[0].keys, "a=t,f=32,s=30,v=40,i=42,q=2,m=1");
   EXPECT_EQ(commands[0].payload.size(), kitty_chunk_size);
   EXPECT_EQ(commands[1].keys, "m=0");
 
@@ -82,9 +78,9 @@ TEST(Kitty, LargePicturesShrinkAndEveryChunkButTheLastSaysMore) {
   auto encoded = encode_kitty(solid(1000, 800, red), {0, 0, 60, 8}, 7, false);
   ASSERT_TRUE(encoded);
   EXPECT_EQ(encoded->area, (CellRect{0, 0, 20, 8}));
-  const auto commands = commands_in(encoded->sequence, "\x1b[1;1H");
+  const auto commands = commands_in(*encoded->transmit);
   ASSERT_GT(commands.size(), 2u);
-  EXPECT_EQ(commands.front().keys, "a=T,f=32,s=200,v=160,i=7,c=20,r=8,C=1,q=2,m=1");
+  EXPECT_EQ(commands.front().keys, "a=t,f=32,s=200,v=160,i=7,q=2,m=1");
   std::string payload;
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (i > 0) {
@@ -104,23 +100,43 @@ TEST(Kitty, PassthroughWrapsEachCommandAndDoublesItsEscapes) {
   auto plain = encode_kitty(picture, {2, 1, 60, 8}, 9, false);
   auto wrapped = encode_kitty(picture, {2, 1, 60, 8}, 9, true);
   ASSERT_TRUE(plain && wrapped);
-  // The cursor moves stay outside, for tmux itself; each command travels wrapped on its own.
-  std::string expected = "\x1b" "7\x1b[2;3H";
-  for (const Command& c : commands_in(plain->sequence, "\x1b[2;3H")) expected += tmux_passthrough(c.text);
-  expected += "\x1b" "8";
-  EXPECT_EQ(wrapped->sequence, expected);
+  // Each command travels wrapped on its own.
+  std::string expected;
+  for (const Command& c : commands_in(*plain->transmit)) expected += tmux_passthrough(c.text);
+  EXPECT_EQ(*wrapped->transmit, expected);
 }
 
-TEST(Kitty, DeletingFreesThePictureQuietly) {
-  EXPECT_EQ(kitty_delete(3000000000u, false), "\x1b_Ga=d,d=I,i=3000000000,q=2\x1b\\");
-  EXPECT_EQ(kitty_delete(5, true), "\x1bPtmux;\x1b\x1b_Ga=d,d=I,i=5,q=2\x1b\x1b\\\x1b\\");
-  EXPECT_EQ(kitty_delete_all(false), "\x1b_Ga=d,d=A,q=2\x1b\\");
+// A placement has an id of its own per corner cell, so that one of two placements of the same
+// picture can go while the other stays; hiding keeps the data (lower-case d=i), freeing does not.
+TEST(Kitty, PlacementsAreShownAndHiddenByTheirCornerAndTheDataFreedApart) {
+  const CellRect area{7, 2, 3, 2};  // placement 2 × 65536 + 7 + 1
+  const struct {
+    const char* name;
+    std::string sequence, expected;
+  } cases[] = {
+      {"place", kitty_place(42, area, false), "\x1b" "7\x1b[3;8H\x1b_Ga=p,i=42,p=131080,c=3,r=2,C=1,q=2\x1b\\\x1b" "8"},
+      // Inside tmux the corner is erased first in the default colours, which makes tmux bring the
+      // terminal's cursor there before the passthrough goes out.
+      {"place inside tmux", kitty_place(42, area, true),
+       "\x1b" "7\x1b[3;8H\x1b[0m\x1b[X" + tmux_passthrough("\x1b_Ga=p,i=42,p=131080,c=3,r=2,C=1,q=2\x1b\\") + "\x1b" "8"},
+      {"place at the origin", kitty_place(1, {0, 0, 1, 1}, false),
+       "\x1b" "7\x1b[1;1H\x1b_Ga=p,i=1,p=1,c=1,r=1,C=1,q=2\x1b\\\x1b" "8"},
+      {"hide", kitty_hide(42, area, false), "\x1b_Ga=d,d=i,i=42,p=131080,q=2\x1b\\"},
+      {"hide inside tmux", kitty_hide(42, area, true), tmux_passthrough("\x1b_Ga=d,d=i,i=42,p=131080,q=2\x1b\\")},
+      {"free", kitty_free(3000000000u, false), "\x1b_Ga=d,d=I,i=3000000000,q=2\x1b\\"},
+      {"free inside tmux", kitty_free(5, true), "\x1bPtmux;\x1b\x1b_Ga=d,d=I,i=5,q=2\x1b\x1b\\\x1b\\"},
+      {"delete all", kitty_delete_all(false), "\x1b_Ga=d,d=A,q=2\x1b\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.sequence, c.expected);
+  }
 }
 
 TEST(Kitty, NothingIsSentForAnEmptyTarget) {
   auto encoded = encode_kitty(solid(25, 30, red), {4, 4, 60, 0}, 42, true);
   ASSERT_TRUE(encoded);
-  EXPECT_TRUE(encoded->sequence.empty());
+  EXPECT_FALSE(encoded->transmit);
   EXPECT_EQ(encoded->id, 0u);
   EXPECT_EQ(encoded->area, (CellRect{4, 4, 0, 0}));
 }

@@ -19,8 +19,9 @@ bool same(const Picture& a, const Picture& b) {
   if (const auto* cells = std::get_if<HalfBlockPicture>(&a))
     return cells->area == std::get<HalfBlockPicture>(b).area && cells->cells == std::get<HalfBlockPicture>(b).cells;
   const auto& kitty = std::get<KittyPicture>(a);
-  return kitty.area == std::get<KittyPicture>(b).area && kitty.id == std::get<KittyPicture>(b).id &&
-         kitty.sequence == std::get<KittyPicture>(b).sequence;
+  const auto& other = std::get<KittyPicture>(b);
+  return kitty.area == other.area && kitty.id == other.id && kitty.transmit && other.transmit &&
+         *kitty.transmit == *other.transmit;
 }
 
 struct Draw {
@@ -34,7 +35,7 @@ TEST(PictureCache, AFrameEncodesOnlyWhatTheFrameBeforeDidNotDraw) {
   const Image a = solid(300, 100, {255, 0, 0});
   const Image b = blocks(2, 2, 40, {{0, 0, 255}, {0, 255, 0}, {9, 9, 9}, {200, 200, 200}});
   const auto pixels = [&](std::uint64_t serial) -> const Image& { return serial == 2 ? b : a; };
-  constexpr CellRect row_1{3, 1, 60, 8}, row_4{3, 4, 60, 8}, shorter{3, 4, 60, 5};
+  constexpr CellRect row_1{3, 1, 60, 8}, row_4{3, 4, 60, 8}, row_6{3, 6, 60, 8}, shorter{3, 4, 60, 5};
   const struct {
     const char* name;
     std::vector<Draw> frame;
@@ -43,6 +44,9 @@ TEST(PictureCache, AFrameEncodesOnlyWhatTheFrameBeforeDidNotDraw) {
       {"first", {{1, row_1}, {2, row_1, Protocol::Kitty}}, 2},
       {"unchanged", {{1, row_1}, {2, row_1, Protocol::Kitty}}, 0},
       {"one moved", {{1, row_4}, {2, row_1, Protocol::Kitty}}, 1},
+      // Kitty data holds no position: a moved Kitty picture keeps its encoding.
+      {"a Kitty picture moved", {{1, row_4}, {2, row_6, Protocol::Kitty}}, 0},
+      {"and back", {{1, row_4}, {2, row_1, Protocol::Kitty}}, 0},
       {"one resized", {{1, shorter}, {2, row_1, Protocol::Kitty}}, 1},
       {"other mode", {{1, shorter, Protocol::Kitty}, {2, row_1, Protocol::Kitty}}, 1},
       {"inside tmux", {{1, shorter, Protocol::Kitty}, {2, row_1, Protocol::Kitty, true}}, 1},

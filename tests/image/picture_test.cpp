@@ -55,15 +55,16 @@ TEST(Picture, TheTmuxTestStartsTheCommandOnceAndWrapsKitty) {
     ASSERT_TRUE(kitty && half_block && empty);
     EXPECT_EQ(inside_tmux(host), c.in_tmux);
     EXPECT_EQ(fake.runs, std::vector(c.in_tmux ? 1 : 0, tmux_command));
-    const std::string& sequence = std::get<KittyPicture>(*kitty).sequence;
+    const std::string& sequence = *std::get<KittyPicture>(*kitty).transmit;
     EXPECT_EQ(sequence.find("\x1bPtmux;") != std::string::npos, c.in_tmux);
     EXPECT_EQ(std::get<HalfBlockPicture>(*half_block).cells.size(), 6u);
   }
 }
 
-// The same pixels in the same rectangle come out byte for byte as before, so the surface keeps
-// the picture on screen; other pixels, a move or a resize give another id.
-TEST(Picture, AKittyPictureKeepsItsIdOnlyWhilePixelsAndPlaceStay) {
+// The same pixels fitted to the same size come out byte for byte as before under the same id,
+// wherever they are drawn, so the terminal's copy serves them; other pixels or another fitted
+// size give another id.
+TEST(Picture, AKittyPictureKeepsItsIdOnlyWhilePixelsAndFittedSizeStay) {
   FakeHost fake;
   const ProcessHost host = fake.host();
   const auto kitty = [&](const Image& image, CellRect target) {
@@ -71,22 +72,24 @@ TEST(Picture, AKittyPictureKeepsItsIdOnlyWhilePixelsAndPlaceStay) {
     EXPECT_TRUE(picture);
     return std::get<KittyPicture>(*picture);
   };
-  const Image square = solid(25, 30, red);
+  const Image square = solid(25, 30, red);  // 3 × 2 cells
   const KittyPicture first = kitty(square, {0, 0, 60, 8});
   EXPECT_NE(first.id, 0u);
-  EXPECT_THAT(first.sequence, HasSubstr(",i=" + std::to_string(first.id) + ","));
-  const KittyPicture again = kitty(square, {0, 0, 60, 8});
-  EXPECT_EQ(again.id, first.id);
-  EXPECT_EQ(again.sequence, first.sequence);
+  EXPECT_THAT(*first.transmit, HasSubstr(",i=" + std::to_string(first.id) + ","));
+  for (const CellRect same_fit : {CellRect{0, 0, 60, 8}, CellRect{5, 3, 60, 8}, CellRect{0, 0, 3, 2}}) {
+    const KittyPicture again = kitty(square, same_fit);
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(*again.transmit, *first.transmit);
+  }
 
   Image one_pixel_off = square;
   one_pixel_off.rgba[100] ^= 1;
   std::set<std::uint32_t> ids{first.id};
   for (const auto& [image, target] : {std::pair{one_pixel_off, CellRect{0, 0, 60, 8}},
-                                      std::pair{square, CellRect{0, 1, 60, 8}}, std::pair{square, CellRect{0, 0, 60, 7}},
+                                      std::pair{square, CellRect{0, 0, 2, 8}},
                                       std::pair{solid(30, 25, red), CellRect{0, 0, 60, 8}}})
     ids.insert(kitty(image, target).id);
-  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids.size(), 4u);
   EXPECT_FALSE(ids.contains(0u));
 }
 
@@ -126,7 +129,7 @@ TEST(Picture, AMissingTmuxStillDraws) {
   EXPECT_EQ(std::get<HalfBlockPicture>(*picture).cells.size(), 6u);
   auto kitty = encode_picture(solid(25, 30, red), {0, 0, 60, 8}, Protocol::Kitty);
   ASSERT_TRUE(kitty);
-  EXPECT_THAT(std::get<KittyPicture>(*kitty).sequence, HasSubstr("\x1bPtmux;"));
+  EXPECT_THAT(*std::get<KittyPicture>(*kitty).transmit, HasSubstr("\x1bPtmux;"));
 }
 
 TEST(Picture, TheChildIsWaitedForAndKeepsOffOurOutput) {

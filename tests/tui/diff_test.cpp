@@ -193,14 +193,34 @@ TEST(Diff, AClusterTheTerminalDrawsWiderSpoilsNothingAfterIt) {
   EXPECT_EQ(test::rows(terminal.screen()), expected);
 }
 
-Picture picture(Rect area, std::string id) {
-  return {area, "\x1b_Ga=p,i=" + id + "\x1b\\", "\x1b_Ga=d,i=" + id + "\x1b\\"};
+// A picture of data `id` at `area`, each of its sequences saying what it does.
+Picture picture(Rect area, std::uint64_t id) {
+  const std::string n = std::to_string(id), at = "@" + std::to_string(area.x) + "," + std::to_string(area.y);
+  return {area,
+          id,
+          std::make_shared<const std::string>("\x1b_Gload " + n + "\x1b\\"),
+          "\x1b_Gplace " + n + at + "\x1b\\",
+          "\x1b_Ghide " + n + at + "\x1b\\",
+          "\x1b_Gunload " + n + "\x1b\\"};
 }
 
-TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
+// The graphics commands of the last frame, in order; none when the frame wrote nothing.
+std::vector<std::string> graphics_of_frame(const test::TestBackend& backend, std::size_t writes_before) {
+  std::vector<std::string> out;
+  if (backend.writes().size() == writes_before) return out;
+  const std::string& update = backend.last_write();
+  for (std::size_t at = update.find("\x1b_G"); at != std::string::npos; at = update.find("\x1b_G", at)) {
+    const std::size_t end = update.find("\x1b\\", at) + 2;
+    out.push_back(update.substr(at + 3, end - at - 5));
+    at = end;
+  }
+  return out;
+}
+
+TEST(Diff, PicturesCoverTheirCellsAndAreHiddenFirst) {
   test::TestBackend backend(10, 3);
   auto surface = surface_over(backend);
-  const Picture cat = picture({2, 1, 3, 2}, "1");
+  const Picture cat = picture({2, 1, 3, 2}, 1);
   auto fill = [](Frame& f, char c) {
     for (int y = 0; y < 3; ++y) f.buffer().set_string(0, y, std::string(10, c), {}, 10);
   };
@@ -208,12 +228,16 @@ TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
     fill(f, 'a');
     f.add_picture(cat);
   }));
-  // The text drawn under the picture before it came was blanked; the picture was placed at its corner.
+  // The text drawn under the picture before it came was blanked; the picture was sent, then
+  // placed at its corner, and the cells under it written after it.
   const std::string& first = backend.last_write();
   EXPECT_NE(first.find("\x1b[2;6Haaaaa"), std::string::npos);
-  EXPECT_EQ(first.substr(first.size() - cat.place.size() - 6), "\x1b[2;3H" + cat.place);
+  const auto placed = first.find(*cat.load + "\x1b[2;3H" + cat.place);
+  ASSERT_NE(placed, std::string::npos);
+  EXPECT_NE(first.find("\x1b[2;3H   ", placed + 1), std::string::npos);
+  EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
 
-  // Kept as it was: the picture is neither erased nor placed again, and nothing under it is written.
+  // Kept as it was: the picture is neither hidden nor placed again, and nothing under it is written.
   ASSERT_TRUE(surface->draw([&](Frame& f) {
     fill(f, 'a');
     f.buffer().set_string(3, 1, "b", {}, 1);
@@ -221,31 +245,69 @@ TEST(Diff, PicturesCoverTheirCellsAndAreErasedFirst) {
   }));
   EXPECT_EQ(backend.writes().size(), 1u);
 
-  // Moved: the old one is erased before anything else, the freed cells are written, the new
-  // one placed.
-  const Picture moved = picture({6, 0, 2, 1}, "1");
+  // Moved: the old placement is hidden before anything else, the freed cells are written, the
+  // new one placed from the data the terminal holds.
+  const Picture moved = picture({6, 0, 2, 1}, 1);
   ASSERT_TRUE(surface->draw([&](Frame& f) {
     fill(f, 'a');
     f.add_picture(moved);
   }));
   const std::string& update = backend.last_write();
-  EXPECT_EQ(update.rfind(cat.erase, 0), 0u);
+  EXPECT_EQ(update.rfind(cat.hide, 0), 0u);
   EXPECT_NE(update.find("\x1b[2;3Haaa"), std::string::npos);
   EXPECT_NE(update.find("\x1b[3;3Haaa"), std::string::npos);
-  EXPECT_EQ(update.substr(update.size() - moved.place.size() - 6), "\x1b[1;7H" + moved.place);
-  EXPECT_EQ(backend.model().raw_sequences().size(), 3u);
+  EXPECT_NE(update.find("\x1b[1;7H" + moved.place), std::string::npos);
+  EXPECT_EQ(graphics_of_frame(backend, 1), (std::vector<std::string>{"hide 1@2,1", "place 1@6,0"}));
+  EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
 
-  // A size change clears the screen: every picture is erased and placed again.
+  // A size change clears the screen: what the terminal held is freed, sent and placed again.
   backend.resize(12, 4);
   ASSERT_TRUE(surface->draw([&](Frame& f) { f.add_picture(moved); }));
-  EXPECT_EQ(backend.last_write(), moved.erase + "\x1b[0m\x1b[2J\x1b[1;7H" + moved.place);
+  EXPECT_EQ(backend.last_write().rfind(moved.unload + "\x1b[0m\x1b[2J" + *moved.load + "\x1b[1;7H" + moved.place, 0), 0u);
+}
+
+// A picture's data goes to the terminal once and stays there while frames draw the picture,
+// shown or covered by what is drawn after it; a frame that no longer draws it frees it. A size
+// change trusts nothing the terminal held.
+TEST(Diff, PictureDataIsSentOnceAndFreedWhenNoFrameDrawsIt) {
+  const Picture a = picture({0, 0, 2, 1}, 1), a_again = picture({5, 0, 2, 1}, 1), b = picture({0, 2, 2, 1}, 2);
+  const auto over_a = [](Frame& f) { f.buffer().set_string(1, 0, "x", {}, 1); };
+  struct Step {
+    const char* name;
+    std::vector<Picture> drawn;
+    std::vector<std::string> graphics;  // the frame's graphics commands
+    bool cover_a = false;               // text drawn over a after it
+    bool resize = false;
+  };
+  const std::vector<Step> steps = {
+      {"first", {a, b}, {"load 1", "place 1@0,0", "load 2", "place 2@0,2"}},
+      {"covered", {a, b}, {"hide 1@0,0"}, true},
+      {"shown again", {a, b}, {"place 1@0,0"}},
+      {"its data in a second place", {a, a_again, b}, {"place 1@5,0"}},
+      {"one of the two goes", {a_again, b}, {"hide 1@0,0"}},
+      {"no longer drawn", {b}, {"hide 1@5,0", "unload 1"}},
+      {"drawn again", {a, b}, {"load 1", "place 1@0,0"}},
+      {"resized", {a, b}, {"unload 1", "unload 2", "load 1", "place 1@0,0", "load 2", "place 2@0,2"}, false, true},
+  };
+  test::TestBackend backend(10, 4);
+  auto surface = surface_over(backend);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.resize) backend.resize(12, 4);
+    const std::size_t writes = backend.writes().size();
+    ASSERT_TRUE(surface->draw([&](Frame& f) {
+      for (const Picture& p : step.drawn) f.add_picture(p);
+      if (step.cover_a) over_a(f);
+    }));
+    EXPECT_EQ(graphics_of_frame(backend, writes), step.graphics);
+  }
 }
 
 // What is drawn later lies over what came before: a picture survives what was drawn before it
 // and beside it, and is left out of the frame when anything is drawn into its cells after it.
 TEST(Diff, APictureSomethingIsDrawnOverAfterItIsLeftOut) {
-  const Picture cat = picture({2, 0, 3, 2}, "1");
-  const Picture dog = picture({4, 1, 2, 1}, "2");
+  const Picture cat = picture({2, 0, 3, 2}, 1);
+  const Picture dog = picture({4, 1, 2, 1}, 2);
   struct Case {
     const char* name;
     std::function<void(Frame&)> after;  // drawn once the picture is added
@@ -275,7 +337,10 @@ TEST(Diff, APictureSomethingIsDrawnOverAfterItIsLeftOut) {
     std::vector<std::string> kept;
     for (const Picture& p : surface->shown_pictures()) kept.push_back(p.place);
     EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(backend.model().raw_sequences(), c.kept);
+    std::vector<std::string> placed;
+    for (const std::string& raw : backend.model().raw_sequences())
+      if (raw.starts_with("\x1b_Gplace")) placed.push_back(raw);
+    EXPECT_EQ(placed, c.kept);
     // Either way the screen shows what the buffer holds: the picture's cells blank, the later text.
     EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
   }

@@ -135,7 +135,14 @@ TEST(RenderImage, KittyAddsOnePicturePerCallWithinItsReservedCells) {
     EXPECT_NE(b, 0u);
     EXPECT_NE(a, b);
     for (const tui::Picture& p : drawn.pictures) {
-      EXPECT_EQ(p.erase, image::kitty_delete(id_of(p), in_tmux));
+      EXPECT_EQ(p.data, id_of(p));
+      ASSERT_TRUE(p.load);
+      EXPECT_NE(p.load->find("i=" + std::to_string(id_of(p)) + ","), std::string::npos);
+      const image::CellRect at{static_cast<std::uint16_t>(p.area.x), static_cast<std::uint16_t>(p.area.y),
+                               static_cast<std::uint16_t>(p.area.width), static_cast<std::uint16_t>(p.area.height)};
+      EXPECT_EQ(p.place, image::kitty_place(id_of(p), at, in_tmux));
+      EXPECT_EQ(p.hide, image::kitty_hide(id_of(p), at, in_tmux));
+      EXPECT_EQ(p.unload, image::kitty_free(id_of(p), in_tmux));
       EXPECT_EQ(p.place.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, in_tmux) << p.place.substr(0, 40);
       EXPECT_NE(p.place.find("_G"), std::string::npos);
     }
@@ -144,7 +151,9 @@ TEST(RenderImage, KittyAddsOnePicturePerCallWithinItsReservedCells) {
   }
 }
 
-TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
+// The picture's data goes to the terminal once: a scroll hides the old placement and places it
+// again; the frame that no longer draws it frees it.
+TEST(RenderImage, AMovedKittyPictureIsPlacedAgainFromTheDataTheTerminalHolds) {
   test::TestBackend backend(40, 20);
   auto surface = tui::Surface::create(backend);
   ASSERT_TRUE(surface);
@@ -160,15 +169,19 @@ TEST(RenderImage, TheLastFramesKittyPicturesAreDeletedBeforeNewOnesArePlaced) {
   };
   draw_at(tui::Rect{2, 1, 30, 8});
   const tui::Picture first = (*surface)->shown_pictures().at(0);
+  EXPECT_NE(backend.last_write().find(*first.load), std::string::npos);
   draw_at(tui::Rect{2, 3, 30, 8});  // the message view scrolled
   const tui::Picture second = (*surface)->shown_pictures().at(0);
+  EXPECT_EQ(second.data, first.data);
   const std::string scrolled = backend.last_write();
-  const auto erased = scrolled.find(first.erase);
-  ASSERT_NE(erased, std::string::npos);
-  EXPECT_LT(erased, scrolled.find(second.place));
+  const auto hidden = scrolled.find(first.hide);
+  ASSERT_NE(hidden, std::string::npos);
+  EXPECT_LT(hidden, scrolled.find(second.place));
+  EXPECT_EQ(scrolled.find("a=t"), std::string::npos);
+  EXPECT_EQ(scrolled.find(first.unload), std::string::npos);
   draw_at(std::nullopt);  // the picture left the screen
-  EXPECT_NE(backend.last_write().find(second.erase), std::string::npos);
-  EXPECT_EQ(backend.last_write().find("a=T"), std::string::npos);
+  EXPECT_NE(backend.last_write().find(second.unload), std::string::npos);
+  EXPECT_EQ(backend.last_write().find("a=t"), std::string::npos);
 }
 
 // 25 × 30 pixels take 3 × 2 cells of 10 × 20, half of the last column and a quarter of the last

@@ -188,16 +188,16 @@ class KittyOutsideTmux {
   std::optional<std::string> term_, program_;
 };
 
-// Two inline pictures, a narrow one left of where the help box opens and a wide one under it.
-app::App two_pictures() {
+struct Shot {
+  const char* id;
+  const char* url;
+  image::Image picture;
+};
+
+// A channel of messages with one picture each, shown in Kitty mode.
+app::App kitty_pictures(const std::vector<Shot>& shots) {
   app::App app = server_app({channel("general", 0)});
   const types::User ann = user("5", "ann");
-  const struct {
-    const char* id;
-    const char* url;
-    image::Image picture;
-  } shots[] = {{"m1", "https://cdn.example/narrow.png", image::samples::solid(20, 200, {255, 0, 0})},
-               {"m2", "https://cdn.example/wide.png", image::samples::solid(2000, 200, {0, 0, 255})}};
   for (const auto& shot : shots) {
     types::Message m = message(shot.id, "general", ann);
     types::Attachment a;
@@ -210,6 +210,12 @@ app::App two_pictures() {
   app.settings.images_enabled = true;
   app.settings.image_mode = app::ImageMode::Kitty;
   return app;
+}
+
+// Two inline pictures, a narrow one left of where the help box opens and a wide one under it.
+app::App two_pictures() {
+  return kitty_pictures({{"m1", "https://cdn.example/narrow.png", image::samples::solid(20, 200, {255, 0, 0})},
+                         {"m2", "https://cdn.example/wide.png", image::samples::solid(2000, 200, {0, 0, 255})}});
 }
 
 TEST(Screen, TheHelpOverAKittyPictureTakesItsPlaceAndLeavesTheOtherAlone) {
@@ -228,10 +234,11 @@ TEST(Screen, TheHelpOverAKittyPictureTakesItsPlaceAndLeavesTheOtherAlone) {
   app.help_open = true;
   draw_app();
   const std::string& over = backend.last_write();
-  EXPECT_EQ(over.find(wide.erase), 0u);  // erased before anything is written
+  EXPECT_EQ(over.find(wide.hide), 0u);  // hidden before anything is written
+  EXPECT_EQ(over.find(wide.unload), std::string::npos);  // its data stays with the terminal
   EXPECT_EQ(over.find(wide.place), std::string::npos);
   EXPECT_EQ(over.find(narrow.place), std::string::npos);  // kept as it was: not sent again
-  EXPECT_EQ(over.find(narrow.erase), std::string::npos);
+  EXPECT_EQ(over.find(narrow.hide), std::string::npos);
   EXPECT_EQ(surface->shown_pictures(), std::vector<tui::Picture>{narrow});
   // The terminal shows the whole box, its text where the wide picture was.
   const std::vector<std::string> screen = test::rows(backend.model().screen());
@@ -244,14 +251,47 @@ TEST(Screen, TheHelpOverAKittyPictureTakesItsPlaceAndLeavesTheOtherAlone) {
     EXPECT_EQ(cells(backend.model().screen(), 129, y, 1), "│");
   }
 
-  // Closed again: the wide picture comes back under the same id; the narrow one stays untouched.
+  // Closed again: the wide picture is placed again from its data; the narrow one stays untouched.
   app.help_open = false;
   draw_app();
   EXPECT_EQ(surface->shown_pictures(), (std::vector<tui::Picture>{narrow, wide}));
   const std::string& closed = backend.last_write();
   EXPECT_NE(closed.find(wide.place), std::string::npos);
+  EXPECT_EQ(closed.find(*wide.load), std::string::npos);
   EXPECT_EQ(closed.find(narrow.place), std::string::npos);
-  EXPECT_EQ(closed.find(narrow.erase), std::string::npos);
+  EXPECT_EQ(closed.find(narrow.hide), std::string::npos);
+}
+
+// A popup over two pictures of 320 × 200 pixels (some 220 KB each on the wire) costs, when it
+// closes, their placements and the cells it covered: a few kilobytes, not their data again.
+TEST(Screen, ClosingTheFinderOverTwoKittyPicturesPlacesThemWithoutTheirData) {
+  KittyOutsideTmux kitty;
+  app::App app = kitty_pictures({{"m1", "https://cdn.example/one.png", image::samples::solid(320, 200, {255, 0, 0})},
+                                 {"m2", "https://cdn.example/two.png", image::samples::solid(320, 200, {0, 0, 255})}});
+  test::TestBackend backend(120, 40);
+  auto surface = std::move(tui::Surface::create(backend)).value();
+  const auto draw_app = [&] { ASSERT_TRUE(surface->draw([&](tui::Frame& f) { draw(f, app); })); };
+  draw_app();
+  const std::vector<tui::Picture> shown = surface->shown_pictures();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].data, shown[1].data);
+  EXPECT_GT(backend.last_write().size(), 400'000u);  // both sent
+
+  app.finder = app::FinderState{};
+  draw_app();
+  EXPECT_TRUE(surface->shown_pictures().empty()) << "the finder lies over both";
+  app.finder.reset();
+  draw_app();
+  const std::string& closed = backend.last_write();
+  EXPECT_LT(closed.size(), 4096u);
+  EXPECT_EQ(surface->shown_pictures(), shown);
+  for (const tui::Picture& p : shown) {
+    EXPECT_NE(closed.find(p.place), std::string::npos);
+    EXPECT_EQ(closed.find(*p.load), std::string::npos);
+  }
+  // The terminal shows what the frame holds, the cells under the pictures included.
+  EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
+  EXPECT_TRUE(backend.model().understood()) << backend.model().unknown();
 }
 
 // Frames through the picture cache: a frame that changes nothing about the pictures encodes

@@ -31,6 +31,10 @@ void append_chunked(std::string& out, std::string_view first_keys, std::string_v
   }
 }
 
+// One placement of an image per corner cell, so that the same picture shown twice can be hidden
+// in one place and kept in the other. Never 0, which would mean "no placement id".
+std::uint32_t placement_id(CellRect area) { return (std::uint32_t{area.y} << 16 | area.x) + 1; }
+
 }  // namespace
 
 std::string tmux_passthrough(std::string_view sequence) {
@@ -58,20 +62,43 @@ Result<KittyPicture> encode_kitty(const Image& picture, CellRect target, std::ui
   const Image canvas = place_top_left(*scaled, width, height);
 
   const std::string data = crypto::base64_encode(canvas.rgba);
-  KittyPicture out{{target.x, target.y, fit.columns, fit.rows}, id, {}};
+  std::string transmit;
   // Room for the data and, per chunk, its command and wrapping (escapes are not in base64).
-  out.sequence.reserve(data.size() + (data.size() / kitty_chunk_size + 1) * 32 + 128);
-  out.sequence += fmt::format("{}7{}[{};{}H", esc, esc, target.y + 1, target.x + 1);
-  // a=T sends and shows at once; q=2 keeps the terminal from answering into our input;
+  transmit.reserve(data.size() + (data.size() / kitty_chunk_size + 1) * 32 + 64);
+  // a=t only stores the picture: where the cursor is while its chunks go out does not matter,
+  // which it would for a=T, shown where the terminal's cursor is at the last chunk. Inside tmux
+  // that is not where the program put it: tmux writes each passthrough with the real terminal's
+  // cursor wherever tmux last left it, and homes it after each one.
+  // q=2 keeps the terminal from answering into our input.
+  const std::string keys = fmt::format("a=t,f=32,s={},v={},i={},q=2", width, height, id);
+  append_chunked(transmit, keys, data, wrap_for_tmux);
+  return KittyPicture{{target.x, target.y, fit.columns, fit.rows}, id,
+                      std::make_shared<const std::string>(std::move(transmit))};
+}
+
+std::string kitty_place(std::uint32_t id, CellRect area, bool wrap_for_tmux) {
+  std::string out = fmt::format("{}7{}[{};{}H", esc, esc, area.y + 1, area.x + 1);
+  // The terminal shows the picture where its own cursor is. tmux (3.3) moves that cursor only as
+  // it writes cells, not for the program's cursor moves, and the text it collects goes out
+  // after a passthrough that follows it; an erase of one cell goes out at once, after a move to
+  // that cell. So the corner is erased just before the placement. In the default colours tmux
+  // sends it as an erase whatever the terminal; in another colour, to a terminal that cannot
+  // erase in colour, it would write a blank and leave the cursor one cell further.
+  if (wrap_for_tmux) out += fmt::format("{}[0m{}[X", esc, esc);
   // C=1 leaves the cursor where it is.
-  const std::string keys = fmt::format("a=T,f=32,s={},v={},i={},c={},r={},C=1,q=2", width, height,
-                                       id, fit.columns, fit.rows);
-  append_chunked(out.sequence, keys, data, wrap_for_tmux);
-  out.sequence += fmt::format("{}8", esc);
+  out += graphics_command(fmt::format("a=p,i={},p={},c={},r={},C=1,q=2", id, placement_id(area), area.width,
+                                      area.height),
+                          "", wrap_for_tmux);
+  out += fmt::format("{}8", esc);
   return out;
 }
 
-std::string kitty_delete(std::uint32_t id, bool wrap_for_tmux) {
+std::string kitty_hide(std::uint32_t id, CellRect area, bool wrap_for_tmux) {
+  // Lower-case d=i removes placements only; the data stays for the next kitty_place.
+  return graphics_command(fmt::format("a=d,d=i,i={},p={},q=2", id, placement_id(area)), "", wrap_for_tmux);
+}
+
+std::string kitty_free(std::uint32_t id, bool wrap_for_tmux) {
   return graphics_command(fmt::format("a=d,d=I,i={},q=2", id), "", wrap_for_tmux);
 }
 

@@ -13,7 +13,8 @@ namespace kestrel::image {
 // before it did not draw: scaling and encoding a picture costs milliseconds, far more than the
 // rest of a frame. An encoding is known by the picture's serial (a number no other picture of
 // the process has, so pixels freed and others decoded in their place are never taken for
-// them), the target cells, the protocol and the tmux wrapping.
+// them), the target cells, the protocol and the tmux wrapping. A Kitty picture that moved (the
+// message list scrolled) keeps the data of its old place: it is not encoded again.
 class PictureCache {
  public:
   // Inside tmux, first lets graphics through it (as encode_picture does); then the encoding of

@@ -7,9 +7,9 @@
 
 namespace kestrel::image {
 
-// A non-zero Kitty image id for `picture` drawn into `target`: the same for the same pixels and
-// rectangle, so a picture that stays as it was keeps its id, its placement and its bytes on the
-// wire from frame to frame; a changed, moved or resized one gets another.
+// A non-zero Kitty image id for `picture` fitted into `target`: the same for the same pixels at
+// the same fitted size wherever the rectangle lies, so the terminal's copy of a picture serves
+// it until it changes or is fitted to another size, which gets another id.
 std::uint32_t picture_id(const Image& picture, CellRect target);
 
 }  // namespace kestrel::image

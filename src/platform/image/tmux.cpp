@@ -12,8 +12,6 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/async/background_threads.hpp"
-
 extern char** environ;
 
 namespace kestrel::image {
@@ -102,17 +100,15 @@ void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::mil
 
 namespace {
 
-// Off the caller's thread, so a hung program never holds up a frame. Each run ends within
-// `start_limit`, and the process's end waits for the runs left, so none is still running then.
-void start_in_background(const std::vector<std::string>& argv) {
-  static async::BackgroundThreads runs(start_limit + std::chrono::seconds(1));
-  runs.start([argv] { run_quietly_and_wait(argv, start_limit); });  // no thread: not reported, as a failed start
-}
+// On the caller's thread, waited for: graphics sent before tmux has taken the setting would be
+// dropped, and the terminal, told once, would never show them. It runs once per process and
+// ends within `start_limit`.
+void run_now(const std::vector<std::string>& argv) { run_quietly_and_wait(argv, start_limit); }
 
 }  // namespace
 
 const ProcessHost& system_host() {
-  static const ProcessHost host{read_environment, start_in_background};
+  static const ProcessHost host{read_environment, run_now};
   return host;
 }
 

@@ -15,8 +15,9 @@ namespace kestrel::image {
 struct ProcessHost {
   // The value of an environment variable; none when it is unset.
   std::function<std::optional<std::string>(const char* name)> read_env;
-  // Starts a program looked up by name, its standard streams on the null device, without
-  // making the caller wait for it. A program that cannot start or fails is not reported.
+  // Runs a program looked up by name, its standard streams on the null device, and waits for
+  // its end (the system host's, at most `start_limit`). A program that cannot start or fails
+  // is not reported.
   std::function<void(const std::vector<std::string>& argv)> start;
   // Shared by the copies of one host: the tmux command is asked for once per host.
   std::shared_ptr<std::once_flag> passthrough_asked = std::make_shared<std::once_flag>();
@@ -28,15 +29,15 @@ const ProcessHost& system_host();
 // TERM begins with "tmux" or TERM_PROGRAM is exactly "tmux".
 bool inside_tmux(const ProcessHost& host);
 
-// Inside tmux, starts `tmux set -p allow-passthrough on` (tmux drops graphics sent through it
+// Inside tmux, runs `tmux set -p allow-passthrough on` (tmux drops graphics sent through it
 // otherwise) the first time it is asked for with `host`, and answers true: Kitty graphics must
-// then be wrapped. Outside, starts nothing.
+// then be wrapped. Outside, runs nothing.
 bool prepare_tmux_passthrough(const ProcessHost& host);
 
 // How long the system host's start lets the program run before it is killed.
 inline constexpr std::chrono::seconds start_limit{1};
 
-// The run behind `system_host().start`, on a thread of its own: posix_spawnp with the given
+// The run behind `system_host().start`: posix_spawnp with the given
 // argument vector and no shell, in the process's environment without DISCORD_TOKEN, waited for
 // up to `limit`, then killed.
 void run_quietly_and_wait(const std::vector<std::string>& argv, std::chrono::milliseconds limit);

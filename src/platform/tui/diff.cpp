@@ -83,7 +83,7 @@ bool kept(const Picture& p, const std::vector<Picture>& others) {
 
 }  // namespace
 
-void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<bool>& force, std::string& out) {
+void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<CellWrite>& marks, std::string& out) {
   const Rect area = next.area();
   Pen pen;
   int cursor_x = -1, cursor_y = -1;
@@ -93,7 +93,9 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
     for (int x = area.left(); x < area.right(); ++x, ++i) {
       const Cell& cell = next.cells()[i];
       if (cell.continuation()) continue;  // drawn by the wide cell to its left
-      const bool forced = after_sequence || (!force.empty() && force[i]);
+      const CellWrite mark = marks.empty() ? CellWrite::IfChanged : marks[i];
+      if (mark == CellWrite::Never) continue;
+      const bool forced = after_sequence || mark == CellWrite::Always;
       if (!forced && cell == prev.cells()[i]) continue;
       if (x != cursor_x || y != cursor_y) move_to(out, x, y);
       cursor_y = y;
@@ -120,33 +122,87 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
   if (pen.fg != Color{} || pen.bg != Color{} || pen.modifiers != Modifier::None) out += "\x1b[0m";
 }
 
+namespace {
+
+bool drawn(std::uint64_t data, const std::vector<Picture>& shown, const std::vector<Picture>& covered) {
+  const auto shows = [&](const Picture& p) { return p.data == data; };
+  return std::any_of(shown.begin(), shown.end(), shows) || std::any_of(covered.begin(), covered.end(), shows);
+}
+
+// Sets `mark` over the cells of `area` inside the buffer's.
+void mark_area(std::vector<CellWrite>& marks, const Buffer& buffer, Rect area, CellWrite mark) {
+  const Rect whole = buffer.area();
+  if (marks.empty()) marks.assign(buffer.cells().size(), CellWrite::IfChanged);
+  const Rect r = area.intersection(whole);
+  for (int y = r.top(); y < r.bottom(); ++y)
+    for (int x = r.left(); x < r.right(); ++x)
+      marks[static_cast<std::size_t>((y - whole.y) * whole.width + (x - whole.x))] = mark;
+}
+
+// Whatever the terminal showed or held of pictures is taken away, as far as the program knows it.
+void forget_pictures(const std::vector<Picture>& prev_pictures, HeldPictures& held, std::string& out) {
+  for (const Picture& p : prev_pictures)
+    if (!held.contains(p.data)) out += p.hide;
+  for (const auto& [data, unload] : held) out += unload;
+  held.clear();
+}
+
+}  // namespace
+
 std::string frame_update(const Buffer& prev, const std::vector<Picture>& prev_pictures, const Buffer& next,
-                         const std::vector<Picture>& next_pictures, bool repaint) {
+                         const std::vector<Picture>& next_pictures, const std::vector<Picture>& covered,
+                         HeldPictures& held, bool repaint) {
   std::string out;
   out.reserve(repaint ? next.cells().size() * 4 : 256);
-  std::vector<bool> force;
-  for (const Picture& p : prev_pictures) {
-    if (!repaint && kept(p, next_pictures)) continue;
-    out += p.erase;
-    if (repaint) continue;
-    if (force.empty()) force.assign(next.cells().size(), false);
-    const Rect r = p.area.intersection(next.area());
-    for (int y = r.top(); y < r.bottom(); ++y)
-      for (int x = r.left(); x < r.right(); ++x)
-        force[static_cast<std::size_t>((y - next.area().y) * next.area().width + (x - next.area().x))] = true;
+  std::vector<CellWrite> marks;
+  if (repaint) {
+    forget_pictures(prev_pictures, held, out);
+  } else {
+    for (const Picture& p : prev_pictures) {
+      if (kept(p, next_pictures)) continue;
+      out += p.hide;
+      mark_area(marks, next, p.area, CellWrite::Always);
+    }
+    for (auto it = held.begin(); it != held.end();) {
+      if (drawn(it->first, next_pictures, covered)) {
+        ++it;
+        continue;
+      }
+      out += it->second;
+      it = held.erase(it);
+    }
   }
+  std::vector<const Picture*> placed;
+  for (const Picture& p : next_pictures)
+    if (repaint || !kept(p, prev_pictures)) placed.push_back(&p);
+  for (const Picture* p : placed) mark_area(marks, next, p->area, CellWrite::Never);
+
   if (repaint) {
     out += "\x1b[0m\x1b[2J";
-    write_cells_diff(Buffer(next.area()), next, force, out);
+    write_cells_diff(Buffer(next.area()), next, marks, out);
   } else {
-    write_cells_diff(prev, next, force, out);
+    write_cells_diff(prev, next, marks, out);
   }
-  for (const Picture& p : next_pictures) {
-    if (!repaint && kept(p, prev_pictures)) continue;
-    move_to(out, p.area.x, p.area.y);
-    out += p.place;
+  if (placed.empty()) return out;
+
+  for (const Picture* p : placed) {
+    if (!held.contains(p->data)) {
+      if (p->load) out += *p->load;
+      held.emplace(p->data, p->unload);
+    }
+    move_to(out, p->area.x, p->area.y);
+    out += p->place;
   }
+  std::vector<CellWrite> under(next.cells().size(), CellWrite::Never);
+  for (const Picture* p : placed) mark_area(under, next, p->area, CellWrite::Always);
+  write_cells_diff(prev, next, under, out);
   return out;
+}
+
+std::string frame_update(const Buffer& prev, const std::vector<Picture>& prev_pictures, const Buffer& next,
+                         const std::vector<Picture>& next_pictures, bool repaint) {
+  HeldPictures held;
+  return frame_update(prev, prev_pictures, next, next_pictures, {}, held, repaint);
 }
 
 }  // namespace kestrel::tui

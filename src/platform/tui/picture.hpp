@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/tui/rect.hpp"
@@ -7,15 +9,24 @@
 namespace kestrel::tui {
 
 // A picture laid over cells by the terminal itself (Kitty graphics). Only the image layer
-// makes these: `place` is written with the cursor at the area's top-left cell and draws the
-// picture; `erase` removes it again. Both are raw terminal sequences and are written as they
-// are; the cells under the area are blank in the buffer.
+// makes these, as raw terminal sequences written as they are; the cells under the area are
+// blank in the buffer. The terminal keeps a picture's data apart from where it shows it: `load`
+// sends the data, once while the terminal holds it, `place` shows it over the area (with any
+// cursor position; it may disturb the cells under it, which are written after it), `hide`
+// takes that one placement away and keeps the data, `unload` frees the data and every placement
+// of it. Pictures with the same `data` share it.
 struct Picture {
   Rect area;
+  std::uint64_t data = 0;
+  std::shared_ptr<const std::string> load;
   std::string place;
-  std::string erase;
+  std::string hide;
+  std::string unload;
 
-  friend bool operator==(const Picture&, const Picture&) = default;
+  // The same placement of the same data: what a frame keeps on the screen as it is.
+  friend bool operator==(const Picture& a, const Picture& b) {
+    return a.area == b.area && a.data == b.data && a.place == b.place;
+  }
 };
 
 }  // namespace kestrel::tui

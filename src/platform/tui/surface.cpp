@@ -51,9 +51,13 @@ Result<Frame> Surface::begin_frame() {
 // the nth picture's.
 void Surface::drop_overdrawn_pictures() {
   assert(next_pictures_.size() == next_.holds());
+  covered_pictures_.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < next_pictures_.size(); ++i) {
-    if (next_.overdrawn(i)) continue;
+    if (next_.overdrawn(i)) {
+      covered_pictures_.push_back(std::move(next_pictures_[i]));
+      continue;
+    }
     if (kept != i) next_pictures_[kept] = std::move(next_pictures_[i]);
     ++kept;
   }
@@ -62,10 +66,11 @@ void Surface::drop_overdrawn_pictures() {
 
 Status Surface::present() {
   drop_overdrawn_pictures();
-  const std::string update = frame_update(shown_, shown_pictures_, next_, next_pictures_, repaint_);
+  const std::string update =
+      frame_update(shown_, shown_pictures_, next_, next_pictures_, covered_pictures_, held_pictures_, repaint_);
   if (!update.empty()) {
     if (auto written = backend_->write(update); !written) {
-      repaint_ = true;  // what the terminal shows is no longer known
+      repaint_ = true;  // what the terminal shows and holds is no longer known
       return std::move(written).context("draw");
     }
   }

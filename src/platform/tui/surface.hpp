@@ -6,6 +6,7 @@
 
 #include "platform/error/result.hpp"
 #include "platform/tui/buffer.hpp"
+#include "platform/tui/diff.hpp"
 #include "platform/tui/picture.hpp"
 #include "platform/tui/rect.hpp"
 
@@ -41,7 +42,8 @@ class Frame {
   }
   // What is drawn later lies over what came before: the picture's cells are blanked, and a
   // picture anything is drawn over after it was added is left out of the frame, its cells
-  // keeping what was drawn. Only whole pictures are kept or dropped; none is clipped.
+  // keeping what was drawn (the terminal keeps its data for when it shows again). Only whole
+  // pictures are kept or dropped; none is clipped.
   void add_picture(Picture p) {
     buffer_->hold_for_picture(p.area);
     pictures_->push_back(std::move(p));
@@ -93,6 +95,8 @@ class Surface {
   Buffer next_;
   std::vector<Picture> shown_pictures_;
   std::vector<Picture> next_pictures_;
+  std::vector<Picture> covered_pictures_;  // drawn by the frame, then drawn over
+  HeldPictures held_pictures_;             // the pictures' data the terminal keeps
   bool repaint_ = true;
   bool cursor_hidden_ = false;
 };

@@ -6,7 +6,7 @@
 # blocks lies, inside the program's pane, on its first draw and after two resizes. Then the
 # finder opens over the pictures and closes: the close places the pictures again without
 # sending their data (some 220 KB for the larger one); what it writes, mostly the cells the
-# finder covered, stays under 8 KB.
+# finder covered, stays under 4 KB.
 # Usage: kitty_tmux_check.sh KESTREL FAKE_SERVICE GRAPHICS_LANDING
 set -eu
 kestrel=$1
@@ -122,6 +122,6 @@ echo "closing the finder over two Kitty pictures wrote $closed bytes"
 tail -c "$closed" "$work/program" > "$work/close"
 if grep -aq 'a=[tT],' "$work/close"; then echo "closing the finder sent picture data again" >&2; fail=1; fi
 [ "$(grep -ac 'a=p,' "$work/close")" -ge 1 ] || { echo "closing the finder placed no picture" >&2; fail=1; }
-[ "$closed" -lt 8192 ] || { echo "closing the finder wrote $closed bytes, 8192 at most" >&2; fail=1; }
+[ "$closed" -lt 4096 ] || { echo "closing the finder wrote $closed bytes, 4096 at most" >&2; fail=1; }
 keys C-c
 exit $fail

@@ -143,6 +143,9 @@ void ScreenModel::csi(std::string_view params, char final) {
     const auto n = numbers(params);
     y_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
     x_ = (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1;
+  } else if (final == 'G') {
+    const auto n = numbers(params);
+    x_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
   } else if (final == 'J' && params == "2") {
     // Clearing uses the current background, as terminals do; the writer resets first.
     screen_.reset();

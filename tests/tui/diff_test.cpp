@@ -105,13 +105,19 @@ TEST(Diff, TheScreenFollowsEveryFrame) {
     }));
     ASSERT_TRUE(backend.model().understood()) << backend.model().unknown();
     ASSERT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown())) << "frame " << frame;
-    // A continuation cell shows its wide neighbour's look, so only its symbol counts.
+    // A continuation cell shows its wide neighbour's look, so only its symbol counts; a blank
+    // shows only its background.
     for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 24; ++x)
-        if (!surface->shown().at(x, y).continuation()) {
-          ASSERT_EQ(test::look_at(backend.model().screen(), x, y), test::look_at(surface->shown(), x, y))
-              << "frame " << frame << " cell " << x << "," << y;
-        }
+      for (int x = 0; x < 24; ++x) {
+        const Cell& cell = surface->shown().at(x, y);
+        if (cell.continuation()) continue;
+        const auto on_screen = test::look_at(backend.model().screen(), x, y);
+        const auto meant = test::look_at(surface->shown(), x, y);
+        if (cell.symbol == " ")
+          ASSERT_EQ(on_screen.bg, meant.bg) << "frame " << frame << " cell " << x << "," << y;
+        else
+          ASSERT_EQ(on_screen, meant) << "frame " << frame << " cell " << x << "," << y;
+      }
   }
 }
 
@@ -231,7 +237,7 @@ TEST(Diff, PicturesCoverTheirCellsAndAreHiddenFirst) {
   // The text drawn under the picture before it came was blanked; the picture was sent, then
   // placed at its corner, and the cells under it written after it.
   const std::string& first = backend.last_write();
-  EXPECT_NE(first.find("\x1b[2;6Haaaaa"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[6Gaaaaa"), std::string::npos);
   const auto placed = first.find(*cat.load + "\x1b[2;3H" + cat.place);
   ASSERT_NE(placed, std::string::npos);
   EXPECT_NE(first.find("\x1b[2;3H   ", placed + 1), std::string::npos);

@@ -40,28 +40,35 @@ struct Pen {
   Modifier modifiers = Modifier::None;
 
   void change_to(const Cell& cell, std::string& out) {
-    if (cell.fg == fg && cell.bg == bg && cell.modifiers == modifiers) return;
-    std::string params;
+    // A blank shows its background alone (no attribute of ours marks a space), so it keeps the
+    // pen's colour and attributes: the spaces between words and borders cost no changes.
+    if (cell.symbol == " ") return change_to(fg, cell.bg, modifiers, out);
+    change_to(cell.fg, cell.bg, cell.modifiers, out);
+  }
+
+ private:
+  void change_to(Color to_fg, Color to_bg, Modifier to_modifiers, std::string& out) {
+    if (to_fg == fg && to_bg == bg && to_modifiers == modifiers) return;
+    out += "\x1b[";
+    const std::size_t start = out.size();
     auto separate = [&] {
-      if (!params.empty()) params += ';';
+      if (out.size() != start) out += ';';
     };
     // Attributes can only be turned off one by one on some terminals; a reset is understood
     // everywhere, after which the colours are set again.
-    if (without(modifiers, cell.modifiers) != Modifier::None) {
-      params += '0';
+    if (without(modifiers, to_modifiers) != Modifier::None) {
+      out += '0';
       *this = Pen{};
     }
-    const Modifier turn_on = without(cell.modifiers, modifiers);
-    if (has(turn_on, Modifier::Bold)) separate(), params += '1';
-    if (has(turn_on, Modifier::Italic)) separate(), params += '3';
-    if (cell.fg != fg) separate(), append_color(params, cell.fg, false);
-    if (cell.bg != bg) separate(), append_color(params, cell.bg, true);
-    out += "\x1b[";
-    out += params;
+    const Modifier turn_on = without(to_modifiers, modifiers);
+    if (has(turn_on, Modifier::Bold)) separate(), out += '1';
+    if (has(turn_on, Modifier::Italic)) separate(), out += '3';
+    if (to_fg != fg) separate(), append_color(out, to_fg, false);
+    if (to_bg != bg) separate(), append_color(out, to_bg, true);
     out += 'm';
-    fg = cell.fg;
-    bg = cell.bg;
-    modifiers = cell.modifiers;
+    fg = to_fg;
+    bg = to_bg;
+    modifiers = to_modifiers;
   }
 };
 
@@ -71,6 +78,15 @@ void move_to(std::string& out, int x, int y) {
   out += ';';
   append_number(out, static_cast<unsigned>(x + 1));
   out += 'H';
+}
+
+// Where the writer knows the terminal's row, a move along it names the column alone: after every
+// cluster that is not plain ASCII the column is placed again, and this keeps that cheap.
+void move_along(std::string& out, int x, int y, int known_row) {
+  if (y != known_row) return move_to(out, x, y);
+  out += "\x1b[";
+  append_number(out, static_cast<unsigned>(x + 1));
+  out += 'G';
 }
 
 bool plain_ascii(std::string_view symbol) {
@@ -97,7 +113,7 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       if (mark == CellWrite::Never) continue;
       const bool forced = after_sequence || mark == CellWrite::Always;
       if (!forced && cell == prev.cells()[i]) continue;
-      if (x != cursor_x || y != cursor_y) move_to(out, x, y);
+      if (x != cursor_x || y != cursor_y) move_along(out, x, y, cursor_y);
       cursor_y = y;
       pen.change_to(cell, out);
       if (plain_ascii(cell.symbol)) {
@@ -110,10 +126,13 @@ void write_cells_diff(const Buffer& prev, const Buffer& next, const std::vector<
       // cursor again after it keeps such a disagreement inside the cluster, as a blank.
       if (x + 1 < area.right() && next.cells()[i + 1].continuation()) {
         out += "  ";
-        move_to(out, x, y);
+        move_along(out, x, y, y);
       }
       out += cell.symbol;
       cursor_x = -1;
+      // A cluster the terminal draws wider than reserved may wrap at the right edge, and then
+      // the row is no longer known either.
+      if (x + 2 >= area.right()) cursor_y = -1;
       // Other terminals draw such a sequence wider than reserved: tmux 3.3 draws the scalars of
       // "👍🏽" apart, over the next two cells. What it spilled over is written again.
       after_sequence = after_sequence || text::scalar_count(cell.symbol) > 1;

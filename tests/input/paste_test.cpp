@@ -56,12 +56,12 @@ TEST(Paste, GoesIntoTheFocusedFieldAsOneInsertion) {
     std::string want;
   };
   const auto composer = [](const app::App& a) { return a.composer; };
-  // Every kind of line break, a tab, C0 and C1 controls, DEL, and an escape sequence's
-  // introducer: only the line breaks may stay.
+  // Every kind of line break, a tab, C0 and C1 controls, DEL, and an escape sequence: only the
+  // line breaks may stay.
   const std::string mixed = "one\rtwo\nthree\r\nfour\tfive\x01\x7f\u0085\x1b[31m!";
   const Case cases[] = {
       {"the composer keeps line breaks as line feeds", [] { return writing("say: "); }, mixed, composer,
-       "say: one\ntwo\nthree\nfourfive[31m!"},
+       "say: one\ntwo\nthree\nfourfive!"},
       {"the edit box too",
        [] {
          app::App a = writing("");

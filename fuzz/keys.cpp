@@ -21,8 +21,8 @@ std::vector<TermEvent> events_of(const std::vector<std::string_view>& reads) {
   kestrel::term::KeyDecoder decoder;
   std::vector<TermEvent> events;
   for (const auto read : reads) decoder.feed(read, events);
-  decoder.flush_pending(events);
-  if (decoder.has_pending()) std::abort();
+  // Every quiet passes, so nothing is held: a paste open at the end ends and its drop runs out.
+  while (const auto deadline = decoder.deadline()) decoder.wait_until(*deadline, events);
   return events;
 }
 

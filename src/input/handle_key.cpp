@@ -23,7 +23,6 @@
 #include "input/text_field_keys.hpp"
 #include "input/user_picker.hpp"
 #include "input/voice_modal.hpp"
-#include "platform/term/key_decoder.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -176,10 +175,11 @@ void paste_into(app::App& app, Taker taker, std::string_view pasted) {
 
 void handle_paste(app::App& app, const term::PasteEvent& paste) {
   const Taker taker = key_taker(app);
-  if (!types_text(app, taker)) return;
-  paste_into(app, taker, paste.text);
-  if (paste.cut)
-    app.status = "paste cut at " + std::to_string(term::KeyDecoder::max_paste_bytes >> 20) + " MiB";
+  const bool typed = types_text(app, taker);
+  if (typed) paste_into(app, taker, paste.text);
+  // The keys after a paste without its end mark are dropped for a while, wherever it went.
+  if (std::optional<std::string> notice = paste_notice(paste); notice && (typed || paste.ended_without_mark()))
+    app.status = std::move(*notice);
 }
 
 Action handle_key(app::App& app, const term::KeyEvent& key) {

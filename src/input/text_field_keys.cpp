@@ -1,7 +1,9 @@
 #include "input/text_field_keys.hpp"
 
+#include <chrono>
 #include <cstdint>
 
+#include "platform/term/key_decoder.hpp"
 #include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -53,6 +55,17 @@ std::string pasted_text(std::string_view pasted, LineBreaks breaks) {
 }
 
 void paste_into_field(std::string& field, std::string_view pasted) { field += pasted_text(pasted, LineBreaks::Drop); }
+
+std::optional<std::string> paste_notice(const term::PasteEvent& paste) {
+  if (paste.ended_without_mark()) {
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(term::DecoderTiming{}.drop_until_quiet);
+    // The status row shows 40 columns of a notice.
+    return std::string(paste.part == term::PasteEvent::Part::CtrlC ? "paste stopped" : "no paste end") +
+           ": keys off until " + std::to_string(quiet.count()) + " s idle";
+  }
+  if (paste.cut) return "paste cut at " + std::to_string(term::KeyDecoder::max_paste_bytes >> 20) + " MiB";
+  return std::nullopt;
+}
 
 std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
   if (!key.is(term::Modifiers::Alt)) return std::nullopt;

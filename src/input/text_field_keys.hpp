@@ -33,6 +33,10 @@ std::string pasted_text(std::string_view pasted, LineBreaks breaks);
 // A paste into a popup's one-line text field, as `edit_text_field` types a key.
 void paste_into_field(std::string& field, std::string_view pasted);
 
+// What a paste's event tells the person, where it says more than its text: that it was cut at
+// the bound, or that it ended without its end mark, so the keys after it were dropped.
+std::optional<std::string> paste_notice(const term::PasteEvent& paste);
+
 // Esc and the key typed right after it reach the decoder in one read as that key with Alt, as a
 // terminal sends Alt with a key. Where text is typed and no key map binds the Alt key, it stands
 // for the Esc and then the key: the key without Alt. None for a key without Alt.

@@ -10,6 +10,7 @@
 #include "input/support.hpp"
 #include "input/text_field_keys.hpp"
 #include "platform/term/key_decoder.hpp"
+#include "support/paced_input.hpp"
 
 // A paste comes from the terminal between marks, often in several reads that split the marks.
 // Decoded by the real decoder, it is one insertion into the field that has the focus: it never
@@ -56,12 +57,12 @@ TEST(Paste, GoesIntoTheFocusedFieldAsOneInsertion) {
     std::string want;
   };
   const auto composer = [](const app::App& a) { return a.composer; };
-  // Every kind of line break, a tab, C0 and C1 controls, DEL, and an escape sequence's
-  // introducer: only the line breaks may stay.
+  // Every kind of line break, a tab, C0 and C1 controls, DEL, and an escape sequence: only the
+  // line breaks may stay.
   const std::string mixed = "one\rtwo\nthree\r\nfour\tfive\x01\x7f\u0085\x1b[31m!";
   const Case cases[] = {
       {"the composer keeps line breaks as line feeds", [] { return writing("say: "); }, mixed, composer,
-       "say: one\ntwo\nthree\nfourfive[31m!"},
+       "say: one\ntwo\nthree\nfourfive!"},
       {"the edit box too",
        [] {
          app::App a = writing("");
@@ -187,6 +188,124 @@ TEST(Paste, TheNextEnterSendsThePastedLinesAsOneMessage) {
   app.mention.reset();
   EXPECT_EQ(deliver(app, {"\r"}), (std::vector<std::string>{"SendMessage(t1,first line\nsecond @bo,-)"}));
   EXPECT_EQ(app.composer, "");
+}
+
+// A paste read by the real event source and decoder, its bytes paced as a slow link or a loaded
+// remote tmux paces them, or without its end mark: whatever the pacing, no byte of it is a key
+// (no key event at all, so no key's action), and the field that has the focus holds its text.
+TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
+  using namespace std::chrono_literals;
+  using test_input::pause;
+  using test_input::send;
+  // A line, then ":q" and CR (Enter), LFs (Ctrl-j, the jobs panel) and a key's sequence.
+  const std::string head = "my first line";
+  const std::string tail = "\r:q\rjj\nsecond \x1b[Aline\r\n:q\r";
+  const std::string kept = "my first line\n:q\njj\nsecond line\n:q\n";
+  const std::string one_line = "my first line:qjjsecond line:q";
+  // Each byte a read of its own, each after a pause past the escape time-out once the start mark
+  // is in (a pause after its first byte makes that the Esc key, as a person's Esc must not wait).
+  std::vector<test_input::Paced> bytewise;
+  const std::string bytes = test_input::pasted(head + tail);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    bytewise.push_back(send(bytes.substr(at, 1)));
+    if (at >= 5) bytewise.push_back(pause(60ms));
+  }
+  const struct {
+    const char* name;
+    std::vector<test_input::Paced> steps;
+    bool ended = true;
+  } pacings[] = {
+      {"one read", {send(test_input::pasted(head + tail))}},
+      {"split at every byte", bytewise},
+      {"a 1.5 s pause", {send("\x1b[200~" + head), pause(1500ms), send(tail + "\x1b[201~")}},
+      {"a 3 s pause", {send("\x1b[200~" + head), pause(3s), send(tail + "\x1b[201~")}},
+      {"end mark split", {send("\x1b[200~" + head + tail + "\x1b[20"), pause(1500ms), send("1~")}},
+      {"no end mark", {send("\x1b[200~" + head), pause(1500ms), send(tail)}, false},
+  };
+  struct Field {
+    const char* name;
+    std::function<app::App()> setup;
+    std::function<std::string(const app::App&)> holds;
+    std::string want;
+  };
+  const Field fields[] = {
+      {"composer", [] { return writing("say: "); }, [](const app::App& a) { return a.composer; }, "say: " + kept},
+      {"edit box",
+       [] {
+         app::App a = writing("");
+         a.editing = app::EditingMessage{"t1", "m2", "mine "};
+         return a;
+       },
+       [](const app::App& a) { return a.editing ? a.editing->text : "(closed)"; }, "mine " + kept},
+      {"command line",
+       [] {
+         app::App a = sample_app();
+         a.mode = app::Mode::Command;
+         return a;
+       },
+       [](const app::App& a) { return a.mode == app::Mode::Command ? a.command_line : "(left)"; }, one_line},
+      {"one-line field",
+       [] {
+         app::App a = sample_app();
+         a.join_modal = app::JoinModal{};
+         return a;
+       },
+       [](const app::App& a) { return a.join_modal ? a.join_modal->input : "(closed)"; }, one_line},
+      {"main screen",
+       [] {
+         app::App a = sample_app();
+         show_channel(a, "t1");
+         return a;
+       },
+       [](const app::App& a) {
+         return std::string(a.mode == app::Mode::Normal ? "normal mode" : "another mode") +
+                (a.jobs_panel_open ? ", jobs panel" : "") + (a.composer.empty() ? "" : ", composing");
+       },
+       "normal mode"},
+  };
+  for (const auto& pacing : pacings) {
+    const std::vector<term::TermEvent> events = test_input::paced_events(pacing.steps);
+    for (const Field& field : fields) {
+      SCOPED_TRACE(std::string(pacing.name) + " into the " + field.name);
+      app::App app = field.setup();
+      for (const term::TermEvent& event : events) {
+        if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
+          ADD_FAILURE() << "a key: " << term::describe(event);
+          handle_key(app, *key);
+        }
+        if (const auto* paste = std::get_if<term::PasteEvent>(&event)) handle_paste(app, *paste);
+      }
+      EXPECT_EQ(field.holds(app), field.want);
+      EXPECT_EQ(app.status, pacing.ended ? "" : "no paste end: keys off until 2 s idle");
+    }
+  }
+}
+
+// The way out of a paste whose end mark never comes, as the person finds it: Ctrl-c ends it at
+// once and says why the next keys do nothing; those keys, ":q" and Enter among them, are dropped;
+// after a quiet spell the keys work again, the next Ctrl-c quits.
+TEST(Paste, CtrlCGetsOutOfAPasteWithoutItsEndMark) {
+  using namespace std::chrono_literals;
+  using test_input::pause;
+  using test_input::send;
+  app::App app = writing("");
+  std::vector<std::string> asked;
+  const auto events = test_input::paced_events({send("\x1b[200~stuck"), pause(2s), send("more\x03"), pause(300ms),
+                                                send("\x1b:q\r\x03"), pause(2500ms), send("\x03")});
+  for (const term::TermEvent& event : events) {
+    if (const auto* paste = std::get_if<term::PasteEvent>(&event)) {
+      handle_paste(app, *paste);
+      if (paste->ended_without_mark()) {
+        EXPECT_EQ(app.status, "paste stopped: keys off until 2 s idle");
+        EXPECT_EQ(app.composer, "stuckmore");
+        EXPECT_EQ(app.mode, app::Mode::Insert);
+      }
+    } else if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
+      asked.push_back(describe(handle_key(app, *key)));
+    }
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"Quit"});
+  EXPECT_EQ(app.composer, "stuckmore");
 }
 
 TEST(Paste, ACutPasteSaysSo) {

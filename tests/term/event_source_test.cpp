@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/paced_input.hpp"
+
 namespace kestrel::term {
 namespace {
 
@@ -88,7 +90,7 @@ TEST(EventSource, DeliversDecodedEventsThenTheEndOfInput) {
 TEST(EventSource, ALoneEscIsReleasedAfterTheTimeOut) {
   Pipe input;
   EventSource::Options options = no_resize();
-  options.escape_timeout = 20ms;
+  options.timing.escape = 20ms;
   auto source = std::move(EventSource::start(input.read, options)).value();
   input.send("\x1b");
   const auto start = std::chrono::steady_clock::now();
@@ -98,27 +100,50 @@ TEST(EventSource, ALoneEscIsReleasedAfterTheTimeOut) {
   EXPECT_EQ(take(*source, 1), (std::vector<std::string>{"Alt+b"}));
 }
 
-// A paste's pieces may come further apart than the escape time-out: it stays one paste, and
-// its line break is no Enter. Without its end mark it ends after the paste time-out, and what
-// comes after is typed again.
-TEST(EventSource, APasteWaitsForItsEndMarkLongerThanEscButNotForEver) {
-  Pipe input;
-  EventSource::Options options = no_resize();
-  options.escape_timeout = 10ms;
-  options.paste_timeout = 3s;
-  auto source = std::move(EventSource::start(input.read, options)).value();
-  input.send("\x1b[200~one\r");
-  std::this_thread::sleep_for(100ms);
-  input.send("two\x1b[201~x");
-  EXPECT_EQ(take(*source, 2), (std::vector<std::string>{"paste \"one\uFFFDtwo\"", "x"}));
+// A paste whose bytes pause stays one paste up to its end mark: what came shows after the pause,
+// and its line breaks and ":q" are no keys. Its way out when the mark never comes: a long
+// quiet, or Ctrl-c, however often it is pressed; either ends it, then the input is dropped
+// until it has been quiet a while, and keys work again.
+TEST(EventSource, APasteEndsOnlyAtItsMarkOrByTheWayOut) {
+  using test_input::pause;
+  using test_input::send;
+  const struct {
+    const char* name;
+    std::vector<test_input::Paced> steps;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"a pause of 1.5 s",
+       {send("\x1b[200~one"), pause(1500ms), send("\r:q\r\x1b[201~x")},
+       {"paste \"one\" (more)", "paste \"\uFFFD:q\uFFFD\"", "x"}},
+      {"no end mark: a long quiet ends it, and the keys before the next quiet are dropped",
+       {send("\x1b[200~abc"), pause(6s), send(":q\r"), pause(1500ms), send("\x03"), pause(2500ms), send("k")},
+       {"paste \"abc\" (more)", "paste \"\" (no end mark)", "k"}},
+      {"no end mark: Ctrl-c gets out, and is a key again after the quiet",
+       {send("\x1b[200~abc"), pause(1s), send("\x03"), pause(500ms), send("\x03:q\r"), pause(2500ms), send("\x03")},
+       {"paste \"abc\" (more)", "paste \"\" (Ctrl-c)", "Ctrl+c"}},
+      {"no end mark: kitty's Ctrl-c gets out too",
+       {send("\x1b[200~abc\x1b[99;5u"), pause(2500ms), send("\x1b[106;5u")},
+       {"paste \"abc\" (Ctrl-c)", "Ctrl+j"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (const TermEvent& event : test_input::paced_events(c.steps)) got.push_back(describe(event));
+    EXPECT_EQ(got, c.events);
+  }
 
-  Pipe unended;
-  options.paste_timeout = 50ms;
-  auto cut_short = std::move(EventSource::start(unended.read, options)).value();
-  unended.send("\x1b[200~abc");
-  EXPECT_EQ(take(*cut_short, 1), (std::vector<std::string>{"paste \"abc\""}));
-  unended.send("y");
-  EXPECT_EQ(take(*cut_short, 1), (std::vector<std::string>{"y"}));
+  // Ctrl-c pressed over and over, each press sooner than the quiet: the paste ends at the first
+  // and every other is dropped, so the screen is never stuck and nothing quits by surprise.
+  std::vector<test_input::Paced> hammered{send("\x1b[200~abc"), pause(3s)};
+  for (int i = 0; i < 20; ++i) {
+    hammered.push_back(send("\x03"));
+    hammered.push_back(pause(300ms));
+  }
+  hammered.push_back(pause(2s));
+  hammered.push_back(send("j"));
+  std::vector<std::string> got;
+  for (const TermEvent& event : test_input::paced_events(hammered)) got.push_back(describe(event));
+  EXPECT_EQ(got, (std::vector<std::string>{"paste \"abc\" (more)", "paste \"\" (Ctrl-c)", "j"}));
 }
 
 TEST(EventSource, AReadErrorEndsTheStreamWithThatError) {

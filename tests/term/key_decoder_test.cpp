@@ -72,9 +72,20 @@ const Case cases[] = {
     {"\x1b[<65;9;9M", {"mouse scroll down none 8,8"}}, {"\x1b[<16;2;2M", {"mouse down Ctrl+left 1,1"}},
     {"\x1b[M !!", {"mouse down left 0,0"}}, {"\x1b[M#\"\"", {"mouse up none 1,1"}}, {"\x1b[<0;0;0M", {}},
     {"\x1b[I", {"focus gained"}}, {"\x1b[O", {"focus lost"}},
-    // bracketed paste (if a terminal sends it anyway): one event, sequences inside are text
-    {"\x1b[200~hi \x1b[A\x1b[201~x", {"paste \"hi \uFFFD[A\"", "x"}}, {"\x1b[200~\xff\x1b[201~", {"paste \"\uFFFD\""}},
-    {"\x1b[200~unfinished", {"paste \"unfinished\""}},
+    // bracketed paste: one event; the control sequences it holds are dropped whole, a lone ESC
+    // alone, an unfinished one at its end too; what follows the end mark is keys again
+    {"\x1b[200~hi \x1b[A\x1b[201~x", {"paste \"hi \"", "x"}}, {"\x1b[200~\xff\x1b[201~", {"paste \"\uFFFD\""}},
+    {"\x1b[200~a\x1b[1;31mb\x1b[?25lc\x1b[201~", {"paste \"abc\""}},
+    {"\x1b[200~a\x1b]0;TITLE\x07" "b\x1b]8;;http://x\x1b\\c\x1b[201~", {"paste \"abc\""}},
+    {"\x1b[200~a\x1bP+q544e\x1b\\b\x1b_Gi=1\x1b\\c\x1b[201~", {"paste \"abc\""}},
+    {"\x1b[200~a\x1bOAb\x1bOPc\x1b[201~", {"paste \"abc\""}},
+    {"\x1b[200~a\x1b" "7b\x1b(Bc\x1b#8d\x1b[201~", {"paste \"abcd\""}},
+    {"\x1b[200~a\x1b\rb\x1b\xc3\xa9" "c\x1b\x1b[Ad\x1b[201~", {"paste \"a\uFFFDbécd\""}},
+    {"\x1b[200~a\x1b[1\rb\x1b]0;cut\x1b[Ac\x1b[200~d\x1b[201~", {"paste \"a\uFFFDbcd\""}},
+    {"\x1b[200~a\x1b[12\x1b[201~x", {"paste \"a\"", "x"}}, {"\x1b[200~a\x1b]0;title\x1b[201~x", {"paste \"a\"", "x"}},
+    {"\x1b[200~a\x1b\x1b[201~x", {"paste \"a\"", "x"}}, {"\x1b[200~a\x1bO\x1b[201~x", {"paste \"a\"", "x"}},
+    // key reports in a paste are text to drop, Ctrl-c's release and the c key included
+    {"\x1b[200~a\x1b[99;5:3u\x1b[99ub\x1b[201~", {"paste \"ab\""}},
     // swallowed whole: OSC, DCS, APC, replies, unknown sequences
     {"\x1b]52;c;aGk=\x07x", {"x"}}, {"\x1b]0;title\x1b\\x", {"x"}}, {"\x1bP+q544e\x1b\\x", {"x"}},
     {"\x1b_Gi=1;OK\x1b\\x", {"x"}}, {"\x1b^pm\x1b\\x", {"x"}}, {"\x1b[?1u", {}}, {"\x1b[?62;22c", {}},
@@ -193,6 +204,51 @@ TEST(KeyDecoder, APasteKeepsItsBeginningUpToTheBoundAndSaysWhenItWasCut) {
     EXPECT_EQ(paste->cut, extra > 0);
     EXPECT_EQ(describe(events[1]), "x");
     EXPECT_FALSE(d.has_pending());
+  }
+}
+
+// A pause anywhere in a paste, over the escape time-out or far past it, leaves it open: what
+// came shows as a part of it, and the rest, key names, line breaks and sequences split by the
+// pause included, is its text up to the end mark. Only the byte after the mark is a key. (A
+// pause after the first byte or two of the start mark makes them the Esc or Alt+[ key, as a
+// person's Esc must not wait.)
+TEST(KeyDecoder, APausedPasteStaysOpenUntilItsEndMarkWhereverThePauseFalls) {
+  using namespace std::chrono_literals;
+  const std::string bytes = "\x1b[200~one\r\n:q\r\x1b[31mtwo 東京\x1b]0;t\x07\x1b[201~x";
+  for (const auto pause : {60ms, 1500ms, 4900ms}) {
+    for (std::size_t cut = 3; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE(testing::PrintToString(bytes.substr(0, cut)) + " then a pause of " + std::to_string(pause.count()));
+      KeyDecoder d;
+      const KeyDecoder::Clock::time_point start{};
+      std::vector<TermEvent> events;
+      d.feed(std::string_view(bytes).substr(0, cut), start, events);
+      d.wait_until(start + pause, events);
+      d.feed(std::string_view(bytes).substr(cut), start + pause, events);
+      d.wait_until(start + pause + 10s, events);
+      std::string text;
+      std::vector<std::string> keys;
+      for (std::size_t i = 0; i < events.size(); ++i) {
+        if (const auto* paste = std::get_if<PasteEvent>(&events[i])) {
+          text += paste->text;
+          EXPECT_EQ(paste->part, i + 2 == events.size() ? PasteEvent::Part::End : PasteEvent::Part::More);
+        } else {
+          keys.push_back(describe(events[i]));
+        }
+      }
+      EXPECT_EQ(text, "one\r\n:q\rtwo 東京");
+      EXPECT_EQ(keys, std::vector<std::string>{"x"});
+      EXPECT_FALSE(d.has_pending());
+    }
+  }
+}
+
+// Ctrl-c ends an open paste, in each form a terminal sends it, whatever sequence it cuts into;
+// what follows is dropped until the paste's end mark comes, or until a quiet.
+TEST(KeyDecoder, CtrlCEndsAPasteAndWhatFollowsIsDroppedUntilTheEndMark) {
+  for (const std::string ctrl_c : {"\x03", "\x1b[99;5u", "\x1b[99;5:1u", "\x1b[27;5;99~", "\x1b]0;unfinished\x03"}) {
+    SCOPED_TRACE(testing::PrintToString(ctrl_c));
+    EXPECT_EQ(decode({"\x1b[200~so far" + ctrl_c + "rest:q\r\x1b[201~x"}),
+              (std::vector<std::string>{"paste \"so far\" (Ctrl-c)", "x"}));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "input/text_field_keys.hpp"
 #include "main/startup/token_check.hpp"
 #include "platform/async/awaitable.hpp"
 #include "platform/async/queue.hpp"
@@ -199,7 +200,8 @@ struct NoPaste {
 void forget_paste(term::PasteEvent& paste);
 
 // A dialog: draws `state` by `draw(frame, state)`, then hands each key press to
-// `on_key(state, key)`, each paste's text to `on_paste(state, text)` and, with work, each of its
+// `on_key(state, key)`, each paste's text (a paste that paused: each part) to
+// `on_paste(state, text)` and, with work, each of its
 // results to `on_result`, until one of them ends it; it redraws after a paste. With work the
 // spinner turns on `state.form` while it is busy. Nothing when a turn says Quit or the event
 // stream ends; an error when one says so, or drawing or reading fails.
@@ -212,6 +214,11 @@ async::awaitable<Result<std::optional<Outcome>>> run_dialog(DialogContext& conte
   const auto pasted = [&](term::PasteEvent& paste) {
     on_paste(state, std::string_view(paste.text));
     forget_paste(paste);
+    // A form tells what the main screen's status would: the keys after a paste that ended
+    // without its end mark are dropped for a while.
+    if constexpr (requires { state.form.error; }) {
+      if (std::optional<std::string> notice = input::paste_notice(paste)) state.form.error = std::move(*notice);
+    }
     return Turn<Outcome>(Stay{});
   };
   const std::function<Status()> redraw = [&] {

@@ -39,6 +39,20 @@ extern "C" void on_window_change(int) {
 
 Error os_error(const char* what) { return Error(std::strerror(errno)).context(what); }
 
+class SteadyClock final : public InputClock {
+ public:
+  time_point now() override { return std::chrono::steady_clock::now(); }
+  int wait(::pollfd* fds, std::size_t count, std::optional<time_point> deadline) override {
+    int timeout = -1;
+    if (deadline) {
+      // Rounded up, so the wait never ends just before the deadline and spins.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    return ::poll(fds, static_cast<nfds_t>(count), timeout);
+  }
+};
+
 }  // namespace
 
 struct EventSource::Shared {
@@ -51,8 +65,8 @@ struct EventSource::Shared {
   int input = -1;
   int wake_read = -1, wake_write = -1;
   int size_fd = -1;
-  std::chrono::milliseconds escape_timeout{};
-  std::chrono::milliseconds paste_timeout{};
+  DecoderTiming timing;
+  std::shared_ptr<InputClock> clock;
   struct sigaction previous_handler {};
   bool handles_resize = false;
   std::thread reader;
@@ -77,21 +91,19 @@ struct EventSource::Shared {
 };
 
 void EventSource::Shared::read_loop() {
-  KeyDecoder decoder;
+  KeyDecoder decoder(timing);
   std::vector<TermEvent> events;
   char buf[4096];
   while (true) {
     pollfd fds[2] = {{input, POLLIN, 0}, {wake_read, POLLIN, 0}};
-    const auto wait = decoder.in_paste() ? paste_timeout : escape_timeout;
-    const int timeout = decoder.has_pending() ? static_cast<int>(wait.count()) : -1;
-    const int n = ::poll(fds, 2, timeout);
+    const int n = clock->wait(fds, 2, decoder.deadline());
     if (n < 0) {
       if (errno == EINTR) continue;
       push(events, NextEvent(os_error("wait for terminal input")));
       return;
     }
     if (n == 0) {
-      decoder.flush_pending(events);
+      decoder.wait_until(clock->now(), events);
       push(events);
       continue;
     }
@@ -112,11 +124,12 @@ void EventSource::Shared::read_loop() {
         return;
       }
       if (got == 0) {
-        decoder.flush_pending(events);
+        // What is held settles as a quiet would settle it: a lone ESC is the Esc key.
+        decoder.wait_until(clock->now() + timing.escape, events);
         push(events, NextEvent(std::optional<TermEvent>()));
         return;
       }
-      decoder.feed(std::string_view(buf, static_cast<std::size_t>(got)), events);
+      decoder.feed(std::string_view(buf, static_cast<std::size_t>(got)), clock->now(), events);
       push(events);
     }
   }
@@ -130,8 +143,8 @@ Result<std::unique_ptr<EventSource>> EventSource::start(int input_fd, Options op
   shared->wake_read = pipe_fds[0];
   shared->wake_write = pipe_fds[1];
   shared->size_fd = options.size_fd;
-  shared->escape_timeout = options.escape_timeout;
-  shared->paste_timeout = options.paste_timeout;
+  shared->timing = options.timing;
+  shared->clock = options.clock ? std::move(options.clock) : std::make_shared<SteadyClock>();
   if (options.size_fd >= 0) {
     int expected = -1;
     if (resize_pipe.compare_exchange_strong(expected, shared->wake_write)) {

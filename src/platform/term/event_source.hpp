@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,9 @@
 #include "platform/async/waiter.hpp"
 #include "platform/error/result.hpp"
 #include "platform/term/events.hpp"
+#include "platform/term/key_decoder.hpp"
+
+struct pollfd;
 
 namespace kestrel::term {
 
@@ -16,25 +20,34 @@ namespace kestrel::term {
 // ended it. After the end every further step is the end again.
 using NextEvent = Result<std::optional<TermEvent>>;
 
+// What the reader of the event stream tells time by: when bytes came, and how long to wait for
+// more. The real one is the steady clock and poll(2); a test's moves only when the test moves it,
+// so a paste paced over seconds is decoded in no time and the same way every run.
+class InputClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual ~InputClock() = default;
+  virtual time_point now() = 0;
+  // Waits until one of `fds` is ready or `deadline` (none: no deadline) has come, as poll(2):
+  // the number of ready descriptors, 0 when the deadline came, -1 and errno on failure.
+  virtual int wait(::pollfd* fds, std::size_t count, std::optional<time_point> deadline) = 0;
+};
+
 // The terminal's event stream: one reader thread reads the input descriptor, decodes it with a
-// KeyDecoder (releasing a lone Esc after the escape time-out, an unended paste after the paste
-// time-out) and queues the events; a window
-// size change (SIGWINCH) comes as a ResizeEvent. The main thread takes them with `next()`.
+// KeyDecoder, telling it when each read came and when a quiet spell it waits for has passed,
+// and queues the events; a window size change (SIGWINCH) comes as a ResizeEvent. The main thread
+// takes them with `next()`.
 //
 // Events are queued until taken, so a stream kept for the program's life loses none between
 // one reader of it (a dialog) and the next (the main loop).
 class EventSource {
  public:
   struct Options {
-    // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
-    std::chrono::milliseconds escape_timeout{50};
-    // How long a paste whose end mark has not come waits for more bytes before what came is
-    // taken as the whole paste: terminals and remote links deliver a long paste in pieces, and
-    // a paste cut short would type its remaining lines as keys, Enter included. Past the bound
-    // the input is keys again, so a terminal that never sends the end mark cannot swallow it.
-    std::chrono::milliseconds paste_timeout{1000};
+    DecoderTiming timing;
     // Report window size changes, measured on this descriptor (-1: none).
     int size_fd = 1;
+    // None: the steady clock and poll(2).
+    std::shared_ptr<InputClock> clock;
   };
 
   static Result<std::unique_ptr<EventSource>> start(int input_fd, Options options);

@@ -55,7 +55,11 @@ std::string describe(const TermEvent& event) {
       return fmt::format("mouse {} {}{} {},{}", mouse_kind(m.kind), prefix(m.modifiers), button_name(m.button), m.column,
                          m.row);
     }
-    std::string operator()(const PasteEvent& p) const { return "paste \"" + text::terminal_safe(p.text) + "\""; }
+    std::string operator()(const PasteEvent& p) const {
+      static constexpr const char* parts[] = {" (more)", "", " (no end mark)", " (Ctrl-c)"};
+      return "paste \"" + text::terminal_safe(p.text) + "\"" + parts[static_cast<std::size_t>(p.part)] +
+             (p.cut ? " cut" : "");
+    }
     std::string operator()(const FocusEvent& f) const { return f.gained ? "focus gained" : "focus lost"; }
     std::string operator()(const ResizeEvent& r) const { return fmt::format("resize {}x{}", r.width, r.height); }
   };

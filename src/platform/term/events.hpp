@@ -69,9 +69,24 @@ struct MouseEvent {
   friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };
 
+// Pasted text: a paste comes as one event, or, when its bytes pause before its end mark, as
+// several, each inserting what came so far. Only its end mark, or the way out of a paste whose
+// mark never comes, ends it; no byte between is ever a key.
 struct PasteEvent {
-  std::string text;  // valid UTF-8, as pasted: line breaks and controls included
-  bool cut = false;  // the paste was longer than the decoder keeps; `text` is its beginning
+  enum class Part : std::uint8_t {
+    More,       // the paste goes on: later events bring the rest
+    End,        // its end mark came
+    NoEndMark,  // it ended after a long quiet without its end mark
+    CtrlC,      // Ctrl-c came before its end mark and ended it
+  };
+  // Valid UTF-8, as pasted less the terminal control sequences it held (ESC [ ..., ESC ] ...,
+  // whole): line breaks and other control characters included.
+  std::string text;
+  bool cut = false;  // the paste was longer than the decoder keeps; its beginning was kept
+  Part part = Part::End;
+  // After a paste that ended without its end mark, what follows may be the rest of it: the
+  // decoder drops the input until it has a quiet spell, so no pasted byte becomes a key.
+  bool ended_without_mark() const { return part == Part::NoEndMark || part == Part::CtrlC; }
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };
 

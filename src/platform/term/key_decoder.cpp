@@ -13,6 +13,7 @@ namespace {
 
 constexpr char esc = '\x1b';
 constexpr std::size_t max_csi_length = 64;
+constexpr std::string_view paste_start = "\x1b[200~";
 constexpr std::string_view paste_end = "\x1b[201~";
 
 // What a recognizer makes of the bytes at the front: a complete item of `length` bytes (with
@@ -395,9 +396,29 @@ Recognized recognize_escape(std::string_view s, bool& paste_starts, KeyDecoder::
   return r;
 }
 
+// The longest end of `s` that may begin the paste's end mark, to be held until more comes.
+std::size_t end_mark_start(std::string_view s) {
+  for (std::size_t k = std::min(s.size(), paste_end.size() - 1); k > 0; --k)
+    if (paste_end.starts_with(s.substr(s.size() - k))) return k;
+  return 0;
+}
+
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<TermEvent>& out) {
+std::optional<KeyEvent> key_of(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  bool paste_starts = false;
+  KeyDecoder::Discarding discard = KeyDecoder::Discarding::None;
+  Recognized r = recognize_escape(bytes, paste_starts, discard);
+  if (r.outcome == Recognized::Outcome::NotMine) r = recognize_plain(bytes);
+  if (r.outcome != Recognized::Outcome::Complete || r.length != bytes.size() || !r.event) return std::nullopt;
+  if (const auto* key = std::get_if<KeyEvent>(&*r.event)) return *key;
+  return std::nullopt;
+}
+
+void KeyDecoder::feed(std::string_view bytes, Clock::time_point now, std::vector<TermEvent>& out) {
+  wait_until(now, out);
+  last_bytes_ = now_;
   pending_.append(bytes);
   decode_pending(out);
 }
@@ -414,34 +435,41 @@ std::vector<TermEvent> KeyDecoder::flush_pending() {
   return out;
 }
 
-// Only the new bytes are searched for the end mark, and a paste that comes in many reads
-// grows one buffer: linear in its length however it is split.
+// Only the new bytes are searched for the end mark, and the filter takes them in runs: linear in
+// the paste's length however it is split.
 bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
   const std::string_view rest = std::string_view(pending_).substr(pos_);
   const std::size_t end = rest.find(paste_end);
-  const std::size_t take = end != std::string_view::npos ? end : rest.size() - std::min(rest.size(), paste_end.size() - 1);
-  const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
-  paste_.append(rest.substr(0, std::min(take, room)));
-  paste_cut_ = paste_cut_ || take > room;
-  pos_ += take;
+  const std::size_t text = end != std::string_view::npos ? end : rest.size() - end_mark_start(rest);
+  pos_ += paste_.take(rest.substr(0, text));
+  if (paste_.stopped()) {
+    end_paste(PasteEvent::Part::CtrlC, now_, out);
+    return true;
+  }
   if (end == std::string_view::npos) return false;
   pos_ += paste_end.size();
-  end_paste(out);
+  end_paste(PasteEvent::Part::End, now_, out);
   return true;
 }
 
-// What was pasted may be a secret (a token, a password): no copy stays behind in the buffer,
-// which goes whole into the event unless it must be mended.
-void KeyDecoder::end_paste(std::vector<TermEvent>& out) {
-  in_paste_ = false;
-  if (text::is_valid_utf8(paste_)) {
-    out.push_back(PasteEvent{std::exchange(paste_, {}), paste_cut_});
-  } else {
-    out.push_back(PasteEvent{text::sanitize_utf8(paste_), paste_cut_});
-    std::fill(paste_.begin(), paste_.end(), '\0');
-    paste_.clear();
+void KeyDecoder::end_paste(PasteEvent::Part part, Clock::time_point dropping_from, std::vector<TermEvent>& out) {
+  out.push_back(std::move(*paste_.release(part)));
+  mode_ = part == PasteEvent::Part::End ? Mode::Keys : Mode::Dropping;
+  dropping_from_ = dropping_from;
+}
+
+// Dropped, never decoded: only the end mark ends it early, and the bytes after the mark are
+// keys again.
+bool KeyDecoder::continue_dropping() {
+  const std::string_view rest = std::string_view(pending_).substr(pos_);
+  const std::size_t end = rest.find(paste_end);
+  if (end == std::string_view::npos) {
+    pos_ += rest.size() - end_mark_start(rest);
+    return false;
   }
-  paste_cut_ = false;
+  pos_ += end + paste_end.size();
+  mode_ = Mode::Keys;
+  return true;
 }
 
 bool KeyDecoder::continue_discarding() {
@@ -469,7 +497,8 @@ bool KeyDecoder::continue_discarding() {
 
 void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
   while (pos_ < pending_.size()) {
-    if (in_paste_ && !continue_paste(out)) break;
+    if (mode_ == Mode::Paste && !continue_paste(out)) break;
+    if (mode_ == Mode::Dropping && !continue_dropping()) break;
     if (discarding_ != Discarding::None && !continue_discarding()) break;
     if (pos_ >= pending_.size()) break;
     const std::string_view rest = std::string_view(pending_).substr(pos_);
@@ -479,22 +508,46 @@ void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
     if (r.outcome == Recognized::Outcome::NeedMore) break;
     pos_ += r.length;
     if (r.event) out.push_back(std::move(*r.event));
-    if (paste_starts) in_paste_ = true;
+    if (paste_starts) mode_ = Mode::Paste;
   }
   pending_.erase(0, pos_);
   pos_ = 0;
 }
 
-void KeyDecoder::flush_pending(std::vector<TermEvent>& out) {
-  if (in_paste_) {
-    // No end mark came in time: what came is the paste, and the bytes after it are keys again.
-    const std::size_t room = max_paste_bytes - std::min(max_paste_bytes, paste_.size());
-    paste_.append(std::string_view(pending_).substr(0, room));
-    paste_cut_ = paste_cut_ || pending_.size() > room;
-    pending_.clear();
-    end_paste(out);
-    return;
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
+  switch (mode_) {
+    case Mode::Keys:
+      if (pending_.empty() && discarding_ == Discarding::None) return std::nullopt;
+      // A paste's start mark that a slow link cut is no key until it ends, so it may wait as
+      // long as a paused paste; its first two bytes alone are Esc and Alt+[ after the time-out.
+      if (pending_.size() >= 3 && paste_start.starts_with(pending_)) return last_bytes_ + timing_.paste_give_up;
+      return last_bytes_ + timing_.escape;
+    case Mode::Paste:
+      return last_bytes_ + (paste_.has_settled_text() ? timing_.escape : timing_.paste_give_up);
+    case Mode::Dropping: return std::max(dropping_from_, last_bytes_) + timing_.drop_until_quiet;
   }
+  return std::nullopt;
+}
+
+void KeyDecoder::wait_until(Clock::time_point now, std::vector<TermEvent>& out) {
+  now_ = std::max(now_, now);
+  if (mode_ == Mode::Paste) {
+    const Clock::time_point give_up = last_bytes_ + timing_.paste_give_up;
+    if (now_ >= give_up) {
+      pending_.clear();  // the start of an end mark that never came
+      end_paste(PasteEvent::Part::NoEndMark, give_up, out);
+    } else if (now_ >= last_bytes_ + timing_.escape) {
+      if (std::optional<PasteEvent> so_far = paste_.release(PasteEvent::Part::More)) out.push_back(std::move(*so_far));
+    }
+  }
+  if (mode_ == Mode::Dropping && now_ >= *deadline()) {
+    pending_.clear();
+    mode_ = Mode::Keys;
+  }
+  if (mode_ == Mode::Keys && deadline() && now_ >= *deadline()) settle_keys(out);
+}
+
+void KeyDecoder::settle_keys(std::vector<TermEvent>& out) {
   discarding_ = Discarding::None;
   // Swapped out rather than moved from: g++ 12 at -O3 takes the moved-to string's short buffer
   // for uninitialised (a false -Wmaybe-uninitialized).

@@ -238,6 +238,18 @@ TEST_F(Boot, APastedPasswordIsOneLineOfTheFocusedField) {
   EXPECT_EQ((**out)->view(), "secret1");
 }
 
+// Ctrl-c inside a paste whose end mark has not come ends the paste, not the dialog: the field
+// keeps what came, and the form says why the next keys do nothing for a while.
+TEST_F(Boot, CtrlCInAPasteEndsThePasteAndTheFormSaysSo) {
+  DialogHarness form;
+  std::optional<Result<std::optional<crypto::SecretText>>> out;
+  form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
+  form.feed({"\x1b[200~secr", "\x03"});
+  EXPECT_FALSE(out.has_value()) << "Ctrl-c in the paste left the dialog";
+  EXPECT_EQ(bullets_on(form.screen()[password_row]), 4u);
+  EXPECT_TRUE(form.shows("paste stopped: keys off until 2 s idle")) << form.screen_text();
+}
+
 TEST_F(Boot, FirstRunCreatesTheVaultWithTheFirstAccount) {
   start();
   ASSERT_TRUE(h.shows(" create vault "));

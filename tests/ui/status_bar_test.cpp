@@ -166,11 +166,12 @@ TEST(StatusBar, TheBadgeIsWrittenInBoldTwentyFourBitBlack) {
     app::Mode mode;
     const char* bytes;
   } cases[] = {
-      {app::Mode::Normal, "\x1b[1;38;2;0;0;0;48;2;35;165;90m NORMAL "},
-      {app::Mode::Insert, "\x1b[1;38;2;0;0;0;48;2;88;101;242m INSERT "},
-      {app::Mode::Command, "\x1b[1;38;2;0;0;0;48;2;200;120;50m COMMAND "},
+      {app::Mode::Normal, "\x1b[48;2;35;165;90m \x1b[1;38;2;0;0;0mNORMAL "},
+      {app::Mode::Insert, "\x1b[48;2;88;101;242m \x1b[1;38;2;0;0;0mINSERT "},
+      {app::Mode::Command, "\x1b[48;2;200;120;50m \x1b[1;38;2;0;0;0mCOMMAND "},
   };
   for (const auto& c : cases) {
+    // The blank before the word shows its background alone, so bold and black come with the word.
     SCOPED_TRACE(c.bytes + 2);
     app::App app;
     app.mode = c.mode;

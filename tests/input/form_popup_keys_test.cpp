@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/option_rows_fixture.hpp"
 #include "input/close_channel_confirm.hpp"
 #include "input/create_channel.hpp"
 #include "input/handle_key.hpp"
@@ -130,6 +133,22 @@ TEST(OptionsKeys, RowsMoveAndChangeTheirOption) {
   app.options_modal = 5;
   handle_options(app, named_key(KeyCode::Enter));
   EXPECT_FALSE(app.options_modal) << "the close button";
+}
+
+TEST(OptionsKeys, ARowAddedToTheTableIsReachedAndChanged) {
+  const std::vector<app::OptionRow> rows = app::testing::option_rows_with_extra();
+  app::App app;
+  app.options_modal = 0;
+  for (int i = 0; i < 5; ++i) handle_options(app, char_key(U'j'), rows);
+  ASSERT_EQ(app.options_modal, 5u);
+  handle_options(app, named_key(KeyCode::Enter), rows);
+  EXPECT_TRUE(app.options_modal) << "the added row is no close button";
+  EXPECT_TRUE(app.settings.opsec_auto_delete) << "Enter changed the added row's option";
+  for (int i = 0; i < 3; ++i) handle_options(app, named_key(KeyCode::Down), rows);
+  EXPECT_EQ(app.options_modal, 6u) << "the close button follows it";
+  handle_options(app, char_key(U'l'), rows);
+  EXPECT_FALSE(app.options_modal);
+  EXPECT_TRUE(app.settings.opsec_auto_delete) << "closing changed nothing";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/option_rows_fixture.hpp"
 #include "ui/job_parts.hpp"
 #include "ui/job_progress_popup.hpp"
 #include "ui/jobs_panel.hpp"
@@ -47,6 +50,29 @@ TEST(OptionsPopup, TtlShownInMinutesFromSixtySeconds) {
   const tui::Buffer buf = draw_on(100, 22, app, draw_options_modal);
   EXPECT_EQ(cells(buf, 47, 8, 5), "1 min");
   EXPECT_EQ(test::look_at(buf, 19, 11), look(p::white, p::red, bold)) << "close, selected";
+}
+
+TEST(OptionsPopup, ARowAddedToTheTableIsDrawnAndSelected) {
+  const std::vector<app::OptionRow> rows = app::testing::option_rows_with_extra();
+  app::App app;
+  app.options_modal = 5;
+  const auto draw = [&](const app::App& a, tui::Rect screen, tui::Buffer& buf) {
+    draw_options_popup(a, rows, screen, buf);
+  };
+  tui::Buffer buf = draw_on(100, 22, app, draw);
+  std::vector<std::string> lines;
+  for (int y = 9; y < 13; ++y) lines.push_back(cells(buf, 17, y, 40));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "  OpenPGP mode                OFF       ",
+                       "▎ Extra row                   no        ",
+                       "                                        ",
+                       "    Close                               ",
+                   }));
+  EXPECT_EQ(test::look_at(buf, 19, 12), look(p::text, p::button_bg, bold)) << "close, not selected";
+  app.options_modal = 6;
+  buf = draw_on(100, 22, app, draw);
+  EXPECT_EQ(cells(buf, 17, 12, 2), "▎ ");
+  EXPECT_EQ(test::look_at(buf, 19, 12), look(p::white, p::red, bold)) << "close, selected";
 }
 
 app::Job job(std::string id, std::uint32_t done, std::uint32_t total, app::JobStatus status, int started) {

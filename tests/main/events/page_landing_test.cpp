@@ -210,6 +210,7 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
     // Asks, and gives back what lands the page(s) once the change has started.
     std::function<std::function<void(SessionFixture&)>(SessionFixture&)> ask;
     std::vector<std::string> shown;  // were 101 not touched
+    bool holds_101 = true;           // when the change starts
   };
   const Load loads[] = {
       {"a first load",
@@ -247,27 +248,30 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
          const auto ticket = f.app().loads.ask_older("c", "102");
          return [=](SessionFixture& f) { f.apply(AppEvent::OlderMessages{"c", page({"101", "100"}), 50, ticket}); };
        },
-       {"100", "101", "102", "103"}},
+       {"100", "101", "102", "103"}, false},
   };
   for (const Load& load : loads) {
     for (const Change& change : changes) {
       SCOPED_TRACE(fmt::format("{}, {}", change.name, load.name));
       SessionFixture f = showing_c();
+      std::vector<std::string> shown = load.shown;
+      if (change.deletes) std::erase(shown, "101");
+      // While the answer of an own change is still out, the page does not undo it either.
+      const auto expect_newer = [&](bool answered) {
+        EXPECT_EQ(shown_ids(f.app()), shown);
+        if (change.deletes) return;
+        const Message* held = app::find_message(f.app().messages_by_channel["c"], "101");
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->content, "edited");
+        EXPECT_EQ(held->pending, !answered);
+      };
       const auto land = load.ask(f);
       change.start(f);
       if (!change.answered_late) change.answer(f);
       land(f);
+      if (change.answered_late && load.holds_101) expect_newer(false);
       if (change.answered_late) change.answer(f);
-
-      std::vector<std::string> shown = load.shown;
-      if (change.deletes) std::erase(shown, "101");
-      EXPECT_EQ(shown_ids(f.app()), shown);
-      if (!change.deletes) {
-        const Message* held = app::find_message(f.app().messages_by_channel["c"], "101");
-        ASSERT_NE(held, nullptr);
-        EXPECT_EQ(held->content, "edited");
-        EXPECT_FALSE(held->pending);
-      }
+      expect_newer(true);
       EXPECT_FALSE(f.app().loads.holds("c"));
     }
   }

@@ -15,6 +15,7 @@
 #include "app/forms.hpp"
 #include "app/image_entry.hpp"
 #include "app/job.hpp"
+#include "app/loads_in_flight.hpp"
 #include "app/mode.hpp"
 #include "app/opsec_entry.hpp"
 #include "app/profile_view.hpp"
@@ -49,7 +50,8 @@ struct App {
   std::vector<types::Guild> guilds;        // server-list order; row i + 1 is entry i
   std::vector<types::Channel> dm_channels;  // as received or added; the view sorts them
   TextMap<std::vector<types::Channel>> channels_by_guild;
-  TextMap<types::MessageList> messages_by_channel;  // older pages in front
+  TextMap<types::MessageList> messages_by_channel;  // oldest first by id, unsent copies last
+  LoadsInFlight loads;  // the message loads on their way, and what changed since each was asked
   TextSet loaded_guilds;
   TextSet loaded_channels;
   TextMap<types::User> users;  // every user seen, latest record per id

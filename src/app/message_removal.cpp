@@ -49,6 +49,7 @@ void put_back_deleted(App& app, std::string_view message_id) {
 }
 
 void forget_deleted(App& app, std::string_view channel_id, std::string_view message_id) {
+  app.loads.record_delete(channel_id, message_id);
   if (auto entry = app.deleting.find(message_id); entry != app.deleting.end()) app.deleting.erase(entry);
   if (auto failed = app.failed_auto_deletes.find(message_id); failed != app.failed_auto_deletes.end())
     app.failed_auto_deletes.erase(failed);

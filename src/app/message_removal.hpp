@@ -21,7 +21,8 @@ void put_back_deleted(App& app, std::string_view message_id);
 
 // The delete went through: the kept copies are dropped, an auto-delete that failed on the
 // message is over, and a copy listed again meanwhile (a page brought it back, or it stayed
-// listed while an auto-delete was tried again) leaves the channel's list.
+// listed while an auto-delete was tried again) leaves the channel's list; a page asked before
+// now will not bring it back either.
 void forget_deleted(App& app, std::string_view channel_id, std::string_view message_id);
 
 }  // namespace kestrel::app

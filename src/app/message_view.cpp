@@ -18,11 +18,13 @@ std::vector<const types::Message*> in_display_order(const types::MessageList& me
   out.reserve(messages.size());
   for (const types::Message& message : messages) out.push_back(&message);
   // RFC 3339 texts of the service sort by time as plain text; they are not parsed.
-  std::stable_sort(out.begin(), out.end(), [](const types::Message* a, const types::Message* b) {
+  const auto earlier = [](const types::Message* a, const types::Message* b) {
     const bool a_unsent = a->is_unsent(), b_unsent = b->is_unsent();
     if (a_unsent != b_unsent) return b_unsent;
     return !a_unsent && a->timestamp < b->timestamp;
-  });
+  };
+  // Stored by id, which the service hands out in time order, the list mostly is in order.
+  if (!std::is_sorted(out.begin(), out.end(), earlier)) std::stable_sort(out.begin(), out.end(), earlier);
   return out;
 }
 

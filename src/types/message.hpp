@@ -20,6 +20,9 @@ struct Message {
   User author;
   std::string content;    // absent in JSON: empty
   std::string timestamp;  // RFC 3339, kept as text; messages are ordered by it as text
+  // RFC 3339, as text, of the latest edit; none for a message never edited. Two copies of one
+  // message are told apart by it: the later edit is the newer copy.
+  std::optional<std::string> edited_timestamp;
   std::optional<Nonce> nonce;            // what the service echoed; see nonce_str()
   std::uint8_t type = 0;                 // absent in JSON: 0; see system_text()
   std::vector<Attachment> attachments;   // absent in JSON: none
@@ -54,6 +57,7 @@ constexpr auto json_record(const Message*) {
                       json::field<&Message::author>("author"),
                       json::defaulted_field<&Message::content>("content"),
                       json::field<&Message::timestamp>("timestamp"),
+                      json::field<&Message::edited_timestamp>("edited_timestamp"),
                       json::field<&Message::nonce>("nonce"),
                       json::defaulted_field<&Message::type>("type"),
                       json::defaulted_field<&Message::attachments>("attachments"));

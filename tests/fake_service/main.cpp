@@ -6,6 +6,7 @@
 //                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
+//                [--other-client "CHANNEL_ID EDIT_ID DELETE_ID"]
 //
 // It prints "listening on https://127.0.0.1:PORT" once ready, writes the port and the CA's PEM
 // when asked, appends each request as one JSON line to the requests file, and runs until
@@ -42,7 +43,10 @@
 // Authentication failed."), followed by one more frame with --gateway-data-after-close. With
 // --gateway-flood, each SIGUSR1 starts a flood of MESSAGE_CREATE events on the newest Gateway
 // connection (gateway_flood.hpp), unless one is running, and its end is printed as
-// "flood: sent N".
+// "flood: sent N". With --other-client, each SIGUSR2 has another client of the board edit the
+// message EDIT_ID of CHANNEL_ID to "edited elsewhere" and delete DELETE_ID, as its Gateway tells
+// the connected clients, and prints "other client: edited EDIT_ID, deleted DELETE_ID" (or
+// "other client: nothing to change" once they are gone).
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -81,6 +85,7 @@ struct Args {
   std::string gateway_close;
   bool gateway_data_after_close = false;
   std::string gateway_flood;
+  std::string other_client;
 };
 
 bool yes(const std::string& value) {
@@ -115,6 +120,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);
     else if (flag == "--gateway-flood") args.gateway_flood = value;
+    else if (flag == "--other-client") args.other_client = value;
     else throw std::runtime_error("unknown flag " + flag);
   }
   return args;
@@ -217,6 +223,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     const Args args = parse_args(argc, argv);
@@ -312,8 +319,20 @@ int main(int argc, char** argv) {
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
     print_line("listening on " + service.origin());
 
-    for (int received = 0; sigwait(&signals, &received) == 0 && received == SIGUSR1;) {
-      if (flood && !flood->start()) print_line("flood: one is running");
+    std::string other_channel, edit_id, delete_id;
+    if (!args.other_client.empty()) {
+      if (!board) throw std::runtime_error("--other-client needs --board");
+      std::istringstream words(args.other_client);
+      if (!(words >> other_channel >> edit_id >> delete_id)) throw std::runtime_error("--other-client needs three ids");
+    }
+    for (int received = 0; sigwait(&signals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2);) {
+      if (received == SIGUSR1) {
+        if (flood && !flood->start()) print_line("flood: one is running");
+      } else if (!other_channel.empty()) {
+        print_line(board->change_elsewhere(other_channel, edit_id, "edited elsewhere", delete_id)
+                       ? "other client: edited " + edit_id + ", deleted " + delete_id
+                       : std::string("other client: nothing to change"));
+      }
     }
     return 0;
   } catch (const std::exception& e) {

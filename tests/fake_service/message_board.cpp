@@ -80,6 +80,26 @@ struct MessageBoard::State {
   std::uint64_t pictures = 0;  // served so far
   std::size_t searches = 0;     // answered so far
   std::size_t deletes = 0;      // asked for so far
+  std::uint64_t edits = 0;      // made so far, which stamps each later than the one before
+
+  // The board's clock: a second a message, so a message's time follows from its id.
+  static std::string stamp(std::uint64_t seconds, std::uint64_t micros = 0) {
+    return fmt::format("2024-01-01T{:02}:{:02}:{:02}.{:06}+00:00", seconds / 3600 % 24, seconds / 60 % 60,
+                       seconds % 60, micros);
+  }
+  // Now, for an edit.
+  std::string edit_stamp() { return stamp(next_id - first_id, ++edits % 1'000'000); }
+
+  std::string dispatch(const char* name, json::value d) {
+    return json::serialize(json::object{{"op", 0}, {"t", name}, {"s", ++sequence}, {"d", std::move(d)}});
+  }
+
+  json::object* find(const std::string& channel_id, const std::string& message_id) {
+    for (auto& message : channels[channel_id]) {
+      if (message.at("id").as_string() == message_id) return &message;
+    }
+    return nullptr;
+  }
 
   json::object make_message(const std::string& channel_id, const std::string& author_id,
                             const std::string& author_name, std::string content, json::array attachments = {}) {
@@ -90,7 +110,8 @@ struct MessageBoard::State {
         {"channel_id", channel_id},
         {"author", json::object{{"id", author_id}, {"username", author_name}, {"global_name", nullptr}}},
         {"content", std::move(content)},
-        {"timestamp", fmt::format("2024-01-01T{:02}:{:02}:{:02}.000000+00:00", n / 3600 % 24, n / 60 % 60, n % 60)},
+        {"timestamp", stamp(n)},
+        {"edited_timestamp", nullptr},
         {"type", 0},
         {"attachments", std::move(attachments)},
     };
@@ -132,7 +153,7 @@ struct MessageBoard::State {
         message["type"] = 19;
       }
       channels[channel_id].push_back(message);
-      frame = json::serialize(json::object{{"op", 0}, {"t", "MESSAGE_CREATE"}, {"s", ++sequence}, {"d", message}});
+      frame = dispatch("MESSAGE_CREATE", message);
     }
     Reply reply = json_reply(200, message);
     // The echo goes out with the answer, so a slow send is slow on both roads.
@@ -170,13 +191,31 @@ struct MessageBoard::State {
       return json_reply(400, json::object{{"message", "Invalid Form Body"}, {"code", 50035}});
     }
     std::lock_guard lock(mutex);
-    for (auto& message : channels[channel_id]) {
-      if (message.at("id").as_string() != message_id) continue;
-      message["content"] = body.at("content");
-      message["edited_timestamp"] = message.at("timestamp");
-      return json_reply(200, message);
+    json::object* message = find(channel_id, message_id);
+    if (!message) return not_found("Message", 10008);
+    (*message)["content"] = body.at("content");
+    (*message)["edited_timestamp"] = edit_stamp();
+    return json_reply(200, *message);
+  }
+
+  bool change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,
+                        const std::string& delete_id) {
+    std::string update, deleted;
+    {
+      std::lock_guard lock(mutex);
+      json::object* edited = find(channel_id, edit_id);
+      if (!edited || !find(channel_id, delete_id)) return false;
+      (*edited)["content"] = text;
+      (*edited)["edited_timestamp"] = edit_stamp();
+      update = dispatch("MESSAGE_UPDATE", *edited);
+      std::erase_if(channels[channel_id], [&](const auto& m) { return m.at("id").as_string() == delete_id; });
+      deleted = dispatch("MESSAGE_DELETE", json::object{{"id", delete_id}, {"channel_id", channel_id}});
     }
-    return not_found("Message", 10008);
+    if (echo) {
+      echo(std::move(update));
+      echo(std::move(deleted));
+    }
+    return true;
   }
 
   Reply remove(const std::string& channel_id, const std::string& message_id) {
@@ -235,6 +274,11 @@ void MessageBoard::add_channel(const std::string& channel_id, const std::vector<
     service_.handle("DELETE", target,
                     [state, channel_id, message_id](const RecordedRequest&) { return state->remove(channel_id, message_id); });
   }
+}
+
+bool MessageBoard::change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,
+                                    const std::string& delete_id) {
+  return state_->change_elsewhere(channel_id, edit_id, text, delete_id);
 }
 
 std::vector<std::string> MessageBoard::messages(const std::string& channel_id) const {

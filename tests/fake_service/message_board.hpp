@@ -59,6 +59,12 @@ class MessageBoard {
   // query's `author_id` newest first, 25 from its `offset`.
   void add_channel(const std::string& channel_id, const std::vector<Seed>& seeds);
 
+  // Another client of the service edits one message of the channel (to `text`) and deletes
+  // another, as their Gateway events tell every connected client; false, changing nothing, when
+  // the channel lacks either.
+  bool change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,
+                        const std::string& delete_id);
+
   // The channel's messages now, oldest first, each as compact JSON.
   std::vector<std::string> messages(const std::string& channel_id) const;
 

@@ -47,11 +47,7 @@ write_general_board
 fake_pid=$!
 wait_for_file "$work/port"
 
-start_signed_in "$kestrel"
-wait_for "Test User"
-wait_for "two"  # the server list comes after the user: a key before it moves nothing
-keys j; wait_for "# general"
-keys Enter; keys Enter; wait_for "hello from ann"
+open_general "$kestrel"; wait_for "hello from ann"
 keys i
 pid=$(tm display-message -p -t check '#{pane_pid}')
 before=$(rss_anon_kb "$pid")

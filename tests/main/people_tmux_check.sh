@@ -32,11 +32,7 @@ JSON
 fake_pid=$!
 wait_for_file "$work/port"
 
-start_signed_in "$kestrel"
-wait_for "Test User"
-wait_for "two"  # the server list comes after the user: a key before it moves nothing
-keys j; wait_for "# general"
-keys Enter; keys Enter; wait_for "hello from ann"
+open_general "$kestrel"; wait_for "hello from ann"
 keys l; keys Enter; wait_for "met at the meetup"
 wait_for "mutuals  1 servers"
 keys n; keys -l " and likes tea"; keys Enter; wait_for "note saved"

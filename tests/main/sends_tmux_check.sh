@@ -13,8 +13,6 @@ work=$(mktemp -d)
 socket="kestrel-sends-$$"
 . "$(dirname "$0")/tmux_session.sh"
 keys() { tm send-keys -t check "$@"; sleep 0.3; }
-screen() { tm capture-pane -p -t check; }
-fail() { echo "$1" >&2; screen >&2; exit 1; }
 
 # wait_long TEXT SECONDS [gone]: wait_for, for longer than its ten seconds.
 wait_long() {
@@ -22,14 +20,6 @@ wait_long() {
   while :; do
     if screen | grep -qF -- "$1"; then [ "${3:-}" != gone ] && return 0; else [ "${3:-}" = gone ] && return 0; fi
     i=$((i + 1)); [ $i -gt $(($2 * 10)) ] && fail "pane never ${3:+lost}${3:-showed} in $2 s: $1"
-    sleep 0.1
-  done
-}
-# Until the message pane's title has no spinner: the page asked for has landed.
-wait_loaded() {
-  i=0
-  while screen | grep -qE '[⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏] # general'; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "the page never landed"
     sleep 0.1
   done
 }
@@ -50,11 +40,7 @@ esac
 fake_pid=$!
 wait_for_file "$work/port"
 
-start_signed_in "$kestrel"
-wait_for "Test User"
-wait_for "two"  # the server list comes after the user: a key before it moves nothing
-keys j; wait_for "# general"
-keys Enter; keys Enter
+open_general "$kestrel"
 case $case in
   reload)
     wait_for "hello from ann"; wait_loaded

@@ -2,7 +2,9 @@
 # Gives tm (tmux on the check's own server), a cleanup on exit that stops tmux and the fake
 # service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" (or the one
 # named in $pane_name) shows it (10 s at most), else the pane goes to standard error and the
-# check fails. start_signed_in (below) starts the program against the fake.
+# check fails. start_signed_in (below) starts the program against the fake, open_general opens
+# the channel "general" of the server "two"; screen prints the pane "check", fail TEXT ends the
+# check with TEXT and the pane, wait_loaded waits until the page asked for has landed.
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
@@ -67,4 +69,26 @@ start_signed_in() {
   tm new-session -d -s check -x 120 -y 35 \
     "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $1 2>$work/stderr"
   tm set-option -t check remain-on-exit on >/dev/null
+}
+
+# open_general KESTREL: start_signed_in, then the channel "general" of the server "two" opened
+# (its page asked for).
+open_general() {
+  start_signed_in "$1"
+  wait_for "Test User"
+  wait_for "two"  # the server list comes after the user: a key before it moves nothing
+  tm send-keys -t check j; sleep 0.3; wait_for "# general"
+  tm send-keys -t check Enter; sleep 0.3; tm send-keys -t check Enter; sleep 0.3
+}
+
+screen() { tm capture-pane -p -t check; }
+fail() { echo "$1" >&2; screen >&2; exit 1; }
+
+# Until the message pane's title has no spinner: the page asked for has landed (10 s at most).
+wait_loaded() {
+  i=0
+  while screen | grep -qE '[⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏] # general'; do
+    i=$((i + 1)); [ $i -gt 100 ] && fail "the page never landed"
+    sleep 0.1
+  done
 }

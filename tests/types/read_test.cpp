@@ -201,7 +201,7 @@ TEST(ReadRecords, RequiredLeadingElementsOfTheArrayForm) {
   };
   const Case cases[] = {
       {"Message", R"(["1","2",["3","a"],"","t"])", R"(["1","2",["3","a"],""])",
-       "struct Message with 8 elements"},
+       "struct Message with 9 elements"},
       {"Attachment", R"(["1","f","u"])", R"(["1","f"])", "struct Attachment with 8 elements"},
       {"Guild", R"(["1","g"])", R"(["1"])", "struct Guild with 2 elements"},
       {"MutualGuild", R"(["1"])", R"([])", "struct MutualGuild with 2 elements"},

@@ -69,12 +69,14 @@ void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::L
 
 void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load) {
   app.loading_messages.insert(load.channel_id);
-  tasks.start(latest_messages_task(tasks.frame(), std::move(load.channel_id)));
+  const app::LoadTicket ticket = app.loads.ask_latest(load.channel_id);
+  tasks.start(latest_messages_task(tasks.frame(), std::move(load.channel_id), ticket));
 }
 
-void load_older(const TaskStarter& tasks, app::Action::LoadOlder load) {
+void load_older(app::App& app, const TaskStarter& tasks, app::Action::LoadOlder load) {
   // Key handling has already put the channel into loading_older.
-  tasks.start(older_messages_task(tasks.frame(), std::move(load.channel_id), std::move(load.before_id)));
+  const app::LoadTicket ticket = app.loads.ask_older(load.channel_id, load.before_id);
+  tasks.start(older_messages_task(tasks.frame(), std::move(load.channel_id), std::move(load.before_id), ticket));
 }
 
 void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMessage send) {

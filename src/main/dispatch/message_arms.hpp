@@ -11,7 +11,7 @@ namespace kestrel::main {
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load);
 void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load);
-void load_older(const TaskStarter& tasks, app::Action::LoadOlder load);
+void load_older(app::App& app, const TaskStarter& tasks, app::Action::LoadOlder load);
 
 // Seals when the channel asks for it (a refusal only sets the notice), shows the local copy
 // marked pending when the own user is known, then starts the send.

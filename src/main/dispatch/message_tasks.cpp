@@ -12,14 +12,15 @@ async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id
   frame.report(AppEvent::GuildChannels{std::move(guild_id), std::move(result)});
 }
 
-async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id) {
+async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id, app::LoadTicket ticket) {
   auto result = co_await rest::messages(frame.rest, channel_id, message_page_size);
-  frame.report(AppEvent::Messages{std::move(channel_id), std::move(result), message_page_size});
+  frame.report(AppEvent::Messages{std::move(channel_id), std::move(result), message_page_size, ticket});
 }
 
-async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id) {
+async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id,
+                                           app::LoadTicket ticket) {
   auto result = co_await rest::messages_before(frame.rest, channel_id, std::move(before_id), message_page_size);
-  frame.report(AppEvent::OlderMessages{std::move(channel_id), std::move(result), message_page_size});
+  frame.report(AppEvent::OlderMessages{std::move(channel_id), std::move(result), message_page_size, ticket});
 }
 
 async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,

@@ -13,10 +13,11 @@ namespace kestrel::main {
 
 // GuildChannels.
 async::awaitable<void> guild_channels_task(TaskFrame frame, std::string guild_id);
-// Messages: the latest page.
-async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id);
-// OlderMessages: the page before `before_id`.
-async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id);
+// Messages: the latest page, carrying back the ticket it was asked with.
+async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel_id, app::LoadTicket ticket);
+// OlderMessages: the page before `before_id`, carrying back the ticket it was asked with.
+async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id,
+                                           app::LoadTicket ticket);
 // MessageSent, with the channel and the nonce the local copy is found by; when the service took
 // the post without a readable answer, SendUnconfirmed follows `echo_wait` later.
 async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "main/dispatch/message_arms.hpp"
 #include "main/dispatch/message_tasks.hpp"
 #include "rest/call_requests.hpp"
 
@@ -31,8 +32,7 @@ void join_voice(Session& session, const TaskStarter& tasks, app::Action::JoinVoi
   app::App& app = session.app;
   session.pending_voice_channel = join.channel_id;
   if (!app.loaded_channels.contains(join.channel_id) && !app.loading_messages.contains(join.channel_id)) {
-    app.loading_messages.insert(join.channel_id);
-    tasks.start(latest_messages_task(tasks.frame(), join.channel_id));
+    load_messages(app, tasks, {join.channel_id});
   }
   // A join announces the account unmuted and undeafened, whatever the popup shows.
   announce(session, join.guild_id, join.channel_id, false, false);

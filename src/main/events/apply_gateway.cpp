@@ -53,7 +53,7 @@ void add_live_message(app::App& app, types::Message message) {
   if (const auto nonce = message.nonce_str()) {
     types::Message* local = app::find_unsent_copy(list, *nonce);
     if (local && local->author.id == message.author.id) {
-      confirm_unsent_copy(app, *local, std::move(message));
+      confirm_unsent_copy(app, list, *local, std::move(message));
       return;
     }
   }
@@ -61,13 +61,14 @@ void add_live_message(app::App& app, types::Message message) {
   if (app::find_message(list, message.id)) return;
 
   const std::string channel_id = message.channel_id;
-  list.push_back(std::move(message));
+  app::file_message(list, std::move(message));
   app::drop_oldest_past(list, kept_messages_cap);
   if (!shown) app.bump_unread(channel_id);
 }
 
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
+  app.loads.record_edit(message);
   types::MessageList* stored = app::stored_messages(app, message.channel_id);
   types::Message* known = stored ? app::find_message(*stored, message.id) : nullptr;
   if (!known) return;  // an update never adds a message
@@ -125,6 +126,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    }
                  },
                  [&](GatewayEvent::MessageDelete& deleted) {
+                   app.loads.record_delete(deleted.channel_id, deleted.message_id);
                    if (auto* stored = app::stored_messages(app, deleted.channel_id)) {
                      app::erase_message(*stored, deleted.message_id);
                    }

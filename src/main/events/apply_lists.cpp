@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -57,24 +57,31 @@ namespace {
 
 using Page = std::vector<types::Message>;
 
-// Keeps the `keep` newest messages of the list by id (unsent copies newest of all), in their
-// order; of equal ids, the first ones.
-template <class List>
-void keep_newest(List& list, std::size_t keep) {
-  if (list.size() <= keep) return;
-  std::vector<app::MessageIdAge> ages;
-  ages.reserve(list.size());
-  for (const types::Message& message : list) ages.push_back(app::age_of(message));
-  std::vector<std::size_t> newest_first(list.size());
-  std::iota(newest_first.begin(), newest_first.end(), std::size_t{0});
-  std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
-  std::vector<bool> kept(list.size(), false);
-  for (std::size_t i = 0; i < keep; ++i) kept[newest_first[i]] = true;
-  List out;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (kept[i]) out.push_back(std::move(list[i]));
+// Keeps the `keep` newest messages of the page by id, oldest first.
+void keep_newest(Page& page, std::size_t keep) {
+  app::sort_by_age(page);
+  if (page.size() > keep) page.erase(page.begin(), page.end() - static_cast<std::ptrdiff_t>(keep));
+}
+
+// What of a page may be stored under the channel it was asked for: only messages of that
+// channel, each once (the newest copy by edit), none that a delete on its way has taken out
+// (a refused delete puts its own copy back), and over it what has happened since it was asked.
+void tidy_page(const app::App& app, std::string_view channel_id, app::LoadTicket ticket, Page& page) {
+  Page kept;
+  kept.reserve(page.size());
+  std::unordered_map<std::string, std::size_t> place;  // id → index in `kept`
+  place.reserve(page.size());
+  for (types::Message& message : page) {
+    if (message.channel_id != channel_id || app.deleting.contains(message.id)) continue;
+    const auto [held, fresh] = place.try_emplace(message.id, kept.size());
+    if (fresh) {
+      kept.push_back(std::move(message));
+    } else if (app::edited_later(message, kept[held->second])) {
+      kept[held->second] = std::move(message);
+    }
   }
-  list = std::move(out);
+  app.loads.bring_up_to_date(channel_id, ticket, kept);
+  page = std::move(kept);
 }
 
 // The page's message that this local copy of an own send became (the same author, carrying the
@@ -89,10 +96,11 @@ const types::Message* held_in_page(const Page& page, const types::Message& local
 // What a latest page leaves of the stored list. The page stands for the channel from its
 // oldest message to its newest, so it replaces what is stored in that span, but a page was
 // asked for a while ago: what is newer than its newest message came since (live messages, the
-// echoes of own sends, copies still sending or failed) and stays behind it. What is older
-// stays in front, but only when the page is full and reaches back into what is stored: a short
-// page is the whole history, and a full one that does not meet the stored messages leaves a
-// gap, which older pages would never fill.
+// echoes of own sends, copies still sending or failed) and stays behind it, and a stored copy
+// whose edit is on its way stays as it is until the edit's answer. What is older stays in
+// front, but only when the page is full and reaches back into what is stored: a short page is
+// the whole history, and a full one that does not meet the stored messages leaves a gap, which
+// older pages would never fill.
 struct Landing {
   types::MessageList list;
   bool kept_failed = false;  // a failed send's copy stayed
@@ -100,13 +108,14 @@ struct Landing {
 
 Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, bool full) {
   Landing out;
-  std::optional<app::MessageIdAge> newest, oldest;
-  for (const types::Message& message : page) {
-    const app::MessageIdAge age = app::age_of(message);
-    if (!newest || age > *newest) newest = age;
-    if (!oldest || age < *oldest) oldest = age;
+  // The page comes oldest first (keep_newest).
+  std::optional<app::MessageIdAge> oldest, newest;
+  if (!page.empty()) {
+    oldest = app::age_of(page.front());
+    newest = app::age_of(page.back());
   }
   types::MessageList newer;
+  std::unordered_map<std::string_view, types::Message*> being_edited;
   if (stored) {
     const bool meets = full && oldest && std::any_of(stored->begin(), stored->end(), [&](const types::Message& m) {
                          return app::age_of(m) == *oldest;
@@ -124,14 +133,19 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
         }
       } else if (!newest || age > *newest) {
         newer.push_back(std::move(message));
+      } else if (message.pending) {
+        being_edited.emplace(message.id, &message);
       }
       // Otherwise the page speaks for it: it holds the message, or the message is gone.
     }
   }
-  for (types::Message& message : page) out.list.push_back(std::move(message));
+  for (types::Message& message : page) {
+    const auto edited = being_edited.find(message.id);
+    out.list.push_back(std::move(edited == being_edited.end() ? message : *edited->second));
+  }
   for (types::Message& message : newer) out.list.push_back(std::move(message));
-  // A page is in the service's order, newest first, so the list's front is not its oldest.
-  keep_newest(out.list, kept_messages_cap);
+  app::sort_by_age(out.list);
+  app::drop_oldest_past(out.list, kept_messages_cap);
   return out;
 }
 
@@ -140,14 +154,18 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
 FollowUp apply(app::App& app, AppEvent::Messages event) {
   app.loading_messages.erase(event.channel_id);
   if (!event.result) {
+    app.loads.forget(event.channel_id, event.ticket);
     app.status = app::failure_notice("messages", event.result.error());
     // The pane says so too: the notice soon gives way, and a channel never loaded would look empty.
     app.load_failures.insert_or_assign(std::move(event.channel_id), event.result.error().innermost());
     return {};
   }
-  app.load_failures.erase(event.channel_id);
   Page& page = *event.result;
   const bool full = page.size() >= event.asked;
+  tidy_page(app, event.channel_id, event.ticket, page);
+  // Asked before a load of the channel that has landed already, the page is older news.
+  if (!app.loads.land_latest(event.channel_id, event.ticket)) return {};
+  app.load_failures.erase(event.channel_id);
   // A server may answer with far more than was asked for; every key of the channel would walk
   // them all.
   keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
@@ -169,31 +187,32 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
 FollowUp apply(app::App& app, AppEvent::OlderMessages event) {
   app.loading_older.erase(event.channel_id);
   if (!event.result) {
+    app.loads.forget(event.channel_id, event.ticket);
     app.status = app::failure_notice("older", event.result.error());
     return {};
   }
   Page& page = *event.result;
   if (page.empty()) {
+    app.loads.forget(event.channel_id, event.ticket);
     app.oldest_reached.insert(event.channel_id);
     app.status = "no older messages";
     return {};
   }
+  tidy_page(app, event.channel_id, event.ticket, page);
+  types::MessageList* stored = app::stored_messages(app, event.channel_id);
+  // A reload landed meanwhile and let go of what the page was asked in front of: it would stand
+  // behind a gap.
+  if (!app.loads.land_older(event.channel_id, event.ticket, stored)) return {};
   keep_newest(page, std::min<std::size_t>(event.asked, kept_messages_cap));
   for (const types::Message& message : page) app.remember_user(message.author);
-  types::MessageList* stored = app::stored_messages(app, event.channel_id);
   if (!stored) return {};
 
   std::unordered_set<std::string_view> stored_ids;
   stored_ids.reserve(stored->size());
   for (const types::Message& message : *stored) stored_ids.insert(message.id);
-  // The page goes in front, newest first; a deque moves no stored message doing so, so the ids
-  // seen above stay valid.
-  std::size_t kept = 0;
-  for (auto message = page.rbegin(); message != page.rend(); ++message) {
-    if (stored_ids.contains(message->id)) continue;
-    stored->push_front(std::move(*message));
-    ++kept;
-  }
+  std::erase_if(page, [&](const types::Message& m) { return stored_ids.contains(m.id); });
+  const std::size_t kept = page.size();
+  app::file_messages(*stored, std::move(page));
   app.status = fmt::format("loaded {} older", kept);
   return {};
 }

@@ -66,9 +66,9 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   }
   types::MessageList& list = app.messages_by_channel[event.channel_id];
   if (auto* local = app::find_unsent_copy(list, event.nonce)) {
-    confirm_unsent_copy(app, *local, std::move(sent));
+    confirm_unsent_copy(app, list, *local, std::move(sent));
   } else if (!app::find_message(list, sent.id)) {
-    list.push_back(std::move(sent));
+    app::file_message(list, std::move(sent));
   }
   return {};
 }
@@ -86,6 +86,7 @@ FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
+  if (event.result) app.loads.record_edit(*event.result);
   auto* stored = app::stored_messages(app, event.channel_id);
   types::Message* message = stored ? app::find_message(*stored, event.message_id) : nullptr;
   if (!message) return {};

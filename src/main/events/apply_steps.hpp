@@ -80,9 +80,10 @@ inline constexpr std::size_t kept_messages_cap = 500;
 
 // The local copies of own sends: unsent_copies.cpp.
 
-// Puts the service's message in the place of a local copy; a selection or a delete question on
-// the copy stays on the message under its new id. A send that waited for this echo is settled.
-void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message);
+// Puts the service's message in the place of a local copy of `list`, at its place by age; a
+// selection or a delete question on the copy stays on the message under its new id. A send that
+// waited for this echo is settled.
+void confirm_unsent_copy(app::App& app, types::MessageList& list, types::Message& local, types::Message message);
 // The local copy of an own send has turned out to be the service's message `posted` (its echo
 // came, or a page holds it). When the send's answer came already (it failed, or could not be
 // read), nothing else would enter the message into the timed auto-delete or end its sending:

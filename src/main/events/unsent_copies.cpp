@@ -5,12 +5,14 @@
 // What becomes of the local copy of an own send once the service's message is known.
 namespace kestrel::main {
 
-void confirm_unsent_copy(app::App& app, types::Message& local, types::Message message) {
+void confirm_unsent_copy(app::App& app, types::MessageList& list, types::Message& local, types::Message message) {
   settle_unsent_copy(app, local, message);
   if (app.selected_message == local.id) app.selected_message = message.id;
   // A delete asked for while the copy was sending deletes the sent message once confirmed.
   if (app.pending_delete && app.pending_delete->message_id == local.id) app.pending_delete->message_id = message.id;
   local = std::move(message);
+  // Others' messages may have come while it was sending, with ids after the one it got.
+  app::refile(list, local);
 }
 
 void settle_unsent_copy(app::App& app, const types::Message& local, const types::Message& posted) {

@@ -10,6 +10,7 @@
 
 #include "app/alternative_of.hpp"
 #include "app/image_entry.hpp"
+#include "app/loads_in_flight.hpp"
 #include "gateway/event.hpp"
 #include "platform/error/result.hpp"
 #include "platform/image/image.hpp"
@@ -48,6 +49,7 @@ struct AppEvent {
     std::string channel_id;
     Fetched<std::vector<types::Message>> result;  // the latest page
     std::uint32_t asked = message_page_size;      // the page's size in the request
+    app::LoadTicket ticket = 0;                   // taken when it was asked
   };
   struct MessageSent {
     Fetched<types::Message> result;  // as the service stored it
@@ -117,6 +119,7 @@ struct AppEvent {
     std::string channel_id;
     Fetched<std::vector<types::Message>> result;  // the page before the oldest stored one
     std::uint32_t asked = message_page_size;
+    app::LoadTicket ticket = 0;  // taken when it was asked
   };
   struct GuildLeft {
     Outcome result;

@@ -91,8 +91,11 @@ TEST(ApplyGateway, ANonceReplacesOnlyAnOwnCopyStillWaiting) {
     if (c.replaced) {
       EXPECT_EQ(ids(list), std::vector<std::string>{"100"});
     } else {
-      EXPECT_EQ(ids(list), (std::vector<std::string>{c.stored.id, "100"}));
-      EXPECT_EQ(list[0], c.stored);
+      // Both kept, oldest first: a copy still waiting is the newest of all.
+      const bool waits = c.stored.is_unsent();
+      EXPECT_EQ(ids(list), waits ? (std::vector<std::string>{"100", c.stored.id})
+                                 : (std::vector<std::string>{c.stored.id, "100"}));
+      EXPECT_EQ(list[waits ? 1 : 0], c.stored);
     }
   }
 }
@@ -148,13 +151,15 @@ TEST(ApplyGateway, LiveMessagesKeepAChannelAtFiveHundred) {
   EXPECT_EQ(f.app().messages_by_channel["shown"].size(), 500u);
   EXPECT_EQ(f.app().messages_by_channel["shown"].front().id, "p101");
 
-  // A latest page is held newest first: the one that leaves is the oldest by id, not the front.
-  auto& page = f.app().messages_by_channel["page"];
+  // A latest page comes newest first: the one that leaves is the oldest by id, not its first.
+  std::vector<types::Message> page;
   for (int i = 499; i >= 0; --i) page.push_back(message(std::to_string(1000 + i), "page", ann));
+  f.apply(AppEvent::Messages{"page", std::move(page), 500});
   f.gateway(GatewayEvent::MessageCreate{message("2000", "page", ann)});
   const auto& kept = f.app().messages_by_channel["page"];
   ASSERT_EQ(kept.size(), 500u);
-  EXPECT_EQ(kept.front().id, "1499") << "the newest of the page stays";
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const types::Message& m) { return m.id == "1499"; }))
+      << "the newest of the page stays";
   EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const types::Message& m) { return m.id == "1000"; }));
   EXPECT_EQ(kept.back().id, "2000");
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/message_removal.hpp"
+#include "app/stored_messages.hpp"
 #include "main/shared/session_fixture.hpp"
 
 namespace kestrel::main {
@@ -157,8 +158,189 @@ TEST(PageLanding, AMessageDeletedMeanwhileLeavesOnceTheDeleteWentThrough) {
   }
 }
 
+// Something happens to message 101 while a page of its channel is on its way, made before it
+// happened; once all has landed the channel shows the newer state, whatever the page said, and
+// nothing is remembered for it any more.
+TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
+  Message edited = by(me, "101");
+  edited.content = "edited";
+  edited.edited_timestamp = "2024-01-01T00:10:00.000000+00:00";
+  // The arm's own change, before its request.
+  const auto edit_locally = [](SessionFixture& f) {
+    if (auto* list = app::stored_messages(f.app(), "c")) {
+      if (auto* held = app::find_message(*list, "101")) {
+        held->content = "edited";
+        held->pending = true;
+      }
+    }
+  };
+  struct Change {
+    const char* name;
+    std::function<void(SessionFixture&)> start;   // before the page lands
+    std::function<void(SessionFixture&)> answer;  // before it, or after with `answered_late`
+    bool deletes;
+    bool answered_late = false;
+  };
+  const Change changes[] = {
+      {"an edit on the Gateway", [&](SessionFixture& f) { f.gateway(GatewayEvent::MessageUpdate{edited}); },
+       [](SessionFixture&) {}, false},
+      {"a delete on the Gateway", [](SessionFixture& f) { f.gateway(GatewayEvent::MessageDelete{"c", "101"}); },
+       [](SessionFixture&) {}, true},
+      {"an own edit", edit_locally, [&](SessionFixture& f) { f.apply(AppEvent::MessageEdited{edited, "c", "101"}); },
+       false},
+      {"an own edit answered after the page", edit_locally,
+       [&](SessionFixture& f) { f.apply(AppEvent::MessageEdited{edited, "c", "101"}); }, false, true},
+      {"an own delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+       [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true},
+      {"an own delete answered after the page", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+       [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true, true},
+      {"a timed auto-delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+       [](SessionFixture& f) { f.apply(AppEvent::AutoDeleted{{}, "c", "101", {}}); }, true},
+  };
+  const auto page = [](std::vector<std::string> newest_first) {
+    std::vector<Message> out;
+    for (auto& id : newest_first) out.push_back(by(id == "101" ? me : ann, std::move(id)));
+    return out;
+  };
+  const auto store = [&](SessionFixture& f, std::vector<std::string> ids) {
+    for (auto& id : ids) f.app().messages_by_channel["c"].push_back(page({id}).front());
+  };
+  struct Load {
+    const char* name;
+    // Asks, and gives back what lands the page(s) once the change has started.
+    std::function<std::function<void(SessionFixture&)>(SessionFixture&)> ask;
+    std::vector<std::string> shown;  // were 101 not touched
+    bool holds_101 = true;           // when the change starts
+  };
+  const Load loads[] = {
+      {"a first load",
+       [&](SessionFixture& f) {
+         store(f, {"101"});  // it came live, or was sent from here
+         const auto ticket = f.app().loads.ask_latest("c");
+         return [=](SessionFixture& f) { f.apply(AppEvent::Messages{"c", page({"102", "101", "100"}), 50, ticket}); };
+       },
+       {"100", "101", "102"}},
+      {"a reload",
+       [&](SessionFixture& f) {
+         store(f, {"100", "101", "102"});
+         const auto ticket = f.app().loads.ask_latest("c");
+         return [=](SessionFixture& f) {
+           f.apply(AppEvent::Messages{"c", page({"103", "102", "101", "100"}), 50, ticket});
+         };
+       },
+       {"100", "101", "102", "103"}},
+      {"two reloads landing out of order",
+       [&](SessionFixture& f) {
+         store(f, {"100", "101"});
+         const auto first = f.app().loads.ask_latest("c");
+         const auto second = f.app().loads.ask_latest("c");
+         return [=](SessionFixture& f) {
+           f.apply(AppEvent::Messages{"c", page({"102", "101", "100"}), 50, second});
+           // Made before 102 was posted: older news than what has landed.
+           f.apply(AppEvent::Messages{"c", page({"101", "100"}), 50, first});
+         };
+       },
+       {"100", "101", "102"}},
+      {"an older page",
+       [&](SessionFixture& f) {
+         store(f, {"102", "103"});
+         f.app().loading_older.insert("c");
+         const auto ticket = f.app().loads.ask_older("c", "102");
+         return [=](SessionFixture& f) { f.apply(AppEvent::OlderMessages{"c", page({"101", "100"}), 50, ticket}); };
+       },
+       {"100", "101", "102", "103"}, false},
+  };
+  for (const Load& load : loads) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(fmt::format("{}, {}", change.name, load.name));
+      SessionFixture f = showing_c();
+      std::vector<std::string> shown = load.shown;
+      if (change.deletes) std::erase(shown, "101");
+      // While the answer of an own change is still out, the page does not undo it either.
+      const auto expect_newer = [&](bool answered) {
+        EXPECT_EQ(shown_ids(f.app()), shown);
+        if (change.deletes) return;
+        const Message* held = app::find_message(f.app().messages_by_channel["c"], "101");
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->content, "edited");
+        EXPECT_EQ(held->pending, !answered);
+      };
+      const auto land = load.ask(f);
+      change.start(f);
+      if (!change.answered_late) change.answer(f);
+      land(f);
+      if (change.answered_late && load.holds_101) expect_newer(false);
+      if (change.answered_late) change.answer(f);
+      expect_newer(true);
+      EXPECT_FALSE(f.app().loads.holds("c"));
+    }
+  }
+}
+
+// A page asked before a reload that landed first no longer fits in front of what is stored
+// when the reload let the older messages go: it is dropped rather than shown behind a gap. When
+// the reload kept them it still fits.
+TEST(PageLanding, AnOlderPageAskedBeforeAReloadFitsOnlyWhereItWasAsked) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reload;  // newest first, full
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the reload left a gap", {"300", "299", "298"}, {"298", "299", "300"}},
+      {"the reload met what was stored", {"103", "102", "101"}, {"98", "99", "100", "101", "102", "103"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f = showing_c();
+    for (const auto& id : {"100", "101", "102"}) f.app().messages_by_channel["c"].push_back(by(ann, id));
+    f.app().loading_older.insert("c");
+    const auto older = f.app().loads.ask_older("c", "100");
+    const auto reload = f.app().loads.ask_latest("c");
+    f.apply(AppEvent::Messages{"c", page_of(c.reload), 3, reload});
+    f.apply(AppEvent::OlderMessages{"c", page_of({"99", "98"}), 3, older});
+    EXPECT_EQ(shown_ids(f.app()), c.shown);
+    EXPECT_FALSE(f.app().loading_older.contains("c"));
+  }
+}
+
+// A page holds a message once, however often the reply lists it (the copy edited last), and
+// only messages of the channel it was asked for; an update then edits the one copy.
+TEST(PageLanding, StoresEachMessageOfTheAskedChannelOnce) {
+  Message later = by(ann, "101");
+  later.content = "second copy";
+  later.edited_timestamp = "2024-01-01T00:05:00.000000+00:00";
+  Message elsewhere = by(ann, "105");
+  elsewhere.channel_id = "other";
+  const std::vector<Message> reply = {by(ann, "102"), by(ann, "101"), later, elsewhere, by(ann, "100")};
+  const std::pair<const char*, std::function<void(SessionFixture&)>> pages[] = {
+      {"a latest page", [&](SessionFixture& f) { f.apply(AppEvent::Messages{"c", reply}); }},
+      {"an older page",
+       [&](SessionFixture& f) {
+         f.app().messages_by_channel["c"] = {by(ann, "200")};
+         f.apply(AppEvent::OlderMessages{"c", reply});
+       }},
+  };
+  for (const auto& [name, land] : pages) {
+    SCOPED_TRACE(name);
+    SessionFixture f = showing_c();
+    land(f);
+    std::vector<std::string> shown = ids(f.app().messages_by_channel["c"]);
+    std::erase(shown, "200");
+    EXPECT_EQ(shown, (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(app::find_message(f.app().messages_by_channel["c"], "101")->content, "second copy");
+    EXPECT_FALSE(f.app().messages_by_channel.contains("other"));
+
+    Message update = by(ann, "101");
+    update.content = "updated";
+    f.gateway(GatewayEvent::MessageUpdate{update});
+    const auto& stored = f.app().messages_by_channel["c"];
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const Message& m) { return m.id == "101"; }), 1);
+    EXPECT_EQ(app::find_message(stored, "101")->content, "updated");
+  }
+}
+
 // A server may answer a page with far more than was asked for: only the newest of them are kept,
-// in the reply's order, and never more than a channel keeps.
+// oldest first as a channel keeps them, and never more than a channel keeps.
 TEST(PageLanding, KeepsAtMostWhatWasAskedForNewestFirst) {
   struct Case {
     const char* name;
@@ -177,20 +359,17 @@ TEST(PageLanding, KeepsAtMostWhatWasAskedForNewestFirst) {
     for (std::size_t i = 0; i + 1 < received.size(); i += 2) std::swap(received[i], received[i + 1]);
     std::rotate(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(received.size() / 3), received.end());
 
-    std::vector<std::string> expected_in_reply_order;
-    for (const auto& id : received) {
-      const auto rank = static_cast<std::size_t>(std::find(newest_first.begin(), newest_first.end(), id) - newest_first.begin());
-      if (rank < c.kept) expected_in_reply_order.push_back(id);
-    }
+    std::vector<std::string> expected(newest_first.rbegin() + static_cast<std::ptrdiff_t>(c.received - c.kept),
+                                      newest_first.rend());
 
     SessionFixture latest = showing_c();
     latest.apply(AppEvent::Messages{"c", page_of(received), c.asked});
-    EXPECT_EQ(ids(latest.app().messages_by_channel["c"]), expected_in_reply_order);
+    EXPECT_EQ(ids(latest.app().messages_by_channel["c"]), expected);
 
     SessionFixture older = showing_c();
     older.app().messages_by_channel["c"] = {by(ann, "9000")};
     older.apply(AppEvent::OlderMessages{"c", page_of(received), c.asked});
-    std::vector<std::string> with_stored = expected_in_reply_order;
+    std::vector<std::string> with_stored = expected;
     with_stored.push_back("9000");
     EXPECT_EQ(ids(older.app().messages_by_channel["c"]), with_stored);
   }

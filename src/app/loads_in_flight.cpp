@@ -1,0 +1,112 @@
+#include "app/loads_in_flight.hpp"
+
+#include <algorithm>
+
+#include "app/stored_messages.hpp"
+
+namespace kestrel::app {
+
+bool edited_later(const types::Message& a, const types::Message& b) {
+  // RFC 3339 texts of the service sort by time as plain text; an absent one is the earliest.
+  return a.edited_timestamp > b.edited_timestamp;
+}
+
+LoadTicket LoadsInFlight::ask_latest(std::string_view channel_id) {
+  const LoadTicket ticket = ++clock_;
+  channels_[std::string(channel_id)].asked.push_back({ticket, true, {}});
+  return ticket;
+}
+
+LoadTicket LoadsInFlight::ask_older(std::string_view channel_id, std::string_view before_id) {
+  const LoadTicket ticket = ++clock_;
+  channels_[std::string(channel_id)].asked.push_back({ticket, false, std::string(before_id)});
+  return ticket;
+}
+
+LoadsInFlight::Channel* LoadsInFlight::listening(std::string_view channel_id) {
+  const auto found = channels_.find(channel_id);
+  return found == channels_.end() ? nullptr : &found->second;
+}
+
+void LoadsInFlight::record_delete(std::string_view channel_id, std::string_view message_id) {
+  Channel* channel = listening(channel_id);
+  if (!channel) return;
+  channel->deleted.insert_or_assign(std::string(message_id), ++clock_);
+  if (auto edit = channel->edited.find(message_id); edit != channel->edited.end()) channel->edited.erase(edit);
+}
+
+void LoadsInFlight::record_edit(const types::Message& message) {
+  Channel* channel = listening(message.channel_id);
+  if (!channel) return;
+  const auto held = channel->edited.find(message.id);
+  if (held == channel->edited.end()) {
+    channel->edited.emplace(message.id, Edit{++clock_, message});
+  } else if (!edited_later(held->second.copy, message)) {
+    held->second = Edit{++clock_, message};
+  }
+}
+
+std::optional<LoadsInFlight::Asked> LoadsInFlight::done_with(std::string_view channel_id, LoadTicket ticket) {
+  const auto found = channels_.find(channel_id);
+  if (found == channels_.end()) return std::nullopt;
+  Channel& channel = found->second;
+  const auto asked =
+      std::find_if(channel.asked.begin(), channel.asked.end(), [&](const Asked& a) { return a.ticket == ticket; });
+  if (asked == channel.asked.end()) return std::nullopt;
+  Asked out = std::move(*asked);
+  channel.asked.erase(asked);
+  if (channel.asked.empty()) {
+    channels_.erase(found);
+    return out;
+  }
+  // A change that came before every load still on its way is in all their pages already.
+  LoadTicket first = channel.asked.front().ticket;
+  for (const Asked& a : channel.asked) first = std::min(first, a.ticket);
+  std::erase_if(channel.deleted, [&](const auto& entry) { return entry.second < first; });
+  std::erase_if(channel.edited, [&](const auto& entry) { return entry.second.at < first; });
+  return out;
+}
+
+bool LoadsInFlight::land_latest(std::string_view channel_id, LoadTicket ticket) {
+  if (ticket == 0) return true;
+  Channel* channel = listening(channel_id);
+  if (!channel) return true;
+  const bool newest = ticket > channel->newest_landed;
+  if (newest) {
+    channel->newest_landed = ticket;
+    channel->landed_at = ++clock_;
+  }
+  done_with(channel_id, ticket);
+  return newest;
+}
+
+bool LoadsInFlight::land_older(std::string_view channel_id, LoadTicket ticket, const types::MessageList* stored) {
+  if (ticket == 0) return true;
+  Channel* channel = listening(channel_id);
+  if (!channel) return true;
+  const bool reloaded_since = channel->landed_at > ticket;
+  const std::optional<Asked> asked = done_with(channel_id, ticket);
+  if (!asked || !reloaded_since) return true;
+  return stored && find_message(*stored, asked->before_id) != nullptr;
+}
+
+void LoadsInFlight::forget(std::string_view channel_id, LoadTicket ticket) { done_with(channel_id, ticket); }
+
+void LoadsInFlight::bring_up_to_date(std::string_view channel_id, LoadTicket ticket,
+                                     std::vector<types::Message>& page) const {
+  const auto found = channels_.find(channel_id);
+  if (found == channels_.end()) return;
+  const Channel& channel = found->second;
+  std::erase_if(page, [&](const types::Message& m) {
+    const auto deleted = channel.deleted.find(m.id);
+    return deleted != channel.deleted.end() && deleted->second > ticket;
+  });
+  if (channel.edited.empty()) return;
+  for (types::Message& message : page) {
+    const auto edit = channel.edited.find(message.id);
+    if (edit == channel.edited.end() || edit->second.at < ticket) continue;
+    if (!edited_later(message, edit->second.copy)) message = edit->second.copy;
+  }
+}
+
+}  // namespace kestrel::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/text_maps.hpp"
+#include "types/message.hpp"
+
+namespace kestrel::app {
+
+// The number a load of a channel's messages is given when it is asked, carried back with its
+// reply. 0 stands for a load that was never numbered: it is applied as if nothing had happened
+// since it was asked.
+using LoadTicket = std::uint64_t;
+
+// The loads of channels' messages still on their way, and what has happened to those channels
+// since each was asked. A page shows the service as it was when the page was made, which may
+// be seconds before it lands: a message deleted or edited meanwhile (on the Gateway, by this
+// person, by the timed auto-delete) would come back as it was. So those changes are remembered
+// here until no load that was asked before them is still on its way, and put over each page as
+// it lands. A channel with no load on its way costs nothing.
+class LoadsInFlight {
+ public:
+  // A latest page of the channel is asked for.
+  LoadTicket ask_latest(std::string_view channel_id);
+  // The page before the message `before_id` is asked for.
+  LoadTicket ask_older(std::string_view channel_id, std::string_view before_id);
+
+  // The message is gone from the service; no page asked before now brings it back.
+  void record_delete(std::string_view channel_id, std::string_view message_id);
+  // The service holds this copy of the message now; a page asked before now holding an older
+  // copy (by edit time) shows this one instead.
+  void record_edit(const types::Message& message);
+
+  // A latest page of the channel landed: false when a load of the channel asked after it has
+  // landed already, so that this one has nothing newer to say and must change nothing. Its
+  // ticket is done with either way.
+  bool land_latest(std::string_view channel_id, LoadTicket ticket);
+  // A page before the message `before_id`, asked with this ticket, landed in front of `stored`
+  // (null: the channel holds no list): false when it no longer fits there, because a latest
+  // page landed since it was asked and `before_id` did not stay (the older part was let go, so
+  // the page would stand behind a gap). Its ticket is done with either way.
+  bool land_older(std::string_view channel_id, LoadTicket ticket, const types::MessageList* stored);
+  // A load failed: its ticket is done with.
+  void forget(std::string_view channel_id, LoadTicket ticket);
+
+  // Puts over a page asked with `ticket` what has happened since: the messages deleted leave
+  // it, and a copy edited later takes the place of the page's. Call before landing it.
+  void bring_up_to_date(std::string_view channel_id, LoadTicket ticket, std::vector<types::Message>& page) const;
+
+  // Whether anything is remembered for the channel (for tests of the memory kept).
+  bool holds(std::string_view channel_id) const { return channels_.find(channel_id) != channels_.end(); }
+
+ private:
+  struct Asked {
+    LoadTicket ticket = 0;
+    bool latest = false;
+    std::string before_id;  // of an older page
+  };
+  struct Edit {
+    std::uint64_t at = 0;
+    types::Message copy;
+  };
+  struct Channel {
+    std::vector<Asked> asked;        // on their way
+    LoadTicket newest_landed = 0;    // the latest ticket among the latest pages that landed
+    std::uint64_t landed_at = 0;     // when a latest page last landed
+    TextMap<std::uint64_t> deleted;  // message id → when
+    TextMap<Edit> edited;            // message id → the newest copy and when it came
+  };
+
+  // Takes the ticket off the channel's list and lets go of what no load still on its way can
+  // need. Returns the load as it was asked; none when the ticket is not on the list.
+  std::optional<Asked> done_with(std::string_view channel_id, LoadTicket ticket);
+  Channel* listening(std::string_view channel_id);
+
+  std::uint64_t clock_ = 0;  // numbers asks, changes and landings in the order they happen
+  TextMap<Channel> channels_;
+};
+
+// Whether copy `a` of a message is newer than copy `b`: edited later, or edited when `b` never was.
+bool edited_later(const types::Message& a, const types::Message& b);
+
+}  // namespace kestrel::app

@@ -1,6 +1,7 @@
 #include "platform/async/background_threads.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/async/signal_stack.hpp"
 #include "platform/async/thread_group.hpp"
 #include "support/process_threads.hpp"
 
@@ -119,6 +121,16 @@ TEST(ThreadGroup, AfterADetachItWaitsForTheThreadsItHoldsAndOnlyForThem) {
     // A hung destruction is left behind: the group and its waiting thread go with the process.
     EXPECT_EQ(done.wait_for(10s), std::future_status::ready) << "the group's end waits for ever";
   }
+}
+
+// A thread it starts has a stack of its own for signal handlers, so a fault handler runs even
+// when the thread's own stack has overflowed.
+TEST(StartThread, GivesTheThreadASignalStackOfItsOwn) {
+  stack_t inside{};
+  inside.ss_flags = SS_DISABLE;
+  start_thread([&] { ::sigaltstack(nullptr, &inside); }).join();
+  EXPECT_FALSE(inside.ss_flags & SS_DISABLE);
+  EXPECT_GE(inside.ss_size, static_cast<std::size_t>(MINSIGSTKSZ));
 }
 
 }  // namespace

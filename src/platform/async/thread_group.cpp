@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/async/signal_stack.hpp"
+
 namespace kestrel::async {
 
 // Kept by index, thread by thread: a thread the group let go of still marks its end later, and
@@ -30,7 +32,7 @@ ThreadGroup::ThreadGroup() : ends_(std::make_shared<Ends>()) {}
 
 void ThreadGroup::start(std::function<void()> work) {
   const std::size_t index = started_;
-  std::thread thread([work = std::move(work), ends = ends_, index] {
+  std::thread thread = start_thread([work = std::move(work), ends = ends_, index] {
     work();
     ends->mark(index);
   });

@@ -1,12 +1,15 @@
 #include "platform/async/background_threads.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
+#include "platform/async/signal_stack.hpp"
 #include "platform/async/thread_group.hpp"
 #include "support/process_threads.hpp"
 
@@ -74,6 +77,60 @@ TEST(ThreadGroup, SaysWhetherEveryThreadEndedWithinTheGrace) {
   threads.start([] {});
   EXPECT_TRUE(threads.join_within(30s));
   EXPECT_TRUE(threads.join_within(0ms)) << "nothing left to wait for";
+}
+
+// A thread the group let go of still ends some time later; its end must count for nothing the
+// group holds after it.
+TEST(ThreadGroup, AfterADetachItWaitsForTheThreadsItHoldsAndOnlyForThem) {
+  const std::size_t before = test_threads::of_this_process();
+  // Detaches one thread stuck in its work, then lets that work end, the thread with it.
+  const auto let_one_go = [&](ThreadGroup& threads) {
+    std::promise<void> unstick;
+    threads.start([stuck = unstick.get_future().share()] { stuck.wait(); });
+    ASSERT_FALSE(threads.join_within(0ms));
+    unstick.set_value();
+    ASSERT_TRUE(test_threads::fall_back_to(before));
+  };
+
+  {
+    SCOPED_TRACE("a second join_within waits for a thread still working");
+    ThreadGroup threads;
+    let_one_go(threads);
+    // Shared: a thread wrongly let go would still write to it after this block.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    threads.start([finished] {
+      std::this_thread::sleep_for(50ms);
+      *finished = true;
+    });
+    EXPECT_TRUE(threads.join_within(30s));
+    EXPECT_TRUE(*finished) << "joined or detached before its work was done";
+  }
+
+  {
+    SCOPED_TRACE("destroying the group does not hang");
+    auto* threads = new ThreadGroup;
+    let_one_go(*threads);
+    threads->start([] {});
+    ASSERT_TRUE(test_threads::fall_back_to(before));  // both ends marked before the group goes
+    std::promise<void> destroyed;
+    auto done = destroyed.get_future();
+    std::thread([threads, destroyed = std::move(destroyed)]() mutable {
+      delete threads;
+      destroyed.set_value();
+    }).detach();
+    // A hung destruction is left behind: the group and its waiting thread go with the process.
+    EXPECT_EQ(done.wait_for(10s), std::future_status::ready) << "the group's end waits for ever";
+  }
+}
+
+// A thread it starts has a stack of its own for signal handlers, so a fault handler runs even
+// when the thread's own stack has overflowed.
+TEST(StartThread, GivesTheThreadASignalStackOfItsOwn) {
+  stack_t inside{};
+  inside.ss_flags = SS_DISABLE;
+  start_thread([&] { ::sigaltstack(nullptr, &inside); }).join();
+  EXPECT_FALSE(inside.ss_flags & SS_DISABLE);
+  EXPECT_GE(inside.ss_size, static_cast<std::size_t>(MINSIGSTKSZ));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -9,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "async/run_until_done.hpp"
+#include "platform/async/oneshot.hpp"
 #include "platform/async/semaphore.hpp"
 #include "platform/async/timeout.hpp"
 
@@ -72,7 +74,8 @@ TEST(Semaphore, ACancelledWaiterLeavesTheLineWithoutAPermit) {
 }
 
 // Leaving from the middle of the line must not disturb the handlers parked on either side of
-// it: the one ahead still comes first, the one behind next, each woken exactly once.
+// it: the one ahead still comes first, the one behind next, each woken exactly once. The middle
+// one leaves when the test says, not on a timer: the line is whole before anyone leaves it.
 TEST(Semaphore, AWaiterCancelledFromTheMiddleOfTheLineLeavesTheOthersInOrder) {
   boost::asio::io_context io;
   Semaphore sem(1);
@@ -82,21 +85,23 @@ TEST(Semaphore, AWaiterCancelledFromTheMiddleOfTheLineLeavesTheOthersInOrder) {
   std::vector<Permit> permits;
   boost::asio::co_spawn(io, take_and_record(sem, "first", log, permits), boost::asio::detached);
   run_ready(io);
-  bool middle_timed_out = false;
+  auto [leave, told_to_leave] = make_oneshot<std::monostate>();
+  bool middle_left = false;
   boost::asio::co_spawn(
       io,
-      [](Semaphore s, bool& timed_out) -> awaitable<void> {
-        auto permit = co_await with_timeout(s.acquire(), 1ms);
-        timed_out = !permit.has_value();
-      }(sem, middle_timed_out),
+      [](Semaphore s, OneshotReceiver<std::monostate> told, bool& left) -> awaitable<void> {
+        auto permit = co_await unless_first(s.acquire(), told.recv());
+        left = !permit.has_value();
+      }(sem, std::move(told_to_leave), middle_left),
       boost::asio::detached);
   run_ready(io);
   boost::asio::co_spawn(io, take_and_record(sem, "third", log, permits), boost::asio::detached);
   run_ready(io);
   ASSERT_EQ(sem.waiting(), 3u);
 
-  io.restart();
-  while (!middle_timed_out && io.run_one() > 0) continue;  // the middle one's time limit passes
+  leave.close();
+  run_ready(io);
+  ASSERT_TRUE(middle_left);
   EXPECT_EQ(sem.waiting(), 2u);
   held->release();
   run_ready(io);

@@ -13,13 +13,15 @@
 #   killed_usr1: as killed, but SIGUSR1, which ends a process by default: the same, status 138.
 #   crashed: as killed, but SIGSEGV, as a fault would raise it: the terminal comes back (the
 #            alternate screen left, stty -a unchanged) before the process dies of it (139).
+#   hung_up: as killed, but the session is killed under the running program (tmux kill-session),
+#            so its terminal is gone: nothing on standard error, the status of the hang-up (129).
 #   killed_checking: the token check's reply is held back for 20 s; SIGTERM while it is awaited
 #            ends the program within 2 s with the same terminal and status 143.
 #   cancel_checking: the same held reply; the signing-in box shows while it is awaited, and
 #            Ctrl-c there ends the program within 2 s with the same terminal and status 0.
 #   gateway_closed: as good, but the Gateway answers the identify with close code 4004 and a
 #            reason, then sends more after its close frame: the status bar names the code.
-# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|interrupted|killed_usr1|crashed|killed_checking|cancel_checking|gateway_closed [--show]
+# Usage: kestrel_tmux_check.sh KESTREL FAKE_SERVICE refused|good|blank|killed|killed_dialog|interrupted|killed_usr1|crashed|hung_up|killed_checking|cancel_checking|gateway_closed [--show]
 set -eu
 kestrel=$1
 fake=$2
@@ -74,8 +76,20 @@ cat > "$work/launch" <<LAUNCH
 echo \$\$ > $work/pid
 exec $env_vars $kestrel
 LAUNCH
-# The quotes split the markers, so the echoed command line itself never matches them.
-tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
+if [ "$case_name" = hung_up ]; then
+  # The pane goes with the session, and its shell with it: the status goes to a file, written
+  # by a launcher that outlives the hang-up.
+  cat > "$work/launch_hung_up" <<LAUNCH
+trap : HUP
+$env_vars $kestrel 2>$work/stderr
+echo \$? > $work/status.tmp
+mv $work/status.tmp $work/status
+LAUNCH
+  tm send-keys -t check "sh $work/launch_hung_up" Enter
+else
+  # The quotes split the markers, so the echoed command line itself never matches them.
+  tm send-keys -t check "stty -a > $work/before; sh $work/launch 2>$work/stderr; echo sta''tus=\$?; stty -a > $work/after; echo fin''ished" Enter
+fi
 
 fail=0
 if [ "$case_name" = good ]; then
@@ -100,6 +114,23 @@ elif [ "$case_name" = killed ] || [ "$case_name" = killed_dialog ] || [ "$case_n
     crashed) kill -SEGV "$(cat "$work/pid")" ;;
     *) kill -TERM "$(cat "$work/pid")" ;;
   esac
+elif [ "$case_name" = hung_up ]; then
+  wait_for "Test User"
+  running=$(tm capture-pane -p -t check)
+  tm kill-session -t check
+  i=0
+  while [ ! -s "$work/status" ]; do
+    i=$((i + 1)); [ $i -gt 100 ] && { echo "the program did not end after the hang-up" >&2; exit 1; }
+    sleep 0.1
+  done
+  status=$(cat "$work/status")
+  [ "$status" = 129 ] || { echo "exit status is $status, not 129" >&2; fail=1; }
+  [ -s "$work/stderr" ] && { echo "standard error is not empty" >&2; cat "$work/stderr" >&2; fail=1; }
+  if [ -n "$show" ]; then
+    echo "--- pane while running ---"; echo "$running"
+    echo "--- standard error ---"; cat "$work/stderr"
+  fi
+  exit $fail
 elif [ "$case_name" = killed_checking ]; then
   wait_for_file "$work/requests"  # the check is out; its reply is held back
   running=$(tm capture-pane -p -t check)

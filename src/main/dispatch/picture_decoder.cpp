@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/async/signal_stack.hpp"
 #include "platform/image/decode.hpp"
 
 namespace kestrel::main {
@@ -10,7 +11,7 @@ namespace kestrel::main {
 PictureDecoder::PictureDecoder() {
   // A thread the system refuses leaves the decoder with fewer; with none, every decode fails.
   try {
-    for (unsigned i = 0; i < decode_threads; ++i) threads_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < decode_threads; ++i) threads_.push_back(async::start_thread([this] { run(); }));
   } catch (const std::system_error&) {
   }
 }

@@ -1,6 +1,7 @@
 #include "main/process/entry.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -8,7 +9,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/this_coro.hpp>
 
 #include "main/process/core_dumps.hpp"
 #include "main/process/stop_signals.hpp"
@@ -37,10 +37,11 @@ struct Ran {
   std::optional<int> killed;
 };
 
-// The program with the stop signals installed for as long as it runs.
-asio::awaitable<Ran> with_stop_signals(const Program& program, tui::Surface& surface, Runtime runtime) {
-  StopSignals stop(co_await asio::this_coro::executor);
+// The program, then the stop signals held: from its end on they are no longer acted on, and the
+// main thread can finish.
+asio::awaitable<Ran> run_program(const Program& program, tui::Surface& surface, Runtime runtime, StopSignals& stop) {
   Status status = co_await program(surface, runtime, stop);
+  stop.hold();
   co_return Ran{std::move(status), stop.exit_status()};
 }
 
@@ -48,9 +49,9 @@ asio::awaitable<Ran> with_stop_signals(const Program& program, tui::Surface& sur
 // there or handed over by a worker thread, stops it and becomes the run's error; the
 // coroutines then left waiting are destroyed with the context.
 Ran run_main_thread(asio::io_context& main_thread, const Program& program, tui::Surface& surface,
-                    const Runtime& runtime) {
+                    const Runtime& runtime, StopSignals& stop) {
   Ran ran;
-  asio::co_spawn(main_thread, with_stop_signals(program, surface, runtime), [&](std::exception_ptr fault, Ran result) {
+  asio::co_spawn(main_thread, run_program(program, surface, runtime, stop), [&](std::exception_ptr fault, Ran result) {
     if (fault) std::rethrow_exception(fault);
     ran = std::move(result);
   });
@@ -67,15 +68,22 @@ Ran run_main_thread(asio::io_context& main_thread, const Program& program, tui::
 // Takes the terminal, runs, gives the terminal back, then reports: a failed run writes its
 // "error: " line only once the terminal is back in its normal state. After a stopping signal
 // (SIGTERM, SIGUSR1 and the like) the status is 128 + the signal's number, whatever the run ended with.
+// A terminal that has gone away (the pane killed, the remote login closed) cannot be given
+// back, and there is no one left to read a line about it: the program ends quietly, as the
+// hang-up that came or was due would end it.
 int run_with_threads(TerminalModes& modes, const Program& program, std::FILE* errors, asio::io_context& main_thread,
-                     const Runtime& runtime) {
+                     const Runtime& runtime, StopSignals& stop) {
   auto taken = set_up_terminal(modes);
   if (!taken) {
     write_line(errors, "Error: ", taken.error());
     return 1;
   }
-  const Ran ran = run_main_thread(main_thread, program, *taken->surface, runtime);
+  const Ran ran = run_main_thread(main_thread, program, *taken->surface, runtime, stop);
   if (Status restored = restore_terminal(modes, *taken); !restored) {
+    if (modes.terminal_gone()) {
+      taken->surface->forget_terminal();
+      return ran.killed.value_or(exit_status_after(SIGHUP));
+    }
     write_line(errors, "Error: ", restored.error());
     return ran.killed.value_or(1);
   }
@@ -93,10 +101,14 @@ int run_with_threads(TerminalModes& modes, const Program& program, std::FILE* er
 // objects; the worker threads are joined before the main thread's context goes, since a fault
 // of theirs is posted to it. A thread still inside blocking work once the terminal is back
 // (a read stuck in the file system, a host-name lookup that hangs) is not waited for: the
-// process ends there, before anything its work holds is destroyed.
+// process ends there, before anything its work holds is destroyed. The stop signals are caught
+// from before the terminal is taken until the threads are gone, so that no signal (a second
+// SIGTERM, the hang-up that follows a killed pane's) ends the process by its default action
+// halfway through taking or giving back the terminal.
 int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* errors) {
   WorkerContexts contexts;
   asio::io_context main_thread;
+  StopSignals stop(main_thread.get_executor());
   std::unique_ptr<WorkerThreads> threads;
   try {
     threads = std::make_unique<WorkerThreads>(contexts, main_thread.get_executor());
@@ -104,7 +116,7 @@ int run_on_terminal(TerminalModes& modes, const Program& program, std::FILE* err
     std::fprintf(errors, "Failed building the Runtime: %s\n", e.what());
     return 1;
   }
-  const int status = run_with_threads(modes, program, errors, main_thread, contexts.runtime());
+  const int status = run_with_threads(modes, program, errors, main_thread, contexts.runtime(), stop);
   if (!threads->stop_within(blocked_work_grace)) {
     std::fflush(nullptr);
     std::_Exit(status);

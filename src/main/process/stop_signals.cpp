@@ -15,8 +15,13 @@ StopSignals::StopSignals(const async::executor& main_thread) : signals_(main_thr
   });
 }
 
+void StopSignals::hold() {
+  boost::system::error_code ignored;
+  signals_.cancel(ignored);
+}
+
 std::optional<int> StopSignals::exit_status() const {
-  if (auto number = caught()) return 128 + *number;
+  if (auto number = caught()) return exit_status_after(*number);
   return std::nullopt;
 }
 

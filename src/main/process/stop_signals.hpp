@@ -29,10 +29,17 @@ class StopSignals {
   // Raised with the signal's number once one is caught.
   const async::StopFlag& flag() const { return flag_; }
 
+  // Stops waiting for signals, so the main thread can run out of work: those that come from now
+  // on are still caught, and held, until the set goes.
+  void hold();
+
  private:
   boost::asio::signal_set signals_;
   async::StopFlag flag_;
 };
+
+// The exit status of a run that a signal ended: 128 + its number, as a shell reports it.
+constexpr int exit_status_after(int signal_number) { return 128 + signal_number; }
 
 // A write to a pipe or socket whose reader is gone fails with EPIPE instead of killing the
 // process, for the whole process: its threads, libraries and children started after.

@@ -28,6 +28,9 @@ class TerminalModes {
   virtual Status pop_keyboard_enhancement() = 0;
   // Where the drawing surface writes.
   virtual tui::Backend& backend() = 0;
+  // Whether the terminal has gone away under the program (hung up), so that nothing can be
+  // given back to it any more.
+  virtual bool terminal_gone() { return false; }
   // While the terminal is taken, a fault that kills the process gives it back first; a
   // stand-in terminal has nothing to give back.
   virtual void arm_crash_restore(bool /*keyboard_enhanced*/) {}
@@ -51,6 +54,7 @@ class RealTerminalModes final : public TerminalModes {
   Result<bool> push_keyboard_enhancement() override { return terminal_->push_keyboard_enhancement(); }
   Status pop_keyboard_enhancement() override { return terminal_->pop_keyboard_enhancement(); }
   tui::Backend& backend() override { return *terminal_; }
+  bool terminal_gone() override { return terminal_->hung_up(); }
   void arm_crash_restore(bool keyboard_enhanced) override { term::arm_crash_restore(*terminal_, keyboard_enhanced); }
   void disarm_crash_restore() override { term::disarm_crash_restore(); }
 

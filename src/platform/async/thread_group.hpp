@@ -40,6 +40,10 @@ class ThreadGroup {
     std::size_t index;
   };
 
+  // Joins the held runs that have ended; with `let_go_of_the_rest`, detaches the others. True
+  // when none was still running.
+  bool settle(bool let_go_of_the_rest);
+
   std::shared_ptr<Ends> ends_;
   std::vector<Run> runs_;  // started and not yet joined or detached
   std::size_t started_ = 0;

@@ -16,6 +16,7 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
+#include "platform/async/signal_stack.hpp"
 #include "platform/term/key_decoder.hpp"
 #include "platform/term/terminal.hpp"
 
@@ -156,7 +157,7 @@ Result<std::unique_ptr<EventSource>> EventSource::start(int input_fd, Options op
       shared->handles_resize = true;
     }
   }
-  shared->reader = std::thread([s = shared.get()] { s->read_loop(); });
+  shared->reader = async::start_thread([s = shared.get()] { s->read_loop(); });
   return std::unique_ptr<EventSource>(new EventSource(std::move(shared)));
 }
 

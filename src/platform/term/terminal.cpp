@@ -72,6 +72,12 @@ Status Terminal::show_cursor() { return send(cursor_show, "show the cursor"); }
 Result<tui::Size> Terminal::size() { return terminal_size(out_); }
 Status Terminal::write(std::string_view bytes) { return send(bytes, "write to the terminal"); }
 
+bool Terminal::hung_up() const {
+  pollfd fds[2] = {{in_, 0, 0}, {out_, 0, 0}};
+  if (::poll(fds, 2, 0) <= 0) return false;
+  return ((fds[0].revents | fds[1].revents) & POLLHUP) != 0;
+}
+
 Status Terminal::send(std::string_view bytes, const char* what) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(out_, bytes.data(), bytes.size());

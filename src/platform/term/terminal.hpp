@@ -50,6 +50,10 @@ class Terminal : public tui::Backend {
   Result<tui::Size> size() override;
   Status write(std::string_view bytes) override;
 
+  // Whether the terminal has hung up: its other end closed (the multiplexer's pane killed), or
+  // the session it belonged to ended (a closed remote login). Nothing can be given back then.
+  bool hung_up() const;
+
   int input_fd() const { return in_; }
   int output_fd() const { return out_; }
   // The settings raw mode saved, none while it is off.

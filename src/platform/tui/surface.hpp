@@ -79,6 +79,9 @@ class Surface {
   Status hide_cursor();
   Status show_cursor();
   bool cursor_hidden() const { return cursor_hidden_; }
+  // The terminal has gone away (hung up): there is no cursor left to show, so the release does
+  // not try again and has nothing to say.
+  void forget_terminal() { cursor_hidden_ = false; }
 
   // The frame last written, as the terminal now shows it.
   const Buffer& shown() const { return shown_; }

@@ -1,5 +1,8 @@
 #include "main/process/entry.hpp"
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -158,6 +162,44 @@ TEST(RunOnTerminal, AFailedSetUpRunsNothing) {
   std::fclose(errors);
 }
 
+// The wait status of `child` once it ends; none when it has not by `deadline`, and it is killed.
+std::optional<int> end_of(pid_t child, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return status;
+}
+
+// A signal that comes once the run is over is held: giving the terminal back goes on to its end.
+TEST(RunOnTerminal, AStopSignalWhileTheTerminalIsGivenBackDoesNotCutTheRestoreShort) {
+  std::FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::RecordingModes modes;
+    modes.before_step = [](const std::string& step) {
+      if (step == "raw off") ::raise(SIGTERM);
+      if (step == "mouse off") ::raise(SIGHUP);
+    };
+    const int status = run_on_terminal(modes, ends_well, errors);
+    const bool whole = !modes.steps.empty() && modes.steps.back() == "meta back" && modes.screen.cursor_visible();
+    ::_exit(whole ? status : 99);
+  }
+  const std::optional<int> status = end_of(child, std::chrono::steady_clock::now() + 10s);
+  ASSERT_TRUE(status) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << "99: the restore was not finished";
+  EXPECT_EQ(contents(errors), "");
+  std::fclose(errors);
+}
+
 // A program that leaves blocking work stuck in a read no one will ever answer, then ends as
 // `ending` says: the work's thread is still inside the read when the terminal is given back.
 Program leaving_a_stuck_read(int fd, Status ending) {
@@ -197,19 +239,83 @@ TEST(RunOnTerminal, TheEndDoesNotWaitForBlockingWorkThatIsStuck) {
       std::fflush(errors);
       ::_exit(status);
     }
-    int status = 0;
-    pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
-    if (ended == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
+    const std::optional<int> status = end_of(child, std::chrono::steady_clock::now() + 1s);
+    if (!status) {
       ADD_FAILURE() << "the process was still waiting for the stuck read after 1 s";
     } else {
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), c.status);
+      ASSERT_TRUE(WIFEXITED(*status));
+      EXPECT_EQ(WEXITSTATUS(*status), c.status);
       EXPECT_EQ(contents(errors), c.line);
+    }
+    std::fclose(errors);
+  }
+}
+
+// Runs until the terminal `fd` hangs up, failing as the terminal's reader would, or until a
+// stopping signal comes; says on the terminal once the stop signals are in.
+Program waiting_for_the_terminal_to_go(int fd) {
+  return [fd](tui::Surface&, const Runtime&, StopSignals& stop) -> async::awaitable<Status> {
+    [[maybe_unused]] const auto said = ::write(fd, "[running]", 9);
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (int i = 0; i < 2000; ++i) {
+      if (stop.caught()) co_return Status{};
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) co_return Error("Input/output error").context("read the terminal");
+      timer.expires_after(5ms);
+      co_await timer.async_wait(async::use_awaitable);
+    }
+    co_return Status{};
+  };
+}
+
+// The program on a pseudo-terminal whose other end goes once the program runs: nothing is left
+// to give back to, and no one to read a line about it.
+TEST(RunOnTerminal, ATerminalThatIsGoneEndsQuietlyWithTheStatusOfTheHangUp) {
+  const struct {
+    const char* name;
+    bool controlling;  // the hang-up also sends SIGHUP, as to the program of a closed login
+  } cases[] = {{"its other end closed", false}, {"its session hung up", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(master);
+      if (c.controlling && (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(98);
+      ::dup2(::fileno(errors), STDERR_FILENO);  // where the surface would complain
+      const int status = [&] {
+        term::Terminal terminal(slave, slave);
+        RealTerminalModes modes(terminal);
+        return run_on_terminal(modes, waiting_for_the_terminal_to_go(slave), stderr);
+      }();
+      std::fflush(nullptr);
+      ::_exit(status);
+    }
+    ::close(slave);
+    std::string written;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (written.find("[running]") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      char buf[512];
+      if (::poll(&p, 1, 50) > 0) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        written.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    EXPECT_NE(written.find("[running]"), std::string::npos) << "the program never ran";
+    ::close(master);
+    const std::optional<int> status = end_of(child, deadline);
+    if (!status) {
+      ADD_FAILURE() << "the program did not end";
+    } else {
+      ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+      EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP);
+      EXPECT_EQ(contents(errors), "");
     }
     std::fclose(errors);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ class Screen final : public test::TestBackend {
   }
 };
 
-// Records each step by name and fails the one named in `fail`.
+// Records each step by name and fails the one named in `fail`; `before_step`, when set, runs as
+// each step begins.
 class RecordingModes final : public TerminalModes {
  public:
   std::vector<std::string> steps;
   std::string fail;
+  std::function<void(const std::string&)> before_step;
   bool refuse_keyboard = false;
   Screen screen{20, 5};
 
@@ -46,6 +49,7 @@ class RecordingModes final : public TerminalModes {
 
  private:
   Status step(std::string name) {
+    if (before_step) before_step(name);
     steps.push_back(name);
     if (name == fail) return Error("refused").context(name);
     return {};

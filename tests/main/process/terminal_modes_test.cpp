@@ -1,24 +1,37 @@
 #include "main/process/terminal_modes.hpp"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include "main/process/worker_threads.hpp"
 #include "recording_modes.hpp"
 
 namespace kestrel::main {
@@ -128,7 +141,7 @@ class TakenPty {
     int status = 0;
     for (;;) {
       pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
+      if (::poll(&p, 1, 2) > 0) {
         char buf[512];
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n > 0) {
@@ -179,6 +192,54 @@ void write_bad_address() {
   *static_cast<volatile int*>(page) = 1;
 }
 
+// How a child that took the terminal ended, and what of the terminal's return is missing: "" when
+// the restore sequence came whole and last and raw mode was left.
+struct Ending {
+  int status = 0;
+  std::string missing;
+};
+
+Ending take_the_terminal_in_a_child_then(const Fault& fault) {
+  TakenPty pty;
+  termios before{};
+  if (::tcgetattr(pty.slave(), &before) != 0) return {0, "no terminal"};
+  std::string written;
+  Ending ending;
+  ending.status = pty.run([&](int slave) { take_the_terminal_then(slave, fault); }, written);
+  if (written.find("\x1b[?1049h") == std::string::npos) ending.missing += " (the terminal was never taken)";
+  if (!written.ends_with(term::restore_sequence(true))) {
+    const std::string tail = written.substr(written.size() - std::min<std::size_t>(written.size(), 40));
+    ending.missing += " the restore sequence did not come last, the end: " + ::testing::PrintToString(tail);
+  }
+  termios after{};
+  if (::tcgetattr(pty.slave(), &after) != 0 || !same_settings(after, before)) ending.missing += " raw mode was not left";
+  return ending;
+}
+
+// A breakpoint: the processor goes on after it once the handler returns.
+void hit_a_breakpoint() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("int3");
+#else
+  ::raise(SIGTRAP);
+#endif
+}
+
+// A system call refused by a seccomp filter: the call is skipped, and the thread goes on after
+// it once the handler returns.
+void make_a_refused_system_call() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getppid, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    ::_exit(104);
+  ::syscall(SYS_getppid);
+}
+
 TEST(CrashRestore, AFatalSignalGivesTheTerminalBackBeforeTheProcessDies) {
   const struct {
     const char* name;
@@ -191,22 +252,19 @@ TEST(CrashRestore, AFatalSignalGivesTheTerminalBackBeforeTheProcessDies) {
       {"SIGFPE", SIGFPE, [] { ::raise(SIGFPE); }},
       {"SIGBUS", SIGBUS, [] { ::raise(SIGBUS); }},
       {"SIGILL", SIGILL, [] { ::raise(SIGILL); }},
+      {"a breakpoint", SIGTRAP, hit_a_breakpoint},
+      {"a refused system call", SIGSYS, make_a_refused_system_call},
+      {"SIGSYS sent", SIGSYS, [] { ::kill(::getpid(), SIGSYS); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TakenPty pty;
-    termios before{};
-    ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
-    std::string written;
-    const auto fault = [&](TerminalModes&, TakenTerminal&) { c.fault(); };
-    const int status = pty.run([&](int slave) { take_the_terminal_then(slave, fault); }, written);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), c.number);
-    EXPECT_NE(written.find("\x1b[?1049h"), std::string::npos) << "the terminal was never taken";
-    EXPECT_TRUE(written.ends_with(term::restore_sequence(true))) << ::testing::PrintToString(written);
-    termios after{};
-    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
-    EXPECT_TRUE(same_settings(after, before)) << "raw mode was not left";
+    const Ending ending = take_the_terminal_in_a_child_then([&](TerminalModes&, TakenTerminal&) { c.fault(); });
+    const bool killed = WIFSIGNALED(ending.status);
+    EXPECT_TRUE(killed) << "ended with status " << WEXITSTATUS(ending.status);
+    if (killed) {
+      EXPECT_EQ(WTERMSIG(ending.status), c.number);
+    }
+    EXPECT_EQ(ending.missing, "");
   }
 }
 
@@ -216,18 +274,89 @@ extern "C" void report_and_exit(int) {
   ::_exit(7);
 }
 
+extern "C" void report_and_return(int) {
+  constexpr std::string_view said = "handled";
+  [[maybe_unused]] auto n = ::write(STDOUT_FILENO, said.data(), said.size());
+}
+
+// The handler found when armed has its turn after the restore; one that returns does not keep
+// the process alive.
 TEST(CrashRestore, AHandlerThatWasThereTakesTheSignalAfterTheRestore) {
-  TakenPty pty;
-  std::string written;
-  const int status = pty.run(
-      [](int slave) {
-        ::dup2(slave, STDOUT_FILENO);
-        take_the_terminal_then(slave, [](TerminalModes&, TakenTerminal&) { write_bad_address(); }, report_and_exit);
-      },
-      written);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_TRUE(written.ends_with(term::restore_sequence(true) + "handled")) << ::testing::PrintToString(written);
+  const struct {
+    const char* name;
+    void (*handler)(int);
+    std::function<void()> fault;
+    bool exits;  // else dies of the signal
+  } cases[] = {
+      {"a handler that exits", report_and_exit, write_bad_address, true},
+      {"a handler that returns", report_and_return, [] { ::kill(::getpid(), SIGSEGV); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakenPty pty;
+    std::string written;
+    const int status = pty.run(
+        [&](int slave) {
+          ::dup2(slave, STDOUT_FILENO);
+          take_the_terminal_then(slave, [&](TerminalModes&, TakenTerminal&) { c.fault(); }, c.handler);
+        },
+        written);
+    if (c.exits) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 7);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    }
+    EXPECT_TRUE(written.ends_with(term::restore_sequence(true) + "handled")) << ::testing::PrintToString(written);
+  }
+}
+
+// The first fault gives the terminal back; the process must not die of another thread's
+// before that is written whole.
+TEST(CrashRestore, ThreadsFaultingTogetherLeaveTheTerminalGivenBackEveryTime) {
+  constexpr int runs = 200;
+  constexpr int faulting = 4;
+  int broken = 0;
+  std::string first_broken;
+  for (int run = 0; run < runs; ++run) {
+    Ending ending = take_the_terminal_in_a_child_then([](TerminalModes&, TakenTerminal&) {
+      std::atomic<int> ready{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < faulting; ++i)
+        threads.emplace_back([&ready] {
+          ++ready;
+          while (ready.load() < faulting) continue;  // all at once
+          write_bad_address();
+        });
+      for (std::thread& thread : threads) thread.join();
+    });
+    if (!WIFSIGNALED(ending.status) || WTERMSIG(ending.status) != SIGSEGV) ending.missing += " did not die of the fault";
+    if (ending.missing.empty()) continue;
+    if (broken++ == 0) first_broken = ending.missing;
+  }
+  EXPECT_EQ(broken, 0) << "of " << runs << " runs; the first:" << first_broken;
+}
+
+// Far deeper than any thread's stack: every frame keeps a kilobyte live across the call.
+[[gnu::noinline]] int recurse(std::size_t depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == std::numeric_limits<std::size_t>::max()) return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(CrashRestore, AStackOverflowOnAWorkerThreadGivesTheTerminalBack) {
+  const Ending ending = take_the_terminal_in_a_child_then([](TerminalModes&, TakenTerminal&) {
+    WorkerContexts contexts;
+    boost::asio::io_context main_thread;
+    WorkerThreads threads(contexts, main_thread.get_executor());
+    boost::asio::post(contexts.network, [] { ::_exit(recurse(0)); });
+    ::sleep(30);
+  });
+  ASSERT_TRUE(WIFSIGNALED(ending.status)) << "ended with status " << WEXITSTATUS(ending.status);
+  EXPECT_EQ(WTERMSIG(ending.status), SIGSEGV);
+  EXPECT_EQ(ending.missing, "");
 }
 
 TEST(CrashRestore, AFaultAfterTheRestoreWritesNothing) {

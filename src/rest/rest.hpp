@@ -15,6 +15,7 @@
 #include "platform/net/http.hpp"
 #include "platform/net/tls_context.hpp"
 #include "rest/endpoints.hpp"
+#include "rest/turns.hpp"
 
 namespace kestrel::rest {
 
@@ -78,6 +79,10 @@ class Rest {
   // "builder error".
   Result<std::string> url(std::string_view path_template, std::initializer_list<std::string_view> values = {}) const;
   const std::string& base_url() const;
+
+  // A place at the end of the line `line`, shared by every clone: see Turn. Taken at once, so
+  // the places of one line follow the order of these calls.
+  Turn line_up(std::string_view line) const;
 
   // Waits on the client's sleeper, the seam that lets tests of a repeated request go without
   // sleeping. Holds no permit and leaves the gate alone.

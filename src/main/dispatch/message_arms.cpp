@@ -60,6 +60,9 @@ void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
   }
 }
 
+// The line of one channel's sends among the REST client's lines.
+std::string send_line(const std::string& channel_id) { return "send " + channel_id; }
+
 }  // namespace
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load) {
@@ -90,8 +93,12 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
   std::optional<rest::ReplyTarget> reply;
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
   ++app.sending;
-  tasks.start(send_message_task(tasks.frame(), std::move(send.channel_id), std::move(*text), std::move(nonce),
-                                std::move(reply)));
+  // The service orders a channel's messages by their arrival, for everyone: each send waits
+  // for the one before it in the channel to be answered, so they arrive in the order of Enter
+  // even when one is held back by a rate limit. The place is taken here, in that order.
+  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id));
+  tasks.start(send_message_task(tasks.frame(), std::move(turn), std::move(send.channel_id), std::move(*text),
+                                std::move(nonce), std::move(reply)));
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/edit_popup.hpp"
 #include "app/message_removal.hpp"
 #include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
@@ -102,7 +103,11 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
-  if (app.refuse_sealed_edit(edit.channel_id)) return;
+  if (app.refuse_sealed_edit(edit.channel_id)) {
+    // Sealing came on while the popup was open: nothing is sent, and the popup says why.
+    if (auto* popup = app::edit_popup_on(app, edit.channel_id, edit.message_id)) app::fail_form(popup->form, app.status);
+    return;
+  }
   if (auto* list = app::stored_messages(app, edit.channel_id)) {
     if (auto* held = app::find_message(*list, edit.message_id)) {
       held->content = edit.content;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/edit_popup.hpp"
 #include "app/message_removal.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -88,13 +89,21 @@ FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
 FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
   auto* stored = app::stored_messages(app, event.channel_id);
   types::Message* message = stored ? app::find_message(*stored, event.message_id) : nullptr;
-  if (!message) return {};
+  app::EditingMessage* popup = app::edit_popup_on(app, event.channel_id, event.message_id);
   if (event.result) {
-    *message = confirmed(std::move(*event.result));
-  } else {
-    mark_failed(*message);
-    app.status = app::failure_notice("edit", event.result.error());
+    if (message) *message = confirmed(std::move(*event.result));
+    // Saved: the popup that waited for it has done its work.
+    if (popup && popup->form.busy) {
+      app.editing.reset();
+      app.mode = app::Mode::Normal;
+    }
+    return {};
   }
+  // Refused, even for a message no longer held (deleted meanwhile): the reason is shown, and
+  // the popup still open keeps the text as typed.
+  if (message) mark_failed(*message);
+  app.status = app::failure_notice("edit", event.result.error());
+  if (popup) app::fail_form(popup->form, app.status);
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/edit_popup.hpp"
+#include "app/ended_auto_deletes.hpp"
 #include "app/message_removal.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -125,6 +126,13 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   if (outcome.kind == Kind::Gone) {
     app::forget_deleted(app, event.channel_id, event.message_id);
     app.status = "message deleted";
+    return {};
+  }
+  if (app::auto_deletes_ended(app, event.channel_id)) {
+    // The channel went (or the account left it) while this attempt was under way: nothing is
+    // tried again and nothing is said; the message shows where it was.
+    app::put_back_deleted(app, event.message_id);
+    app.failed_auto_deletes.erase(event.message_id);
     return {};
   }
   // Taken out of its channel for the first attempt, the message shows again, marked, until it is

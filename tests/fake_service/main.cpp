@@ -4,6 +4,7 @@
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
+//                [--rate-limited-posts N] [--others-delete CHANNEL_ID]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //
@@ -16,10 +17,13 @@
 // built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
 // the board's routes win over the routes file's. The next
-// six flags change the board: every post refused with 403, posts answered (and echoed) only
+// seven flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, deleting another user's message refused with 403 as in a direct message, the
 // first N message searches (or all) answered 202 as while the search index is being built,
-// every page of messages answered N ms after it was made, and the first N deletes answered 500.
+// every page of messages answered N ms after it was made, the first N deletes answered 500, and
+// the first N posts answered 429 with a wait of one second. With --others-delete, each SIGUSR2
+// deletes the newest message of that channel of the board as another client of the account
+// would, and its Gateway tells of it; "others-delete: ID" is printed, or "others-delete: none".
 // --gateway-close closes every Gateway connection with that code and reason right after its hello. The
 // routes file is JSON:
 //
@@ -81,6 +85,7 @@ struct Args {
   std::string gateway_close;
   bool gateway_data_after_close = false;
   std::string gateway_flood;
+  std::string others_delete;
 };
 
 bool yes(const std::string& value) {
@@ -111,6 +116,8 @@ Args parse_args(int argc, char** argv) {
       args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
     else if (flag == "--page-delay-ms") args.board_options.page_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
+    else if (flag == "--rate-limited-posts") args.board_options.rate_limited_posts = std::stoul(value);
+    else if (flag == "--others-delete") args.others_delete = value;
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);
@@ -217,6 +224,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     const Args args = parse_args(argc, argv);
@@ -312,8 +320,14 @@ int main(int argc, char** argv) {
     if (!args.port_file.empty()) write_file(args.port_file, std::to_string(service.port()) + "\n");
     print_line("listening on " + service.origin());
 
-    for (int received = 0; sigwait(&signals, &received) == 0 && received == SIGUSR1;) {
-      if (flood && !flood->start()) print_line("flood: one is running");
+    if (!args.others_delete.empty() && !board) throw std::runtime_error("--others-delete needs --board");
+    for (int received = 0; sigwait(&signals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2);) {
+      if (received == SIGUSR2) {
+        if (args.others_delete.empty()) continue;
+        print_line("others-delete: " + board->delete_newest(args.others_delete).value_or("none"));
+      } else if (flood && !flood->start()) {
+        print_line("flood: one is running");
+      }
     }
     return 0;
   } catch (const std::exception& e) {

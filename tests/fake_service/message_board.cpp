@@ -80,6 +80,7 @@ struct MessageBoard::State {
   std::uint64_t pictures = 0;  // served so far
   std::size_t searches = 0;     // answered so far
   std::size_t deletes = 0;      // asked for so far
+  std::size_t posts = 0;        // asked for so far
 
   json::object make_message(const std::string& channel_id, const std::string& author_id,
                             const std::string& author_name, std::string content, json::array attachments = {}) {
@@ -125,6 +126,10 @@ struct MessageBoard::State {
     json::object message;
     {
       std::lock_guard lock(mutex);
+      if (posts++ < options.rate_limited_posts) {
+        return json_reply(429, json::object{{"message", "You are being rate limited."}, {"retry_after", 1}, {"global", false}})
+            .header("retry-after", "1");
+      }
       message = make_message(channel_id, options.me_id, options.me_name, std::string(body.at("content").as_string()));
       if (const auto* nonce = body.as_object().if_contains("nonce")) message["nonce"] = *nonce;
       if (const auto* reference = body.as_object().if_contains("message_reference")) {
@@ -235,6 +240,23 @@ void MessageBoard::add_channel(const std::string& channel_id, const std::vector<
     service_.handle("DELETE", target,
                     [state, channel_id, message_id](const RecordedRequest&) { return state->remove(channel_id, message_id); });
   }
+}
+
+std::optional<std::string> MessageBoard::delete_newest(const std::string& channel_id) {
+  std::string id, frame;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto& list = state_->channels[channel_id];
+    if (list.empty()) return std::nullopt;
+    id = std::string(list.back().at("id").as_string());
+    list.pop_back();
+    frame = json::serialize(json::object{{"op", 0},
+                                         {"t", "MESSAGE_DELETE"},
+                                         {"s", ++state_->sequence},
+                                         {"d", json::object{{"id", id}, {"channel_id", channel_id}}}});
+  }
+  if (state_->echo) state_->echo(std::move(frame));
+  return id;
 }
 
 std::vector<std::string> MessageBoard::messages(const std::string& channel_id) const {

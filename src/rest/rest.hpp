@@ -52,8 +52,8 @@ using RequestBuilder = std::function<Result<net::Request>()>;
 
 // The REST client of one account session; its operations are the free functions of
 // rest/messages.hpp, users.hpp, servers.hpp and groups.hpp, all over the runner of fetch.hpp. A copy is a clone: it has its own copy of the token
-// and shares the HTTP client, the four request permits and the global rate-limit gate with
-// every other clone of the same `create`. Safe to use from many threads at once.
+// and shares the HTTP client, the four request permits, the global rate-limit gate and the lines
+// of line_up with every other clone of the same `create`. Safe to use from many threads at once.
 class Rest {
  public:
   // Builds the HTTP client (with types::USER_AGENT), four permits and an empty gate. Sends nothing;

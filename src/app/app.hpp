@@ -88,6 +88,7 @@ struct App {
   std::optional<UserPicker> user_picker;
   std::deque<OpsecEntry> opsec_queue;  // oldest first
   TextMap<FailedAutoDelete> failed_auto_deletes;  // by message id, until the message is gone
+  TextSet auto_deletes_ended;  // channels deleted or left: see ended_auto_deletes.hpp
   TextMap<Job> jobs;
   std::optional<std::string> foreground_job;  // the job whose progress popup is shown
 

@@ -12,11 +12,13 @@
 
 namespace kestrel::app {
 
-// The popup that edits an own message.
+// The popup that edits an own message. It stays open while the edit is saved (`form.busy`) and
+// closes once the service has taken it; a refusal shows in it with the typed text kept.
 struct EditingMessage {
   std::string channel_id;
   std::string message_id;
   std::string text;  // the edit buffer, starting as the message's content
+  FormState form{};
 };
 
 // A message picked for a reply or for deletion.

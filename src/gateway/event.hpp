@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -41,6 +42,19 @@ struct GatewayEvent {
   struct GuildCreate {
     types::Guild guild;
     friend bool operator==(const GuildCreate&, const GuildCreate&) = default;
+  };
+  // A channel gone from the account (CHANNEL_DELETE): deleted, or a group it left; a direct
+  // message (type 1) is only closed, and stays the account's.
+  struct ChannelDelete {
+    std::string channel_id;
+    std::uint8_t type = 0;  // the channel's type number, 0 when not told
+    friend bool operator==(const ChannelDelete&, const ChannelDelete&) = default;
+  };
+  // A server the account is no longer in (GUILD_DELETE): left, removed or deleted. A server
+  // that is only unavailable for a while (an outage) is none.
+  struct GuildDelete {
+    std::string guild_id;
+    friend bool operator==(const GuildDelete&, const GuildDelete&) = default;
   };
   struct Presence {
     std::string user_id;
@@ -84,8 +98,9 @@ struct GatewayEvent {
     friend bool operator==(const Failed&, const Failed&) = default;
   };
 
-  using Kind = std::variant<Ready, User, MessageCreate, MessageUpdate, MessageDelete, GuildCreate, Presence,
-                            VoiceState, VoiceServer, CallCreate, CallUpdate, CallDelete, Failed>;
+  using Kind = std::variant<Ready, User, MessageCreate, MessageUpdate, MessageDelete, GuildCreate, ChannelDelete,
+                            GuildDelete, Presence, VoiceState, VoiceServer, CallCreate, CallUpdate, CallDelete,
+                            Failed>;
   Kind kind;
 
   friend bool operator==(const GatewayEvent&, const GatewayEvent&) = default;

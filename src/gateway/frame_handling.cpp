@@ -112,6 +112,20 @@ void message_delete(const bj::value& d, Events& out) {
   out.push_back({GatewayEvent::MessageDelete{std::move(channel_id), std::move(message_id)}});
 }
 
+void channel_delete(const bj::value& d, Events& out) {
+  auto channel_id = text(member(&d, "id"));
+  if (channel_id.empty()) return;
+  const auto type = json::non_negative(member(&d, "type"));
+  const auto type_number = type && *type <= 255 ? static_cast<std::uint8_t>(*type) : std::uint8_t{0};
+  out.push_back({GatewayEvent::ChannelDelete{std::move(channel_id), type_number}});
+}
+
+void guild_delete(const bj::value& d, Events& out) {
+  auto guild_id = text(member(&d, "id"));
+  if (guild_id.empty() || flag(member(&d, "unavailable"))) return;
+  out.push_back({GatewayEvent::GuildDelete{std::move(guild_id)}});
+}
+
 void presence_update(const bj::value& d, Events& out) { push_presence(d, out); }
 
 void voice_state_update(const bj::value& d, Events& out) { push_voice_state(d, out); }
@@ -197,6 +211,8 @@ struct Dispatch {
 constexpr std::array dispatch_table{
     Dispatch{"READY", ready},
     Dispatch{"GUILD_CREATE", guild_create},
+    Dispatch{"GUILD_DELETE", guild_delete},
+    Dispatch{"CHANNEL_DELETE", channel_delete},
     Dispatch{"MESSAGE_CREATE", message_create},
     Dispatch{"MESSAGE_UPDATE", message_update},
     Dispatch{"MESSAGE_DELETE", message_delete},

@@ -17,24 +17,35 @@ namespace {
 using app::Action;
 using term::KeyCode;
 
+void close_edit(app::App& app) {
+  app.editing.reset();
+  app.mode = app::Mode::Normal;
+}
+
+// While the edit is being saved only Esc is taken: it closes the popup and the edit goes on.
+// Enter saves and keeps the popup until the service has answered, so that a refusal can show
+// there with the text as typed; a blank text is not saved.
 Action edit_key(app::App& app, const term::KeyEvent& key) {
   app::EditingMessage& editing = *app.editing;
+  if (key.code == KeyCode::Esc) {
+    close_edit(app);
+    return {};
+  }
+  if (editing.form.busy) return {};
   switch (key.code) {
-    case KeyCode::Backspace: text::drop_last_scalar(editing.text); return {};
-    case KeyCode::Char: text::append_utf8(editing.text, key.ch); return {};
-    case KeyCode::Esc:
-      app.editing.reset();
-      app.mode = app::Mode::Normal;
-      return {};
-    case KeyCode::Enter: {
-      app::EditingMessage done = std::move(editing);
-      app.editing.reset();
-      app.mode = app::Mode::Normal;
-      if (text::trim(done.text).empty()) return {};
-      return Action::EditMessage{std::move(done.channel_id), std::move(done.message_id), std::move(done.text)};
-    }
+    case KeyCode::Backspace: text::drop_last_scalar(editing.text); break;
+    case KeyCode::Char: text::append_utf8(editing.text, key.ch); break;
+    case KeyCode::Enter:
+      if (text::trim(editing.text).empty()) {
+        close_edit(app);
+        return {};
+      }
+      app::start_check(editing.form);
+      return Action::EditMessage{editing.channel_id, editing.message_id, editing.text};
     default: return {};
   }
+  app::form_edited(editing.form);
+  return {};
 }
 
 // The keys the two completion popups share: Enter or Tab accepts the highlighted entry (none
@@ -116,6 +127,8 @@ Action composer_key(app::App& app, const term::KeyEvent& key) {
 }  // namespace
 
 void paste_into_insert(app::App& app, std::string_view pasted) {
+  if (app.editing && app.editing->form.busy) return;
+  if (app.editing) app::form_edited(app.editing->form);
   std::string& field = app.editing ? app.editing->text : app.composer;
   std::string typed = pasted_text(pasted, LineBreaks::Keep);
   if (field.empty()) field = std::move(typed);  // a long paste is not copied again

@@ -23,6 +23,7 @@ struct Rest::Shared {
   Sleeper sleep;
   Clock now;
   async::Semaphore inflight{request_permits};
+  Lines lines;
   // The global gate. A plain mutex: it is held for one read, compare and store, never across
   // a wait, so no coroutine ever blocks on it for long.
   std::mutex gate_mutex;
@@ -167,6 +168,8 @@ Result<std::string> Rest::url(std::string_view path_template, std::initializer_l
 }
 
 const std::string& Rest::base_url() const { return shared_->base_url; }
+
+Turn Rest::line_up(std::string_view line) const { return shared_->lines.take(line); }
 
 awaitable<void> Rest::pause(std::chrono::steady_clock::duration wait) const {
   const auto shared = shared_;

@@ -15,6 +15,7 @@
 #include "platform/net/http.hpp"
 #include "platform/net/tls_context.hpp"
 #include "rest/endpoints.hpp"
+#include "rest/turns.hpp"
 
 namespace kestrel::rest {
 
@@ -51,8 +52,8 @@ using RequestBuilder = std::function<Result<net::Request>()>;
 
 // The REST client of one account session; its operations are the free functions of
 // rest/messages.hpp, users.hpp, servers.hpp and groups.hpp, all over the runner of fetch.hpp. A copy is a clone: it has its own copy of the token
-// and shares the HTTP client, the four request permits and the global rate-limit gate with
-// every other clone of the same `create`. Safe to use from many threads at once.
+// and shares the HTTP client, the four request permits, the global rate-limit gate and the lines
+// of line_up with every other clone of the same `create`. Safe to use from many threads at once.
 class Rest {
  public:
   // Builds the HTTP client (with types::USER_AGENT), four permits and an empty gate. Sends nothing;
@@ -78,6 +79,10 @@ class Rest {
   // "builder error".
   Result<std::string> url(std::string_view path_template, std::initializer_list<std::string_view> values = {}) const;
   const std::string& base_url() const;
+
+  // A place at the end of the line `line`, shared by every clone: see Turn. Taken at once, so
+  // the places of one line follow the order of these calls.
+  Turn line_up(std::string_view line) const;
 
   // Waits on the client's sleeper, the seam that lets tests of a repeated request go without
   // sleeping. Holds no permit and leaves the gate alone.

@@ -38,21 +38,32 @@ std::vector<std::string> wrapped_end(std::string_view text, std::size_t width, s
 }  // namespace
 
 void draw_edit_modal(const app::App& app, tui::Rect screen, tui::Buffer& buf) {
-  const tui::Rect inner = draw_popup_frame(popup_area(screen, 70, 14), " edit message ", {palette::accent}, buf);
+  const app::EditingMessage& editing = *app.editing;
+  constexpr int width = 70;
+  // A refusal shows whole below the text box, which keeps its rows: the popup grows for it.
+  const auto error = error_rows(editing.form.error, tui::fg(palette::red), fit_side(screen.width, width) - 4);
+  const int error_height = error.empty() ? 1 : static_cast<int>(error.size());
+  const tui::Rect inner =
+      draw_popup_frame(popup_area(screen, width, 14 + error_height - 1), " edit message ", {palette::accent}, buf);
   if (inner.empty()) return;
   using tui::Constraint;
-  const auto rows = tui::Layout::vertical({Constraint::length(1), Constraint::min(3), Constraint::length(1),
+  const auto rows = tui::Layout::vertical({Constraint::length(1), Constraint::min(3), Constraint::length(error_height),
                                            Constraint::length(1)})
                         .split(inner);
-  buf.set_string(rows[0].x, rows[0].y, "Edit then press Enter to save, Esc to cancel.", tui::fg(palette::muted),
-                 rows[0].width);
+  if (editing.form.busy) {
+    buf.set_line(rows[0].x, rows[0].y, busy_line(app.tick, "saving…"), rows[0].width);
+  } else {
+    buf.set_string(rows[0].x, rows[0].y, "Edit then press Enter to save, Esc to cancel.", tui::fg(palette::muted),
+                   rows[0].width);
+  }
   const auto box = tui::Block::bordered().style(tui::bg(palette::composer_bg)).border_style(tui::fg(palette::accent));
   box.render(rows[1], buf);
   const tui::Rect text_area = box.inner(rows[1]);
-  const auto width = static_cast<std::size_t>(std::max(text_area.width, 0));
+  const auto text_width = static_cast<std::size_t>(std::max(text_area.width, 0));
   const auto height = static_cast<std::size_t>(std::max(text_area.height, 0));
-  const std::vector<tui::Line> typed = typed_rows(wrapped_end(app.editing->text, width, height), text_area.width);
+  const std::vector<tui::Line> typed = typed_rows(wrapped_end(editing.text, text_width, height), text_area.width);
   draw_lines(last_rows(typed, text_area.height), text_area, buf);
+  draw_lines(error, rows[2], buf);
   draw_centred(rows[3], hint_pieces({"Enter ", "save  ", "Esc ", "cancel"}), buf);
 }
 

@@ -4,6 +4,7 @@
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
+//                [--rate-limited-posts N] [--others-delete CHANNEL_ID]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //                [--other-client "CHANNEL_ID EDIT_ID DELETE_ID"]
@@ -17,10 +18,13 @@
 // built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
 // the board's routes win over the routes file's. The next
-// six flags change the board: every post refused with 403, posts answered (and echoed) only
+// seven flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, deleting another user's message refused with 403 as in a direct message, the
 // first N message searches (or all) answered 202 as while the search index is being built,
-// every page of messages answered N ms after it was made, and the first N deletes answered 500.
+// every page of messages answered N ms after it was made, the first N deletes answered 500, and
+// the first N posts answered 429 with a wait of one second. With --others-delete, each SIGUSR2
+// deletes the newest message of that channel of the board as another client of the account
+// would, and its Gateway tells of it; "others-delete: ID" is printed, or "others-delete: none".
 // --gateway-close closes every Gateway connection with that code and reason right after its hello. The
 // routes file is JSON:
 //
@@ -86,6 +90,7 @@ struct Args {
   bool gateway_data_after_close = false;
   std::string gateway_flood;
   std::string other_client;
+  std::string others_delete;
 };
 
 bool yes(const std::string& value) {
@@ -116,6 +121,8 @@ Args parse_args(int argc, char** argv) {
       args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
     else if (flag == "--page-delay-ms") args.board_options.page_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
+    else if (flag == "--rate-limited-posts") args.board_options.rate_limited_posts = std::stoul(value);
+    else if (flag == "--others-delete") args.others_delete = value;
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;
     else if (flag == "--gateway-data-after-close") args.gateway_data_after_close = yes(value);
@@ -325,13 +332,19 @@ int main(int argc, char** argv) {
       std::istringstream words(args.other_client);
       if (!(words >> other_channel >> edit_id >> delete_id)) throw std::runtime_error("--other-client needs three ids");
     }
+    if (!args.others_delete.empty() && !board) throw std::runtime_error("--others-delete needs --board");
     for (int received = 0; sigwait(&signals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2);) {
       if (received == SIGUSR1) {
         if (flood && !flood->start()) print_line("flood: one is running");
-      } else if (!other_channel.empty()) {
+        continue;
+      }
+      if (!other_channel.empty()) {
         print_line(board->change_elsewhere(other_channel, edit_id, "edited elsewhere", delete_id)
                        ? "other client: edited " + edit_id + ", deleted " + delete_id
                        : std::string("other client: nothing to change"));
+      }
+      if (!args.others_delete.empty()) {
+        print_line("others-delete: " + board->delete_newest(args.others_delete).value_or("none"));
       }
     }
     return 0;

@@ -81,6 +81,7 @@ struct MessageBoard::State {
   std::size_t searches = 0;     // answered so far
   std::size_t deletes = 0;      // asked for so far
   std::uint64_t edits = 0;      // made so far, which stamps each later than the one before
+  std::size_t posts = 0;        // asked for so far
 
   // The board's clock: a second a message, so a message's time follows from its id.
   static std::string stamp(std::uint64_t seconds, std::uint64_t micros = 0) {
@@ -146,6 +147,10 @@ struct MessageBoard::State {
     json::object message;
     {
       std::lock_guard lock(mutex);
+      if (posts++ < options.rate_limited_posts) {
+        return json_reply(429, json::object{{"message", "You are being rate limited."}, {"retry_after", 1}, {"global", false}})
+            .header("retry-after", "1");
+      }
       message = make_message(channel_id, options.me_id, options.me_name, std::string(body.at("content").as_string()));
       if (const auto* nonce = body.as_object().if_contains("nonce")) message["nonce"] = *nonce;
       if (const auto* reference = body.as_object().if_contains("message_reference")) {
@@ -279,6 +284,20 @@ void MessageBoard::add_channel(const std::string& channel_id, const std::vector<
 bool MessageBoard::change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,
                                     const std::string& delete_id) {
   return state_->change_elsewhere(channel_id, edit_id, text, delete_id);
+}
+
+std::optional<std::string> MessageBoard::delete_newest(const std::string& channel_id) {
+  std::string id, frame;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto& list = state_->channels[channel_id];
+    if (list.empty()) return std::nullopt;
+    id = std::string(list.back().at("id").as_string());
+    list.pop_back();
+    frame = state_->dispatch("MESSAGE_DELETE", json::object{{"id", id}, {"channel_id", channel_id}});
+  }
+  if (state_->echo) state_->echo(std::move(frame));
+  return id;
 }
 
 std::vector<std::string> MessageBoard::messages(const std::string& channel_id) const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class MessageBoard {
     std::chrono::milliseconds page_delay{0};
     // The first this many deletes answer 500 and delete nothing.
     std::size_t delete_failures = 0;
+    // The first this many posts answer 429 with `retry_after` 1 and post nothing.
+    std::size_t rate_limited_posts = 0;
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.
@@ -64,6 +67,10 @@ class MessageBoard {
   // the channel lacks either.
   bool change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,
                         const std::string& delete_id);
+
+  // Another client of the account deletes the channel's newest message: it goes, and the
+  // Gateway tells of it (MESSAGE_DELETE through `echo`). Its id; none when the channel is empty.
+  std::optional<std::string> delete_newest(const std::string& channel_id);
 
   // The channel's messages now, oldest first, each as compact JSON.
   std::vector<std::string> messages(const std::string& channel_id) const;

@@ -61,6 +61,8 @@ std::string describe(const GatewayEvent& event) {
             return fmt::format("CallUpdate {} [{}]", e.channel_id, fmt::join(e.ringing, ","));
           },
           [](const E::CallDelete& e) { return fmt::format("CallDelete {}", e.channel_id); },
+          [](const E::ChannelDelete& e) { return fmt::format("ChannelDelete {} type={}", e.channel_id, e.type); },
+          [](const E::GuildDelete& e) { return fmt::format("GuildDelete {}", e.guild_id); },
           [](const E::Failed& e) { return fmt::format("Failed {}", e.error.chain()); },
       },
       event.kind);

@@ -87,6 +87,14 @@ TEST(InsertMode, EditBuffer) {
   handle_key(app, named_key(KeyCode::Tab));
   EXPECT_EQ(app.composer, "draft") << "the composer takes no keys while editing";
   EXPECT_EQ(describe(handle_key(app, named_key(KeyCode::Enter))), "EditMessage(t1,m2,mine too)");
+  ASSERT_TRUE(app.editing) << "open until the service has answered";
+  EXPECT_TRUE(app.editing->form.busy);
+  EXPECT_EQ(app.mode, app::Mode::Insert);
+  type(app, "x");
+  handle_key(app, named_key(KeyCode::Backspace));
+  EXPECT_EQ(describe(handle_key(app, named_key(KeyCode::Enter))), "Noop") << "saved once";
+  EXPECT_EQ(app.editing->text, "mine too") << "no keys while saving";
+  handle_key(app, named_key(KeyCode::Esc));
   EXPECT_FALSE(app.editing);
   EXPECT_EQ(app.mode, app::Mode::Normal);
 

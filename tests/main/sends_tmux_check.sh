@@ -1,10 +1,13 @@
 #!/bin/sh
 # Runs the real program in a detached tmux pane against the fake service, as a new user would,
 # where what was sent or received once vanished: a reload answered late while a message is sent
-# (posted and echoed at once), four live messages during a slow first load, and a timed
+# (posted and echoed at once), four live messages during a slow first load, a timed
 # auto-delete answered 500 twice, then 204 (about a minute and a half: the shortest delay is one
-# minute, then the retries wait 10 and 30 s).
-# Usage: sends_tmux_check.sh KESTREL FAKE_SERVICE CASE   (CASE: reload, slow_load, auto_delete)
+# minute, then the retries wait 10 and 30 s), two messages sent 0.3 s apart whose first is
+# answered 429 (they must land in the order typed), and an edit of a message that another
+# client deletes meanwhile (the refusal and the typed text must stay on screen).
+# Usage: sends_tmux_check.sh KESTREL FAKE_SERVICE CASE
+#   (CASE: reload, slow_load, auto_delete, order, edit_gone)
 set -eu
 kestrel=$1
 fake=$2
@@ -35,6 +38,8 @@ case $case in
   reload) set -- "$@" --page-delay-ms 3000 ;;
   slow_load) set -- "$@" --page-delay-ms 3000 --gateway-flood "4 1 20" ;;
   auto_delete) set -- "$@" --delete-failures 2 ;;
+  order) set -- "$@" --rate-limited-posts 1 ;;
+  edit_gone) set -- "$@" --others-delete 20 ;;
 esac
 "$fake" "$@" > "$work/fake.out" 2>&1 &
 fake_pid=$!
@@ -77,6 +82,43 @@ case $case in
     wait_for "✗ auto-delete failed" gone
     deletes=$(grep -c '"method":"DELETE"' "$work/requests" || true)
     [ "$deletes" -eq 3 ] || fail "$deletes deletes, not 3"
+    ;;
+  order)
+    wait_for "hello from ann"; wait_loaded
+    keys i
+    tm send-keys -t check -l "first words"; tm send-keys -t check Enter
+    sleep 0.3
+    tm send-keys -t check -l "second words"; tm send-keys -t check Enter
+    keys Escape
+    wait_for "second words"
+    wait_long "sending" 10 gone
+    posted=$(grep '"method":"POST"' "$work/requests" | sed -n 's/.*content[^a-z]*\([a-z]* words\).*/\1/p' | tr '\n' ',')
+    [ "$posted" = "first words,first words,second words," ] || fail "posted in this order: $posted"
+    # What the service keeps, in its order, as a reload shows it.
+    keys : ; keys -l r; keys Enter
+    wait_loaded
+    first=$(screen | grep -nF "first words" | cut -d: -f1)
+    second=$(screen | grep -nF "second words" | cut -d: -f1)
+    [ -n "$first" ] && [ -n "$second" ] && [ "$first" -lt "$second" ] || fail "the service holds them out of order"
+    ;;
+  edit_gone)
+    wait_for "hello from ann"; wait_loaded
+    keys i; keys -l "words to edit"; keys Enter; keys Escape
+    wait_for "words to edit"
+    wait_long "sending" 10 gone
+    keys j; keys e
+    wait_for " edit message "
+    keys -l " and more"
+    kill -USR2 "$fake_pid"
+    i=0; until grep -q "others-delete: [0-9]" "$work/fake.out"; do
+      i=$((i + 1)); [ $i -gt 100 ] && fail "the fake did not delete the message"; sleep 0.1
+    done
+    keys Enter
+    wait_for "edit: Unknown Message (10008)"
+    screen | grep -qF " edit message " || fail "the edit popup closed on the refusal"
+    screen | grep -qF "words to edit and more" || fail "the typed text is gone"
+    keys Escape
+    wait_for " edit message " gone
     ;;
 esac
 keys C-c

@@ -101,6 +101,35 @@ TEST(EditPopup, ParagraphsWrapAndTheCursorEndsTheLast) {
   EXPECT_EQ(cells(buf, 4, 14, 16), "Enter save  Esc ") << "wider than the row: from its left edge";
 }
 
+// While the edit is saved the first row says so; a refusal shows in red below the text box, which
+// keeps its rows while a long reason grows the popup.
+TEST(EditPopup, SavingAndARefusalShowInIt) {
+  app::App app;
+  app.editing = app::EditingMessage{"c1", "m1", "new words", {std::nullopt, true}};
+  tui::Buffer buf = draw_on(80, 24, app, draw_edit_modal);
+  // 70 × 14 at (5, 5): the content from (7, 6), the text box on rows 7 to 15.
+  EXPECT_EQ(cells(buf, 7, 6, 9), "⠋ saving…");
+  EXPECT_EQ(cells(buf, 8, 8, 10), "new words▏");
+
+  app.editing->form = {"edit: Unknown Message (10008)", false};
+  buf = draw_on(80, 24, app, draw_edit_modal);
+  EXPECT_EQ(cells(buf, 7, 6, 13), "Edit then pre");
+  EXPECT_EQ(cells(buf, 7, 15, 3), "└──") << "the text box keeps its rows";
+  EXPECT_EQ(cells(buf, 7, 16, 29), "edit: Unknown Message (10008)");
+  EXPECT_EQ(test::look_at(buf, 7, 16), look(p::red, p::pane_bg));
+  EXPECT_EQ(cells(buf, 8, 8, 10), "new words▏") << "the text as typed";
+
+  // Two rows of the columns inside.
+  app.editing->form.error = "edit: the service refused this edit because the message it changes was deleted by another one";
+  buf = draw_on(80, 24, app, draw_edit_modal);
+  // 70 × 15 at (5, 4): the text box on rows 6 to 14, the two rows of the reason, the hints.
+  EXPECT_EQ(cells(buf, 5, 4, 3), "┌ e");
+  EXPECT_EQ(cells(buf, 7, 14, 3), "└──");
+  EXPECT_EQ(cells(buf, 7, 15, 9), "edit: the");
+  EXPECT_NE(cells(buf, 7, 16, 3), "   ") << "the reason's second row";
+  EXPECT_EQ(cells(buf, 5, 18, 3), "└──") << "the frame grew by the second row";
+}
+
 // Only the end of a long text is wrapped, and it is the end of the whole text's wrap: across a
 // paragraph that wraps, an empty one and a CRLF break.
 TEST(EditPopup, ALongTextShowsTheLastRowsOfItsWholeWrap) {

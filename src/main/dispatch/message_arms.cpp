@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/edit_popup.hpp"
 #include "app/message_removal.hpp"
 #include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
@@ -60,6 +61,9 @@ void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
   }
 }
 
+// The line of one channel's sends among the REST client's lines.
+std::string send_line(const std::string& channel_id) { return "send " + channel_id; }
+
 }  // namespace
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load) {
@@ -92,12 +96,20 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
   std::optional<rest::ReplyTarget> reply;
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
   ++app.sending;
-  tasks.start(send_message_task(tasks.frame(), std::move(send.channel_id), std::move(*text), std::move(nonce),
-                                std::move(reply)));
+  // The service orders a channel's messages by their arrival, for everyone: each send waits
+  // for the one before it in the channel to be answered, so they arrive in the order of Enter
+  // even when one is held back by a rate limit. The place is taken here, in that order.
+  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id));
+  tasks.start(send_message_task(tasks.frame(), std::move(turn), std::move(send.channel_id), std::move(*text),
+                                std::move(nonce), std::move(reply)));
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
-  if (app.refuse_sealed_edit(edit.channel_id)) return;
+  if (app.refuse_sealed_edit(edit.channel_id)) {
+    // Sealing came on while the popup was open: nothing is sent, and the popup says why.
+    if (auto* popup = app::edit_popup_on(app, edit.channel_id, edit.message_id)) app::fail_form(popup->form, app.status);
+    return;
+  }
   if (auto* list = app::stored_messages(app, edit.channel_id)) {
     if (auto* held = app::find_message(*list, edit.message_id)) {
       held->content = edit.content;

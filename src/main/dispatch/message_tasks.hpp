@@ -19,9 +19,11 @@ async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel
 async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id,
                                            app::LoadTicket ticket);
 // MessageSent, with the channel and the nonce the local copy is found by; when the service took
-// the post without a readable answer, SendUnconfirmed follows `echo_wait` later.
-async::awaitable<void> send_message_task(TaskFrame frame, std::string channel_id, std::string content,
-                                         std::string nonce, std::optional<rest::ReplyTarget> reply);
+// the post without a readable answer, SendUnconfirmed follows `echo_wait` later. The post waits
+// for its `turn` in the channel's line of sends and leaves it once answered, whatever the answer.
+async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::string channel_id,
+                                         std::string content, std::string nonce,
+                                         std::optional<rest::ReplyTarget> reply);
 // MessageEdited.
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
                                          std::string content);

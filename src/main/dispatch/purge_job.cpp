@@ -36,15 +36,18 @@ std::uint32_t count_of(std::size_t n) {
 }
 
 struct Found {
-  std::vector<std::string> ids;  // in the order found, a hit listed twice kept twice
+  std::vector<std::string> ids;  // in the order first found, each once
   std::optional<Error> error;    // why the search broke off, when it did
 };
 
 // The search ends at the first page without own hits or after the page at the last offset. The
 // job's popup and panel are told while a page waits for the service's index, and when it came.
+// Pages overlap where the service pages by more than the step (50 hits a page at offsets 25
+// apart lists each hit twice): a hit seen before is the same message, listed once.
 async::awaitable<Found> find_own_messages(const TaskFrame& frame, const std::string& channel_id,
                                           const std::string& me_id, const std::string& job_id) {
   Found found;
+  std::unordered_set<std::string> seen;
   for (std::uint32_t offset = 0; offset <= last_search_offset; offset += search_step) {
     bool waited = false;
     const auto waiting = [&](int wait) {
@@ -59,23 +62,11 @@ async::awaitable<Found> find_own_messages(const TaskFrame& frame, const std::str
       break;
     }
     if (page->empty()) break;
-    for (auto& message : *page) found.ids.push_back(std::move(message.id));
+    for (auto& message : *page) {
+      if (seen.insert(message.id).second) found.ids.push_back(std::move(message.id));
+    }
   }
   co_return found;
-}
-
-struct Failed {
-  std::string id;
-  Error error;
-};
-
-// The deletions that failed for messages this job did not delete at another try.
-std::vector<const Failed*> real_failures(const std::vector<Failed>& failed, const std::unordered_set<std::string>& deleted) {
-  std::vector<const Failed*> real;
-  for (const auto& failure : failed) {
-    if (!deleted.contains(failure.id)) real.push_back(&failure);
-  }
-  return real;
 }
 
 // The search's failure as the job's: "search: " before its outer text, its causes kept.
@@ -107,24 +98,22 @@ async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::
   }
   frame.report(AppEvent::JobTotal{job_id, count_of(found.ids.size())});
 
-  std::unordered_set<std::string> deleted;
-  std::vector<Failed> failed;
+  std::optional<Error> first_failure;
+  std::uint32_t failures = 0;
   std::uint32_t done = 0;
   for (const auto& id : found.ids) {
     auto outcome = co_await rest::delete_message(frame.rest, channel_id, id);
-    if (outcome) {
-      deleted.insert(id);
-    } else {
-      failed.push_back({id, std::move(outcome).error()});
+    if (!outcome) {
+      ++failures;
+      if (!first_failure) first_failure = std::move(outcome).error();
     }
     frame.report(AppEvent::JobProgress{job_id, ++done});
   }
 
   Status result;
-  if (const auto failures = real_failures(failed, deleted); !failures.empty()) {
+  if (first_failure) {
     // The first failure's innermost cause says why: the service's reason where it gave one.
-    const std::string& why = failures.front()->error.innermost();
-    result = Error(fmt::format("{} of {} deletions failed — {}", count_of(failures.size()), done, why));
+    result = Error(fmt::format("{} of {} deletions failed — {}", failures, done, first_failure->innermost()));
   } else if (found.error) {
     result = search_failure(*found.error);
   }

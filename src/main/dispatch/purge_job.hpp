@@ -17,13 +17,13 @@ inline constexpr std::uint32_t last_search_offset = 5000;
 // purge. A second purge of the same channel runs beside the first.
 void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearMessages clear);
 
-// Finds the own messages of the channel page by page, then deletes them one after the other,
-// so that it never holds more than one request permit. Reports JobTotal once the search has
-// ended, JobProgress after each deletion and JobDone last. It fails with "search: {why}" when
-// the search broke off (without deleting anything when not even the first page came), the
-// search's causes kept as inner errors, else with "{k} of {n} deletions failed — {why}", the
-// innermost cause of the first failure; a deletion that fails for a message this job has
-// deleted already (a hit listed twice) is no failure.
+// Finds the own messages of the channel page by page, then deletes each of them once, one after
+// the other, so that it never holds more than one request permit: a hit listed on two pages is
+// one message, counted and deleted once. Reports JobTotal once the search has ended, JobProgress
+// after each deletion and JobDone last. It fails with "search: {why}" when the search broke off
+// (without deleting anything when not even the first page came), the search's causes kept as
+// inner errors, else with "{k} of {n} deletions failed — {why}", the innermost cause of the
+// first failure.
 async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::string me_id, std::string job_id);
 
 }  // namespace kestrel::main

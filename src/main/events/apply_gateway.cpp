@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "app/ended_auto_deletes.hpp"
 #include "app/pgp_absorb.hpp"
 #include "main/events/apply_live.hpp"
 #include "main/events/apply_steps.hpp"
+#include "types/channel_types.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -133,6 +135,11 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    // Gone, however: an auto-delete that failed on it has nothing left to do.
                    app.failed_auto_deletes.erase(deleted.message_id);
                  },
+                 [&](GatewayEvent::ChannelDelete& deleted) {
+                   // A direct message closed elsewhere stays the account's, and so do its messages.
+                   if (!types::is_direct_message(deleted.type)) app::end_auto_deletes(app, deleted.channel_id);
+                 },
+                 [&](GatewayEvent::GuildDelete& left) { app::end_server_auto_deletes(app, left.guild_id); },
                  [&](GatewayEvent::Presence& presence) {
                    app.presences.insert_or_assign(std::move(presence.user_id), presence.status);
                  },

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/edit_popup.hpp"
+#include "app/ended_auto_deletes.hpp"
 #include "app/message_removal.hpp"
 #include "main/events/apply_steps.hpp"
 
@@ -89,13 +91,21 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
   if (event.result) app.loads.record_edit(*event.result);
   auto* stored = app::stored_messages(app, event.channel_id);
   types::Message* message = stored ? app::find_message(*stored, event.message_id) : nullptr;
-  if (!message) return {};
+  app::EditingMessage* popup = app::edit_popup_on(app, event.channel_id, event.message_id);
   if (event.result) {
-    *message = confirmed(std::move(*event.result));
-  } else {
-    mark_failed(*message);
-    app.status = app::failure_notice("edit", event.result.error());
+    if (message) *message = confirmed(std::move(*event.result));
+    // Saved: the popup that waited for it has done its work.
+    if (popup && popup->form.busy) {
+      app.editing.reset();
+      app.mode = app::Mode::Normal;
+    }
+    return {};
   }
+  // Refused, even for a message no longer held (deleted meanwhile): the reason is shown, and
+  // the popup still open keeps the text as typed.
+  if (message) mark_failed(*message);
+  app.status = app::failure_notice("edit", event.result.error());
+  if (popup) app::fail_form(popup->form, app.status);
   return {};
 }
 
@@ -117,6 +127,13 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   if (outcome.kind == Kind::Gone) {
     app::forget_deleted(app, event.channel_id, event.message_id);
     app.status = "message deleted";
+    return {};
+  }
+  if (app::auto_deletes_ended(app, event.channel_id)) {
+    // The channel went (or the account left it) while this attempt was under way: nothing is
+    // tried again and nothing is said; the message shows where it was.
+    app::put_back_deleted(app, event.message_id);
+    app.failed_auto_deletes.erase(event.message_id);
     return {};
   }
   // Taken out of its channel for the first attempt, the message shows again, marked, until it is

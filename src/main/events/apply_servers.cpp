@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "input/nav.hpp"
+#include "app/ended_auto_deletes.hpp"
 #include "app/form_state.hpp"
 #include "main/events/apply_steps.hpp"
 #include "platform/text/case.hpp"
@@ -98,6 +99,8 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
     return {};
   }
   const std::optional<std::size_t> row = guild_row(app, event.guild_id);
+  // Its messages can no longer be deleted by the account: the timed auto-delete stops there.
+  app::end_server_auto_deletes(app, event.guild_id);
   std::erase_if(app.guilds, [&](const types::Guild& guild) { return guild.id == event.guild_id; });
   app.channels_by_guild.erase(event.guild_id);
   app.loaded_guilds.erase(event.guild_id);

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "app/ended_auto_deletes.hpp"
 #include "main/events/apply_steps.hpp"
 
 // What becomes of the local copy of an own send once the service's message is known.
@@ -22,6 +23,7 @@ void settle_unsent_copy(app::App& app, const types::Message& local, const types:
 }
 
 void queue_auto_delete(app::App& app, const types::Message& sent) {
+  app::reopen_auto_deletes(app, sent.channel_id);
   if (app.settings.opsec_auto_delete)
     app.opsec_queue.push_back({sent.channel_id, sent.id, std::chrono::system_clock::now()});
 }

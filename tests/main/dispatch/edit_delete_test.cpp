@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/stored_messages.hpp"
+#include "input/handle_key.hpp"
 #include "main/events/apply_steps.hpp"
 #include "main/dispatch/dispatch_fixture.hpp"
 
@@ -152,10 +154,91 @@ TEST_F(EditDelete, ARefusedDeleteBringsBackNothingTheListAlreadyHasOrHasLost) {
   EXPECT_TRUE(app.deleting.empty());
 }
 
+// The edit popup on own message "2": typed into and saved with Enter, the keys going through key
+// handling, the dispatcher and the REST client, the answer applied.
+class EditPopup : public EditDelete {
+ protected:
+  EditPopup() {
+    app.me = user("42", "me");
+    app.editing = app::EditingMessage{"8", "2", "two"};
+    app.mode = app::Mode::Insert;
+  }
+  void type_and_save(std::string_view text) {
+    for (const char c : text) input::handle_key(app, term::char_key(static_cast<char32_t>(c)));
+    dispatch(input::handle_key(app, term::named_key(term::KeyCode::Enter)));
+  }
+  void apply_answers() {
+    for (auto& event : run()) apply(app, std::get<AppEvent::MessageEdited>(std::move(event.kind)));
+  }
+};
+
+// Another client deleted the message while it was being edited: the service refuses the edit
+// (404), and the popup stays open with the reason and the text as typed, whether or not the
+// deletion reached this client first; the status says so too. Esc then closes it.
+TEST_F(EditPopup, AnEditRefusedKeepsThePopupWithItsReasonAndTheTypedText) {
+  for (const bool deletion_seen : {false, true}) {
+    SCOPED_TRACE(deletion_seen ? "the deletion came first" : "the deletion did not come");
+    app.editing = app::EditingMessage{"8", "2", "two"};
+    app.mode = app::Mode::Insert;
+    app.status = "before";
+    if (deletion_seen) app::erase_message(app.messages_by_channel.at("8"), "2");
+    transport.script = {{404, {}, R"({"message": "Unknown Message", "code": 10008})"}};
+    type_and_save(" and more");
+    ASSERT_TRUE(app.editing) << "closed before the answer";
+    EXPECT_TRUE(app.editing->form.busy);
+    input::handle_key(app, term::char_key(U'x'));
+    EXPECT_EQ(app.editing->text, "two and more") << "typed into while saving";
+
+    apply_answers();
+    EXPECT_EQ(app.status, "edit: Unknown Message (10008)");
+    ASSERT_TRUE(app.editing) << "the typed text is gone";
+    EXPECT_EQ(app.editing->text, "two and more");
+    EXPECT_EQ(app.editing->form.error, "edit: Unknown Message (10008)");
+    EXPECT_FALSE(app.editing->form.busy);
+    EXPECT_EQ(app.mode, app::Mode::Insert);
+    if (!deletion_seen) {
+      EXPECT_TRUE(app.messages_by_channel.at("8").back().failed) << "the held copy keeps the new text, failed";
+      EXPECT_EQ(app.messages_by_channel.at("8").back().content, "two and more");
+    }
+    input::handle_key(app, term::char_key(U'!'));
+    EXPECT_EQ(app.editing->text, "two and more!");
+    EXPECT_FALSE(app.editing->form.error) << "typing clears the reason";
+    input::handle_key(app, term::named_key(term::KeyCode::Esc));
+    EXPECT_FALSE(app.editing);
+    EXPECT_EQ(app.mode, app::Mode::Normal);
+  }
+}
+
+// Taken, the edit closes its popup; closed with Esc while saving, the answer still lands.
+TEST_F(EditPopup, AnEditTakenClosesThePopup) {
+  transport.script = {{200, {}, R"({"id": "2", "channel_id": "8", "author": {"id": "42", "username": "me"},
+                                     "content": "two!", "timestamp": "2024-01-01T00:00:00+00:00"})"}};
+  type_and_save("!");
+  apply_answers();
+  EXPECT_FALSE(app.editing);
+  EXPECT_EQ(app.mode, app::Mode::Normal);
+  EXPECT_EQ(contents().back(), "two!");
+
+  app.editing = app::EditingMessage{"8", "2", "two"};
+  app.mode = app::Mode::Insert;
+  transport.script = {{500, {}, "{}"}};
+  type_and_save("?");
+  input::handle_key(app, term::named_key(term::KeyCode::Esc));
+  EXPECT_FALSE(app.editing);
+  apply_answers();
+  EXPECT_FALSE(app.editing) << "a closed popup is not opened again";
+  EXPECT_EQ(app.status, "edit: 500 Internal Server Error");
+  EXPECT_TRUE(app.messages_by_channel.at("8").back().failed);
+}
+
 TEST_F(EditDelete, AnEditInASealedChannelIsRefused) {
   app.pgp_channels.insert("8");
+  app.editing = app::EditingMessage{"8", "1", "would leave in the clear", {std::nullopt, true}};
   dispatch(A::EditMessage{"8", "1", "would leave in the clear"});
   EXPECT_EQ(app.status, "can't edit — encrypted channel");
+  ASSERT_TRUE(app.editing) << "the popup waiting for it says why";
+  EXPECT_FALSE(app.editing->form.busy);
+  EXPECT_EQ(app.editing->form.error, "can't edit — encrypted channel");
   EXPECT_EQ(contents(), (std::vector<std::string>{"zero", "old", "old twin", "two"}));
   EXPECT_TRUE(app.messages_by_channel.at("8")[1].failed);
   EXPECT_TRUE(run().empty());

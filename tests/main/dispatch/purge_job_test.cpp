@@ -152,12 +152,12 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
        {{"a", {ok}}, {"b", {ok}}},
        {search(0), search(25), deletion("a"), deletion("b")},
        {2, {1, 2}, "done"}},
-      {"a hit found twice is deleted twice; the second 404 is no failure",
+      {"a hit found twice is one message, counted and deleted once",
        "42",
-       {{0, page({mine_a, mine_b})}, {25, page({mine_a})}},
+       {{0, page({mine_a, mine_b, mine_a})}, {25, page({mine_a})}},
        {{"a", {ok, status(404)}}, {"b", {ok}}},
-       {search(0), search(25), search(50), deletion("a"), deletion("b"), deletion("a")},
-       {3, {1, 2, 3}, "done"}},
+       {search(0), search(25), search(50), deletion("a"), deletion("b")},
+       {2, {1, 2}, "done"}},
       {"a failing deletion does not stop the others; the first failure says why",
        "42",
        {{0, page({mine_a, mine_b, mine_c})}},
@@ -197,15 +197,23 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
 TEST(Purge, StopsAfterThePageAtTheLastOffset) {
   Purge rig;
   std::map<std::uint32_t, fake::Reply> pages;
-  for (std::uint32_t offset = 0; offset <= 6000; offset += 25) pages.emplace(offset, page({{"x", "42"}}));
-  rig.script(std::move(pages), {{"x", {status(204), status(404)}}});
+  std::map<std::string, std::vector<fake::Reply>> deletions_by_id;
+  for (std::uint32_t offset = 0; offset <= 6000; offset += 25) {
+    const std::string id = fmt::format("x{}", offset);
+    pages.emplace(offset, page({{id, "42"}}));
+    deletions_by_id[id] = {status(204)};
+  }
+  rig.script(std::move(pages), std::move(deletions_by_id));
   const Outcome got = rig.purge("42");
 
   std::vector<std::string> searches, deletions;
   for (const auto& r : rig.requests()) (r.starts_with("GET") ? searches : deletions).push_back(r);
   ASSERT_EQ(searches.size(), 201u);
-  for (std::uint32_t i = 0; i < 201; ++i) EXPECT_EQ(searches[i], search(i * 25));
-  EXPECT_EQ(deletions, std::vector<std::string>(201, deletion("x")));
+  ASSERT_EQ(deletions.size(), 201u);
+  for (std::uint32_t i = 0; i < 201; ++i) {
+    EXPECT_EQ(searches[i], search(i * 25));
+    EXPECT_EQ(deletions[i], deletion(fmt::format("x{}", i * 25)));
+  }
   EXPECT_EQ(got.total, 201u);
   ASSERT_EQ(got.progress.size(), 201u);
   EXPECT_EQ(got.progress.back(), 201u);
@@ -215,6 +223,52 @@ TEST(Purge, StopsAfterThePageAtTheLastOffset) {
   EXPECT_EQ(rig.requests().size(), all.size());
   EXPECT_EQ(std::find_if(all.begin(), all.end(), [](const auto& r) { return r.method == "DELETE"; }) - all.begin(), 201)
       << "deletions began before the search ended";
+}
+
+// A service whose pages hold 50 hits while the search steps by 25 lists each hit on two pages:
+// the 60 own messages are deleted once each, and the total, the progress and the popup's end
+// all say 60.
+TEST(Purge, PagesOfFiftyHitsDeleteAndCountEachMessageOnce) {
+  Purge rig;
+  std::vector<std::string> ids;  // newest first, as the service pages them
+  for (int n = 60; n >= 1; --n) ids.push_back(fmt::format("m{}", n));
+  // As the service answers: a message deleted once is unknown after.
+  std::map<std::string, std::vector<fake::Reply>> deletions;
+  for (const auto& id : ids) deletions[id] = {status(204), status(404)};
+  rig.script({}, std::move(deletions));
+  // Installed after the script's, so it answers the searches.
+  rig.service.handle("GET", fmt::format("{}/channels/c/messages/search", api), [&ids](const fake::RecordedRequest& r) {
+    const auto offset = std::stoul(r.target.substr(r.target.rfind("offset=") + 7));
+    std::vector<std::pair<std::string, std::string>> hits;
+    for (std::size_t i = offset; i < ids.size() && i < offset + 50; ++i) hits.emplace_back(ids[i], "42");
+    return page(hits);
+  });
+
+  rig.app.jobs.emplace("job1", app::Job{"job1", app::JobKind::ClearMessages{"c", "c"}, app::JobStatus::Running{},
+                                        std::chrono::system_clock::now(), 0, 0, std::nullopt});
+  const Outcome got = rig.purge("42");
+  std::vector<std::string> deleted;
+  for (const auto& r : rig.requests()) {
+    if (r.starts_with("DELETE")) deleted.push_back(r);
+  }
+  std::vector<std::string> each_once;
+  for (const auto& id : ids) each_once.push_back(deletion(id));
+  EXPECT_EQ(deleted, each_once) << "each message deleted once, in the order found";
+  EXPECT_EQ(got.total, 60u);
+  ASSERT_EQ(got.progress.size(), 60u);
+  EXPECT_EQ(got.progress.back(), 60u);
+  EXPECT_EQ(got.end, "done");
+
+  for (auto& event : rig.events) {
+    std::visit(app::Overloaded{[&](AppEvent::JobTotal& e) { apply(rig.app, std::move(e)); },
+                               [&](AppEvent::JobProgress& e) { apply(rig.app, std::move(e)); },
+                               [&](AppEvent::JobDone& e) { apply(rig.app, std::move(e)); },
+                               [](auto&) {}},
+               event.kind);
+  }
+  const app::Job& job = rig.app.jobs.at("job1");
+  EXPECT_EQ(job.done, 60u);
+  EXPECT_EQ(job.total, 60u);
 }
 
 // The search's index still being built (202) is no page without hits: the same page is asked

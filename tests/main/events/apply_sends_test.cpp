@@ -143,7 +143,8 @@ TEST(ApplySends, Edits) {
       {"success replaces the copy", [] { auto m = stored_copy("5", "x"); m.content = "new"; return m; }(), "5", "new",
        false, "before"},
       {"failure marks it", Error("parse message"), "5", "typed", true, "edit: parse message"},
-      {"unknown message, failure ignored", Error("parse message"), "9", "typed", false, "before"},
+      {"unknown message (deleted meanwhile), failure shown", Error("parse message"), "9", "typed", false,
+       "edit: parse message"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

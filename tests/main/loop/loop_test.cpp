@@ -644,6 +644,71 @@ TEST(AutoDeleteRetry, WaitsLongerAfterEachPassingFailureUntilTheMessageIsGoneOrR
 }
 
 
+// A channel deleted or left, or its server left, ends its timed auto-deletes: a retry waiting,
+// an attempt under way and the entries still queued are not tried again, while another
+// channel's go on. A direct message closed elsewhere is still the account's.
+TEST(AutoDeleteRetry, EndsWithItsChannelOrServer) {
+  using Kind = rest::DeleteOutcome::Kind;
+  using gateway::GatewayEvent;
+  const rest::DeleteOutcome server_error{Kind::Passing, Error("HTTP status server error (500 Internal Server Error)"), {}};
+  const auto live = [](GatewayEvent::Kind kind) { return AppEvent{AppEvent::Gateway{GatewayEvent{std::move(kind)}}}; };
+  struct Case {
+    const char* name;
+    AppEvent ending;
+    bool under_way;    // the ending comes while the first attempt waits for its answer
+    bool still_tried;  // the channel is still the account's
+  } cases[] = {
+      {"CHANNEL_DELETE", live(GatewayEvent::ChannelDelete{"c1", 0}), false, false},
+      {"CHANNEL_DELETE during an attempt", live(GatewayEvent::ChannelDelete{"c1", 0}), true, false},
+      {"GUILD_DELETE of its server", live(GatewayEvent::GuildDelete{"g1"}), false, false},
+      {"GUILD_DELETE during an attempt", live(GatewayEvent::GuildDelete{"g1"}), true, false},
+      {"the server left", AppEvent::GuildLeft{{}, "g1"}, false, false},
+      {"the server left during an attempt", AppEvent::GuildLeft{{}, "g1"}, true, false},
+      {"a leave refused", AppEvent::GuildLeft{Error("HTTP status client error (403 Forbidden)"), "g1"}, false, true},
+      {"a direct message closed elsewhere", live(GatewayEvent::ChannelDelete{"c1", 1}), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopHarness h(accounts({"A"}));
+    const app::App* app = nullptr;
+    h.draw = [&](tui::Frame&, const app::App& shown) { app = &shown; };
+    h.prepare = [&](Session& s) {
+      s.app.settings.opsec_auto_delete = true;
+      s.app.settings.opsec_ttl_secs = 2;
+      s.app.guilds = {types::Guild{"g1", "one"}};
+      s.app.channels_by_guild["g1"] = {app::testing::channel("c1", 0), app::testing::channel("c3", 0)};
+      const auto me = app::testing::user("u1", "me");
+      s.app.messages_by_channel["c1"] = {app::testing::message("m1", "c1", me), app::testing::message("m2", "c1", me)};
+      s.app.messages_by_channel["c2"] = {app::testing::message("m3", "c2", me)};
+      s.app.opsec_queue.push_back({"c1", "m1", h.wall_epoch});
+      s.app.opsec_queue.push_back({"c2", "m3", h.wall_epoch + 3s});
+      s.app.opsec_queue.push_back({"c1", "m2", h.wall_epoch + 4s});
+    };
+    h.start();
+    ASSERT_NE(app, nullptr);
+    h.tick_at(2000ms);
+    h.now = h.epoch + 2250ms;
+    if (c.under_way) h.send(LoopEvent::Session{"1", c.ending});
+    h.send(LoopEvent::Session{"1", AppEvent::AutoDeleted{server_error, "c1", "m1", h.now}});
+    if (!c.under_way) h.send(LoopEvent::Session{"1", c.ending});
+
+    for (const std::chrono::milliseconds at : {5000ms, 6000ms, 12250ms, 42250ms, 102250ms, 86400000ms}) h.tick_at(at);
+    using Deleted = std::vector<std::pair<std::string, std::string>>;
+    if (c.still_tried) {
+      ASSERT_GE(h.auto_deletes.size(), 4u);
+      EXPECT_EQ(Deleted(h.auto_deletes.begin(), h.auto_deletes.begin() + 4),
+                (Deleted{{"1", "m1"}, {"1", "m3"}, {"1", "m2"}, {"1", "m1"}}));
+      continue;
+    }
+    EXPECT_EQ(h.auto_deletes, (Deleted{{"1", "m1"}, {"1", "m3"}})) << "another channel's goes on, and nothing more";
+    EXPECT_TRUE(app->failed_auto_deletes.empty());
+    EXPECT_TRUE(h.plan().idle());
+    if (c.under_way) {
+      EXPECT_NE(app->status.rfind("delete: ", 0), 0u) << "a notice of a delete not tried again";
+    }
+  }
+}
+
 TEST(Ticker, TicksAsPlannedAndEndsWithThePlans) {
   boost::asio::io_context context;
   auto [loop_tx, loop_rx] = async::make_queue<LoopEvent>();

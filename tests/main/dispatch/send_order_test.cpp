@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+
+#include "main/events/apply_steps.hpp"
+#include "platform/async/interval.hpp"
+#include "service_fixture.hpp"
+
+namespace kestrel::main {
+namespace {
+
+using namespace testing;
+using app::Action;
+namespace bj = boost::json;
+
+// The waits of the REST client as they are, up to a second: a rate limit's short wait stays as
+// long as it asks (others' requests go meanwhile), and the half minute that an unreadable post's
+// echo is given passes within the test.
+rest::Rest rest_with_short_waits(const fake::FakeService& service) {
+  rest::Sleeper capped = [](std::chrono::steady_clock::duration wait) -> async::awaitable<void> {
+    co_await async::sleep_for(std::min<std::chrono::steady_clock::duration>(wait, std::chrono::seconds(1)));
+  };
+  return rest::Rest::create("tok", rest::Seams{service.origin() + api, net::TlsContext::with_roots(service.ca_pem()).value(),
+                                               {}, std::move(capped), {}})
+      .value();
+}
+
+// The posts of some channels as the service takes them: each answered by `answer` (given the
+// channel, the text and how many posts of that text came before) or else with the stored
+// message, after the channel's delay, and counted while in flight per channel.
+struct Posts {
+  using Answer = std::function<std::optional<fake::Reply>(const std::string& channel, const std::string& text, int seen)>;
+
+  Posts(ServiceRig& rig, std::map<std::string, int> delays_ms, Answer answer)
+      : answer_(std::move(answer)), delays_ms_(std::move(delays_ms)) {
+    for (const auto& [channel, delay] : delays_ms_) {
+      rig.service.handle("POST", fmt::format("{}/channels/{}/messages", api, channel),
+                         [this, channel](const fake::RecordedRequest& r) { return take(channel, r); });
+    }
+  }
+
+  // "channel text" of every post in the order it arrived, retries included.
+  std::vector<std::string> arrived() const {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  int most_in_flight(const std::string& channel) const {
+    std::lock_guard lock(mutex_);
+    return most_.contains(channel) ? most_.at(channel) : 0;
+  }
+
+ private:
+  fake::Reply take(const std::string& channel, const fake::RecordedRequest& request) {
+    const bj::object body = bj::parse(request.body).as_object();
+    const std::string text(body.at("content").as_string());
+    int seen = 0;
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      seen = static_cast<int>(std::count(arrived_.begin(), arrived_.end(), channel + " " + text));
+      arrived_.push_back(channel + " " + text);
+      const int now = ++in_flight_[channel];
+      most_[channel] = std::max(most_[channel], now);
+      id = ++next_id_;
+    }
+    fake::Reply reply = answer_(channel, text, seen)
+                            .value_or(fake::Reply::json(
+                                200, bj::serialize(bj::object{{"id", std::to_string(id)},
+                                                              {"channel_id", channel},
+                                                              {"author", bj::object{{"id", "42"}, {"username", "me"}}},
+                                                              {"content", text},
+                                                              {"timestamp", "2024-01-01T00:00:00+00:00"},
+                                                              {"nonce", body.at("nonce")}})));
+    reply.delay = std::chrono::milliseconds(delays_ms_.at(channel));
+    reply.before_send = [this, channel] {
+      std::lock_guard lock(mutex_);
+      --in_flight_[channel];
+    };
+    return reply;
+  }
+
+  Answer answer_;
+  const std::map<std::string, int> delays_ms_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> arrived_;
+  std::map<std::string, int> in_flight_;
+  std::map<std::string, int> most_;
+  std::uint64_t next_id_ = 900;
+};
+
+struct SendOrder : ::testing::Test {
+  SendOrder() {
+    rig.rest = rest_with_short_waits(rig.service);
+    rig.app.me = app::testing::user("42", "me");
+  }
+  void send(const std::string& channel, const std::string& text) {
+    rig.dispatch(Action::SendMessage{channel, text, std::nullopt});
+  }
+  // Where in `events` the MessageSent of `text`'s copy in channel 10 stands.
+  std::ptrdiff_t sent_at(const std::vector<AppEvent>& events, const std::string& text) const {
+    const auto nonce = nonce_of(text);
+    return std::find_if(events.begin(), events.end(), [&](const AppEvent& e) {
+             const auto* sent = std::get_if<AppEvent::MessageSent>(&e.kind);
+             return sent && sent->nonce == nonce;
+           }) -
+           events.begin();
+  }
+  std::string nonce_of(const std::string& text) const {
+    for (const auto& m : rig.app.messages_by_channel.at("10")) {
+      if (m.content == text) return *m.nonce_str();
+    }
+    ADD_FAILURE() << "no copy of " << text;
+    return {};
+  }
+
+  ServiceRig rig;
+};
+
+// The first of two sends is held by a rate limit: the second waits for it, so the service takes
+// them in the order typed, while another channel's send goes ahead meanwhile.
+TEST_F(SendOrder, ASendHeldByARateLimitHoldsTheChannelsNextOneOnly) {
+  Posts posts(rig, {{"10", 0}, {"11", 0}}, [](const std::string& channel, const std::string& text, int seen) -> std::optional<fake::Reply> {
+    if (channel == "10" && text == "first" && seen == 0)
+      return fake::Reply::json(429, R"({"message": "You are being rate limited.", "retry_after": 0.3, "global": false})")
+          .header("retry-after", "0.3");
+    return std::nullopt;
+  });
+  send("10", "first");
+  send("10", "second");
+  send("11", "elsewhere");
+  const auto events = rig.run();
+
+  const auto arrived = posts.arrived();
+  std::vector<std::string> in_ten;
+  std::copy_if(arrived.begin(), arrived.end(), std::back_inserter(in_ten), [](const auto& p) { return p.starts_with("10 "); });
+  EXPECT_EQ(in_ten, (std::vector<std::string>{"10 first", "10 first", "10 second"})) << "the second overtook the first";
+  const auto retry = std::find(std::find(arrived.begin(), arrived.end(), "10 first") + 1, arrived.end(), "10 first");
+  EXPECT_LT(std::find(arrived.begin(), arrived.end(), "11 elsewhere"), retry)
+      << "the other channel's send waited for the rate limit";
+  ASSERT_EQ(events.size(), 3u);
+  for (const auto& event : events) EXPECT_TRUE(std::get<AppEvent::MessageSent>(event.kind).result);
+}
+
+// Five sends typed at once arrive in their order, one at a time: one refused and one taken with
+// an answer that cannot be read hold none of those behind them, and another channel's send does
+// not wait for the burst.
+TEST_F(SendOrder, ABurstArrivesInTheOrderTypedOneAtATime) {
+  // Channel 10 answers late, leaving room for the sends behind to overtake.
+  Posts posts(rig, {{"10", 100}, {"11", 0}}, [](const std::string& channel, const std::string& text, int) -> std::optional<fake::Reply> {
+    if (channel == "10" && text == "2") return fake::Reply::json(403, R"({"message": "Missing Permissions", "code": 50013})");
+    if (channel == "10" && text == "3") return fake::Reply::json(200, "<html>");
+    return std::nullopt;
+  });
+  for (const char* text : {"1", "2", "3", "4", "5"}) send("10", text);
+  send("11", "elsewhere");
+  auto events = rig.run();
+
+  const auto arrived = posts.arrived();
+  std::vector<std::string> in_ten;
+  std::copy_if(arrived.begin(), arrived.end(), std::back_inserter(in_ten), [](const auto& p) { return p.starts_with("10 "); });
+  EXPECT_EQ(in_ten, (std::vector<std::string>{"10 1", "10 2", "10 3", "10 4", "10 5"}));
+  EXPECT_EQ(posts.most_in_flight("10"), 1) << "two sends of one channel at once";
+  EXPECT_LT(std::find(arrived.begin(), arrived.end(), "11 elsewhere"), std::find(arrived.begin(), arrived.end(), "10 2"))
+      << "the other channel's send waited behind the burst";
+
+  const auto unconfirmed = std::find_if(events.begin(), events.end(), [](const AppEvent& e) {
+    return std::holds_alternative<AppEvent::SendUnconfirmed>(e.kind);
+  });
+  ASSERT_NE(unconfirmed, events.end());
+  EXPECT_LT(sent_at(events, "5"), unconfirmed - events.begin()) << "the sends behind waited for an echo";
+
+  for (auto& event : events) {
+    if (auto* sent = std::get_if<AppEvent::MessageSent>(&event.kind)) apply(rig.app, std::move(*sent));
+    if (auto* late = std::get_if<AppEvent::SendUnconfirmed>(&event.kind)) apply(rig.app, std::move(*late));
+  }
+  for (const auto& m : rig.app.messages_by_channel.at("10")) {
+    SCOPED_TRACE(m.content);
+    EXPECT_EQ(m.failed, m.content == "2" || m.content == "3") << "only the refused one and the unread one failed";
+    EXPECT_FALSE(m.pending);
+  }
+  EXPECT_EQ(rig.app.messages_by_channel.at("10").size(), 5u);
+}
+
+}  // namespace
+}  // namespace kestrel::main

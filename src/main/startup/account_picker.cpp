@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,14 @@ SignIn on_check(TokenCheckResult result) {
 }  // namespace
 
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
-                                                      std::span<const vault::Account> accounts, std::string notice) {
+                                                      std::span<const vault::Account> accounts,
+                                                      std::span<const vault::Account> unsaved, std::string notice) {
   PickerScreen screen{{}, {}, std::move(notice)};
-  for (const vault::Account& account : accounts) screen.rows.push_back({account.label, account.username});
+  for (const vault::Account& account : accounts) {
+    const bool saved = std::none_of(unsaved.begin(), unsaved.end(),
+                                    [&](const vault::Account& u) { return u.user_id == account.user_id; });
+    screen.rows.push_back({account.label, account.username, !saved});
+  }
   auto chosen = co_await run_dialog<PickerChoice>(context, screen, draw_picker, picker_key, no_work);
   if (!chosen) co_return std::move(chosen).error();
   co_return chosen->value_or(PickerChoice{});  // the end of the input quits

@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -280,12 +281,13 @@ std::string page_text(std::size_t count, const std::string& author, const std::s
   return text + "]";
 }
 
-// The page read by the reader the REST request uses and landed in the shown channel; false when
-// it did not read or land.
+// The page read by the reader the REST request uses and landed in the shown channel, as a page
+// asked for that many messages; false when it did not read or land.
 bool land_page(LoopHarness& h, const std::string& text, const app::App*& shown) {
   auto page = types::read_messages(text);
   if (!page) return false;
-  h.send(main::LoopEvent::Session{"1", main::AppEvent::Messages{"c1", std::move(*page)}});
+  const auto asked = static_cast<std::uint32_t>(page->size());
+  h.send(main::LoopEvent::Session{"1", main::AppEvent::Messages{"c1", std::move(*page), asked}});
   return shown != nullptr && shown->messages_by_channel.contains("c1");
 }
 
@@ -331,6 +333,7 @@ void BM_MemoryOfMessagesWithLongAuthorNames(benchmark::State& state) {
     main::return_freed_memory();
     const double kept = static_cast<double>(heap_in_use()) - static_cast<double>(before);
     state.counters["heap_MB"] = kept / (1024.0 * 1024.0);
+    state.counters["messages"] = static_cast<double>(shown->messages_by_channel.at("c1").size());
   }
 }
 BENCHMARK(BM_MemoryOfMessagesWithLongAuthorNames)->Unit(benchmark::kMillisecond)->Iterations(1);

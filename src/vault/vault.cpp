@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -21,13 +20,9 @@ std::filesystem::path file_to_read() {
   return something_at(current) ? current : legacy_vault_path();
 }
 
-bool listed(const std::vector<Account>& accounts, const std::string& user_id) {
-  return std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) { return a.user_id == user_id; });
-}
-
 void apply_change(std::vector<Account>& accounts, const Change& change) {
   if (const auto* add = std::get_if<AddAccount>(&change)) {
-    if (!listed(accounts, add->account.user_id)) accounts.push_back(add->account);
+    if (!lists_user(accounts, add->account.user_id)) accounts.push_back(add->account);
     return;
   }
   const auto& user_id = std::get<DeleteAccount>(change).user_id;
@@ -108,7 +103,7 @@ Result<std::vector<Account>> Vault::save(std::string_view password, const Change
   auto saved = write_change(password, change);
   if (saved) {
     unsaved_.clear();
-  } else if (const auto* add = std::get_if<AddAccount>(&change); add && !listed(unsaved_, add->account.user_id)) {
+  } else if (const auto* add = std::get_if<AddAccount>(&change); add && !lists_user(unsaved_, add->account.user_id)) {
     unsaved_.push_back(add->account);
   }
   return saved;

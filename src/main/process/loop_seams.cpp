@@ -1,6 +1,5 @@
 #include "main/process/loop_seams.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -46,10 +45,7 @@ void save_to(LoopSeams& seams, std::shared_ptr<vault::Vault> store) {
     if (!saved) return std::move(saved).error();
     return {};
   };
-  seams.unsaved = [store](std::string_view user_id) {
-    const auto& unsaved = store->unsaved();
-    return std::any_of(unsaved.begin(), unsaved.end(), [&](const vault::Account& a) { return a.user_id == user_id; });
-  };
+  seams.unsaved = [store](std::string_view user_id) { return vault::lists_user(store->unsaved(), user_id); };
 }
 
 LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<types::User> first_me) {

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,11 +40,8 @@ async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
                                                       std::span<const vault::Account> accounts,
                                                       std::span<const vault::Account> unsaved, std::string notice) {
   PickerScreen screen{{}, {}, std::move(notice)};
-  for (const vault::Account& account : accounts) {
-    const bool saved = std::none_of(unsaved.begin(), unsaved.end(),
-                                    [&](const vault::Account& u) { return u.user_id == account.user_id; });
-    screen.rows.push_back({account.label, account.username, !saved});
-  }
+  for (const vault::Account& account : accounts)
+    screen.rows.push_back({account.label, account.username, vault::lists_user(unsaved, account.user_id)});
   auto chosen = co_await run_dialog<PickerChoice>(context, screen, draw_picker, picker_key, no_work);
   if (!chosen) co_return std::move(chosen).error();
   co_return chosen->value_or(PickerChoice{});  // the end of the input quits

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -26,10 +25,6 @@ bool something_at(const std::filesystem::path& path) {
 
 bool vault_present() { return something_at(vault::vault_path()) || something_at(vault::legacy_vault_path()); }
 
-bool listed(const std::vector<vault::Account>& accounts, std::string_view user_id) {
-  return std::any_of(accounts.begin(), accounts.end(), [&](const vault::Account& a) { return a.user_id == user_id; });
-}
-
 // The accounts the picker lists: the vault's as last read or saved, which holds the changes of
 // other processes too, then those added in this run whose save failed, which the store keeps
 // until a save writes them. A save that fails changes nothing else: a delete that was not saved
@@ -41,7 +36,7 @@ struct PickerList {
   std::vector<vault::Account> all() const {
     std::vector<vault::Account> out = saved;
     for (const vault::Account& account : store->unsaved())
-      if (!listed(out, account.user_id)) out.push_back(account.clone());
+      if (!vault::lists_user(out, account.user_id)) out.push_back(account.clone());
     return out;
   }
 };
@@ -84,7 +79,7 @@ async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !before.empty();
-  if (listed(before, (*added)->user_id)) {
+  if (vault::lists_user(before, (*added)->user_id)) {
     notice = app::already_added_notice((*added)->username);
     co_return true;
   }

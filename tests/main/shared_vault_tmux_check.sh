@@ -163,6 +163,8 @@ wait_in vault-a "switch session"
 [ "$(pane vault-a | grep -c "not saved")" = 2 ] || failed "run 6: the switcher does not tag the two accounts not saved"
 switcher_unsaved=$(pane vault-a)
 keys vault-a Escape
+# Waited for: an Esc with the next key right behind it reads as that key with Alt.
+pane_name=vault-a wait_for "switch session" gone
 mv "$work/moved-away.json" "$vault"
 keys vault-a C-s
 wait_in vault-a "switch session"
@@ -174,6 +176,7 @@ wait_in vault-a "Extra Hand"
 pane vault-a | grep -qF "not saved" && failed "run 6: the switcher still tags accounts after the save"
 switcher_saved=$(pane vault-a)
 keys vault-a Escape
+pane_name=vault-a wait_for "switch session" gone
 keys vault-a C-c
 end_run vault-a 6
 

@@ -4,8 +4,10 @@
 // to the frame that shows all of it.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,9 @@
 #include "gateway/frame_handling.hpp"
 #include "input/handle_key.hpp"
 #include "main/loop/loop_harness.hpp"
+#include "main/shared/memory.hpp"
 #include "platform/term/key_decoder.hpp"
+#include "types/read.hpp"
 #include "ui/draw.hpp"
 
 namespace {
@@ -262,5 +266,76 @@ void BM_KeyInAChannelAfterAnOversizedPage(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(shown->messages_by_channel.at("c1").size());
 }
 BENCHMARK(BM_KeyInAChannelAfterAnOversizedPage)->Arg(50)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A latest page of `count` messages as the service's reply body holds it, newest first, by an
+// author named `author`, each with one attachment named `file` (no content type, not a picture).
+std::string page_text(std::size_t count, const std::string& author, const std::string& file) {
+  std::string text = "[";
+  for (std::size_t i = count; i > 0; --i) {
+    if (i != count) text += ',';
+    text += fmt::format(R"({{"id":"{0}","channel_id":"c1","author":{{"id":"7","username":"{1}"}},)"
+                        R"("content":"message {0}","timestamp":"2024-01-01T00:00:00.{2:06}+00:00",)"
+                        R"("attachments":[{{"id":"a{0}","filename":"{3}","url":"https://cdn.test/a{0}"}}]}})",
+                        1'000'000 + i, author, i, file);
+  }
+  return text + "]";
+}
+
+// The page read by the reader the REST request uses and landed in the shown channel, as a page
+// asked for that many messages; false when it did not read or land.
+bool land_page(LoopHarness& h, const std::string& text, const app::App*& shown) {
+  auto page = types::read_messages(text);
+  if (!page) return false;
+  const auto asked = static_cast<std::uint32_t>(page->size());
+  h.send(main::LoopEvent::Session{"1", main::AppEvent::Messages{"c1", std::move(*page), asked}});
+  return shown != nullptr && shown->messages_by_channel.contains("c1");
+}
+
+// A key typed in a channel of 20 messages, each with an attachment whose file name is
+// `range(0)` bytes long (16, then 1 MiB), timed from the press to the frame that shows it.
+void BM_KeyInAChannelWithLongFileNames(benchmark::State& state) {
+  const std::string file = std::string(static_cast<std::size_t>(state.range(0)) - 4, 'f') + ".bin";
+  auto h = shown_channel_loop();
+  const app::App* shown = nullptr;
+  h->draw = [&shown](tui::Frame& frame, const app::App& app) {
+    ui::draw(frame, app);
+    shown = &app;
+  };
+  if (!land_page(*h, page_text(20, "ann", file), shown)) {
+    state.SkipWithError("the page did not land");
+    return;
+  }
+  for (auto _ : state) h->key(term::char_key('x'));
+}
+BENCHMARK(BM_KeyInAChannelWithLongFileNames)->Arg(16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // the arenas' blocks and those mapped apart
+}
+
+// What 100 messages whose author's name is 1 MiB long keep once they have landed in the shown
+// channel, the reply's text gone (heap_MB), malloc set up as the program sets it.
+void BM_MemoryOfMessagesWithLongAuthorNames(benchmark::State& state) {
+  main::tune_malloc();
+  for (auto _ : state) {
+    auto h = shown_channel_loop();
+    const app::App* shown = nullptr;
+    h->draw = [&shown](tui::Frame& frame, const app::App& app) {
+      ui::draw(frame, app);
+      shown = &app;
+    };
+    const std::size_t before = heap_in_use();
+    if (!land_page(*h, page_text(100, std::string(std::size_t{1} << 20, 'n'), "f.bin"), shown)) {
+      state.SkipWithError("the page did not land");
+      break;
+    }
+    main::return_freed_memory();
+    const double kept = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+    state.counters["heap_MB"] = kept / (1024.0 * 1024.0);
+    state.counters["messages"] = static_cast<double>(shown->messages_by_channel.at("c1").size());
+  }
+}
+BENCHMARK(BM_MemoryOfMessagesWithLongAuthorNames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace kestrel::types {
 // A file attached to a message.
 struct Attachment {
   std::string id;
-  std::string filename;
+  std::string filename;  // cut as names are when read (names.hpp); is_image() sees what is kept
   std::string url;  // absolute download address
   std::optional<std::string> proxy_url;
   std::optional<std::string> content_type;  // when present it alone decides is_image()

@@ -25,11 +25,30 @@ std::string Channel::display_name() const {
   return joined;
 }
 
+namespace {
+
+// The last `count` characters of `s` (all of it when it has fewer), as whole UTF-8 sequences.
+std::string_view last_characters(std::string_view s, std::size_t count) {
+  std::size_t at = s.size();
+  for (std::size_t taken = 0; taken < count && at > 0; ++taken) {
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  }
+  return s.substr(at);
+}
+
+}  // namespace
+
 bool Attachment::is_image() const {
   if (content_type) return content_type->starts_with("image/");
   static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg",
                                                                  ".gif", ".webp", ".bmp"};
-  const std::string lowered = text::to_lower(filename);
+  static constexpr std::size_t longest = 5;
+  // Asked at every key for every attachment shown. Every character lowers to one or more, so
+  // the lowered name's last bytes come from its last characters, and the one lowering that
+  // depends on its neighbours (a final sigma) gives no ASCII: lowering the last five alone
+  // tells the same as lowering the whole name, at one cost for any length of name.
+  const std::string lowered = text::to_lower(last_characters(filename, longest));
   for (std::string_view ext : extensions) {
     if (lowered.ends_with(ext)) return true;
   }

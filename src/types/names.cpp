@@ -13,7 +13,8 @@ void cut_optional_name(std::optional<std::string>& name) {
 
 void cut_name(std::string& name) {
   if (name.size() <= name_scalars) return;  // no character is shorter than a byte
-  name.resize(text::byte_offset_of_scalar(name, name_scalars));
+  // A fresh string: resizing keeps the whole buffer, a megabyte for each name of a megabyte.
+  name = name.substr(0, text::byte_offset_of_scalar(name, name_scalars));
 }
 
 void cut_names(User& user) {
@@ -27,7 +28,12 @@ void cut_names(Channel& channel) {
     for (User& user : *channel.recipients) cut_names(user);
 }
 
-void cut_names(Message& message) { cut_names(message.author); }
+void cut_names(Attachment& attachment) { cut_name(attachment.filename); }
+
+void cut_names(Message& message) {
+  cut_names(message.author);
+  for (Attachment& attachment : message.attachments) cut_names(attachment);
+}
 
 void cut_names(Guild& guild) { cut_name(guild.name); }
 

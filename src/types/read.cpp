@@ -40,7 +40,9 @@ Result<Message> message_from(const boost::json::value& value) { return named(jso
 Result<std::vector<Message>> messages_from(const boost::json::value& value) {
   return named(json::from_value<std::vector<Message>>(value));
 }
-Result<Attachment> attachment_from(const boost::json::value& value) { return json::from_value<Attachment>(value); }
+Result<Attachment> attachment_from(const boost::json::value& value) {
+  return named(json::from_value<Attachment>(value));
+}
 Result<Guild> guild_from(const boost::json::value& value) { return named(json::from_value<Guild>(value)); }
 
 }  // namespace kestrel::types

@@ -12,6 +12,7 @@
 #include "platform/tui/paragraph.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
+#include "ui/not_saved_tag.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
@@ -33,7 +34,9 @@ tui::Line account_row(const AccountRow& account, bool selected) {
   const std::size_t count = text::scalar_count(account.label);
   if (count < label_column) text.append(label_column - count, ' ');
   text += " @" + std::string(account.username);
-  return tui::Line(Span(std::move(text), selected ? palette::selected_row : tui::fg(look::text)));
+  tui::Line row(Span(std::move(text), selected ? palette::selected_row : tui::fg(look::text)));
+  if (account.unsaved) add_not_saved_tag(row);
+  return row;
 }
 
 tui::Line delete_question() {

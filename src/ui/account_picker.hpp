@@ -12,10 +12,11 @@
 // The account picker of start-up and the box shown while an account signs in.
 namespace kestrel::ui {
 
-// An account as the picker and the switcher list it.
+// An account as the picker lists it.
 struct AccountRow {
   std::string_view label;
   std::string_view username;
+  bool unsaved = false;  // added this run, its save failed: tagged "not saved"
 };
 
 // The picker over `accounts`. A `notice` (amber) stands in for the instructions while there is one.

@@ -10,6 +10,7 @@
 #include "platform/tui/block.hpp"
 #include "platform/tui/layout.hpp"
 #include "platform/tui/paragraph.hpp"
+#include "ui/not_saved_tag.hpp"
 #include "ui/palette.hpp"
 #include "ui/popup_geometry.hpp"
 #include "ui/popup_parts.hpp"
@@ -46,6 +47,7 @@ tui::Line account_row(const SwitcherRow& account, std::size_t index, bool select
   line.spans.emplace_back(" ");
   line.spans.emplace_back(padded(account.label, 24), selected ? palette::selected_row : tui::fg(palette::text));
   line.spans.emplace_back("@" + std::string(account.username), muted);
+  if (account.unsaved) add_not_saved_tag(line);
   if (app != nullptr) {
     if (const std::uint64_t unread = unread_sum(*app); unread > 0) {
       line.spans.emplace_back("  ");

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kestrel::vault {
 
@@ -15,5 +18,10 @@ struct Account {
 
   friend bool operator==(const Account&, const Account&) = default;
 };
+
+// Whether `accounts` holds one of the user `user_id`: a list holds one account per user.
+inline bool lists_user(std::span<const Account> accounts, std::string_view user_id) {
+  return std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) { return a.user_id == user_id; });
+}
 
 }  // namespace kestrel::vault

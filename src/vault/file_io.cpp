@@ -121,9 +121,27 @@ bool gone(const std::filesystem::path& path) {
   return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
 }
 
-Result<std::string> read_vault_file(const std::filesystem::path& path) {
+Result<std::filesystem::path> link_end(const std::filesystem::path& path) {
+  constexpr int longest_chain = 40;  // as Linux follows them
+  std::filesystem::path at = path;
+  for (int links = 0; links <= longest_chain; ++links) {
+    struct stat found {};
+    if (::lstat(at.c_str(), &found) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return at;
+      return system_error(errno).context(at.string());
+    }
+    if (!S_ISLNK(found.st_mode)) return at;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) return Error(error.message()).context(at.string());
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return system_error(ELOOP).context(path.string());
+}
+
+Result<std::string> read_vault_file(const std::filesystem::path& path, AtPath links) {
   const auto context = "read " + path.string();
-  auto file = open_regular_file(path, O_RDONLY, context);
+  auto file = open_regular_file(path, links == AtPath::NoLink ? O_RDONLY | O_NOFOLLOW : O_RDONLY, context);
   if (!file) return std::move(file).error();
   if (file->size > largest_vault_file) return Error("vault file too large: " + path.string());
   auto content = read_all(file->fd.get());

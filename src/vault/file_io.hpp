@@ -46,11 +46,21 @@ bool something_at(const std::filesystem::path& path);
 // moved away or deleted, or a link to it dangles. A path that cannot be examined is not gone.
 bool gone(const std::filesystem::path& path);
 
+// Where the chain of links that starts at `path` ends: `path` itself when it is no link or
+// nothing is there, else the first path along the chain that is no link, whether anything is
+// there or not. A relative link leads from its own folder. Fails with "{link}" and the system's
+// error when a link cannot be read or the chain is longer than the system follows (40 links).
+Result<std::filesystem::path> link_end(const std::filesystem::path& path);
+
+// Whether opening the vault file follows a link at its path: a save opens the end of the chain
+// it resolved, which must not have become a link since.
+enum class AtPath { FollowLinks, NoLink };
+
 // The whole vault file as UTF-8 text. Anything but a regular file is refused with "not a regular
 // file: {path}" and a file larger than `largest_vault_file` with "vault file too large: {path}",
 // both before any of it is read; other failures are "read {path}" with the system's error or
 // "stream did not contain valid UTF-8" as cause.
-Result<std::string> read_vault_file(const std::filesystem::path& path);
+Result<std::string> read_vault_file(const std::filesystem::path& path, AtPath links = AtPath::FollowLinks);
 
 // When the file at `path` and its folder belong to this user, takes group and other access off
 // them: a vault copied in with mode 0644 into a folder of 0755 becomes 0600 in 0700.
@@ -62,7 +72,8 @@ Status make_private_folders(const std::filesystem::path& folder);
 
 // Replaces the file whole: the content goes to a temporary file beside it (mode 0600, closed on
 // exec, named as `is_temporary_of` knows), is flushed to disk and renamed over `path`, so a
-// failure part-way leaves the old file intact. A failure is "{path}" with the system's error.
+// failure part-way leaves the old file intact. A link at `path` would be replaced by the file:
+// give the end of its chain (`link_end`). A failure is "{path}" with the system's error.
 Status replace_file(const std::filesystem::path& path, std::string_view content);
 
 // Whether `name` is that of a temporary file `replace_file` makes for `path`.

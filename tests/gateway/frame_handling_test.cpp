@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "describe_event.hpp"
@@ -174,11 +175,15 @@ TEST(FrameHandling, DispatchesGiveTheirEventsInOrder) {
   }
 }
 
+// A server's name from GUILD_CREATE is cut as the readers cut names and keeps a buffer of its
+// cut alone, not the megabyte it was read into.
 TEST(FrameHandling, AServersNameIsCutAt256Characters) {
-  const std::string name(1000, 'n');
+  const std::string name(std::size_t{1} << 20, 'n');
   FrameState state;
   const auto outcome = handle_frame(R"({"op":0,"t":"GUILD_CREATE","d":{"id":"g1","name":")" + name + R"("}})", state);
   EXPECT_THAT(describe(outcome.events), ElementsAreArray({"GuildCreate g1 " + name.substr(0, 256)}));
+  ASSERT_EQ(outcome.events.size(), 1u);
+  EXPECT_LT(std::get<GatewayEvent::GuildCreate>(outcome.events.front().kind).guild.name.capacity(), 512u);
 }
 
 TEST(FrameHandling, SequenceNumberComesFromAnyOpAndOnlyFromIntegers) {

@@ -10,7 +10,13 @@
 #   5. the vault of three is unlocked and then moved away, as a sync tool or a backup script
 #      does; an account added from the picker and one added from the session switcher are each
 #      refused with the reason on screen, nothing is written at the vault's path, the moved file
-#      is left as it was, and the picker still lists the three and the one added this run.
+#      is left as it was, and the picker still lists the three and the one added this run, tagged
+#      "not saved", as the switcher tags both; the file put back, the next add from the switcher
+#      writes all three added this run, and the tags go;
+#   6. the next start lists all six;
+#   7. the vault made a link into a dotfiles folder: a delete from the picker replaces the file
+#      there and the link stays; with that file moved away, the next delete is refused, naming
+#      where the link leads, and nothing is written.
 # Every run ends with status 0, nothing on standard error, and stty -a as before.
 # Usage: shared_vault_tmux_check.sh KESTREL FAKE_SERVICE [--show]
 set -eu
@@ -31,7 +37,7 @@ typed() { tm send-keys -t "$1" -l "$2"; }
 # Three tokens, each of its own user; the lists of servers and direct messages are empty.
 routes=""
 for who in "good 42 tester Test User" "second 43 other Second Self" "third 44 passing Passing Through" \
-    "fourth 45 late Late Comer" "fifth 46 last Last One"; do
+    "fourth 45 late Late Comer" "fifth 46 last Last One" "sixth 47 extra Extra Hand"; do
   set -- $who
   routes="$routes{\"method\": \"GET\", \"target\": \"/api/v10/users/@me\", \"authorization\": \"$1\",
     \"replies\": [{\"status\": 200, \"json\": {\"id\": \"$2\", \"username\": \"$3\", \"global_name\": \"$4 $5\"}}]},"
@@ -139,6 +145,8 @@ gone_box=$(pane vault-a)
 keys vault-a x
 wait_in vault-a "choose account"
 expect_listed vault-a 6 "Test User" "Second Self" "Passing Through" "Late Comer"
+pane vault-a | grep -q "Late Comer.*@late  not saved" || failed "run 6: the picker does not tag the account not saved"
+[ "$(pane vault-a | grep -c "not saved")" = 1 ] || failed "run 6: the picker tags more than the one account"
 picker_after=$(pane vault-a)
 keys vault-a Enter
 wait_in vault-a "NORMAL"
@@ -148,10 +156,68 @@ keys vault-a a
 add_account vault-a fifth last
 wait_in vault-a "save failed: the vault file is gone"
 main_screen=$(pane vault-a)
-keys vault-a C-c
-end_run vault-a 6
 [ -e "$vault" ] || [ -L "$vault" ] && failed "run 6: something was written at the vault's path"
 cmp -s "$work/moved-away.json" "$work/moved-copy.json" || failed "run 6: the moved vault was changed"
+keys vault-a C-s
+wait_in vault-a "switch session"
+[ "$(pane vault-a | grep -c "not saved")" = 2 ] || failed "run 6: the switcher does not tag the two accounts not saved"
+switcher_unsaved=$(pane vault-a)
+keys vault-a Escape
+# Waited for: an Esc with the next key right behind it reads as that key with Alt.
+pane_name=vault-a wait_for "switch session" gone
+mv "$work/moved-away.json" "$vault"
+keys vault-a C-s
+wait_in vault-a "switch session"
+keys vault-a a
+add_account vault-a sixth extra
+wait_in vault-a "NORMAL"
+keys vault-a C-s
+wait_in vault-a "Extra Hand"
+pane vault-a | grep -qF "not saved" && failed "run 6: the switcher still tags accounts after the save"
+switcher_saved=$(pane vault-a)
+keys vault-a Escape
+pane_name=vault-a wait_for "switch session" gone
+keys vault-a C-c
+end_run vault-a 6
+
+# 6. The next start lists all six.
+start_run vault-a 7
+unlock vault-a
+expect_listed vault-a 7 "Test User" "Second Self" "Passing Through" "Late Comer" "Last One" "Extra Hand"
+pane vault-a | grep -qF "not saved" && failed "run 7: the picker tags an account not saved"
+picker_six=$(pane vault-a)
+keys vault-a q
+end_run vault-a 7
+
+# 7. The vault kept in a dotfiles folder, linked in.
+mkdir "$work/dotfiles"
+mv "$vault" "$work/dotfiles/vault.json"
+ln -s "$work/dotfiles/vault.json" "$vault"
+start_run vault-a 8
+unlock vault-a
+keys vault-a d
+keys vault-a y
+pane_name=vault-a wait_for "Test User" gone
+pane vault-a | grep -qF "Test User" && failed "run 8: the deleted account is still listed"
+pane vault-a | grep -qF "save failed" && failed "run 8: the save through the link failed"
+[ -L "$vault" ] || failed "run 8: the link was replaced"
+[ "$(readlink "$vault")" = "$work/dotfiles/vault.json" ] || failed "run 8: the link leads elsewhere"
+[ "$(ls "$work/dotfiles")" = vault.json ] || failed "run 8: the dotfiles folder holds more than the vault"
+mv "$work/dotfiles/vault.json" "$work/dotfiles-moved.json"
+cp "$work/dotfiles-moved.json" "$work/dotfiles-copy.json"
+keys vault-a d
+keys vault-a y
+wait_in vault-a "error · press any key"
+pane vault-a | tr -d ' \n\342\224\202' | grep -qF "linksto$work/dotfiles/vault.json,wherenothingis" ||
+  failed "run 8: the refusal does not say where the link leads"
+dangling_box=$(pane vault-a)
+keys vault-a x
+wait_in vault-a "choose account"
+keys vault-a q
+end_run vault-a 8
+[ -L "$vault" ] || failed "run 8: the dangling link was replaced"
+[ -e "$work/dotfiles/vault.json" ] && failed "run 8: something was written where the link leads"
+cmp -s "$work/dotfiles-moved.json" "$work/dotfiles-copy.json" || failed "run 8: the moved vault was changed"
 
 if [ -n "$show" ]; then
   echo "--- the second copy's picker after its add ---"; echo "$picker_b"
@@ -160,5 +226,9 @@ if [ -n "$show" ]; then
   echo "--- the picker's add with the vault moved away ---"; echo "$gone_box"
   echo "--- the picker after it ---"; echo "$picker_after"
   echo "--- the switcher's add with the vault moved away ---"; echo "$main_screen"
+  echo "--- the switcher then ---"; echo "$switcher_unsaved"
+  echo "--- the switcher after the file came back and an add ---"; echo "$switcher_saved"
+  echo "--- the next start's picker ---"; echo "$picker_six"
+  echo "--- a delete with the link left dangling ---"; echo "$dangling_box"
 fi
 exit $fail

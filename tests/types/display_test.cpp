@@ -78,6 +78,8 @@ TEST(AttachmentIsImage, ContentTypeDecidesElseTheLoweredExtension) {
       {std::nullopt, "x.P\xc3\x91G", false},          // the Ñ lowers to ñ, not n
       {std::nullopt, "x.\xe2\x84\xaaPG", false},      // the Kelvin sign lowers to k
       {std::nullopt, "x.G\xc4\xb0" "F", false},       // İ lowers to i and a combining dot
+      {std::nullopt, "\xe5\x86\x99\xe7\x9c\x9f.JPEG", true},  // 写真.JPEG
+      {std::nullopt, "\xce\xa3.WEBP", true},               // Σ.WEBP: a final sigma before the extension
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename);

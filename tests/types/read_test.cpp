@@ -1,5 +1,7 @@
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/json/parse.hpp>
@@ -284,44 +286,57 @@ TEST(ReadValue, NamedReadersFromParsedValues) {
 }
 
 // Every name the service sends is cut at 256 characters as it is read, whichever reader reads
-// it and however deep it sits; shorter ones, and texts that are no names, stay whole.
-TEST(ReadRecords, NamesAreCutAt256Characters) {
-  std::string long_name;
-  for (int i = 0; i < 300; ++i) long_name += i % 2 ? "é" : "a";  // 300 characters, 450 bytes
+// it and however deep it sits, attachments' file names among them, and holds a buffer of its
+// cut alone, not the megabyte it was read into; shorter ones, and texts that are no names, stay
+// whole.
+TEST(ReadRecords, NamesAreCutAt256CharactersAndKeepOnlyTheirCut) {
+  std::string long_name;  // a megabyte of one- and two-byte characters
+  while (long_name.size() < (std::size_t{1} << 20)) long_name += "aé";
   std::string cut;
   for (int i = 0; i < 256; ++i) cut += i % 2 ? "é" : "a";
+  // Sizes, not texts: a failure must not print a megabyte.
+  const auto expect_cut = [&](const std::optional<std::string>& name, std::string_view where) {
+    ASSERT_TRUE(name) << where;
+    EXPECT_TRUE(*name == cut) << where << ": " << name->size() << " bytes kept";
+    EXPECT_LT(name->capacity(), 2 * cut.size()) << where << ": holds a buffer of " << name->capacity();
+  };
   const std::string n = '"' + long_name + '"';
   const std::string user = R"({"id":"3","username":)" + n + R"(,"global_name":)" + n + "}";
+  const std::string attachment = R"({"id":"9","url":"https://cdn/f","filename":)" + n + "}";
   const std::string message = R"({"id":"1","channel_id":"2","author":)" + user + R"(,"content":)" + n +
-                              R"(,"timestamp":"2024-01-01T00:00:00+00:00"})";
+                              R"(,"timestamp":"2024-01-01T00:00:00+00:00","attachments":[)" + attachment + "]}";
   const std::string channel = R"({"id":"4","type":3,"name":)" + n + R"(,"recipients":[)" + user + "]}";
 
   const auto read_user_value = user_from(*json::parse(user));
   const auto by_text = read_user(user);
   ASSERT_TRUE(read_user_value && by_text);
   for (const User* u : {&*read_user_value, &*by_text}) {
-    EXPECT_EQ(u->username, cut);
-    EXPECT_EQ(u->global_name, cut);
+    expect_cut(u->username, "user name");
+    expect_cut(u->global_name, "display name");
   }
   const auto m = read_messages("[" + message + "]");
   const auto live = message_from(*json::parse(message));
-  ASSERT_TRUE(m && live);
+  const auto alone = attachment_from(*json::parse(attachment));
+  ASSERT_TRUE(m && live && alone);
   for (const Message* read : {&m->front(), &*live}) {
-    EXPECT_EQ(read->author.username, cut);
-    EXPECT_EQ(read->content, long_name) << "a message's text is no name";
+    expect_cut(read->author.username, "author");
+    ASSERT_EQ(read->attachments.size(), 1u);
+    expect_cut(read->attachments.front().filename, "file name");
+    EXPECT_TRUE(read->content == long_name) << "a message's text is no name";
   }
+  expect_cut(alone->filename, "file name of an attachment read alone");
   const auto c = read_channels("[" + channel + "]");
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->front().name, cut);
-  EXPECT_EQ(c->front().recipients->front().username, cut);
+  expect_cut(c->front().name, "channel name");
+  expect_cut(c->front().recipients->front().username, "recipient");
   const auto g = read_guilds(R"([{"id":"1","name":)" + n + "}]");
   const auto info = read_guild_info(R"({"name":)" + n + "}");
   const auto profile = read_user_profile(R"({"user":)" + user + R"(,"mutual_guilds":[{"id":"1","nick":)" + n + "}]}");
   ASSERT_TRUE(g && info && profile);
-  EXPECT_EQ(g->front().name, cut);
-  EXPECT_EQ(info->name, cut);
-  EXPECT_EQ(profile->user.global_name, cut);
-  EXPECT_EQ(profile->mutual_guilds.front().nick, cut);
+  expect_cut(g->front().name, "server name");
+  expect_cut(info->name, "server name of its counts");
+  expect_cut(profile->user.global_name, "profiled user");
+  expect_cut(profile->mutual_guilds.front().nick, "nickname");
 
   const auto short_name = read_user(R"({"id":"3","username":")" + cut + R"("})");
   ASSERT_TRUE(short_name);

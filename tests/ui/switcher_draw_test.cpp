@@ -113,6 +113,22 @@ TEST(DrawSwitcher, TenAccountsAndOneAccount) {
   EXPECT_NE(small_text[4].find(" 1  ● acct1                   @u  active"), std::string::npos) << small_text[4];
 }
 
+// An account the vault lacks (its save failed) is tagged in amber after its user name, before
+// its badge.
+TEST(DrawSwitcher, AnAccountNotSavedIsTagged) {
+  Fixture f;
+  f.accounts[1].unsaved = true;
+  Screen screen(70, 16);
+  auto frame = screen.frame();
+  draw_switcher(frame, f.accounts, 0);
+  const auto text = rows(screen.buffer);
+  EXPECT_NE(text[6].find("● Bob                     @bob  not saved   99 "), std::string::npos) << text[6];
+  EXPECT_EQ(text[5].find("not saved"), std::string::npos) << text[5];
+  EXPECT_EQ(text[7].find("not saved"), std::string::npos) << text[7];
+  const Legend legend = {{' ', pane}, {'A', on_pane(palette::amber)}};
+  EXPECT_NE(test::look_rows(screen.buffer, legend)[6].find("  AAAAAAAAA  "), std::string::npos);
+}
+
 TEST(DrawQuickSwitch, CentredItemsTargetHighlighted) {
   Fixture f;
   Screen screen(60, 8);

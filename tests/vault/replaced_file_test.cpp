@@ -9,7 +9,9 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vault/vault.hpp"
@@ -23,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ConfigFolder;
+using Aside = test::FolderAside;
 using test::read_file;
 using test::write_file;
 
@@ -39,17 +42,28 @@ std::string sealed_text(const std::vector<Account>& accounts) {
   return read_file(elsewhere.current());
 }
 
-// What is at each path under `folder`, and what each regular file holds.
+// What is at each path under `folder`, and what each regular file holds. Nothing here follows a
+// link: a loop of them would throw.
+void add_tree(const fs::path& folder, const fs::path& top, std::map<std::string, std::string>& found) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const auto name = entry.path().lexically_relative(top).string();
+    const auto status = fs::symlink_status(entry.path());
+    if (fs::is_symlink(status)) {
+      found[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (fs::is_regular_file(status)) {
+      found[name] = read_file(entry.path());
+    } else if (fs::is_directory(status)) {
+      found[name] = "folder";
+      add_tree(entry.path(), top, found);
+    } else {
+      found[name] = "other";
+    }
+  }
+}
+
 std::map<std::string, std::string> tree(const fs::path& folder) {
   std::map<std::string, std::string> found;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    const auto name = fs::relative(it->path(), folder).string();
-    const auto status = it->symlink_status();
-    if (fs::is_symlink(status)) found[name] = "link to " + fs::read_symlink(it->path()).string();
-    else if (fs::is_regular_file(status)) found[name] = read_file(it->path());
-    else if (fs::is_directory(status)) found[name] = "folder";
-    else found[name] = "other";
-  }
+  add_tree(folder, folder, found);
   return found;
 }
 
@@ -69,11 +83,14 @@ struct Replacement {
   const char* name;
   // Puts something else in the place of the vault file; `aside` is a folder outside the config base.
   std::function<void(const ConfigFolder&, const fs::path& aside)> arrange;
-  std::string told;  // {path} stands for the vault file's path
+  // {path} stands for the vault file's path, {aside} for the folder aside.
+  std::string told_by_save;
+  std::optional<std::string> told_by_unlock;  // none: unlock reads the legacy file instead
 };
 
-std::string with_path(std::string text, const fs::path& path) {
-  if (const auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path.string());
+std::string with_paths(std::string text, const fs::path& path, const fs::path& aside) {
+  for (const auto& [name, value] : {std::pair{std::string("{path}"), path}, std::pair{std::string("{aside}"), aside}})
+    if (const auto at = text.find(name); at != std::string::npos) text.replace(at, name.size(), value.string());
   return text;
 }
 
@@ -81,51 +98,55 @@ const std::vector<Replacement>& replacements() {
   static const std::vector<Replacement> all = {
       {"moved away",
        [](const ConfigFolder& c, const fs::path& aside) { fs::rename(c.current(), aside / "vault.json"); },
-       "the vault file is gone: {path}"},
+       "the vault file is gone: {path}", std::nullopt},
       {"its folder moved away",
        [](const ConfigFolder& c, const fs::path& aside) { fs::rename(c.current().parent_path(), aside / "kestrel"); },
-       "the vault file is gone: {path}"},
+       "the vault file is gone: {path}", std::nullopt},
       {"a link left dangling",
        [](const ConfigFolder& c, const fs::path& aside) {
          fs::rename(c.current(), aside / "vault.json");
          fs::create_symlink(aside / "nowhere", c.current());
        },
-       "the vault file is gone: {path}"},
+       "the vault file is gone: {path} links to {aside}/nowhere, where nothing is",
+       "read {path}: No such file or directory"},
+      {"a chain of links left dangling, the last one relative",
+       [](const ConfigFolder& c, const fs::path& aside) {
+         fs::rename(c.current(), aside / "vault.json");
+         fs::create_symlink("moved/vault.json", aside / "last");
+         fs::create_symlink(aside / "last", c.current());
+       },
+       "the vault file is gone: {path} links to {aside}/moved/vault.json, where nothing is",
+       "read {path}: No such file or directory"},
+      {"links in a loop",
+       [](const ConfigFolder& c, const fs::path& aside) {
+         fs::rename(c.current(), aside / "vault.json");
+         fs::create_symlink(c.current(), aside / "loop");
+         fs::create_symlink(aside / "loop", c.current());
+       },
+       "{path}: Too many levels of symbolic links", "read {path}: Too many levels of symbolic links"},
       {"a FIFO",
        [](const ConfigFolder& c, const fs::path&) {
          fs::remove(c.current());
          make_fifo(c.current());
        },
-       "not a regular file: {path}"},
+       "not a regular file: {path}", "not a regular file: {path}"},
       {"a folder",
        [](const ConfigFolder& c, const fs::path&) {
          fs::remove(c.current());
          fs::create_directory(c.current());
        },
-       "not a regular file: {path}"},
+       "not a regular file: {path}", "not a regular file: {path}"},
       {"a link to a FIFO",
        [](const ConfigFolder& c, const fs::path& aside) {
          make_fifo(aside / "fifo");
          fs::remove(c.current());
          fs::create_symlink(aside / "fifo", c.current());
        },
-       "not a regular file: {path}"},
+       // A save opens the end of the link, an unlock the link.
+       "not a regular file: {aside}/fifo", "not a regular file: {path}"},
   };
   return all;
 }
-
-// A folder beside the config base, removed afterwards.
-struct Aside {
-  Aside() {
-    std::string pattern = (fs::temp_directory_path() / "kestrel-aside-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Aside() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 TEST(ReplacedVault, ASaveAfterTheUnlockedFileWasReplacedWritesNothingAndSaysWhy) {
   for (const Replacement& r : replacements()) {
@@ -153,7 +174,7 @@ TEST(ReplacedVault, ASaveAfterTheUnlockedFileWasReplacedWritesNothingAndSaysWhy)
         ADD_FAILURE() << "saved over what is at the vault's path";
         break;
       }
-      EXPECT_EQ(saved->error().chain(), with_path(r.told, config.current()));
+      EXPECT_EQ(saved->error().chain(), with_paths(r.told_by_save, config.current(), aside.path));
       EXPECT_EQ(tree(config.base()), before) << "nothing written, nothing made";
     }
     EXPECT_EQ(tree(aside.path), before_aside) << "what was moved away is left alone";
@@ -162,7 +183,7 @@ TEST(ReplacedVault, ASaveAfterTheUnlockedFileWasReplacedWritesNothingAndSaysWhy)
 
 TEST(ReplacedVault, UnlockRefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
   for (const Replacement& r : replacements()) {
-    if (std::string(r.told).starts_with("the vault file is gone")) continue;  // unlock then reads the legacy path
+    if (!r.told_by_unlock) continue;
     SCOPED_TRACE(r.name);
     ConfigFolder config;
     Aside aside;
@@ -177,7 +198,7 @@ TEST(ReplacedVault, UnlockRefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
       continue;
     }
     ASSERT_FALSE(*opened);
-    EXPECT_EQ(opened->error().chain(), with_path(r.told, config.current()));
+    EXPECT_EQ(opened->error().chain(), with_paths(*r.told_by_unlock, config.current(), aside.path));
     EXPECT_EQ(tree(config.base()), before);
   }
 }
@@ -217,6 +238,45 @@ TEST(ReplacedVault, ALockFileThatIsNotAFileFailsTheSave) {
   ASSERT_FALSE(*saved);
   EXPECT_EQ(saved->error().chain(), "not a regular file: " + lock.string());
   EXPECT_EQ(read_file(config.current()), before);
+}
+
+// Accounts added while the file was away stay for the run and are written by the first save
+// that succeeds once it is back, whatever that save changes; a delete refused meanwhile deletes
+// nothing, one that succeeds removes an unsaved account too.
+TEST(ReplacedVault, AddsRefusedWhileTheFileWasAwayAreWrittenByTheNextSaveThatSucceeds) {
+  const Account fifth{"E", "5", "e", "te"};
+  const Account sixth{"F", "6", "f", "tf"};
+  struct Case {
+    const char* name;
+    Change next;
+    std::vector<Account> saved;
+  };
+  const Case cases[] = {
+      {"a delete", DeleteAccount{"2"}, {three[0], three[2], fourth, fifth}},
+      {"an add", AddAccount{sixth}, {three[0], three[1], three[2], fourth, fifth, sixth}},
+      {"the delete of an unsaved account", DeleteAccount{"4"}, {three[0], three[1], three[2], fifth}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigFolder config;
+    Aside aside;
+    ASSERT_TRUE(test::seed("pw", three));
+    Vault vault;
+    ASSERT_EQ(vault.unlock("pw").value(), three);
+    fs::rename(config.current(), aside.path / "vault.json");
+    EXPECT_FALSE(vault.save("pw", AddAccount{fourth}));
+    EXPECT_FALSE(vault.save("pw", AddAccount{fifth}));
+    EXPECT_FALSE(vault.save("pw", AddAccount{fourth}));  // added again: kept once
+    EXPECT_FALSE(vault.save("pw", DeleteAccount{"5"}));
+    EXPECT_EQ(vault.unsaved(), (std::vector<Account>{fourth, fifth}));
+
+    fs::rename(aside.path / "vault.json", config.current());
+    const auto saved = vault.save("pw", c.next);
+    ASSERT_TRUE(saved) << saved.error().chain();
+    EXPECT_EQ(*saved, c.saved);
+    EXPECT_EQ(unlock("pw").value(), c.saved);
+    EXPECT_EQ(vault.unsaved(), std::vector<Account>{});
+  }
 }
 
 // The legacy file unlocked, the current one saved since by another process: a save goes on from

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +61,61 @@ class ConfigFolder {
 
   std::filesystem::path base_;
   ScopedEnv xdg_;
+};
+
+// A fresh folder beside the config base, removed afterwards.
+struct FolderAside {
+  FolderAside() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-aside-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  FolderAside(const FolderAside&) = delete;
+  FolderAside& operator=(const FolderAside&) = delete;
+  ~FolderAside() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+// A folder made read-only for the life of the object: plain permissions, and for a process
+// that writes through them (root), the immutable flag as well.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    ::chmod(folder_.c_str(), 0500);
+    if (writable()) immutable_ = set_immutable(true);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  ~ReadOnlyFolder() {
+    if (immutable_) set_immutable(false);
+    ::chmod(folder_.c_str(), 0700);
+  }
+  // True when a file can still be made in it: the test cannot show what it meant to.
+  bool writable() const {
+    const auto probe = folder_ / "probe";
+    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+
+ private:
+  bool set_immutable(bool on) const {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+
+  std::filesystem::path folder_;
+  bool immutable_ = false;
 };
 
 inline void write_file(const std::filesystem::path& path, const std::string& content) {

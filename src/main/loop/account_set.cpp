@@ -1,10 +1,10 @@
-#include <algorithm>
 #include <utility>
 
 #include "app/notice.hpp"
 #include "input/account_list_keys.hpp"
 #include "main/loop/app_loop.hpp"
 #include "main/shared/task_handle.hpp"
+#include "vault/account.hpp"
 
 // The account set of the main loop: the switcher, the quick switch, starting the session of an
 // account switched to, and adding an account.
@@ -122,7 +122,7 @@ async::awaitable<void> AppLoop::add_account() {
     co_return;
   }
   if (!*added) co_return;
-  if (std::any_of(accounts_.begin(), accounts_.end(), [&](const vault::Account& a) { return a.user_id == (*added)->user_id; })) {
+  if (vault::lists_user(accounts_, (*added)->user_id)) {
     shown().app.status = app::already_added_notice((*added)->username);
     co_return;
   }

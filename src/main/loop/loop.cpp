@@ -102,7 +102,7 @@ Status AppLoop::redraw() {
   clamp_selections(session.app);
   const LiveApp live = [this](std::string_view id) { return live_app(id); };
   std::vector<ui::SwitcherRow> rows;
-  if (switcher_ || quick_switch_) rows = switcher_rows(accounts_, live, active_);
+  if (switcher_ || quick_switch_) rows = switcher_rows(accounts_, live, active_, seams_.unsaved);
   Status drawn = surface_->draw([&](tui::Frame& frame) {
     seams_.draw(frame, session.app);
     if (switcher_) ui::draw_switcher(frame, rows, *switcher_);

@@ -46,8 +46,12 @@ struct LoopSeams {
   std::function<std::chrono::system_clock::time_point()> wall_now;
   // The add-account dialog of the switcher's "a" and "+", on the loop's surface and events.
   std::function<async::awaitable<Result<std::optional<vault::Account>>>(tui::Surface&, term::TermEvents&)> add_account;
-  // Saves one change of the account list to the vault under the master password.
+  // Saves one change of the account list to the vault under the master password. An account
+  // whose add was not saved goes with the next save.
   std::function<Status(std::string_view password, const vault::Change&)> save_accounts;
+  // Whether the vault lacks the account of this user id because its save failed (none: it lacks
+  // none); the switcher tags it "not saved".
+  std::function<bool(std::string_view user_id)> unsaved;
 };
 
 // The main loop over every live account session until the shown account quits, the terminal's

@@ -21,11 +21,12 @@ std::size_t step_target(std::size_t base, std::size_t accounts, QuickDirection d
 }
 
 std::vector<ui::SwitcherRow> switcher_rows(std::span<const vault::Account> accounts, const LiveApp& live,
-                                           std::string_view active) {
+                                           std::string_view active, const UnsavedAccount& unsaved) {
   std::vector<ui::SwitcherRow> rows;
   rows.reserve(accounts.size());
   for (const vault::Account& account : accounts)
-    rows.push_back({account.label, account.username, live(account.user_id), account.user_id == active});
+    rows.push_back({account.label, account.username, live(account.user_id), account.user_id == active,
+                    unsaved && unsaved(account.user_id)});
   return rows;
 }
 

@@ -38,8 +38,12 @@ std::size_t step_target(std::size_t base, std::size_t accounts, QuickDirection d
 // The App of an account's live session, or null while it has none.
 using LiveApp = std::function<const app::App*(std::string_view user_id)>;
 
-// The accounts as the switcher and the quick-switch strip draw them, `active` the shown one.
+// Whether the vault lacks the account of a user id because its save failed.
+using UnsavedAccount = std::function<bool(std::string_view user_id)>;
+
+// The accounts as the switcher and the quick-switch strip draw them, `active` the shown one;
+// `unsaved` may be empty, when the vault lacks none.
 std::vector<ui::SwitcherRow> switcher_rows(std::span<const vault::Account> accounts, const LiveApp& live,
-                                           std::string_view active);
+                                           std::string_view active, const UnsavedAccount& unsaved = {});
 
 }  // namespace kestrel::main

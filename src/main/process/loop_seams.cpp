@@ -39,12 +39,13 @@ std::function<Result<std::unique_ptr<term::TermEvents>>()> handing_on(std::uniqu
   };
 }
 
-std::function<Status(std::string_view, const vault::Change&)> saving_to(std::shared_ptr<vault::Vault> store) {
-  return [store](std::string_view password, const vault::Change& change) -> Status {
+void save_to(LoopSeams& seams, std::shared_ptr<vault::Vault> store) {
+  seams.save_accounts = [store](std::string_view password, const vault::Change& change) -> Status {
     auto saved = store->save(password, change);
     if (!saved) return std::move(saved).error();
     return {};
   };
+  seams.unsaved = [store](std::string_view user_id) { return vault::lists_user(store->unsaved(), user_id); };
 }
 
 LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<types::User> first_me) {
@@ -80,7 +81,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
   seams.add_account = [runtime](tui::Surface& surface, term::TermEvents& events) {
     return add_account_on(surface, events, runtime);
   };
-  seams.save_accounts = saving_to(std::make_shared<vault::Vault>());
+  save_to(seams, std::make_shared<vault::Vault>());
   return seams;
 }
 

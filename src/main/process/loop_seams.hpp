@@ -18,7 +18,7 @@ namespace kestrel::main {
 
 // The loop's real collaborators. `first_me`, the own user of the account started first, is
 // handed to that start instead of being asked for again. Nothing is saved until
-// `save_accounts` is given a vault (`saving_to`).
+// `save_accounts` is given a vault (`save_to`).
 LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<types::User> first_me = std::nullopt);
 
 // The loop's event streams: `events` first, for the dialogs' stream is handed on (two readers
@@ -26,7 +26,7 @@ LoopSeams loop_seams(const Runtime& runtime, SessionSetup setup, std::optional<t
 std::function<Result<std::unique_ptr<term::TermEvents>>()> handing_on(std::unique_ptr<term::TermEvents> events,
                                                                  async::StopFlag stop);
 
-// The loop's saves, to `store`.
-std::function<Status(std::string_view, const vault::Change&)> saving_to(std::shared_ptr<vault::Vault> store);
+// The loop's saves go to `store`, which tells which accounts it could not save.
+void save_to(LoopSeams& seams, std::shared_ptr<vault::Vault> store);
 
 }  // namespace kestrel::main

@@ -22,7 +22,7 @@ async::awaitable<Status> run(tui::Surface& surface, const Runtime& runtime, Stop
   SessionSetup setup;
   setup.workers = runtime.workers;
   LoopSeams seams = loop_seams(runtime, std::move(setup), std::move(chosen.me));
-  seams.save_accounts = saving_to(std::make_shared<vault::Vault>(std::move(chosen.store)));
+  save_to(seams, std::make_shared<vault::Vault>(std::move(chosen.store)));
   seams.open_events = handing_on(std::move(events), stop.flag());
   co_return co_await run_app_loop(surface, std::move(chosen.accounts), std::move(chosen.user_id),
                                   std::move(chosen.password), std::move(seams));

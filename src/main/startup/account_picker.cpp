@@ -37,9 +37,11 @@ SignIn on_check(TokenCheckResult result) {
 }  // namespace
 
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
-                                                      std::span<const vault::Account> accounts, std::string notice) {
+                                                      std::span<const vault::Account> accounts,
+                                                      std::span<const vault::Account> unsaved, std::string notice) {
   PickerScreen screen{{}, {}, std::move(notice)};
-  for (const vault::Account& account : accounts) screen.rows.push_back({account.label, account.username});
+  for (const vault::Account& account : accounts)
+    screen.rows.push_back({account.label, account.username, vault::lists_user(unsaved, account.user_id)});
   auto chosen = co_await run_dialog<PickerChoice>(context, screen, draw_picker, picker_key, no_work);
   if (!chosen) co_return std::move(chosen).error();
   co_return chosen->value_or(PickerChoice{});  // the end of the input quits

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -26,26 +25,19 @@ bool something_at(const std::filesystem::path& path) {
 
 bool vault_present() { return something_at(vault::vault_path()) || something_at(vault::legacy_vault_path()); }
 
-bool listed(const std::vector<vault::Account>& accounts, std::string_view user_id) {
-  return std::any_of(accounts.begin(), accounts.end(), [&](const vault::Account& a) { return a.user_id == user_id; });
-}
-
 // The accounts the picker lists: the vault's as last read or saved, which holds the changes of
-// other processes too, then those added in this run whose save failed, which stay for this run
-// alone. A save that fails changes nothing else: a delete that was not saved deletes nothing.
+// other processes too, then those added in this run whose save failed, which the store keeps
+// until a save writes them. A save that fails changes nothing else: a delete that was not saved
+// deletes nothing.
 struct PickerList {
   std::vector<vault::Account> saved;
-  std::vector<vault::Account> unsaved;
+  const vault::Vault* store;
 
   std::vector<vault::Account> all() const {
     std::vector<vault::Account> out = saved;
-    for (const vault::Account& account : unsaved)
-      if (!listed(out, account.user_id)) out.push_back(account.clone());
+    for (const vault::Account& account : store->unsaved())
+      if (!vault::lists_user(out, account.user_id)) out.push_back(account.clone());
     return out;
-  }
-  void take_saved(std::vector<vault::Account> now) {
-    saved = std::move(now);
-    std::erase_if(unsaved, [&](const vault::Account& a) { return listed(saved, a.user_id); });
   }
 };
 
@@ -87,17 +79,15 @@ async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !before.empty();
-  if (listed(before, (*added)->user_id)) {
+  if (vault::lists_user(before, (*added)->user_id)) {
     notice = app::already_added_notice((*added)->username);
     co_return true;
   }
-  vault::Account account = (*added)->clone();
   auto saved = store.save(password.view(), vault::AddAccount{std::move(**added)});
   if (saved) {
-    list.take_saved(std::move(*saved));
+    list.saved = std::move(*saved);
     co_return true;
   }
-  list.unsaved.push_back(std::move(account));
   if (Status told = co_await say_save_failed(context, saved.error(), notice); !told) co_return std::move(told).error();
   co_return true;
 }
@@ -107,8 +97,7 @@ async::awaitable<Status> delete_and_save(DialogContext& context, vault::Vault& s
                                          PickerList& list, const std::string& user_id, std::string& notice) {
   auto saved = store.save(password.view(), vault::DeleteAccount{user_id});
   if (!saved) co_return co_await say_save_failed(context, saved.error(), notice);
-  std::erase_if(list.unsaved, [&](const vault::Account& a) { return a.user_id == user_id; });
-  list.take_saved(std::move(*saved));
+  list.saved = std::move(*saved);
   co_return Status{};
 }
 
@@ -128,7 +117,7 @@ async::awaitable<Result<std::optional<types::User>>> sign_in(DialogContext& cont
 // The picker and what its choices lead to, until an account is signed in or the user quits.
 async::awaitable<Booted> choose_account(DialogContext& context, crypto::SecretText password, vault::Vault store,
                                         std::vector<vault::Account> unlocked) {
-  PickerList list{std::move(unlocked), {}};
+  PickerList list{std::move(unlocked), &store};
   std::string notice;
   for (;;) {
     std::vector<vault::Account> accounts = list.all();
@@ -136,7 +125,7 @@ async::awaitable<Booted> choose_account(DialogContext& context, crypto::SecretTe
     if (accounts.empty()) {
       stay = co_await add_and_save(context, store, password, list, notice);
     } else {
-      auto choice = co_await picker_screen(context, accounts, std::exchange(notice, {}));
+      auto choice = co_await picker_screen(context, accounts, store.unsaved(), std::exchange(notice, {}));
       if (!choice) co_return std::move(choice).error();
       switch (choice->kind) {
         case PickerChoice::Kind::Quit: co_return std::nullopt;

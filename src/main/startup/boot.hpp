@@ -47,11 +47,12 @@ struct Unlocked {
 };
 async::awaitable<Result<std::optional<Unlocked>>> unlock_screen(DialogContext& context);
 
-// The account picker over a list that is never empty, with `notice` in place of its
-// instructions until the first key; Quit too when the input ends.
+// The account picker over a list that is never empty, those of `unsaved` marked "not saved",
+// with `notice` in place of its instructions until the first key; Quit too when the input ends.
 using input::PickerChoice;
 async::awaitable<Result<PickerChoice>> picker_screen(DialogContext& context,
                                                       std::span<const vault::Account> accounts,
+                                                      std::span<const vault::Account> unsaved = {},
                                                       std::string notice = {});
 
 // Signing in with one account: its token checked while a spinner turns.

@@ -16,6 +16,7 @@
 #include "app/fixtures.hpp"
 #include "main/events/apply_event.hpp"
 #include "main/loop/loop.hpp"
+#include "main/process/loop_seams.hpp"
 #include "platform/async/waiter.hpp"
 #include "support/buffer_view.hpp"
 #include "support/test_backend.hpp"
@@ -126,6 +127,7 @@ class LoopHarness {
       saves.emplace_back(std::string(with), change);
       return save_result;
     };
+    if (store) save_to(seams, store);
     std::optional<crypto::SecretText> secret;
     if (password) secret.emplace(*password);
     surface_ = tui::Surface::create(backend).value();
@@ -190,6 +192,7 @@ class LoopHarness {
   std::optional<std::string> password;                          // the vault's, when it has one
   std::function<Result<std::optional<vault::Account>>()> add_dialog;  // default: cancelled
   Status save_result;
+  std::shared_ptr<vault::Vault> store;  // a real vault the saves go to, unrecorded, instead
   async::StopFlag stop;  // the terminal's, as the stop signals raise it
 
   // What happened.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
 #include "app/fixtures.hpp"
 #include "main/loop/loop_harness.hpp"
 #include "main/loop/ticker.hpp"
 #include "support/buffer_view.hpp"
+#include "vault/vault_test_support.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -495,6 +498,42 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
   EXPECT_EQ(h.frames.back(), "save failed: Permission denied") << "its innermost cause";
   h.key(ctrl_s);
   EXPECT_NE(screen_text(h).find("○ C"), std::string::npos) << "the account stays for this run";
+}
+
+// With the vault file moved away, an account added from the switcher is refused, stays for the
+// run and is tagged "not saved"; once the file is back, the next add writes both, and the tag goes.
+TEST(Switcher, AnAccountWhoseSaveFailedIsTaggedUntilTheNextSaveWritesIt) {
+  vault::test::ConfigFolder config;
+  const std::vector<vault::Account> listed = accounts({"A", "B"});
+  ASSERT_TRUE(vault::test::seed("secret1", listed));
+  auto store = std::make_shared<vault::Vault>();
+  ASSERT_TRUE(store->unlock("secret1"));
+  LoopHarness h(listed);
+  h.keymap = switcher_keymap;
+  h.password = "secret1";
+  h.store = store;
+  const vault::Account carol{"Carol", "3", "carol", "t3"};
+  const vault::Account dave{"Dave", "4", "dave", "t4"};
+  h.start();
+  const auto moved = config.base() / "moved-away.json";
+  std::filesystem::rename(config.current(), moved);
+  h.add_dialog = [&] { return Result<std::optional<vault::Account>>(carol); };
+  h.key(ctrl_s);
+  h.key(char_key('a'));
+  EXPECT_EQ(h.frames.back().rfind("save failed: the vault file is gone", 0), 0u) << h.frames.back();
+  h.key(ctrl_s);
+  const std::string refused = screen_text(h);
+  EXPECT_NE(refused.find("@carol  not saved"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("@B  not saved"), std::string::npos) << refused;
+  h.key(char_key('q'));
+
+  std::filesystem::rename(moved, config.current());
+  h.add_dialog = [&] { return Result<std::optional<vault::Account>>(dave); };
+  h.key(ctrl_s);
+  h.key(char_key('a'));
+  EXPECT_EQ(vault::unlock("secret1").value(), (std::vector<vault::Account>{listed[0], listed[1], carol, dave}));
+  h.key(ctrl_s);
+  EXPECT_EQ(screen_text(h).find("not saved"), std::string::npos) << screen_text(h);
 }
 
 TEST(Switcher, AnErrorOfTheAddDialogEndsTheLoop) {

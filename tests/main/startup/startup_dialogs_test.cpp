@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,6 +32,7 @@ using testing::named_key;
 using Booted = Result<std::optional<BootResult>>;
 using Added = Result<std::optional<vault::Account>>;
 using term::KeyCode;
+using vault::test::ReadOnlyFolder;
 
 const vault::Account tess{"Tess", "42", "tess", "good"};
 const vault::Account otto{"otto", "43", "otto", "second"};  // no global name: the user name
@@ -512,43 +511,6 @@ TEST_F(Boot, EscWhileSigningInReturnsToThePickerAndTheLateResultChangesNothing) 
   EXPECT_TRUE(h.shows(" choose account "));
 }
 
-// The config folder's "kestrel" folder, made read-only: plain permissions, and for a process
-// that writes through them (root), the immutable flag as well.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
-    ::chmod(folder_.c_str(), 0500);
-    if (writable()) immutable_ = set_immutable(true);
-  }
-  ~ReadOnlyFolder() {
-    if (immutable_) set_immutable(false);
-    ::chmod(folder_.c_str(), 0700);
-  }
-  bool writable() const {
-    const auto probe = folder_ / "probe";
-    const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-  }
-
- private:
-  bool set_immutable(bool on) const {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-
-  std::filesystem::path folder_;
-  bool immutable_ = false;
-};
-
 TEST_F(Boot, FailedSavesAfterAddingAndDeletingAreShownAndThePickerListsWhatIsSavedAndAddedThisRun) {
   seed({tess});
   unlock();
@@ -651,6 +613,34 @@ TEST_F(Boot, AVaultMovedAwayIsNotRewrittenByThePickersSaves) {
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error().outer(), "the vault file is gone: " + config.current().string());
   EXPECT_FALSE(std::filesystem::exists(config.current()));
+}
+
+// An account added while the vault file was away is tagged "not saved" in the picker; once the
+// file is back, the next save (here a delete) writes it too, and the tag goes.
+TEST_F(Boot, AnAccountNotSavedIsTaggedAndWrittenByTheNextSaveThatSucceeds) {
+  const vault::Account ann{"Ann", "50", "ann", "t50"};
+  seed({tess, ann});
+  unlock();
+  const auto moved = config.base() / "moved-away.json";
+  std::filesystem::rename(config.current(), moved);
+  h.key(char_key(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
+  h.key(char_key(U'x'));
+  ASSERT_TRUE(h.shows(" choose account "));
+  ASSERT_EQ(picker_rows().size(), 3u) << h.screen_text();
+  EXPECT_NE(picker_rows()[2].find("@otto  not saved"), std::string::npos) << h.screen_text();
+  EXPECT_EQ(picker_rows()[1].find("not saved"), std::string::npos) << h.screen_text();
+
+  std::filesystem::rename(moved, config.current());
+  h.key(char_key(U'j'));
+  h.key(char_key(U'd'));
+  h.key(char_key(U'y'));
+  ASSERT_TRUE(h.wait_for_text(" choose account ")) << h.screen_text();
+  EXPECT_FALSE(h.shows("save failed")) << h.screen_text();
+  EXPECT_EQ(saved_accounts("secret1"), (std::vector<vault::Account>{tess, otto}));
+  ASSERT_EQ(picker_rows().size(), 2u) << h.screen_text();
+  EXPECT_FALSE(h.shows("not saved")) << h.screen_text();
 }
 
 // The first run's save fails in the ways a new user's machine can make it fail; each time the

@@ -170,10 +170,15 @@ step_key() {
   tm send-keys -t "$target" "$@"
   if [ "$key" = Escape ]; then escape_pending=yes; fi
 }
-# type TEXT: TEXT as typed.
+# type [-every SECONDS] TEXT...: each TEXT as typed, SECONDS apart (a pace is what is tested).
 step_type() {
   before_keys
-  tm send-keys -t "$target" -l -- "$1"
+  every=""
+  if [ "$1" = -every ]; then every=$2; shift 2; fi
+  for text do
+    tm send-keys -t "$target" -l -- "$text"
+    if [ -n "$every" ]; then sleep "$every"; fi
+  done
 }
 # bytes TEXT: TEXT's bytes (printf %b's escapes: \033, \r, \n) into the pane as one write, as a
 # terminal writes them, an ESC in them with what follows it.

@@ -2,15 +2,15 @@
 # `fake` are set: a tmux server of the case's own whose panes stay after their program ends, the
 # fake service, the program's runs in panes, and a poll with a deadline.
 #   tm ARG...              tmux on the case's own server.
-#   poll SECONDS CMD...    runs CMD every 50 ms until it succeeds (0), or SECONDS
-#                          have passed (1): a loaded machine is slow, so waits never sleep a guess.
+#   poll SECONDS CMD...    runs CMD every 50 ms until it succeeds (0) or SECONDS have passed
+#                          (1): a loaded machine is slow, so no wait sleeps a guess.
 #   pane_text TARGET       what the pane shows now.
 #   start_fake ARG...      the fake service with these arguments besides its outputs: the port in
 #                          $work/port, its authorities in $work/ca.pem, one line a request in
 #                          $work/requests, what it prints in $work/fake.out. 0 once it listens.
 #   launch N SESSION SIZE HOME TOKEN
-#                          run N of the program in the pane of SESSION (made WIDTHxHEIGHT by
-#                          SIZE when new, else the same pane again), see launch below.
+#                          run N of the program in the pane of SESSION (a new session of SIZE,
+#                          WIDTHxHEIGHT, or the same pane again), as told above launch.
 tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 echo 'set -g remain-on-exit on' > "$work/tmux.conf"
 cleanup() {
@@ -48,9 +48,9 @@ start_fake() {
 # The port is the last thing the fake writes; a fake that ended (a bad argument) says so at once.
 fake_listens() { [ -s "$work/port" ] || ! kill -0 "$fake_pid" 2>/dev/null; }
 
-# Run N writes $work/program N, which leaves the program's process id in $work/pidN and becomes the
-# program, and the launcher $work/launchN, the pane's command: it keeps stty -a before and after
-# in $work/beforeN and $work/afterN, standard error in $work/stderrN, the exit status in
+# Run N writes $work/programN, which leaves its process id in $work/pidN, its standard error in
+# $work/stderrN and becomes the program, and the launcher $work/launchN, the pane's command: it
+# keeps stty -a before and after in $work/beforeN and $work/afterN and the exit status in
 # $work/statusN, and makes $work/endedN last. It outlives a hang-up of its terminal, so a program
 # whose terminal went away still leaves its status. The program signs in with TOKEN as
 # DISCORD_TOKEN ("-": none), reaches the fake's Gateway and voice server when the fake has them

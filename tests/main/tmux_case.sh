@@ -22,7 +22,6 @@ here=$(cd "$(dirname "$0")" && pwd -P)
 shared=$here/tmux_cases/shared
 steps_file=$case/steps
 work=$(mktemp -d)
-socket="kestrel-case-$$"
 . "$here/tmux_session.sh"
 
 deadline=30        # seconds a wait gives the program unless its step says otherwise
@@ -43,6 +42,11 @@ finish() {
   exit $status
 }
 trap finish EXIT
+# A case stopped from outside (ctest's timeout, Ctrl-c, a reader gone) still stops its servers.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 141' PIPE
 
 # complain MESSAGE [pane|requests|stderr|none]: a check failed; the case goes on and fails at the
 # end. What the message is about follows it: the pane (the default), the requests the fake saw,

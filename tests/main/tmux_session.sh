@@ -1,6 +1,6 @@
-# The mechanics under the tmux cases, sourced by tmux_case.sh once `socket`, `work`, `kestrel` and
-# `fake` are set: a tmux server of the case's own whose panes stay after their program ends, the
-# fake service, the program's runs in panes, and a poll with a deadline.
+# The mechanics under the tmux cases, sourced by tmux_case.sh once `work`, `kestrel` and `fake` are
+# set: a tmux server of the case's own whose panes stay after their program ends, the fake
+# service, the program's runs in panes, and a poll with a deadline.
 #   tm ARG...              tmux on the case's own server.
 #   poll SECONDS CMD...    runs CMD every 50 ms until it succeeds (0) or SECONDS have passed
 #                          (1): a loaded machine is slow, so no wait sleeps a guess.
@@ -11,7 +11,8 @@
 #   launch N SESSION SIZE HOME TOKEN
 #                          run N of the program in the pane of SESSION (a new session of SIZE,
 #                          WIDTHxHEIGHT, or the same pane again), as told above launch.
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+# The server's socket is in the work folder, which goes with it: tmux leaves a socket behind.
+tm() { tmux -S "$work/tmux" -f "$work/tmux.conf" "$@"; }
 echo 'set -g remain-on-exit on' > "$work/tmux.conf"
 cleanup() {
   tm kill-server 2>/dev/null || true

@@ -7,7 +7,7 @@
 attach_outer() {
   tm split-window -h -l 30 -t check "sleep 100000"
   tm select-pane -t check:0.0
-  TERM=xterm-kitty script -q -f -c "stty cols 130 rows 36; TMUX= tmux -L $socket attach -t check" "$work/outer" \
+  TERM=xterm-kitty script -q -f -c "stty cols 130 rows 36; TMUX= tmux -S $work/tmux attach -t check" "$work/outer" \
     < /dev/null > /dev/null 2>&1 &
   poll "$deadline" client_attached || die "no client attached"
   target=check:0.0

@@ -18,10 +18,14 @@
 
 namespace {
 
+// A parameter past any screen's size stays at that bound: a recording cut inside a sequence can
+// run digits together.
+constexpr int parameter_bound = 1'000'000;
+
 std::vector<int> numbers(std::string_view params) {
   std::vector<int> out{0};
   for (char c : params) {
-    if (c >= '0' && c <= '9') out.back() = out.back() * 10 + (c - '0');
+    if (c >= '0' && c <= '9') out.back() = std::min(out.back() * 10 + (c - '0'), parameter_bound);
     else if (c == ';') out.push_back(0);
   }
   return out;

@@ -166,8 +166,9 @@ struct App {
   // The people of the current channel, grouped by presence and sorted by name.
   std::vector<types::User> visible_members() const;
 
-  // Selects the first entry of visible_channels() with this id; unchanged when none has it.
-  void reselect_channel(std::string_view channel_id);
+  // Selects the first entry of visible_channels() with this id and returns it; unchanged, and
+  // null, when none has it.
+  const types::Channel* reselect_channel(std::string_view channel_id);
   void bump_unread(std::string_view channel_id);
   void mark_read(std::string_view channel_id);
   // Stores the record under its id, replacing the whole earlier record.

@@ -4,6 +4,7 @@
 #include "app/edit_popup.hpp"
 #include "app/ended_auto_deletes.hpp"
 #include "app/message_removal.hpp"
+#include "app/stored_channels.hpp"
 #include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -63,9 +64,8 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   // The Gateway's copy may have come first and already replaced the local copy; either way
   // one copy remains.
   // The direct message was ordered by the copy's nonce until now.
-  for (types::Channel& dm : app.dm_channels) {
-    if (dm.id == event.channel_id && dm.last_message_id == event.nonce) dm.last_message_id = sent.id;
-  }
+  types::Channel* dm = app::find_channel(app.dm_channels, event.channel_id);
+  if (dm && dm->last_message_id == event.nonce) dm->last_message_id = sent.id;
   types::MessageList& list = app.messages_by_channel[event.channel_id];
   if (auto* local = app::find_unsent_copy(list, event.nonce)) {
     confirm_unsent_copy(app, list, *local, std::move(sent));

@@ -50,7 +50,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
 
 FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (!event.result) {
-    if (!app::fail_form(app.user_picker, event.result.error().chain())) app.status = "group: failed";
+    app::fail_popup_request(app.user_picker, app.status, "group", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;
@@ -78,8 +78,11 @@ FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
   if (failures.empty()) {
     app.user_picker.reset();
     app.status = "invited to group";
-  } else if (!app::fail_form(app.user_picker, fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")))) {
-    app.status = fmt::format("invite: {}", fmt::join(failures, "; "));
+  } else {
+    // The failures as one error: the picker shows each whole chain, the notice each innermost cause.
+    const Error failed(fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")),
+                       fmt::format("{}", fmt::join(failures, "; ")));
+    app::fail_popup_request(app.user_picker, app.status, "invite", failed);
   }
   return {};
 }

@@ -55,7 +55,7 @@ FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
 
 FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
   if (!event.result) {
-    if (!app::fail_form(app.join_modal, event.result.error().chain())) app.status = "join failed";
+    app::fail_popup_request(app.join_modal, app.status, "join", event.result.error());
     return {};
   }
   const std::string guild_id = event.result->guild_id;
@@ -120,8 +120,7 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
 
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
   if (!event.result) {
-    // Closed, the popup has nobody to tell: the new channel simply does not appear.
-    app::fail_form(app.create_channel, event.result.error().chain());
+    app::fail_popup_request(app.create_channel, app.status, "new channel", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;

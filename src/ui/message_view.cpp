@@ -86,7 +86,7 @@ void draw_message_list(tui::Frame& frame, const app::App& app, tui::Rect area, t
   const bool focused = app.focus == app::Pane::Messages;
   const std::optional<std::size_t> selected = focused ? app.selected_message_index(sorted) : std::nullopt;
   const auto wrap_width = static_cast<std::size_t>(saturating(area.width - 4));
-  const MessageLayout layout = lay_out_messages(app, sorted, wrap_width);
+  const MessageLayout layout = lay_out_messages(app, sorted, wrap_width, selected);
 
   SelectedRows selected_rows;
   if (selected) selected_rows = {layout.extents[*selected].first, layout.extents[*selected].end};

@@ -114,6 +114,7 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
       held->content = edit.content;
       held->pending = true;
       held->failed = false;
+      held->failure.reset();
     }
   }
   tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),

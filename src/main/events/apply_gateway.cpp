@@ -72,6 +72,7 @@ void update_message(app::App& app, types::Message message) {
   if (!known) return;  // an update never adds a message
   message.pending = false;
   message.failed = false;
+  message.failure.reset();
   *known = std::move(message);
 }
 

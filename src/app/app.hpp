@@ -114,6 +114,9 @@ struct App {
   // By channel: why its latest messages could not be loaded (the innermost cause), until a load
   // of them succeeds.
   TextMap<std::string> load_failures;
+  // By server: why its channel list could not be loaded (the innermost cause), until a load of
+  // it succeeds.
+  TextMap<std::string> channel_list_failures;
   std::optional<std::string> selected_message;  // the id of the selected message; see selected_message_index()
   std::optional<std::size_t> options_modal;     // the highlighted row while open
   Settings settings;

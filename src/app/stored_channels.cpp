@@ -22,4 +22,11 @@ const types::Channel* find_listed_channel(const App& app, std::string_view id) {
   return nullptr;
 }
 
+const std::string* shown_channel_list_failure(const App& app) {
+  const std::string id = app.current_guild_id();
+  if (app.loading_guild_channels.contains(id) || app.channels_by_guild.contains(id)) return nullptr;
+  const auto found = app.channel_list_failures.find(id);
+  return found == app.channel_list_failures.end() ? nullptr : &found->second;
+}
+
 }  // namespace kestrel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,10 @@ const types::Channel* find_channel(const std::vector<types::Channel>& list, std:
 // The channel with this id among the direct messages, else in a server's list; null when no
 // list holds it.
 const types::Channel* find_listed_channel(const App& app, std::string_view id);
+
+// Why the shown server's channel list could not be loaded, while no list of it is held and it
+// is not being asked for again: what its pane shows in the list's place, and what ":r" asks
+// for again. Null otherwise.
+const std::string* shown_channel_list_failure(const App& app);
 
 }  // namespace kestrel::app

@@ -12,6 +12,7 @@
 #include "types/channel_types.hpp"
 #include "ui/channel_words.hpp"
 #include "ui/glyphs.hpp"
+#include "ui/load_failure.hpp"
 #include "ui/message_rows.hpp"
 #include "ui/palette.hpp"
 #include "ui/pane_box.hpp"
@@ -45,15 +46,12 @@ void draw_notice(tui::Rect area, tui::Rect inner, std::string_view notice, tui::
   buf.set_string(inner.x, y, notice, tui::fg(palette::muted), inner.width);
 }
 
-// A channel whose messages could not be loaded, in place of the list it never got: why, wrapped
-// whole, and how to ask again; in the column of the messages' text.
+// A channel whose messages could not be loaded, in place of the list it never got, in the
+// column of the messages' text.
 void draw_load_failure(tui::Rect area, tui::Rect inner, std::string_view reason, tui::Buffer& buf) {
   const int y = notice_row(area, inner);
   const tui::Rect text{inner.x + mark_width, y, saturating(inner.width - mark_width), saturating(inner.bottom() - y)};
-  std::vector<tui::Line> lines =
-      wrapped_lines(fmt::format("✗ couldn't load messages — {}", reason), tui::fg(palette::red), text.width);
-  lines.emplace_back(tui::Span(":r to try again", tui::fg(palette::muted)));
-  draw_lines(lines, text, buf);
+  draw_lines(load_failure_lines("messages", reason, text.width), text, buf);
 }
 
 void draw_row(const MessageRow& row, int y, tui::Rect inner, tui::Buffer& buf) {

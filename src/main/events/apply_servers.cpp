@@ -104,6 +104,7 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
   std::erase_if(app.guilds, [&](const types::Guild& guild) { return guild.id == event.guild_id; });
   app.channels_by_guild.erase(event.guild_id);
   app.loaded_guilds.erase(event.guild_id);
+  app.channel_list_failures.erase(event.guild_id);
   app.member_counts.erase(event.guild_id);
   app.selected_channel = 0;
   app.status = "left server";

@@ -92,6 +92,12 @@ bool LoadsInFlight::land_older(std::string_view channel_id, LoadTicket ticket, c
 
 void LoadsInFlight::forget(std::string_view channel_id, LoadTicket ticket) { done_with(channel_id, ticket); }
 
+bool LoadsInFlight::latest_on_its_way(std::string_view channel_id) const {
+  const auto found = channels_.find(channel_id);
+  return found != channels_.end() &&
+         std::any_of(found->second.asked.begin(), found->second.asked.end(), [](const Asked& a) { return a.latest; });
+}
+
 void LoadsInFlight::bring_up_to_date(std::string_view channel_id, LoadTicket ticket,
                                      std::vector<types::Message>& page) const {
   const auto found = channels_.find(channel_id);

@@ -51,6 +51,10 @@ class LoadsInFlight {
   // it, and a copy edited later takes the place of the page's. Call before landing it.
   void bring_up_to_date(std::string_view channel_id, LoadTicket ticket, std::vector<types::Message>& page) const;
 
+  // Whether a latest page of the channel is still on its way: until none is, the channel is
+  // still loading, however many have landed.
+  bool latest_on_its_way(std::string_view channel_id) const;
+
   // Whether anything is remembered for the channel (for tests of the memory kept).
   bool holds(std::string_view channel_id) const { return channels_.find(channel_id) != channels_.end(); }
 

@@ -1,94 +1,92 @@
-# Shared by the tmux checks of the real program; sourced after `socket` and `work` are set.
-# Gives tm (tmux on the check's own server), a cleanup on exit that stops tmux and the fake
-# service ($fake_pid) and removes $work, and wait_for TEXT: until the pane "check" (or the one
-# named in $pane_name) shows it (10 s at most), else the pane goes to standard error and the
-# check fails. start_signed_in (below) starts the program against the fake, open_general opens
-# the channel "general" of the server "two"; screen prints the pane "check", fail TEXT ends the
-# check with TEXT and the pane, wait_loaded waits until the page asked for has landed.
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+# The mechanics under the tmux cases, sourced by tmux_case.sh once `work`, `kestrel` and `fake` are
+# set: a tmux server of the case's own whose panes stay after their program ends, the fake
+# service, the program's runs in panes, and a poll with a deadline.
+#   tm ARG...              tmux on the case's own server.
+#   poll SECONDS CMD...    runs CMD every 50 ms until it succeeds (0) or SECONDS have passed
+#                          (1): a loaded machine is slow, so no wait sleeps a guess.
+#   pane_text TARGET       what the pane shows now.
+#   start_fake ARG...      the fake service with these arguments besides its outputs: the port in
+#                          $work/port, its authorities in $work/ca.pem, one line a request in
+#                          $work/requests, what it prints in $work/fake.out. 0 once it listens.
+#   launch N SESSION SIZE HOME TOKEN
+#                          run N of the program in the pane of SESSION (a new session of SIZE,
+#                          WIDTHxHEIGHT, or the same pane again), as told above launch.
+# The server's socket is in the work folder, which goes with it: tmux leaves a socket behind.
+tm() { tmux -S "$work/tmux" -f "$work/tmux.conf" "$@"; }
+echo 'set -g remain-on-exit on' > "$work/tmux.conf"
 cleanup() {
   tm kill-server 2>/dev/null || true
   [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT
 
-# wait_for TEXT gone: until the pane no longer shows it.
-wait_for() {
-  i=0
-  while :; do
-    if tm capture-pane -p -t "${pane_name:-check}" | grep -qF -- "$1"; then seen=yes; else seen=no; fi
-    if [ "${2:-}" = gone ]; then [ $seen = no ] && return 0; else [ $seen = yes ] && return 0; fi
-    i=$((i + 1))
-    if [ $i -gt 100 ]; then
-      echo "pane never ${2:+lost}${2:-showed}: $1" >&2
-      tm capture-pane -p -t "${pane_name:-check}" >&2
-      [ -f "$work/fake.out" ] && { echo "--- fake service ---" >&2; cat "$work/fake.out" >&2; }
-      exit 1
-    fi
-    sleep 0.1
+# clock: the time in hundredths of a second in `now`, read without a process of its own.
+clock() {
+  read -r now _ < /proc/uptime
+  now=${now%.*}${now#*.}
+}
+poll() {
+  clock
+  poll_end=$((now + $1 * 100))
+  shift
+  while ! "$@"; do
+    clock
+    [ "$now" -lt "$poll_end" ] || return 1
+    sleep 0.05
   done
 }
 
-# wait_for_file FILE: until the fake service has written it (10 s at most).
-wait_for_file() {
-  i=0
-  while [ ! -s "$1" ]; do
-    i=$((i + 1)); [ $i -gt 100 ] && { echo "fake service did not start" >&2; cat "$work/fake.out" >&2; exit 1; }
-    sleep 0.1
-  done
+pane_text() { tm capture-pane -p -t "$1" 2>/dev/null; }
+
+start_fake() {
+  : > "$work/requests"
+  "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --requests-out "$work/requests" "$@" \
+    > "$work/fake.out" 2>&1 &
+  fake_pid=$!
+  poll 30 fake_listens && [ -s "$work/port" ]
 }
+# The port is the last thing the fake writes; a fake that ended (a bad argument) says so at once.
+fake_listens() { [ -s "$work/port" ] || ! kill -0 "$fake_pid" 2>/dev/null; }
 
-# write_signed_in_routes: $work/routes.json for the fake service: the user "Test User" (id 42,
-# "tester") with the one server "two" (id 2) and no direct messages.
-write_signed_in_routes() {
-  cat > "$work/routes.json" <<'JSON'
-{"routes": [
-  {"method": "GET", "target": "/api/v10/users/@me",
-   "replies": [{"status": 200, "json": {"id": "42", "username": "tester", "global_name": "Test User"}}]},
-  {"method": "GET", "target": "/api/v10/users/@me/guilds", "replies": [{"status": 200, "json": [{"id": "2", "name": "two"}]}]},
-  {"method": "GET", "target": "/api/v10/users/@me/channels", "replies": [{"status": 200, "json": []}]}]}
-JSON
-}
-
-# write_general_board: $work/board.json for the fake's --board: the server "two" with its one
-# channel "general" (id 20), which holds ann's "hello from ann".
-write_general_board() {
-  cat > "$work/board.json" <<'JSON'
-{"me": {"id": "42", "username": "tester"},
- "guilds": {"2": [{"id": "20", "type": 0, "name": "general", "guild_id": "2"}]},
- "channels": {"20": [{"author_id": "7", "author_name": "ann", "content": "hello from ann"}]}}
-JSON
-}
-
-# start_signed_in KESTREL: the program in the pane "check" (120 × 35), signed in by
-# DISCORD_TOKEN against the fake service writing $work/port, $work/ca.pem and $work/gateway,
-# with a home of its own and standard error in $work/stderr; the pane stays after it ends.
-start_signed_in() {
-  mkdir -p "$work/home"
-  tm new-session -d -s check -x 120 -y 35 \
-    "exec env -u XDG_CONFIG_HOME HOME=$work/home SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10 KESTREL_GATEWAY_HOST=$(cat "$work/gateway") DISCORD_TOKEN=tok $1 2>$work/stderr"
-  tm set-option -t check remain-on-exit on >/dev/null
-}
-
-# open_general KESTREL: start_signed_in, then the channel "general" of the server "two" opened
-# (its page asked for).
-open_general() {
-  start_signed_in "$1"
-  wait_for "Test User"
-  wait_for "two"  # the server list comes after the user: a key before it moves nothing
-  tm send-keys -t check j; sleep 0.3; wait_for "# general"
-  tm send-keys -t check Enter; sleep 0.3; tm send-keys -t check Enter; sleep 0.3
-}
-
-screen() { tm capture-pane -p -t check; }
-fail() { echo "$1" >&2; screen >&2; exit 1; }
-
-# Until the message pane's title has no spinner: the page asked for has landed (10 s at most).
-wait_loaded() {
-  i=0
-  while screen | grep -qE '[⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏] # general'; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "the page never landed"
-    sleep 0.1
-  done
+# Run N writes $work/programN, which leaves its process id in $work/pidN, its standard error in
+# $work/stderrN and becomes the program, and the launcher $work/launchN, the pane's command: it
+# keeps stty -a before and after in $work/beforeN and $work/afterN and the exit status in
+# $work/statusN, and makes $work/endedN last. It outlives a hang-up of its terminal, so a program
+# whose terminal went away still leaves its status. The program signs in with TOKEN as
+# DISCORD_TOKEN ("-": none), reaches the fake's Gateway and voice server when the fake has them
+# (else nothing listens on the Gateway's port, and its connection is refused at once), with HOME
+# and no XDG_CONFIG_HOME.
+launch() {
+  n=$1
+  mkdir -p "$4"
+  gateway=127.0.0.1:1
+  [ -s "$work/gateway" ] && gateway=$(cat "$work/gateway")
+  vars="HOME=$4 SSL_CERT_FILE=$work/ca.pem KESTREL_API_BASE=https://127.0.0.1:$(cat "$work/port")/api/v10"
+  vars="$vars KESTREL_GATEWAY_HOST=$gateway"
+  [ -s "$work/voice" ] && vars="$vars KESTREL_VOICE_HOST=$(cat "$work/voice")"
+  [ "$5" = - ] || vars="$vars DISCORD_TOKEN='$5'"
+  # Standard error is opened here, so a shell's word on the signal that ended the program is not
+  # taken for the program's own.
+  echo "exec 2> $work/stderr$n; echo \$\$ > $work/pid$n; exec env -u XDG_CONFIG_HOME -u DISCORD_TOKEN $vars $kestrel" \
+    > "$work/program$n"
+  # The size is the pane's, which a case may change: no setting the program is to give back.
+  sizeless='s/ rows [0-9]*; columns [0-9]*;//'
+  # The launcher writes nothing on the pane, so a screen the program did not give back stays
+  # as it left it: the shell's word on a signal that ended it goes to $work/launchN.err.
+  cat > "$work/launch$n" <<LAUNCH
+trap : HUP
+exec 2> $work/launch$n.err
+stty -a | sed '$sizeless' > $work/before$n
+sh $work/program$n
+echo \$? > $work/status$n.part
+mv $work/status$n.part $work/status$n
+stty -a 2> /dev/null | sed '$sizeless' > $work/after$n
+: > $work/ended$n
+LAUNCH
+  if tm has-session -t "=$2" 2>/dev/null; then
+    tm respawn-pane -t "=$2:" "sh $work/launch$n"
+  else
+    tm new-session -d -s "$2" -x "${3%x*}" -y "${3#*x}" "sh $work/launch$n"
+  fi
 }

@@ -152,12 +152,18 @@ Landing land_latest_page(app::App& app, Page page, types::MessageList* stored, b
   return out;
 }
 
+// A latest page landed or failed, its ticket done with: the channel's spinner stops unless
+// another latest page of it is still on its way.
+void settle_loading(app::App& app, const std::string& channel_id) {
+  if (!app.loads.latest_on_its_way(channel_id)) app.loading_messages.erase(channel_id);
+}
+
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::Messages event) {
-  app.loading_messages.erase(event.channel_id);
   if (!event.result) {
     app.loads.forget(event.channel_id, event.ticket);
+    settle_loading(app, event.channel_id);
     app.status = app::failure_notice("messages", event.result.error());
     // The pane says so too: the notice soon gives way, and a channel never loaded would look empty.
     app.load_failures.insert_or_assign(std::move(event.channel_id), event.result.error().innermost());
@@ -167,7 +173,9 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
   const bool full = page.size() >= event.asked;
   tidy_page(app, event.channel_id, event.ticket, page);
   // Asked before a load of the channel that has landed already, the page is older news.
-  if (!app.loads.land_latest(event.channel_id, event.ticket)) return {};
+  const bool newest = app.loads.land_latest(event.channel_id, event.ticket);
+  settle_loading(app, event.channel_id);
+  if (!newest) return {};
   app.load_failures.erase(event.channel_id);
   // A server may answer with far more than was asked for; every key of the channel would walk
   // them all.

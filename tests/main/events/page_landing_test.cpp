@@ -277,6 +277,35 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
   }
 }
 
+// Two reloads on their way: the channel shows it is loading until both have come back, in
+// whichever order they land and whether or not one of them fails.
+TEST(PageLanding, TheChannelLoadsUntilItsLastReloadIsBack) {
+  struct Case {
+    const char* name;
+    bool first_lands_first;
+    bool one_fails;
+  } cases[] = {
+      {"in the order asked", true, false},
+      {"out of order", false, false},
+      {"the first one failing", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f = showing_c();
+    const auto first = f.app().loads.ask_latest("c");
+    const auto second = f.app().loads.ask_latest("c");
+    const auto land = [&](app::LoadTicket ticket, bool fails) {
+      if (fails) f.apply(AppEvent::Messages{"c", Error("HTTP 500"), 50, ticket});
+      else f.apply(AppEvent::Messages{"c", page_of({"101", "100"}), 50, ticket});
+    };
+    land(c.first_lands_first ? first : second, c.one_fails);
+    EXPECT_TRUE(f.app().loading_messages.contains("c"));
+    land(c.first_lands_first ? second : first, false);
+    EXPECT_FALSE(f.app().loading_messages.contains("c"));
+    EXPECT_EQ(shown_ids(f.app()), (std::vector<std::string>{"100", "101"}));
+  }
+}
+
 // A page asked before a reload that landed first no longer fits in front of what is stored
 // when the reload let the older messages go: it is dropped rather than shown behind a gap. When
 // the reload kept them it still fits.

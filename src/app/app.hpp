@@ -114,6 +114,9 @@ struct App {
   // By channel: why its latest messages could not be loaded (the innermost cause), until a load
   // of them succeeds.
   TextMap<std::string> load_failures;
+  // By server: why its channel list could not be loaded (the innermost cause), until a load of
+  // it succeeds.
+  TextMap<std::string> channel_list_failures;
   std::optional<std::string> selected_message;  // the id of the selected message; see selected_message_index()
   std::optional<std::size_t> options_modal;     // the highlighted row while open
   Settings settings;
@@ -166,8 +169,9 @@ struct App {
   // The people of the current channel, grouped by presence and sorted by name.
   std::vector<types::User> visible_members() const;
 
-  // Selects the first entry of visible_channels() with this id; unchanged when none has it.
-  void reselect_channel(std::string_view channel_id);
+  // Selects the first entry of visible_channels() with this id and returns it; unchanged, and
+  // null, when none has it.
+  const types::Channel* reselect_channel(std::string_view channel_id);
   void bump_unread(std::string_view channel_id);
   void mark_read(std::string_view channel_id);
   // Stores the record under its id, replacing the whole earlier record.

@@ -211,11 +211,13 @@ std::string App::current_guild_id() const {
   return guilds[selected_guild - 1].id;
 }
 
-void App::reselect_channel(std::string_view channel_id) {
+const Channel* App::reselect_channel(std::string_view channel_id) {
   const ChannelRefs channels = visible_channels();
   const auto found = std::find_if(channels.begin(), channels.end(),
                                   [&](const Channel* channel) { return channel->id == channel_id; });
-  if (found != channels.end()) selected_channel = static_cast<std::size_t>(found - channels.begin());
+  if (found == channels.end()) return nullptr;
+  selected_channel = static_cast<std::size_t>(found - channels.begin());
+  return *found;
 }
 
 }  // namespace kestrel::app

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/fuzzy_score.hpp"
+#include "app/stored_channels.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/case.hpp"
 #include "platform/text/white_space.hpp"
@@ -148,9 +149,8 @@ std::vector<const types::User*> App::picker_results() const {
   // are offered.
   const std::vector<types::User>* members = nullptr;
   if (user_picker->target_group) {
-    const auto group = std::find_if(dm_channels.begin(), dm_channels.end(),
-                                    [&](const types::Channel& c) { return c.id == *user_picker->target_group; });
-    if (group != dm_channels.end() && group->recipients) members = &*group->recipients;
+    const types::Channel* group = find_channel(dm_channels, *user_picker->target_group);
+    if (group && group->recipients) members = &*group->recipients;
   }
   const auto in_group = [&](std::string_view id) {
     return members && std::any_of(members->begin(), members->end(), [&](const types::User& m) { return m.id == id; });

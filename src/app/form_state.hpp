@@ -2,7 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "app/notice.hpp"
+#include "platform/error/error.hpp"
 
 namespace kestrel::app {
 
@@ -21,13 +25,13 @@ inline void fail_form(FormState& form, std::string message) {
   form.error = std::move(message);
 }
 
-// A popup's request failed after it may have been closed: the popup, when still open, shows
-// why and takes keys again. False when it was closed, so the caller can tell the status instead.
+// A popup's request failed after the popup may have been closed (Esc closes it while busy):
+// the popup, when still open, shows the whole chain and takes keys again; closed, the status
+// notice `status` tells what failed and its innermost cause, so the failure is never lost.
 template <class Popup>
-bool fail_form(std::optional<Popup>& popup, std::string message) {
-  if (!popup) return false;
-  fail_form(popup->form, std::move(message));
-  return true;
+void fail_popup_request(std::optional<Popup>& popup, std::string& status, std::string_view what, const Error& error) {
+  if (popup) fail_form(popup->form, error.chain());
+  else status = failure_notice(what, error);
 }
 
 // A request or check starts: the spinner turns and the last error goes.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/stored_channels.hpp"
 #include "input/invite_code.hpp"
 #include "input/popup_openers.hpp"
 #include "input/slash.hpp"
@@ -36,6 +37,8 @@ Action join_with_code(app::App& app, std::string_view command) {
 }
 
 Action reload(app::App& app) {
+  // A server whose channel list failed shows why in the list's place: that list is asked again.
+  if (app::shown_channel_list_failure(app)) return Action::LoadGuildChannels{app.current_guild_id()};
   const types::Channel* channel = app.current_channel();
   if (!channel) return {};
   // the loaded messages stay on screen until the new page replaces them

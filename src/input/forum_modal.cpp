@@ -1,6 +1,6 @@
 #include "input/forum_modal.hpp"
 
-#include <algorithm>
+#include "app/stored_channels.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -12,14 +12,9 @@ app::Action open_thread(app::App& app) {
   const std::string guild_id = app.current_guild_id();
   if (guild_id != app::dms_key && !guild_id.empty()) {
     auto& channels = app.channels_by_guild[guild_id];
-    const bool present = std::any_of(channels.begin(), channels.end(),
-                                     [&](const types::Channel& c) { return c.id == thread.id; });
-    if (!present) channels.push_back(thread);
+    if (!app::find_channel(channels, thread.id)) channels.push_back(thread);
   }
-  const auto visible = app.visible_channels();
-  const auto at = std::find_if(visible.begin(), visible.end(),
-                               [&](const types::Channel* c) { return c->id == thread.id; });
-  if (at != visible.end()) app.selected_channel = static_cast<std::size_t>(at - visible.begin());
+  app.reselect_channel(thread.id);
   app.focus = app::Pane::Messages;
   return app::Action::LoadMessages{thread.id};
 }

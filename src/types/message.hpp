@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error/error.hpp"
 #include "platform/json/record.hpp"
 #include "types/attachment.hpp"
 #include "types/nonce.hpp"
@@ -28,6 +29,8 @@ struct Message {
   std::vector<Attachment> attachments;   // absent in JSON: none
   bool pending = false;  // local: a send or edit of this copy awaits its answer; never in JSON
   bool failed = false;   // local: the send or edit of this copy failed; never in JSON
+  // local, with `failed`: why, when the service or the network said; never in JSON
+  std::optional<Error> failure;
   // local, with `failed`: the service took this send but never confirmed it, so it may well be
   // posted; never in JSON
   bool unconfirmed = false;

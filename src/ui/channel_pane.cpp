@@ -6,12 +6,15 @@
 #include <fmt/format.h>
 
 #include "app/channel_kind.hpp"
+#include "app/stored_channels.hpp"
 #include "platform/text/case.hpp"
 #include "types/channel_types.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/list_window.hpp"
+#include "ui/load_failure.hpp"
 #include "ui/palette.hpp"
 #include "ui/pane_box.hpp"
+#include "ui/popup_parts.hpp"
 #include "ui/truncate.hpp"
 
 namespace kestrel::ui {
@@ -74,6 +77,13 @@ void draw_channels(const app::App& app, tui::Rect area, tui::Buffer& buf) {
   const tui::Rect inner = box.inner(area);
   if (inner.empty()) return;
 
+  // A server whose channel list could not be loaded says why in its place, as a channel whose
+  // messages could not.
+  if (const std::string* why = app::shown_channel_list_failure(app)) {
+    const tui::Rect text = inner.shrunk(1, 0);
+    draw_lines(load_failure_lines("channels", *why, text.width), text, buf);
+    return;
+  }
   const std::vector<const types::Channel*> channels = app.visible_channels();
   std::vector<tui::Line> rows;
   std::size_t selected_row = 0;

@@ -11,6 +11,7 @@
 #include "ui/channel_words.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/mentions.hpp"
+#include "ui/truncate.hpp"
 #include "ui/palette.hpp"
 #include "ui/wrap.hpp"
 #include "ui/wrapped_body.hpp"
@@ -19,6 +20,14 @@ namespace kestrel::ui {
 namespace {
 
 constexpr std::uint64_t bytes_per_kb = 1024;
+
+// `piece` made terminal-safe, kept in `safe` when that changed it, so that the widths measured
+// are the widths drawn (a tab becomes one blank, a control character a visible replacement).
+std::string_view drawable(std::string_view piece, std::string& safe) {
+  if (text::is_terminal_safe(piece)) return piece;
+  safe = text::terminal_safe(piece);
+  return safe;
+}
 
 // Walks the messages once either to count their rows or to build those of them in [from, to);
 // both go through the same steps, so a counted layout and the rows built from it always agree.
@@ -95,11 +104,22 @@ class RowBuilder {
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
     if (last_built_ && message.pending) {
       rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
-    } else if (last_built_ && message.failed) {
-      rows_.back().line.spans.emplace_back(message.unconfirmed ? "  ✗ unconfirmed" : "  ✗ failed",
-                                           tui::fg(palette::red).bold());
+    } else if (last_built_ && message.failed && message.unconfirmed) {
+      rows_.back().line.spans.emplace_back("  ✗ unconfirmed", tui::fg(palette::red).bold());
     }
+    add_failure_mark(message);
     add_auto_delete_mark(message);
+  }
+
+  // A failed send or edit says why on a row of its own, where a long reason is not crowded out
+  // by the text: its innermost cause, cut to the row; on the selected message the whole chain,
+  // wrapped, so that nothing of it is out of reach.
+  void add_failure_mark(const types::Message& message) {
+    if (!message.failed || message.unconfirmed) return;
+    const tui::Style style = tui::fg(palette::red).bold();
+    if (!message.failure) return add_cut("✗ failed", style);
+    if (selected_) return add_wrapped(fmt::format("✗ failed: {}", message.failure->chain()), style);
+    add_cut(fmt::format("✗ failed: {}", message.failure->innermost()), style);
   }
 
   // A timed auto-delete that failed shows on its message, on a row of its own (a refusal's
@@ -112,15 +132,21 @@ class RowBuilder {
                 tui::fg(palette::red).bold());
   }
 
-  // Made terminal-safe before measuring, so the widths wrapped are the widths drawn (a tab
-  // becomes one blank, a control character a visible replacement).
+  // Made terminal-safe before measuring (drawable).
   void add_wrapped(std::string_view piece, const tui::Style& style) {
     std::string safe;
-    if (!text::is_terminal_safe(piece)) piece = safe = text::terminal_safe(piece);
+    piece = drawable(piece, safe);
     for_each_line_keeping_blanks(piece, wrap_width_, [&](std::string_view line) {
       if (wanted()) push(tui::Line(tui::Span(line, style)));
       else skip();
     });
+  }
+
+  // One row, cut to the wrap width (whole clusters, ending in "…").
+  void add_cut(std::string_view piece, const tui::Style& style) {
+    if (!wanted()) return skip();
+    std::string safe;
+    push(tui::Line(tui::Span(truncate_columns(drawable(piece, safe), wrap_width_), style)));
   }
 
   // Kept rows: only those in the window are looked at, so a long text costs its visible rows.
@@ -160,12 +186,13 @@ class RowBuilder {
 }  // namespace
 
 MessageLayout lay_out_messages(const app::App& app, const std::vector<const types::Message*>& messages,
-                               std::size_t wrap_width) {
+                               std::size_t wrap_width, std::optional<std::size_t> selected) {
   MessageLayout layout;
   layout.extents.reserve(messages.size());
   RowBuilder counter(app, wrap_width, false);
   begin_wrapped_layout(app);
-  for (const types::Message* message : messages) layout.extents.push_back(counter.add(*message, false, &layout.images));
+  for (std::size_t i = 0; i < messages.size(); ++i)
+    layout.extents.push_back(counter.add(*messages[i], selected == i, &layout.images));
   end_wrapped_layout(app);
   layout.total = layout.extents.empty() ? 0 : layout.extents.back().end;
   return layout;

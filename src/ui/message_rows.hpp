@@ -36,18 +36,21 @@ struct ImageSlot {
 
 // Where every message's rows lie, oldest first: headers when the author changes, system
 // lines, wrapped text, attachment lines, send marks and reserved image rows. Measuring wraps
-// every text but builds no row, so a frame builds only the rows it shows.
+// every text but builds no row, so a frame builds only the rows it shows. The selected message
+// may take more rows than it would otherwise (a failure's whole chain).
 struct MessageLayout {
   std::vector<MessageExtent> extents;  // one per message, in display order
   std::vector<ImageSlot> images;
   std::size_t total = 0;  // rows of all messages
 };
 
-// Measures `messages` (in display order) for text `wrap_width` columns wide.
+// Measures `messages` (in display order) for text `wrap_width` columns wide, the one at
+// `selected` selected.
 MessageLayout lay_out_messages(const app::App& app, const std::vector<const types::Message*>& messages,
-                               std::size_t wrap_width);
+                               std::size_t wrap_width, std::optional<std::size_t> selected);
 
-// Rows [from, to) of that layout; the rows of the message at `selected` are marked.
+// Rows [from, to) of that layout, with the same selection; the rows of the selected message are
+// marked.
 std::vector<MessageRow> build_message_rows(const app::App& app, const std::vector<const types::Message*>& messages,
                                            const MessageLayout& layout, std::size_t wrap_width,
                                            std::optional<std::size_t> selected, std::size_t from, std::size_t to);

@@ -12,6 +12,7 @@
 #include "types/channel_types.hpp"
 #include "ui/channel_words.hpp"
 #include "ui/glyphs.hpp"
+#include "ui/load_failure.hpp"
 #include "ui/message_rows.hpp"
 #include "ui/palette.hpp"
 #include "ui/pane_box.hpp"
@@ -45,15 +46,12 @@ void draw_notice(tui::Rect area, tui::Rect inner, std::string_view notice, tui::
   buf.set_string(inner.x, y, notice, tui::fg(palette::muted), inner.width);
 }
 
-// A channel whose messages could not be loaded, in place of the list it never got: why, wrapped
-// whole, and how to ask again; in the column of the messages' text.
+// A channel whose messages could not be loaded, in place of the list it never got, in the
+// column of the messages' text.
 void draw_load_failure(tui::Rect area, tui::Rect inner, std::string_view reason, tui::Buffer& buf) {
   const int y = notice_row(area, inner);
   const tui::Rect text{inner.x + mark_width, y, saturating(inner.width - mark_width), saturating(inner.bottom() - y)};
-  std::vector<tui::Line> lines =
-      wrapped_lines(fmt::format("✗ couldn't load messages — {}", reason), tui::fg(palette::red), text.width);
-  lines.emplace_back(tui::Span(":r to try again", tui::fg(palette::muted)));
-  draw_lines(lines, text, buf);
+  draw_lines(load_failure_lines("messages", reason, text.width), text, buf);
 }
 
 void draw_row(const MessageRow& row, int y, tui::Rect inner, tui::Buffer& buf) {
@@ -86,7 +84,7 @@ void draw_message_list(tui::Frame& frame, const app::App& app, tui::Rect area, t
   const bool focused = app.focus == app::Pane::Messages;
   const std::optional<std::size_t> selected = focused ? app.selected_message_index(sorted) : std::nullopt;
   const auto wrap_width = static_cast<std::size_t>(saturating(area.width - 4));
-  const MessageLayout layout = lay_out_messages(app, sorted, wrap_width);
+  const MessageLayout layout = lay_out_messages(app, sorted, wrap_width, selected);
 
   SelectedRows selected_rows;
   if (selected) selected_rows = {layout.extents[*selected].first, layout.extents[*selected].end};

@@ -57,6 +57,21 @@ TEST(CommandMode, ReloadForgetsTheLoadedMark) {
   EXPECT_EQ(app.messages_by_channel["t1"].size(), 3u) << "the old messages stay until the reply";
 }
 
+// Where a server's channel list failed to load, its pane says so and ":r" asks for it again,
+// once at a time; a server with a list held reloads the shown channel as ever.
+TEST(CommandMode, ReloadAsksAgainForAChannelListThatFailed) {
+  app::App app = sample_app();
+  app.selected_guild = 2;  // g2: no list held
+  EXPECT_EQ(describe(run_line(app, "r")), "Noop") << "no channel, nothing failed";
+  app.channel_list_failures["g2"] = "500 Internal Server Error";
+  EXPECT_EQ(describe(run_line(app, "r")), "LoadGuildChannels(g2)");
+  app.loading_guild_channels.insert("g2");
+  EXPECT_EQ(describe(run_line(app, "r")), "Noop") << "asked for already";
+  app.channel_list_failures["g1"] = "500 Internal Server Error";  // a list held shows, whatever it said
+  show_channel(app, "t1");
+  EXPECT_EQ(describe(run_line(app, "r")), "LoadMessages(t1)");
+}
+
 // A code that reduces to nothing, or to a path step, must never reach a request.
 TEST(CommandMode, JoinWithoutUsableCodeOpensThePopup) {
   for (std::string_view line : {"join", "join   ", "joinjoin", "join https://discord.gg/?x", "join .", "join ..",

@@ -115,13 +115,37 @@ TEST(MessageView, PendingFailedAndDecryptedMessages) {
   app.decrypted["m3"] = "secret";
   app.tick = 1;
   const tui::Buffer buf = view(app);
-  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  wait  ⠙ sending", "  oops  ✗ failed", "  🔒 encrypted (decrypted locally)",
-                                 "  secret"},
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  wait  ⠙ sending", "  oops", "  ✗ failed",
+                                 "  🔒 encrypted (decrypted locally)", "  secret"},
                                 10));
   EXPECT_EQ(test::look_at(buf, 3, 2), look(p::muted, p::pane_bg));
   EXPECT_EQ(test::look_at(buf, 3, 3), look(p::red, p::pane_bg));
-  EXPECT_EQ(test::look_at(buf, 9, 3), look(p::red, p::pane_bg, bold));
-  EXPECT_EQ(test::look_at(buf, 3, 5), look(p::text, p::pane_bg));
+  EXPECT_EQ(test::look_at(buf, 3, 4), look(p::red, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, 3, 6), look(p::text, p::pane_bg));
+}
+
+// A send the service refused says why on a row of its own under its text: the innermost cause,
+// cut to the pane, however long. Selected, the message shows the whole chain, wrapped, never
+// raw on the terminal, and the window takes in all of it.
+TEST(MessageView, AFailedSendSaysWhyCutToThePaneAndWholeWhenSelected) {
+  types::Message refused = text_message("n1", ann, 0, "hi");
+  refused.failed = true;
+  refused.failure = Error("You are missing the following permissions SEND_MESSAGES\x1b[31m")
+                        .context("HTTP status client error (403 Forbidden) for url (https://h/c/9)");
+  app::App app = channel_app({refused, text_message("m2", bob, 1, "after")});
+  tui::Buffer buf = view(app);
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  hi", "  ✗ failed: You are missing the follo…", "  bob 10:01", "  after"}, 10));
+  EXPECT_EQ(test::look_at(buf, 3, 3), look(p::red, p::pane_bg, bold));
+  EXPECT_EQ(test::look_at(buf, 37, 3), look(p::red, p::pane_bg, bold));
+
+  app.focus = app::Pane::Messages;
+  app.selected_message = "n1";
+  buf = view(app, 9);  // 7 rows inside: the selected message's 7 fill it
+  EXPECT_EQ(inside(buf), padded({"▎ Ann 10:00", "▎ hi", "▎ ✗ failed: HTTP status client error", "▎ (403 Forbidden) for url",
+                                 "▎ (https://h/c/9): You are missing", "▎ the following permissions",
+                                 "▎ SEND_MESSAGES\uFFFD[31m"},
+                                7));
+  EXPECT_EQ(test::look_at(buf, 3, 5), look(p::red, p::selection_bg, bold));
 }
 
 std::string without_trailing_blanks(std::string row) {

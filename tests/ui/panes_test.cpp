@@ -146,6 +146,28 @@ TEST(ChannelsPane, ALoadingListShowsTheSpinnerInTitleAndRow) {
   EXPECT_EQ(test::rows(pane(app, 24, 3, draw_channels))[1], box_row(" ⠋ loading…", 24));
 }
 
+// A server whose channel list could not be loaded says why in its place, wrapped whole, and how
+// to ask again, as a channel whose messages could not; a load in flight or a list held shows
+// instead.
+TEST(ChannelsPane, AListThatFailedToLoadSaysWhyAndHowToTryAgain) {
+  app::App app;
+  app.guilds = {guild("g1", "Alpha")};
+  app.selected_guild = 1;
+  app.channel_list_failures["g1"] = "500 Internal Server Error";
+  const tui::Buffer buf = pane(app, 24, 8, draw_channels);
+  test::expect_rows(buf, {box_top(" Alpha ", 24), box_row(" ✗ couldn't load", 24), box_row(" channels — 500", 24),
+                          box_row(" Internal Server", 24), box_row(" Error", 24), box_row(" :r to try again", 24),
+                          box_row("", 24), box_bottom(24)});
+  EXPECT_EQ(test::look_at(buf, 2, 1).fg, p::red);
+  EXPECT_EQ(test::look_at(buf, 2, 5).fg, p::muted);
+
+  app.loading_guild_channels.insert("g1");
+  EXPECT_EQ(test::rows(pane(app, 24, 8, draw_channels))[1], box_row(" ⠋ loading…", 24));
+  app.loading_guild_channels.clear();
+  app.channels_by_guild["g1"] = {channel("c1", 0)};
+  EXPECT_EQ(test::rows(pane(app, 24, 8, draw_channels))[1], box_row("  # c1", 24)) << "a list it has, it shows";
+}
+
 app::App members_app() {
   app::App app = server_app({channel("general", 0)});
   const std::vector<std::pair<types::User, std::optional<types::Presence>>> people{

@@ -33,12 +33,8 @@ void jump_to(app::App& app, const TaskStarter& tasks, app::Action::JumpTo jump) 
     app.focus = app::Pane::Channels;
   } else {
     // Against the channels known now: a server whose list has not arrived shows none yet.
-    const auto visible = app.visible_channels();
-    const auto found = std::find_if(visible.begin(), visible.end(), [&](const auto* c) { return c->id == *jump.channel_id; });
-    if (found != visible.end()) {
-      app.selected_channel = static_cast<std::size_t>(found - visible.begin());
-      if (types::is_forum_like((*found)->type)) forum = **found;
-    }
+    const types::Channel* found = app.reselect_channel(*jump.channel_id);
+    if (found && types::is_forum_like(found->type)) forum = *found;
     app.focus = forum ? app::Pane::Channels : app::Pane::Messages;
   }
 

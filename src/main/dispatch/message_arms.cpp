@@ -3,6 +3,7 @@
 
 #include "app/edit_popup.hpp"
 #include "app/message_removal.hpp"
+#include "app/stored_channels.hpp"
 #include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
 #include "main/dispatch/message_arms.hpp"
@@ -36,9 +37,7 @@ void show_local_copy(app::App& app, const std::string& channel_id, const std::st
   const std::optional<std::string> shown_id = shown ? std::optional(shown->id) : std::nullopt;
 
   app.messages_by_channel[channel_id].push_back(local_copy(*app.me, channel_id, content, nonce));
-  for (auto& channel : app.dm_channels) {
-    if (channel.id == channel_id) channel.last_message_id = nonce;
-  }
+  if (types::Channel* dm = app::find_channel(app.dm_channels, channel_id)) dm->last_message_id = nonce;
   if (shown_id) app.reselect_channel(*shown_id);
   app.message_scroll = 0;
   app.selected_message.reset();
@@ -115,6 +114,7 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
       held->content = edit.content;
       held->pending = true;
       held->failed = false;
+      held->failure.reset();
     }
   }
   tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/stored_channels.hpp"
 #include "main/dispatch/nonce.hpp"
 #include "rest/messages.hpp"
 
@@ -19,16 +20,8 @@ namespace {
 
 // What the jobs panel calls the channel: its name as listed, or "channel" when it is in no list.
 std::string channel_label(const app::App& app, const std::string& channel_id) {
-  const auto named = [&](const std::vector<types::Channel>& list) -> std::optional<std::string> {
-    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.id == channel_id; });
-    if (found == list.end()) return std::nullopt;
-    return found->display_name();
-  };
-  if (auto name = named(app.dm_channels)) return *name;
-  for (const auto& [guild_id, channels] : app.channels_by_guild) {
-    if (auto name = named(channels)) return *name;
-  }
-  return "channel";
+  const types::Channel* channel = app::find_listed_channel(app, channel_id);
+  return channel ? channel->display_name() : "channel";
 }
 
 std::uint32_t count_of(std::size_t n) {

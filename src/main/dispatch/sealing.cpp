@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/stored_channels.hpp"
 #include "pgp/armor.hpp"
 #include "pgp/seal.hpp"
 #include "platform/crypto/base64.hpp"
@@ -50,9 +51,8 @@ std::optional<std::string> peer_of(const std::optional<types::User>& me, const s
 Result<std::string> outgoing_text(const app::App& app, std::string_view channel_id, std::string text) {
   if (!app.pgp_channels.contains(channel_id) || is_lone_pubkey_block(text)) return text;
 
-  const auto channel = std::find_if(app.dm_channels.begin(), app.dm_channels.end(),
-                                    [&](const types::Channel& c) { return c.id == channel_id; });
-  if (channel == app.dm_channels.end() || !channel->recipients) return Error(std::string(no_recipient_notice));
+  const types::Channel* channel = app::find_channel(app.dm_channels, channel_id);
+  if (!channel || !channel->recipients) return Error(std::string(no_recipient_notice));
   const auto peer = peer_of(app.me, *channel->recipients);
   if (!peer) return Error(std::string(no_recipient_notice));
   const auto key = app.peer_keys.find(*peer);

@@ -3,16 +3,11 @@
 #include <fmt/format.h>
 
 #include "app/form_state.hpp"
+#include "app/stored_channels.hpp"
 #include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {
-
-types::Channel* find_dm(app::App& app, std::string_view channel_id) {
-  const auto found = std::find_if(app.dm_channels.begin(), app.dm_channels.end(),
-                                  [&](const types::Channel& c) { return c.id == channel_id; });
-  return found == app.dm_channels.end() ? nullptr : &*found;
-}
 
 // Shows the direct-message list with this channel selected (when it is listed there).
 void show_in_dm_list(app::App& app, std::string_view channel_id) {
@@ -24,7 +19,7 @@ void show_in_dm_list(app::App& app, std::string_view channel_id) {
 // A user the service added to a group joins its recipients at once, so the group's name and
 // members follow without waiting for the list to be fetched again.
 void add_recipient(app::App& app, std::string_view channel_id, std::string_view user_id) {
-  types::Channel* group = find_dm(app, channel_id);
+  types::Channel* group = app::find_channel(app.dm_channels, channel_id);
   const auto user = app.users.find(user_id);
   if (!group || user == app.users.end() || app.is_me(user_id)) return;
   std::vector<types::User>& recipients = group->recipients ? *group->recipients : group->recipients.emplace();
@@ -42,7 +37,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
   }
   const std::string channel_id = event.result->id;
   app.drop_own_recipient(*event.result);
-  if (types::Channel* known = find_dm(app, channel_id)) {
+  if (types::Channel* known = app::find_channel(app.dm_channels, channel_id)) {
     *known = std::move(*event.result);
   } else {
     app.dm_channels.push_back(std::move(*event.result));
@@ -55,7 +50,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
 
 FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (!event.result) {
-    if (!app::fail_form(app.user_picker, event.result.error().chain())) app.status = "group: failed";
+    app::fail_popup_request(app.user_picker, app.status, "group", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;
@@ -63,7 +58,7 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (event.result->recipients) {
     for (const types::User& user : *event.result->recipients) app.remember_user(user);
   }
-  if (!find_dm(app, channel_id)) app.dm_channels.push_back(std::move(*event.result));
+  if (!app::find_channel(app.dm_channels, channel_id)) app.dm_channels.push_back(std::move(*event.result));
   app.user_picker.reset();
   show_in_dm_list(app, channel_id);
   app.status = "group created";
@@ -83,8 +78,11 @@ FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
   if (failures.empty()) {
     app.user_picker.reset();
     app.status = "invited to group";
-  } else if (!app::fail_form(app.user_picker, fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")))) {
-    app.status = fmt::format("invite: {}", fmt::join(failures, "; "));
+  } else {
+    // The failures as one error: the picker shows each whole chain, the notice each innermost cause.
+    const Error failed(fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")),
+                       fmt::format("{}", fmt::join(failures, "; ")));
+    app::fail_popup_request(app.user_picker, app.status, "invite", failed);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "app/ended_auto_deletes.hpp"
 #include "app/pgp_absorb.hpp"
+#include "app/stored_channels.hpp"
 #include "main/events/apply_live.hpp"
 #include "main/events/apply_steps.hpp"
 #include "types/channel_types.hpp"
@@ -25,10 +26,7 @@ std::optional<std::string> shown_if_listed(const app::App& app, std::string_view
   if (app.selected_guild > 0) {
     if (app.selected_guild > app.guilds.size()) return std::nullopt;
     const auto list = app.channels_by_guild.find(app.guilds[app.selected_guild - 1].id);
-    if (list == app.channels_by_guild.end() ||
-        std::none_of(list->second.begin(), list->second.end(),
-                     [&](const types::Channel& channel) { return channel.id == channel_id; }))
-      return std::nullopt;
+    if (list == app.channels_by_guild.end() || !app::find_channel(list->second, channel_id)) return std::nullopt;
   }
   const types::Channel* current = app.current_channel();
   return current ? std::optional(current->id) : std::nullopt;
@@ -38,13 +36,11 @@ void add_live_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
   app::absorb_pgp_from(app, message);
 
-  const auto in_channel = [&](const types::Channel& dm) { return dm.id == message.channel_id; };
-  const bool in_dms = std::any_of(app.dm_channels.begin(), app.dm_channels.end(), in_channel);
+  types::Channel* dm = app::find_channel(app.dm_channels, message.channel_id);
+  const bool in_dms = dm != nullptr;
   const std::optional<std::string> current_id = shown_if_listed(app, message.channel_id, in_dms);
   const bool shown = current_id == message.channel_id;
-  for (types::Channel& dm : app.dm_channels) {
-    if (in_channel(dm)) dm.last_message_id = message.id;
-  }
+  if (dm) dm->last_message_id = message.id;
   // The direct-message list is ordered by last message, so when it is on screen and the message
   // is on it, the shown channel may have moved.
   if (current_id && in_dms && app.selected_guild == 0) app.reselect_channel(*current_id);
@@ -76,6 +72,7 @@ void update_message(app::App& app, types::Message message) {
   if (!known) return;  // an update never adds a message
   message.pending = false;
   message.failed = false;
+  message.failure.reset();
   *known = std::move(message);
 }
 

@@ -43,10 +43,13 @@ FollowUp apply(app::App& app, AppEvent::DmsLoaded event) {
 FollowUp apply(app::App& app, AppEvent::GuildChannels event) {
   app.loading_guild_channels.erase(event.guild_id);
   if (!event.result) {
-    // Not marked loaded, so selecting the server asks again.
+    // Not marked loaded, so selecting the server asks again. The pane says so too, as for a
+    // channel's messages.
     app.status = app::failure_notice("channels", event.result.error());
+    app.channel_list_failures.insert_or_assign(std::move(event.guild_id), event.result.error().innermost());
     return {};
   }
+  app.channel_list_failures.erase(event.guild_id);
   app.channels_by_guild.insert_or_assign(event.guild_id, std::move(*event.result));
   app.loaded_guilds.insert(std::move(event.guild_id));
   app.status = "channels loaded";

@@ -4,6 +4,7 @@
 #include "app/edit_popup.hpp"
 #include "app/ended_auto_deletes.hpp"
 #include "app/message_removal.hpp"
+#include "app/stored_channels.hpp"
 #include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -12,13 +13,16 @@ namespace {
 types::Message confirmed(types::Message message) {
   message.pending = false;
   message.failed = false;
+  message.failure.reset();
   message.unconfirmed = false;
   return message;
 }
 
-void mark_failed(types::Message& message) {
+// The copy keeps why, so that its row can say so after the notice has given way.
+void mark_failed(types::Message& message, std::optional<Error> why) {
   message.pending = false;
   message.failed = true;
+  message.failure = std::move(why);
 }
 
 // The message of an own send that its Gateway echo brought: confirmed, carrying the nonce.
@@ -51,7 +55,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   if (app.sending > 0) --app.sending;
   if (!event.result) {
     if (auto* stored = app::stored_messages(app, event.channel_id)) {
-      if (auto* local = app::find_unsent_copy(*stored, event.nonce)) mark_failed(*local);
+      if (auto* local = app::find_unsent_copy(*stored, event.nonce)) mark_failed(*local, event.result.error());
     }
     app.status = app::failure_notice("send", event.result.error());
     return {};
@@ -63,9 +67,8 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
   // The Gateway's copy may have come first and already replaced the local copy; either way
   // one copy remains.
   // The direct message was ordered by the copy's nonce until now.
-  for (types::Channel& dm : app.dm_channels) {
-    if (dm.id == event.channel_id && dm.last_message_id == event.nonce) dm.last_message_id = sent.id;
-  }
+  types::Channel* dm = app::find_channel(app.dm_channels, event.channel_id);
+  if (dm && dm->last_message_id == event.nonce) dm->last_message_id = sent.id;
   types::MessageList& list = app.messages_by_channel[event.channel_id];
   if (auto* local = app::find_unsent_copy(list, event.nonce)) {
     confirm_unsent_copy(app, list, *local, std::move(sent));
@@ -80,7 +83,7 @@ FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
   stop_awaiting_echo(app, event.nonce);
   auto* stored = app::stored_messages(app, event.channel_id);
   if (auto* local = stored ? app::find_unsent_copy(*stored, event.nonce) : nullptr) {
-    mark_failed(*local);
+    mark_failed(*local, std::nullopt);  // nothing failed that could be told: the row says unconfirmed
     local->unconfirmed = true;
   }
   app.status = "send: unconfirmed, it may have been posted";
@@ -103,7 +106,7 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
   }
   // Refused, even for a message no longer held (deleted meanwhile): the reason is shown, and
   // the popup still open keeps the text as typed.
-  if (message) mark_failed(*message);
+  if (message) mark_failed(*message, event.result.error());
   app.status = app::failure_notice("edit", event.result.error());
   if (popup) app::fail_form(popup->form, app.status);
   return {};

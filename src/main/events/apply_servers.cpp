@@ -55,7 +55,7 @@ FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
 
 FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
   if (!event.result) {
-    if (!app::fail_form(app.join_modal, event.result.error().chain())) app.status = "join failed";
+    app::fail_popup_request(app.join_modal, app.status, "join", event.result.error());
     return {};
   }
   const std::string guild_id = event.result->guild_id;
@@ -104,6 +104,7 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
   std::erase_if(app.guilds, [&](const types::Guild& guild) { return guild.id == event.guild_id; });
   app.channels_by_guild.erase(event.guild_id);
   app.loaded_guilds.erase(event.guild_id);
+  app.channel_list_failures.erase(event.guild_id);
   app.member_counts.erase(event.guild_id);
   app.selected_channel = 0;
   app.status = "left server";
@@ -120,8 +121,7 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
 
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
   if (!event.result) {
-    // Closed, the popup has nobody to tell: the new channel simply does not appear.
-    app::fail_form(app.create_channel, event.result.error().chain());
+    app::fail_popup_request(app.create_channel, app.status, "new channel", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;

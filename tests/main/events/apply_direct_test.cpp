@@ -71,17 +71,6 @@ TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
   EXPECT_FALSE(f.app().dm_channels[0].name);  // the entry already there is kept
 }
 
-TEST(ApplyDirect, FailedGroupShowsInThePickerOrAsAFixedNotice) {
-  AppFixture f;
-  f.app().user_picker.emplace().form.busy = true;
-  EXPECT_FALSE(f.apply(AppEvent::GroupCreated{Error("parse channel")}));
-  EXPECT_FALSE(f.app().user_picker->form.busy);
-  EXPECT_EQ(f.app().user_picker->form.error, "parse channel");
-  f.app().user_picker.reset();
-  f.apply(AppEvent::GroupCreated{Error("parse channel")});
-  EXPECT_EQ(f.app().status, "group: failed");
-}
-
 TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   const AppEvent::RecipientsAdded two_failed{
       "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}};

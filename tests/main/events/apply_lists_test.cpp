@@ -70,6 +70,7 @@ TEST(ApplyLists, DirectMessagesKeepTheirOrderAndTheirPeopleAreRemembered) {
   EXPECT_EQ(f.app().status, "3 servers");
 }
 
+// A failed list is not marked loaded, and its pane is told why until a load of it succeeds.
 TEST(ApplyLists, ChannelListMarksLoadedOnlyOnSuccess) {
   AppFixture f;
   f.app().loading_guild_channels.insert("g1");
@@ -77,6 +78,8 @@ TEST(ApplyLists, ChannelListMarksLoadedOnlyOnSuccess) {
   EXPECT_FALSE(f.app().loading_guild_channels.contains("g1"));
   EXPECT_FALSE(f.app().loaded_guilds.contains("g1"));
   EXPECT_EQ(f.app().status, "channels: parse channels");
+  f.apply(AppEvent::GuildChannels{"g1", Error("500 Internal Server Error").context("HTTP status server error")});
+  EXPECT_EQ(f.app().channel_list_failures["g1"], "500 Internal Server Error") << "the latest failure, its cause";
 
   f.app().loading_guild_channels.insert("g1");
   f.apply(AppEvent::GuildChannels{"g1", std::vector{channel("general", 0)}});
@@ -84,6 +87,7 @@ TEST(ApplyLists, ChannelListMarksLoadedOnlyOnSuccess) {
   EXPECT_TRUE(f.app().loaded_guilds.contains("g1"));
   EXPECT_EQ(ids(f.app().channels_by_guild["g1"]), std::vector<std::string>{"general"});
   EXPECT_EQ(f.app().status, "channels loaded");
+  EXPECT_FALSE(f.app().channel_list_failures.contains("g1"));
 }
 
 TEST(ApplyLists, LatestPageReplacesTheListOfAChannelThatIsNotShown) {

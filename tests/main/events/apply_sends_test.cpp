@@ -78,14 +78,16 @@ TEST(ApplySends, FailedSendKeepsTheLocalCopyMarkedFailed) {
   f.app().settings.opsec_auto_delete = true;
   f.app().sending = true;
   f.app().messages_by_channel["c"] = {local_copy("n1")};
-  f.apply(AppEvent::MessageSent{Error("HTTP status client error (403 Forbidden) for url (u)"), "c", "n1"});
+  const Error refused = Error("Missing Permissions (50013)").context("HTTP status client error (403 Forbidden) for url (u)");
+  f.apply(AppEvent::MessageSent{refused, "c", "n1"});
   const Message& copy = f.app().messages_by_channel["c"][0];
   EXPECT_EQ(copy.id, "n1");
   EXPECT_FALSE(copy.pending);
   EXPECT_TRUE(copy.failed);
+  EXPECT_EQ(copy.failure, refused) << "kept whole, for its row to tell after the notice has gone";
   EXPECT_FALSE(f.app().sending);
   EXPECT_TRUE(f.app().opsec_queue.empty());
-  EXPECT_EQ(f.app().status, "send: HTTP status client error (403 Forbidden) for url (u)");
+  EXPECT_EQ(f.app().status, "send: Missing Permissions (50013)");
 }
 
 // A post answered 2xx with a body that cannot be read went through: sending it again would post
@@ -158,6 +160,7 @@ TEST(ApplySends, Edits) {
     const Message& m = f.app().messages_by_channel["c"][0];
     EXPECT_EQ(m.content, c.content);
     EXPECT_EQ(m.failed, c.failed);
+    EXPECT_EQ(m.failure, c.failed ? std::optional(Error("parse message")) : std::nullopt);
     EXPECT_EQ(m.pending, std::string(c.message_id) == "9");
     EXPECT_EQ(f.app().status, c.status);
     EXPECT_EQ(f.app().messages_by_channel["c"].size(), 1u);

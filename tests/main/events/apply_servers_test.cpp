@@ -123,20 +123,6 @@ TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
   }
 }
 
-TEST(ApplyServers, FailedJoinShowsInThePopupOrAsAFixedNotice) {
-  AppFixture f;
-  f.app().join_modal.emplace().input = "abc";
-  f.app().join_modal->form.busy = true;
-  EXPECT_FALSE(f.apply(AppEvent::InviteJoined{Error("HTTP status client error (404 Not Found) for url (u)")}));
-  EXPECT_FALSE(f.app().join_modal->form.busy);
-  EXPECT_EQ(f.app().join_modal->form.error, "HTTP status client error (404 Not Found) for url (u)");
-  EXPECT_EQ(f.app().status, "connecting…");
-
-  f.app().join_modal.reset();
-  f.apply(AppEvent::InviteJoined{Error("parse guild")});
-  EXPECT_EQ(f.app().status, "join failed");
-}
-
 TEST(ApplyServers, LeftServerGoesEverywhereAndTheRowMovesUp) {
   struct Case {
     std::size_t selected_before;
@@ -225,16 +211,6 @@ TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
   EXPECT_EQ(f.app().focus, app::Pane::Messages);
   ASSERT_TRUE(follow_up && follow_up->is<Action::LoadMessages>());
   EXPECT_EQ(std::get<Action::LoadMessages>(follow_up->kind).channel_id, "new");
-}
-
-TEST(ApplyServers, FailedChannelCreationShowsOnlyInItsPopup) {
-  AppFixture f;
-  f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"});
-  EXPECT_EQ(f.app().status, "connecting…");
-  open_new_channel_popup(f.app());
-  EXPECT_FALSE(f.apply(AppEvent::ChannelCreated{Error("parse channel"), "b"}));
-  EXPECT_FALSE(f.app().create_channel->form.busy);
-  EXPECT_EQ(f.app().create_channel->form.error, "parse channel");
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ TEST_F(HttpsClientTest, AHeaderValueWithCrLfSendsNothing) {
 }
 
 TEST_F(HttpsClientTest, EachTimeOutFires) {
-  Timeouts quick{200ms, 200ms, 200ms};
+  // Only the phase under test gets a short limit: the others keep theirs, so that a loaded
+  // machine's slow handshake cannot pass for the time-out of a later phase.
+  const Timeouts normal;
   Reply slow_headers;
   slow_headers.delay = 5s;
   Reply stalled_body;
@@ -166,17 +168,18 @@ TEST_F(HttpsClientTest, EachTimeOutFires) {
     const char* path;
     bool stall_handshake;
     const char* outer;  // empty: the sending error for the URL
+    Timeouts timeouts;
   } cases[] = {
-      {"handshake", "/", true, ""},
-      {"headers", "/slow", false, ""},
-      {"body", "/stall", false, "error decoding response body"},
+      {"handshake", "/", true, "", {200ms, normal.headers, normal.body_idle}},
+      {"headers", "/slow", false, "", {normal.connect, 200ms, normal.body_idle}},
+      {"body", "/stall", false, "error decoding response body", {normal.connect, normal.headers, 200ms}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake.stall_handshakes(c.stall_handshake);
     const auto url = fake.origin() + c.path;
     const auto start = std::chrono::steady_clock::now();
-    auto got = run_until_done(io, fetch(client_trusting(fake, quick), Request::get(url)));
+    auto got = run_until_done(io, fetch(client_trusting(fake, c.timeouts), Request::get(url)));
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().outer(), *c.outer ? std::string(c.outer) : "error sending request for url (" + url + ")");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);

@@ -129,39 +129,64 @@ TEST_F(Download, OnlyHttpsAddressesWithAHostLeaveTheProgram) {
   EXPECT_TRUE(fake.requests().empty());
 }
 
-TEST_F(Download, ABodyPast32MiBIsCutOffAndFails) {
-  const std::size_t limit = Rest::download_limit;
-  ASSERT_EQ(limit, std::size_t{32} << 20);
-  Reply at_limit = fake::file_reply("full.png", std::string(limit, 'x'));
-  at_limit.chunked = true;
-  Reply past_chunked = fake::file_reply("past.png", std::string(limit + 1, 'x'));
-  past_chunked.chunked = true;
-  fake.route("GET", "/files/full.png", at_limit);
-  fake.route("GET", "/files/past.png", past_chunked);
-  fake.route("GET", "/files/declared.png", fake::file_reply("declared.png", std::string(limit + 1, 'x')));
+// The limits are checked on small bodies, given a small limit, so that the test never waits on
+// how fast a loaded machine moves tens of MiB through TLS while the client's deadlines run.
+constexpr std::size_t small_limit = 64 << 10;
+
+Reply chunked_file(std::string_view name, std::size_t size) {
+  Reply reply = fake::file_reply(name, std::string(size, 'x'));
+  reply.chunked = true;
+  return reply;
+}
+
+// Headers that declare `size` bytes, and none of them sent.
+Reply declared_file(std::string_view name, std::size_t size) {
+  Reply reply = fake::file_reply(name, "");
+  reply.headers.emplace_back("content-length", std::to_string(size));
+  reply.stall_body = true;
+  return reply;
+}
+
+TEST_F(Download, ABodyPastItsLimitIsCutOffAndFails) {
+  fake.route("GET", "/files/full.png", chunked_file("full.png", small_limit));
+  fake.route("GET", "/files/past.png", chunked_file("past.png", small_limit + 1));
+  fake.route("GET", "/files/declared.png", fake::file_reply("declared.png", std::string(small_limit + 1, 'x')));
   const Rest rest = rest_with("t");
 
-  auto full = run_until_done(io, rest.download_bytes(file_url("full.png")));
+  auto full = run_until_done(io, rest.download_bytes(file_url("full.png"), small_limit));
   ASSERT_TRUE(full) << full.error().chain();
-  EXPECT_EQ(full->size(), limit);
+  EXPECT_EQ(full->size(), small_limit);
   for (const char* name : {"past.png", "declared.png"}) {
     SCOPED_TRACE(name);
-    auto past = run_until_done(io, rest.download_bytes(file_url(name)));
+    auto past = run_until_done(io, rest.download_bytes(file_url(name), small_limit));
     ASSERT_FALSE(past);
     EXPECT_EQ(past.error().outer(), "error decoding response body");
   }
 }
 
-TEST_F(Download, ABodyWithoutADeclaredSizeIsNoLongerReadOnceItPasses32MiB) {
-  // 35 MiB of a chunked 70 MiB body arrive, then nothing more: a client that read on towards
-  // its own 64 MiB limit would wait out the 30 s of silence and fail on that instead.
-  Reply stalled = fake::file_reply("endless.png", std::string(70u << 20, 'x'));
-  stalled.chunked = true;
+TEST_F(Download, NoLimitAskedForGoesPast32MiB) {
+  const std::size_t limit = Rest::download_limit;
+  ASSERT_EQ(limit, std::size_t{32} << 20);
+  fake.route("GET", "/files/big.png", declared_file("big.png", limit + 1));
+  const Rest rest = rest_with("t");
+  for (const std::size_t asked : {limit, 2 * limit}) {
+    SCOPED_TRACE(asked);
+    auto bytes = run_until_done(io, rest.download_bytes(file_url("big.png"), asked));
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error().chain(), "error decoding response body: body larger than 32 MiB");
+  }
+}
+
+TEST_F(Download, ABodyWithoutADeclaredSizeIsNoLongerReadOnceItPassesItsLimit) {
+  // Twice the limit of a chunked body four times the limit arrive, then nothing more: a client
+  // that read on towards its HTTP client's own limit would wait out the 30 s of silence and
+  // fail on that instead.
+  Reply stalled = chunked_file("endless.png", 4 * small_limit);
   stalled.stall_body = true;
   fake.route("GET", "/files/endless.png", stalled);
   const Rest rest = rest_with("t");
 
-  auto bytes = run_until_done(io, rest.download_bytes(file_url("endless.png")));
+  auto bytes = run_until_done(io, rest.download_bytes(file_url("endless.png"), small_limit));
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error().chain(), "error decoding response body: body limit exceeded");
 }

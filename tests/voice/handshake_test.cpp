@@ -22,9 +22,9 @@ using fake::FakeVoice;
 
 const VoiceParams params{"g1", "u1", "s1", "voice.example:443", "tok"};
 
-Dial dial_to(const FakeVoice& fake) {
-  return Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value(), 300ms};
-}
+// The default limits: a handshake that should succeed never races a short timer on a busy
+// machine. The tests of a limit shorten that one alone.
+Dial dial_to(const FakeVoice& fake) { return Dial{fake.host(), net::TlsContext::with_roots(fake.ca_pem()).value()}; }
 
 // The handshake's outcome reduced to what outlives the loop it ran on: the connections close
 // with the loop.
@@ -48,9 +48,12 @@ async::awaitable<Outcome> shake(Dial dial) {
 }
 
 // Runs a handshake against `fake`; `script` plays the voice server's part meanwhile.
-Outcome run(FakeVoice& fake, const std::function<void(FakeVoice&)>& script = {}) {
+Outcome run(FakeVoice& fake, const std::function<void(FakeVoice&)>& script = {},
+            std::chrono::milliseconds discovery_limit = voice::discovery_limit) {
+  Dial dial = dial_to(fake);
+  dial.discovery_limit = discovery_limit;
   testing::IoThread client;
-  auto outcome = client.start(shake(dial_to(fake)));
+  auto outcome = client.start(shake(std::move(dial)));
   if (script) script(fake);
   if (outcome.wait_for(10s) != std::future_status::ready) throw std::runtime_error("handshake hangs");
   return outcome.get();
@@ -131,6 +134,7 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
     std::function<void(FakeVoice::Options&)> setup;
     std::function<void(FakeVoice&)> script;
     std::string expected;
+    std::chrono::milliseconds discovery_limit = voice::discovery_limit;  // shortened where it is waited out
   };
   auto ready = [](std::string d) { return fmt::format(R"({{"op":2,"d":{}}})", d); };
   auto close_after = [](std::size_t frames, std::string reason) {
@@ -174,7 +178,7 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
        },
        not_json_error("{op")},
       {"no discovery answer", [](auto& o) { o.discovery = FakeVoice::Discovery::silent; }, {},
-       "ip discovery timed out"},
+       "ip discovery timed out", 300ms},
       {"short discovery answer", [](auto& o) { o.discovery = FakeVoice::Discovery::short_answer; }, {},
        "ip discovery: short response (73 bytes)"},
       {"description without key", [](auto& o) { o.description = R"({"op":4,"d":{"mode":"x"}})"; }, {},
@@ -185,7 +189,7 @@ TEST(VoiceHandshake, EveryStepFailsWithItsOwnText) {
     FakeVoice::Options options;
     c.setup(options);
     FakeVoice fake(options);
-    auto outcome = run(fake, c.script);
+    auto outcome = run(fake, c.script, c.discovery_limit);
     ASSERT_FALSE(outcome.handshake);
     EXPECT_EQ(outcome.handshake.error().outer(), c.expected);
   }

@@ -176,7 +176,8 @@ void paste_into(app::App& app, Taker taker, std::string_view pasted) {
 void handle_paste(app::App& app, const term::PasteEvent& paste) {
   const Taker taker = key_taker(app);
   const bool typed = types_text(app, taker);
-  if (typed) paste_into(app, taker, paste.text);
+  // A stall's part may bring no text: it types nothing, so it changes no field.
+  if (typed && !paste.text.empty()) paste_into(app, taker, paste.text);
   if (std::optional<std::string> notice = paste_notice(paste, typed)) app.status = std::move(*notice);
   else if (tells_paste_stalled(app.status)) app.status.clear();
 }

@@ -56,9 +56,9 @@ struct DecoderTiming {
 // the way out is what only a person at a stalled paste does: two lone presses in a quiet that
 // the status has named. The rest of a stalled paste would have to be two ESC bytes alone and
 // then stall again to be taken for it; a time-out or Ctrl-c would end a paste that is only slow
-// or that holds the byte. After the way out (`Part::Stopped`) the input is dropped, never
-// decoded as keys, as `drop_until_quiet` and `drop_at_most` say, or until the end mark comes; so
-// the rest of a paste that did go on is lost rather than taken as keys. At most
+// or that holds the byte. After the way out (`Part::Stopped`) the input is dropped, never given
+// as keys, as `drop_until_quiet` and `drop_at_most` say, or until the end mark comes; so the rest
+// of a paste that did go on is lost rather than taken as keys. At most
 // `max_paste_bytes` of a paste are kept.
 class KeyDecoder {
  public:

@@ -21,7 +21,7 @@ std::vector<TermEvent> events_of(const std::vector<std::string_view>& reads) {
   kestrel::term::KeyDecoder decoder;
   std::vector<TermEvent> events;
   for (const auto read : reads) decoder.feed(read, events);
-  // Every quiet passes, so nothing is held: a paste open at the end ends and its drop runs out.
+  // Every quiet passes, so nothing waits on time: a paste open at the end shows what came of it.
   while (const auto deadline = decoder.deadline()) decoder.wait_until(*deadline, events);
   return events;
 }

@@ -176,10 +176,10 @@ void paste_into(app::App& app, Taker taker, std::string_view pasted) {
 void handle_paste(app::App& app, const term::PasteEvent& paste) {
   const Taker taker = key_taker(app);
   const bool typed = types_text(app, taker);
-  if (typed) paste_into(app, taker, paste.text);
-  // The keys after a paste without its end mark are dropped for a while, wherever it went.
-  if (std::optional<std::string> notice = paste_notice(paste); notice && (typed || paste.ended_without_mark()))
-    app.status = std::move(*notice);
+  // A stall's part may bring no text: it types nothing, so it changes no field.
+  if (typed && !paste.text.empty()) paste_into(app, taker, paste.text);
+  if (std::optional<std::string> notice = paste_notice(paste, typed)) app.status = std::move(*notice);
+  else if (tells_paste_stalled(app.status)) app.status.clear();
 }
 
 Action handle_key(app::App& app, const term::KeyEvent& key) {

@@ -56,16 +56,25 @@ std::string pasted_text(std::string_view pasted, LineBreaks breaks) {
 
 void paste_into_field(std::string& field, std::string_view pasted) { field += pasted_text(pasted, LineBreaks::Drop); }
 
-std::optional<std::string> paste_notice(const term::PasteEvent& paste) {
-  if (paste.ended_without_mark()) {
+namespace {
+
+// The status row shows 40 columns of a notice.
+constexpr std::string_view stalled_notice = "paste open, no end yet: Esc Esc stops it";
+
+}  // namespace
+
+std::optional<std::string> paste_notice(const term::PasteEvent& paste, bool typed) {
+  using Part = term::PasteEvent::Part;
+  if (paste.part == Part::Stalled) return std::string(stalled_notice);
+  if (paste.part == Part::Stopped) {
     const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(term::DecoderTiming{}.drop_until_quiet);
-    // The status row shows 40 columns of a notice.
-    return std::string(paste.part == term::PasteEvent::Part::CtrlC ? "paste stopped" : "no paste end") +
-           ": keys off until " + std::to_string(quiet.count()) + " s idle";
+    return "paste stopped: keys off until " + std::to_string(quiet.count()) + " s idle";
   }
-  if (paste.cut) return "paste cut at " + std::to_string(term::KeyDecoder::max_paste_bytes >> 20) + " MiB";
+  if (paste.cut && typed) return "paste cut at " + std::to_string(term::KeyDecoder::max_paste_bytes >> 20) + " MiB";
   return std::nullopt;
 }
+
+bool tells_paste_stalled(std::string_view shown) { return shown == stalled_notice; }
 
 std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
   if (!key.is(term::Modifiers::Alt)) return std::nullopt;

@@ -33,9 +33,14 @@ std::string pasted_text(std::string_view pasted, LineBreaks breaks);
 // A paste into a popup's one-line text field, as `edit_text_field` types a key.
 void paste_into_field(std::string& field, std::string_view pasted);
 
-// What a paste's event tells the person, where it says more than its text: that it was cut at
-// the bound, or that it ended without its end mark, so the keys after it were dropped.
-std::optional<std::string> paste_notice(const term::PasteEvent& paste);
+// What a paste's event tells the person, where it says more than its text: wherever the paste
+// went, that it stalled and how to get out of it, or that the way out turned the keys off for a
+// while; where it was `typed`, that it was cut at the bound.
+std::optional<std::string> paste_notice(const term::PasteEvent& paste, bool typed);
+
+// Whether `shown` (the status, a form's error) says that a paste stalled, which no longer holds
+// once more of it has come: its next event without a notice takes it back.
+bool tells_paste_stalled(std::string_view shown);
 
 // Esc and the key typed right after it reach the decoder in one read as that key with Alt, as a
 // terminal sends Alt with a key. Where text is typed and no key map binds the Alt key, it stands

@@ -190,9 +190,12 @@ TEST(Paste, TheNextEnterSendsThePastedLinesAsOneMessage) {
   EXPECT_EQ(app.composer, "");
 }
 
-// A paste read by the real event source and decoder, its bytes paced as a slow link or a loaded
-// remote tmux paces them, or without its end mark: whatever the pacing, no byte of it is a key
-// (no key event at all, so no key's action), and the field that has the focus holds its text.
+// A paste read by the real event source and decoder, its bytes paced as a slow link, a loaded
+// remote tmux or a suspended laptop's ssh paces them, or holding a Ctrl-c byte copied from a log,
+// or without its end mark: whatever the pacing, no byte of it is a key (no key event at all, so
+// no key's action), and the field that has the focus holds its text. Only the person's way out
+// ends a paste whose end mark never comes, and the rest dropped after it, amid the mouse and
+// focus reports a terminal sends meanwhile, is no key either.
 TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
   using namespace std::chrono_literals;
   using test_input::pause;
@@ -201,7 +204,6 @@ TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
   const std::string head = "my first line";
   const std::string tail = "\r:q\rjj\nsecond \x1b[Aline\r\n:q\r";
   const std::string kept = "my first line\n:q\njj\nsecond line\n:q\n";
-  const std::string one_line = "my first line:qjjsecond line:q";
   // Each byte a read of its own, each after a pause past the escape time-out once the start mark
   // is in (a pause after its first byte makes that the Esc key, as a person's Esc must not wait).
   std::vector<test_input::Paced> bytewise;
@@ -210,33 +212,61 @@ TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
     bytewise.push_back(send(bytes.substr(at, 1)));
     if (at >= 5) bytewise.push_back(pause(60ms));
   }
+  // Esc twice in the stalled paste; then its rest comes a second into the keys-off spell, amid
+  // mouse motion and focus reports that go on for four seconds.
+  std::vector<test_input::Paced> keys_off{send("\x1b[200~" + head), pause(1500ms), send("\x1b"), pause(200ms),
+                                          send("\x1b")};
+  for (int i = 0; i < 16; ++i) {
+    keys_off.push_back(pause(250ms));
+    keys_off.push_back(send(i == 3 ? tail : i % 5 == 4 ? "\x1b[O\x1b[I" : "\x1b[<35;" + std::to_string(i + 1) + ";3M"));
+  }
+  // How the paste ends, and so what the status says after it.
+  enum class Ends { AtItsMark, NotYet, ByTheWayOut };
+  const auto status_after = [](Ends ends) {
+    return ends == Ends::AtItsMark ? ""
+           : ends == Ends::NotYet  ? "paste open, no end yet: Esc Esc stops it"
+                                   : "paste stopped: keys off until 2 s idle";
+  };
   const struct {
     const char* name;
     std::vector<test_input::Paced> steps;
-    bool ended = true;
+    Ends ends = Ends::AtItsMark;
   } pacings[] = {
       {"one read", {send(test_input::pasted(head + tail))}},
       {"split at every byte", bytewise},
       {"a 1.5 s pause", {send("\x1b[200~" + head), pause(1500ms), send(tail + "\x1b[201~")}},
       {"a 3 s pause", {send("\x1b[200~" + head), pause(3s), send(tail + "\x1b[201~")}},
+      {"a 7 s stall", {send("\x1b[200~" + head), pause(7s), send(tail + "\x1b[201~")}},
+      {"an 8 s stall", {send("\x1b[200~" + head), pause(8s), send(tail + "\x1b[201~")}},
+      {"a 60 s stall", {send("\x1b[200~" + head), pause(60s), send(tail + "\x1b[201~")}},
+      {"a Ctrl-c byte inside, then 2.5 s of quiet",
+       {send("\x1b[200~" + head + "\x03"), pause(2500ms), send(tail + "\x1b[201~")}},
       {"end mark split", {send("\x1b[200~" + head + tail + "\x1b[20"), pause(1500ms), send("1~")}},
-      {"no end mark", {send("\x1b[200~" + head), pause(1500ms), send(tail)}, false},
+      {"no end mark", {send("\x1b[200~" + head), pause(1500ms), send(tail)}, Ends::NotYet},
+      {"mouse motion and focus reports during keys off", keys_off, Ends::ByTheWayOut},
   };
   struct Field {
     const char* name;
     std::function<app::App()> setup;
     std::function<std::string(const app::App&)> holds;
-    std::string want;
+    // What it holds after the paste typed `pasted` (line breaks as line feeds).
+    std::function<std::string(std::string pasted)> want;
+  };
+  const auto one_line = [](std::string pasted) {
+    std::erase(pasted, '\n');
+    return pasted;
   };
   const Field fields[] = {
-      {"composer", [] { return writing("say: "); }, [](const app::App& a) { return a.composer; }, "say: " + kept},
+      {"composer", [] { return writing("say: "); }, [](const app::App& a) { return a.composer; },
+       [](std::string pasted) { return "say: " + pasted; }},
       {"edit box",
        [] {
          app::App a = writing("");
          a.editing = app::EditingMessage{"t1", "m2", "mine "};
          return a;
        },
-       [](const app::App& a) { return a.editing ? a.editing->text : "(closed)"; }, "mine " + kept},
+       [](const app::App& a) { return a.editing ? a.editing->text : "(closed)"; },
+       [](std::string pasted) { return "mine " + pasted; }},
       {"command line",
        [] {
          app::App a = sample_app();
@@ -251,6 +281,15 @@ TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
          return a;
        },
        [](const app::App& a) { return a.join_modal ? a.join_modal->input : "(closed)"; }, one_line},
+      {"delete question",
+       [] {
+         app::App a = sample_app();
+         show_channel(a, "t1");
+         a.pending_delete = app::ReplyTo{"t1", "m2", "Me", "mine"};
+         return a;
+       },
+       [](const app::App& a) { return std::string(a.pending_delete ? "asked" : "answered"); },
+       [](std::string) { return "asked"; }},
       {"main screen",
        [] {
          app::App a = sample_app();
@@ -261,49 +300,61 @@ TEST(Paste, HoweverItIsPacedNoPastedByteIsAKey) {
          return std::string(a.mode == app::Mode::Normal ? "normal mode" : "another mode") +
                 (a.jobs_panel_open ? ", jobs panel" : "") + (a.composer.empty() ? "" : ", composing");
        },
-       "normal mode"},
+       [](std::string) { return "normal mode"; }},
   };
   for (const auto& pacing : pacings) {
     const std::vector<term::TermEvent> events = test_input::paced_events(pacing.steps);
+    // An open paste keeps back its final CR, which a LF may follow; the way out drops the rest.
+    const std::string pasted = pacing.ends == Ends::AtItsMark ? kept
+                               : pacing.ends == Ends::NotYet  ? kept.substr(0, kept.size() - 1)
+                                                              : head;
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(pacing.name) + " into the " + field.name);
       app::App app = field.setup();
+      app.status.clear();
       for (const term::TermEvent& event : events) {
         if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
-          ADD_FAILURE() << "a key: " << term::describe(event);
-          handle_key(app, *key);
+          ADD_FAILURE() << "a key: " << term::describe(event) << ", which asked for " << describe(handle_key(app, *key));
         }
         if (const auto* paste = std::get_if<term::PasteEvent>(&event)) handle_paste(app, *paste);
       }
-      EXPECT_EQ(field.holds(app), field.want);
-      EXPECT_EQ(app.status, pacing.ended ? "" : "no paste end: keys off until 2 s idle");
+      EXPECT_EQ(field.holds(app), field.want(pasted));
+      EXPECT_EQ(app.status, status_after(pacing.ends));
     }
   }
 }
 
-// The way out of a paste whose end mark never comes, as the person finds it: Ctrl-c ends it at
-// once and says why the next keys do nothing; those keys, ":q" and Enter among them, are dropped;
-// after a quiet spell the keys work again, the next Ctrl-c quits.
-TEST(Paste, CtrlCGetsOutOfAPasteWithoutItsEndMark) {
+// The way out of a paste whose end mark never comes, as the person finds it: the stalled paste
+// says how to get out, and stops saying so when more of it comes; its Ctrl-c byte is text. Esc
+// twice ends it and says why the next keys do nothing; those keys, ":q", Enter and Ctrl-c among
+// them, are dropped; after a quiet spell the keys work again, mouse motion all along, and the
+// next Ctrl-c quits.
+TEST(Paste, EscTwiceGetsOutOfAStalledPasteAndSaysSo) {
   using namespace std::chrono_literals;
   using test_input::pause;
   using test_input::send;
   app::App app = writing("");
-  std::vector<std::string> asked;
-  const auto events = test_input::paced_events({send("\x1b[200~stuck"), pause(2s), send("more\x03"), pause(300ms),
-                                                send("\x1b:q\r\x03"), pause(2500ms), send("\x03")});
-  for (const term::TermEvent& event : events) {
+  app.status.clear();
+  std::vector<test_input::Paced> steps{send("\x1b[200~stuck"), pause(2s), send("more\x03"), pause(1500ms),
+                                       send("\x1b"), pause(200ms), send("\x1b"), pause(300ms), send(":q\r\x03")};
+  for (int i = 0; i < 12; ++i) {
+    steps.push_back(pause(250ms));
+    steps.push_back(send("\x1b[<35;" + std::to_string(i + 1) + ";7M"));
+  }
+  steps.push_back(send("\x03"));
+  std::vector<std::string> asked, statuses;
+  for (const term::TermEvent& event : test_input::paced_events(steps)) {
     if (const auto* paste = std::get_if<term::PasteEvent>(&event)) {
       handle_paste(app, *paste);
-      if (paste->ended_without_mark()) {
-        EXPECT_EQ(app.status, "paste stopped: keys off until 2 s idle");
-        EXPECT_EQ(app.composer, "stuckmore");
-        EXPECT_EQ(app.mode, app::Mode::Insert);
-      }
+      statuses.push_back(app.composer + ": " + app.status);
     } else if (const auto* key = std::get_if<term::KeyEvent>(&event)) {
       asked.push_back(describe(handle_key(app, *key)));
     }
   }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"stuck: ", "stuck: paste open, no end yet: Esc Esc stops it",
+                                                "stuckmore: ", "stuckmore: paste open, no end yet: Esc Esc stops it",
+                                                "stuckmore: paste stopped: keys off until 2 s idle"}));
+  EXPECT_EQ(app.mode, app::Mode::Insert);
   EXPECT_EQ(asked, std::vector<std::string>{"Quit"});
   EXPECT_EQ(app.composer, "stuckmore");
 }

@@ -100,50 +100,91 @@ TEST(EventSource, ALoneEscIsReleasedAfterTheTimeOut) {
   EXPECT_EQ(take(*source, 1), (std::vector<std::string>{"Alt+b"}));
 }
 
-// A paste whose bytes pause stays one paste up to its end mark: what came shows after the pause,
-// and its line breaks and ":q" are no keys. Its way out when the mark never comes: a long
-// quiet, or Ctrl-c, however often it is pressed; either ends it, then the input is dropped
-// until it has been quiet a while, and keys work again.
+std::vector<std::string> described(const std::vector<test_input::Paced>& steps) {
+  std::vector<std::string> got;
+  for (const TermEvent& event : test_input::paced_events(steps)) got.push_back(describe(event));
+  return got;
+}
+
+// A paste whose bytes pause stays one paste up to its end mark, however long the pause and
+// whatever it holds: what came shows after the pause, a stall says so, and its line breaks,
+// ":q" and a Ctrl-c byte are no keys. Its way out when the mark never comes: Esc twice once it
+// has stalled; then the input is dropped until it has been quiet a while, and keys work again.
 TEST(EventSource, APasteEndsOnlyAtItsMarkOrByTheWayOut) {
   using test_input::pause;
   using test_input::send;
+  const std::string more = "paste \"abc\" (more)", stalled = "paste \"\" (stalled)";
   const struct {
     const char* name;
     std::vector<test_input::Paced> steps;
     std::vector<std::string> events;
   } cases[] = {
       {"a pause of 1.5 s",
-       {send("\x1b[200~one"), pause(1500ms), send("\r:q\r\x1b[201~x")},
-       {"paste \"one\" (more)", "paste \"\uFFFD:q\uFFFD\"", "x"}},
-      {"no end mark: a long quiet ends it, and the keys before the next quiet are dropped",
-       {send("\x1b[200~abc"), pause(6s), send(":q\r"), pause(1500ms), send("\x03"), pause(2500ms), send("k")},
-       {"paste \"abc\" (more)", "paste \"\" (no end mark)", "k"}},
-      {"no end mark: Ctrl-c gets out, and is a key again after the quiet",
-       {send("\x1b[200~abc"), pause(1s), send("\x03"), pause(500ms), send("\x03:q\r"), pause(2500ms), send("\x03")},
-       {"paste \"abc\" (more)", "paste \"\" (Ctrl-c)", "Ctrl+c"}},
-      {"no end mark: kitty's Ctrl-c gets out too",
-       {send("\x1b[200~abc\x1b[99;5u"), pause(2500ms), send("\x1b[106;5u")},
-       {"paste \"abc\" (Ctrl-c)", "Ctrl+j"}},
+       {send("\x1b[200~abc"), pause(1500ms), send("\r:q\r\x1b[201~x")},
+       {more, stalled, "paste \"\uFFFD:q\uFFFD\"", "x"}},
+      {"a stall of 7 s", {send("\x1b[200~abc"), pause(7s), send(":q\r\x1b[201~x")}, {more, stalled, "paste \":q\uFFFD\"", "x"}},
+      {"a stall of 8 s", {send("\x1b[200~abc"), pause(8s), send(":q\r\x1b[201~x")}, {more, stalled, "paste \":q\uFFFD\"", "x"}},
+      {"a stall of 60 s", {send("\x1b[200~abc"), pause(60s), send(":q\r\x1b[201~x")}, {more, stalled, "paste \":q\uFFFD\"", "x"}},
+      {"a Ctrl-c byte inside, then 2.5 s of quiet",
+       {send("\x1b[200~abc\x03"), pause(2500ms), send(":q\r\x1b[201~x")},
+       {"paste \"abc\uFFFD\" (more)", stalled, "paste \":q\uFFFD\"", "x"}},
+      {"no end mark: Esc twice gets out, and the keys before the next quiet are dropped",
+       {send("\x1b[200~abc"), pause(1500ms), send("\x1b"), pause(200ms), send("\x1b"), pause(500ms), send(":q\r"),
+        pause(1500ms), send("\x03"), pause(2500ms), send("k")},
+       {more, stalled, "paste \"\" (stopped)", "k"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> got;
-    for (const TermEvent& event : test_input::paced_events(c.steps)) got.push_back(describe(event));
-    EXPECT_EQ(got, c.events);
+    EXPECT_EQ(described(c.steps), c.events);
   }
+}
 
-  // Ctrl-c pressed over and over, each press sooner than the quiet: the paste ends at the first
-  // and every other is dropped, so the screen is never stuck and nothing quits by surprise.
-  std::vector<test_input::Paced> hammered{send("\x1b[200~abc"), pause(3s)};
-  for (int i = 0; i < 20; ++i) {
-    hammered.push_back(send("\x03"));
-    hammered.push_back(pause(300ms));
+// After the way out the keys are off until the input has been quiet a while, but only input
+// counts: the mouse and focus reports a terminal sends whatever the person does (any mouse
+// motion is reported) keep nothing off, and keys that go on coming, a held key or Ctrl-c
+// pressed every second, get through after a bound.
+TEST(EventSource, TheKeysComeBackAfterTheWayOutWhateverKeepsComing) {
+  using test_input::pause;
+  using test_input::send;
+  const std::vector<test_input::Paced> way_out{send("\x1b[200~abc"), pause(1500ms), send("\x1b"), pause(200ms),
+                                               send("\x1b")};
+  const std::vector<std::string> stopped{"paste \"abc\" (more)", "paste \"\" (stalled)", "paste \"\" (stopped)"};
+  const auto then = [&](const std::vector<test_input::Paced>& more) {
+    std::vector<test_input::Paced> steps = way_out;
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  const auto after_stopped = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> events = stopped;
+    events.insert(events.end(), more.begin(), more.end());
+    return events;
+  };
+
+  // Reports every 250 ms, then "k" 2.25 s after the way out: the keys are back.
+  std::vector<test_input::Paced> reports;
+  for (int i = 0; i < 8; ++i) {
+    reports.push_back(pause(250ms));
+    reports.push_back(send(i % 4 == 3 ? "\x1b[O\x1b[I" : "\x1b[<35;" + std::to_string(10 + i) + ";5M"));
   }
-  hammered.push_back(pause(2s));
-  hammered.push_back(send("j"));
-  std::vector<std::string> got;
-  for (const TermEvent& event : test_input::paced_events(hammered)) got.push_back(describe(event));
-  EXPECT_EQ(got, (std::vector<std::string>{"paste \"abc\" (more)", "paste \"\" (Ctrl-c)", "j"}));
+  reports.push_back(pause(250ms));
+  reports.push_back(send("k"));
+  EXPECT_EQ(described(then(reports)), after_stopped({"k"}));
+
+  // Ctrl-c once a second for 20 s: those after the first 5 s come through.
+  std::vector<test_input::Paced> ctrl_c;
+  for (int i = 0; i < 20; ++i) {
+    ctrl_c.push_back(pause(1s));
+    ctrl_c.push_back(send("\x03"));
+  }
+  EXPECT_EQ(described(then(ctrl_c)), after_stopped(std::vector<std::string>(15, "Ctrl+c")));
+
+  // A key held for 7 s, repeating every 100 ms: the same bound.
+  std::vector<test_input::Paced> held;
+  for (int i = 0; i < 70; ++i) {
+    held.push_back(pause(100ms));
+    held.push_back(send("j"));
+  }
+  EXPECT_EQ(described(then(held)), after_stopped(std::vector<std::string>(20, "j")));
 }
 
 TEST(EventSource, AReadErrorEndsTheStreamWithThatError) {

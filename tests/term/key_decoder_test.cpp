@@ -215,7 +215,7 @@ TEST(KeyDecoder, APasteKeepsItsBeginningUpToTheBoundAndSaysWhenItWasCut) {
 TEST(KeyDecoder, APausedPasteStaysOpenUntilItsEndMarkWhereverThePauseFalls) {
   using namespace std::chrono_literals;
   const std::string bytes = "\x1b[200~one\r\n:q\r\x1b[31mtwo 東京\x1b]0;t\x07\x1b[201~x";
-  for (const auto pause : {60ms, 1500ms, 4900ms}) {
+  for (const std::chrono::milliseconds pause : {60ms, 1500ms, 4900ms, 7000ms, 8000ms, 60000ms}) {
     for (std::size_t cut = 3; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(testing::PrintToString(bytes.substr(0, cut)) + " then a pause of " + std::to_string(pause.count()));
       KeyDecoder d;
@@ -230,7 +230,7 @@ TEST(KeyDecoder, APausedPasteStaysOpenUntilItsEndMarkWhereverThePauseFalls) {
       for (std::size_t i = 0; i < events.size(); ++i) {
         if (const auto* paste = std::get_if<PasteEvent>(&events[i])) {
           text += paste->text;
-          EXPECT_EQ(paste->part, i + 2 == events.size() ? PasteEvent::Part::End : PasteEvent::Part::More);
+          EXPECT_EQ(paste->part == PasteEvent::Part::End, i + 2 == events.size()) << describe(*paste);
         } else {
           keys.push_back(describe(events[i]));
         }
@@ -242,13 +242,72 @@ TEST(KeyDecoder, APausedPasteStaysOpenUntilItsEndMarkWhereverThePauseFalls) {
   }
 }
 
-// Ctrl-c ends an open paste, in each form a terminal sends it, whatever sequence it cuts into;
-// what follows is dropped until the paste's end mark comes, or until a quiet.
-TEST(KeyDecoder, CtrlCEndsAPasteAndWhatFollowsIsDroppedUntilTheEndMark) {
-  for (const std::string ctrl_c : {"\x03", "\x1b[99;5u", "\x1b[99;5:1u", "\x1b[27;5;99~", "\x1b]0;unfinished\x03"}) {
-    SCOPED_TRACE(testing::PrintToString(ctrl_c));
-    EXPECT_EQ(decode({"\x1b[200~so far" + ctrl_c + "rest:q\r\x1b[201~x"}),
-              (std::vector<std::string>{"paste \"so far\" (Ctrl-c)", "x"}));
+// No byte ends a paste before its end mark: Ctrl-c, as the byte a copied log holds or as a key
+// report, is text of it (a sequence dropped as any other), and so is what follows, whatever
+// sequence it cuts into.
+TEST(KeyDecoder, NoByteInsideAPasteEndsIt) {
+  const struct {
+    std::string inside;
+    std::string events;
+  } cases[] = {
+      {"\x03", "paste \"so far\uFFFDrest:q\uFFFD\""},
+      {"\x1b[99;5u", "paste \"so farrest:q\uFFFD\""},
+      {"\x1b[27;5;99~", "paste \"so farrest:q\uFFFD\""},
+      {"\x1b[27u\x1b[27u", "paste \"so farrest:q\uFFFD\""},
+      {"\x1b]0;unfinished\x03", "paste \"so far\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.inside));
+    EXPECT_EQ(decode({"\x1b[200~so far" + c.inside + "rest:q\r\x1b[201~x"}), (std::vector<std::string>{c.events, "x"}));
+  }
+}
+
+// The way out of a paste whose end mark never comes is Esc twice, alone, once the paste has
+// stalled; whatever else a stalled paste's bytes are, however they are paced, stays its text.
+// After the way out the input is dropped for a while, up to the end mark if it comes.
+TEST(KeyDecoder, OnlyEscTwiceAloneInAStalledPasteGetsOutOfIt) {
+  using namespace std::chrono_literals;
+  struct Step {
+    std::chrono::milliseconds after;  // since the step before
+    std::string bytes;
+  };
+  const std::string open = "paste \"abc\" (more)", stalled = "paste \"\" (stalled)", stopped = "paste \"\" (stopped)";
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"Esc, Esc", {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b"}, {200ms, "\x1b"}, {100ms, ":q\r"}}, {open, stalled, stopped}},
+      {"both in one read", {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b\x1b"}}, {open, stalled, stopped}},
+      {"the kitty protocol's Esc", {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b[27u"}, {150ms, "\x1b[27u"}},
+       {open, stalled, stopped}},
+      {"three times", {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b\x1b\x1b"}}, {open, stalled, stopped}},
+      {"what the paste held back is dropped with it", {{0ms, "\x1b[200~abc\r\x1b[20"}, {3s, "\x1b\x1b"}},
+       {open, stalled, "paste \"\uFFFD\" (stopped)"}},
+      {"the end mark after it gives the keys back at once",
+       {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b\x1b"}, {100ms, ":q\r\x1b[201~x"}}, {open, stalled, stopped, "x"}},
+      {"before the paste stalled: text", {{0ms, "\x1b[200~abc"}, {500ms, "\x1b\x1b"}, {1500ms, "\x1b[201~x"}},
+       {open, stalled, "paste \"\"", "x"}},
+      {"a second apart: each alone",
+       {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b"}, {1500ms, "\x1b"}, {300ms, "\x1b[201~x"}},
+       {open, stalled, stalled, "paste \"\"", "x"}},
+      {"with more bytes right behind: a stalled paste's rest",
+       {{0ms, "\x1b[200~abc"}, {7s, "\x1b\x1b"}, {20ms, "東京"}, {8s, "\x1b[201~x"}},
+       {open, stalled, "paste \"東京\" (more)", stalled, "paste \"\"", "x"}},
+      {"a key report other than Esc", {{0ms, "\x1b[200~abc"}, {1500ms, "\x1b\x1b[99;5u"}, {100ms, "\x1b[201~x"}},
+       {open, stalled, "paste \"\"", "x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    KeyDecoder::Clock::time_point at{};
+    std::vector<TermEvent> events;
+    for (const Step& step : c.steps) {
+      at += step.after;
+      d.feed(step.bytes, at, events);
+    }
+    d.wait_until(at + 60s, events);
+    EXPECT_EQ(described(events), c.events);
   }
 }
 

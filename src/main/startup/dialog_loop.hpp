@@ -214,10 +214,11 @@ async::awaitable<Result<std::optional<Outcome>>> run_dialog(DialogContext& conte
   const auto pasted = [&](term::PasteEvent& paste) {
     on_paste(state, std::string_view(paste.text));
     forget_paste(paste);
-    // A form tells what the main screen's status would: the keys after a paste that ended
-    // without its end mark are dropped for a while.
+    // A form tells what the main screen's status would: a stalled paste's way out, and that the
+    // keys after it are dropped for a while.
     if constexpr (requires { state.form.error; }) {
-      if (std::optional<std::string> notice = input::paste_notice(paste)) state.form.error = std::move(*notice);
+      if (std::optional<std::string> notice = input::paste_notice(paste, true)) state.form.error = std::move(*notice);
+      else if (state.form.error && input::tells_paste_stalled(*state.form.error)) state.form.error.reset();
     }
     return Turn<Outcome>(Stay{});
   };

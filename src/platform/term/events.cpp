@@ -56,7 +56,7 @@ std::string describe(const TermEvent& event) {
                          m.row);
     }
     std::string operator()(const PasteEvent& p) const {
-      static constexpr const char* parts[] = {" (more)", "", " (no end mark)", " (Ctrl-c)"};
+      static constexpr const char* parts[] = {" (more)", "", " (stalled)", " (stopped)"};
       return "paste \"" + text::terminal_safe(p.text) + "\"" + parts[static_cast<std::size_t>(p.part)] +
              (p.cut ? " cut" : "");
     }

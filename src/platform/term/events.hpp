@@ -70,23 +70,23 @@ struct MouseEvent {
 };
 
 // Pasted text: a paste comes as one event, or, when its bytes pause before its end mark, as
-// several, each inserting what came so far. Only its end mark, or the way out of a paste whose
-// mark never comes, ends it; no byte between is ever a key.
+// several, each inserting what came so far. Only its end mark, or the person's way out of a paste
+// whose mark never comes (Esc twice once it has stalled), ends it; no byte between is ever a key.
 struct PasteEvent {
   enum class Part : std::uint8_t {
-    More,       // the paste goes on: later events bring the rest
-    End,        // its end mark came
-    NoEndMark,  // it ended after a long quiet without its end mark
-    CtrlC,      // Ctrl-c came before its end mark and ended it
+    More,     // the paste goes on: later events bring the rest
+    End,      // its end mark came
+    Stalled,  // nothing more has come for a while; it stays open, and the way out counts now
+    Stopped,  // the person took the way out before its end mark came
   };
   // Valid UTF-8, as pasted less the terminal control sequences it held (ESC [ ..., ESC ] ...,
   // whole): line breaks and other control characters included.
   std::string text;
   bool cut = false;  // the paste was longer than the decoder keeps; its beginning was kept
   Part part = Part::End;
-  // After a paste that ended without its end mark, what follows may be the rest of it: the
-  // decoder drops the input until it has a quiet spell, so no pasted byte becomes a key.
-  bool ended_without_mark() const { return part == Part::NoEndMark || part == Part::CtrlC; }
+  // Later events bring more of the paste.
+  static constexpr bool leaves_open(Part part) { return part == Part::More || part == Part::Stalled; }
+  bool open() const { return leaves_open(part); }
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };
 

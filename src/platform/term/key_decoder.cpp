@@ -416,8 +416,59 @@ std::optional<KeyEvent> key_of(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+// What bytes that came after a paste stalled make of the way out: how many Esc presses they are
+// when they are nothing else, and whether their end may still grow into one more.
+struct EscPresses {
+  enum class Tail { None, LoneEsc, UnfinishedReport };
+  bool only_esc = true;
+  std::size_t presses = 0;  // whole ones, a final lone ESC not counted
+  Tail tail = Tail::None;
+  // As many as the quiet after them settles: a final lone ESC is the Esc key then.
+  std::size_t settled() const { return presses + (tail == Tail::LoneEsc ? 1 : 0); }
+};
+
+EscPresses esc_presses(std::string_view s) {
+  EscPresses run;
+  const KeyEvent esc_key = named_key(KeyCode::Esc);
+  for (std::size_t at = 0; at < s.size();) {
+    if (s[at] != esc) return {false};
+    if (at + 1 == s.size()) {
+      run.tail = EscPresses::Tail::LoneEsc;
+      return run;
+    }
+    if (s[at + 1] == esc) {  // ESC ESC: the first is the Esc key whole
+      ++run.presses;
+      ++at;
+      continue;
+    }
+    if (s[at + 1] != '[') return {false};
+    std::size_t end = at + 2;
+    while (end < s.size() && is_csi_body(s[end]) && end - at <= max_csi_length) ++end;
+    if (end == s.size() && end - at <= max_csi_length) {
+      run.tail = EscPresses::Tail::UnfinishedReport;
+      return run;
+    }
+    if (end == s.size() || key_of(s.substr(at, end + 1 - at)) != esc_key) return {false};
+    ++run.presses;
+    at = end + 1;
+  }
+  return run;
+}
+
+bool is_report(const std::optional<TermEvent>& event) {
+  return event && (std::holds_alternative<MouseEvent>(*event) || std::holds_alternative<FocusEvent>(*event));
+}
+
+}  // namespace
+
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now, std::vector<TermEvent>& out) {
   wait_until(now, out);
+  if (mode_ == Mode::Paste && !way_out_from_ && now_ - last_bytes_ >= timing_.paste_stall) {
+    way_out_from_ = pending_.size();
+    way_out_since_ = now_;
+  }
   last_bytes_ = now_;
   pending_.append(bytes);
   decode_pending(out);
@@ -436,44 +487,52 @@ std::vector<TermEvent> KeyDecoder::flush_pending() {
 }
 
 // Only the new bytes are searched for the end mark, and the filter takes them in runs: linear in
-// the paste's length however it is split.
+// the paste's length however it is split. Bytes held as a possible way out wait for it to settle.
 bool KeyDecoder::continue_paste(std::vector<TermEvent>& out) {
+  if (way_out_from_) {
+    if (esc_presses(std::string_view(pending_).substr(*way_out_from_)).only_esc) return false;
+    way_out_from_.reset();  // text after all: the paste goes on
+  }
+  stall_told_ = false;
   const std::string_view rest = std::string_view(pending_).substr(pos_);
   const std::size_t end = rest.find(paste_end);
   const std::size_t text = end != std::string_view::npos ? end : rest.size() - end_mark_start(rest);
-  pos_ += paste_.take(rest.substr(0, text));
-  if (paste_.stopped()) {
-    end_paste(PasteEvent::Part::CtrlC, now_, out);
-    return true;
-  }
+  paste_.take(rest.substr(0, text));
+  pos_ += text;
   if (end == std::string_view::npos) return false;
   pos_ += paste_end.size();
-  end_paste(PasteEvent::Part::End, now_, out);
+  end_paste(PasteEvent::Part::End, out);
   return true;
 }
 
-void KeyDecoder::end_paste(PasteEvent::Part part, Clock::time_point dropping_from, std::vector<TermEvent>& out) {
+void KeyDecoder::end_paste(PasteEvent::Part part, std::vector<TermEvent>& out) {
   out.push_back(std::move(*paste_.release(part)));
   mode_ = part == PasteEvent::Part::End ? Mode::Keys : Mode::Dropping;
-  dropping_from_ = dropping_from;
 }
 
-// Dropped, never decoded: only the end mark ends it early, and the bytes after the mark are
-// keys again.
-bool KeyDecoder::continue_dropping() {
-  const std::string_view rest = std::string_view(pending_).substr(pos_);
-  const std::size_t end = rest.find(paste_end);
-  if (end == std::string_view::npos) {
-    pos_ += rest.size() - end_mark_start(rest);
-    return false;
+// Dropped, never typed: only the end mark ends it early, and the bytes after the mark are keys
+// again. The rest is decoded only to tell mouse and focus reports, which the terminal sends
+// whatever the person does (any mouse motion, a window losing focus), from input that may be
+// the paste's rest or keys: only that input keeps the keys off.
+bool KeyDecoder::continue_dropping(std::string_view rest) {
+  if (rest.starts_with(paste_end)) {
+    pos_ += paste_end.size();
+    mode_ = Mode::Keys;
+    return true;
   }
-  pos_ += end + paste_end.size();
-  mode_ = Mode::Keys;
+  if (paste_end.starts_with(rest)) return false;  // the end mark may be coming
+  bool paste_starts = false;  // a start mark in the rest begins nothing: the rest is dropped to its end
+  Recognized r = recognize_escape(rest, paste_starts, discarding_);
+  if (r.outcome == Recognized::Outcome::NotMine) r = recognize_plain(rest);
+  if (r.outcome == Recognized::Outcome::NeedMore) return false;
+  pos_ += r.length;
+  if (!is_report(r.event)) last_input_ = now_;
   return true;
 }
 
 bool KeyDecoder::continue_discarding() {
   const std::string_view rest = std::string_view(pending_).substr(pos_);
+  if (mode_ == Mode::Dropping) last_input_ = now_;
   if (discarding_ == Discarding::Csi) {
     // It ends where a whole one would: at the first byte that is neither a parameter nor an
     // intermediate, taken along when it is a final byte, decoded afresh otherwise.
@@ -497,51 +556,104 @@ bool KeyDecoder::continue_discarding() {
 
 void KeyDecoder::decode_pending(std::vector<TermEvent>& out) {
   while (pos_ < pending_.size()) {
-    if (mode_ == Mode::Paste && !continue_paste(out)) break;
-    if (mode_ == Mode::Dropping && !continue_dropping()) break;
-    if (discarding_ != Discarding::None && !continue_discarding()) break;
-    if (pos_ >= pending_.size()) break;
+    if (mode_ == Mode::Paste) {
+      if (!continue_paste(out)) break;
+      continue;
+    }
+    if (discarding_ != Discarding::None) {
+      if (!continue_discarding()) break;
+      continue;
+    }
     const std::string_view rest = std::string_view(pending_).substr(pos_);
+    if (mode_ == Mode::Dropping) {
+      if (!continue_dropping(rest)) break;
+      continue;
+    }
     bool paste_starts = false;
     Recognized r = recognize_escape(rest, paste_starts, discarding_);
     if (r.outcome == Recognized::Outcome::NotMine) r = recognize_plain(rest);
     if (r.outcome == Recognized::Outcome::NeedMore) break;
     pos_ += r.length;
     if (r.event) out.push_back(std::move(*r.event));
-    if (paste_starts) mode_ = Mode::Paste;
+    if (paste_starts) {
+      mode_ = Mode::Paste;
+      stall_told_ = false;
+    }
   }
   pending_.erase(0, pos_);
   pos_ = 0;
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::way_out_deadline() const {
+  const EscPresses presses = esc_presses(std::string_view(pending_).substr(*way_out_from_));
+  // Two presses wait for the quiet that shows nothing comes with them; one waits for the second;
+  // a report cut short settles as a key would.
+  if (presses.settled() >= 2 || presses.tail == EscPresses::Tail::UnfinishedReport) return last_bytes_ + timing_.escape;
+  return way_out_since_ + timing_.way_out_presses;
+}
+
+void KeyDecoder::settle_way_out(std::vector<TermEvent>& out) {
+  const Clock::time_point due = *way_out_deadline();
+  if (now_ < due) return;
+  const EscPresses presses = esc_presses(std::string_view(pending_).substr(*way_out_from_));
+  way_out_from_.reset();
+  if (presses.settled() >= 2 && presses.tail != EscPresses::Tail::UnfinishedReport) {
+    // What the paste held back of an end mark is dead now, and so are the presses.
+    pending_.clear();
+    end_paste(PasteEvent::Part::Stopped, out);
+    dropping_from_ = last_input_ = due;
+    return;
+  }
+  // Not the way out: what came is the paste's, and it has come since the stall.
+  decode_pending(out);
+  if (mode_ == Mode::Paste) settle_paste(out);
+}
+
+// What the quiet since the last bytes settles of an open paste: the text so far, then that it
+// has stalled, once a quiet.
+void KeyDecoder::settle_paste(std::vector<TermEvent>& out) {
+  if (now_ >= last_bytes_ + timing_.escape) {
+    if (std::optional<PasteEvent> so_far = paste_.release(PasteEvent::Part::More)) out.push_back(std::move(*so_far));
+  }
+  if (!stall_told_ && now_ >= last_bytes_ + timing_.paste_stall) {
+    out.push_back(std::move(*paste_.release(PasteEvent::Part::Stalled)));
+    stall_told_ = true;
+  }
+}
+
+KeyDecoder::Clock::time_point KeyDecoder::dropping_ends() const {
+  const Clock::time_point ends =
+      std::min(dropping_from_ + timing_.drop_at_most, last_input_ + timing_.drop_until_quiet);
+  // A sequence begun inside the window is dropped whole: a report the link split is not cut.
+  return pending_.empty() ? ends : std::max(ends, last_bytes_ + timing_.escape);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   switch (mode_) {
     case Mode::Keys:
       if (pending_.empty() && discarding_ == Discarding::None) return std::nullopt;
-      // A paste's start mark that a slow link cut is no key until it ends, so it may wait as
-      // long as a paused paste; its first two bytes alone are Esc and Alt+[ after the time-out.
-      if (pending_.size() >= 3 && paste_start.starts_with(pending_)) return last_bytes_ + timing_.paste_give_up;
+      // A paste's start mark that a slow link cut is no key until it ends, so it waits for its
+      // rest however long that takes, as a paused paste does; its first two bytes alone are Esc
+      // and Alt+[ after the time-out, as a person's Esc must not wait.
+      if (pending_.size() >= 3 && paste_start.starts_with(pending_)) return std::nullopt;
       return last_bytes_ + timing_.escape;
     case Mode::Paste:
-      return last_bytes_ + (paste_.has_settled_text() ? timing_.escape : timing_.paste_give_up);
-    case Mode::Dropping: return std::max(dropping_from_, last_bytes_) + timing_.drop_until_quiet;
+      if (way_out_from_) return way_out_deadline();
+      if (paste_.has_settled_text()) return last_bytes_ + timing_.escape;
+      if (!stall_told_) return last_bytes_ + timing_.paste_stall;
+      return std::nullopt;  // open until its end mark or the way out
+    case Mode::Dropping: return dropping_ends();
   }
   return std::nullopt;
 }
 
 void KeyDecoder::wait_until(Clock::time_point now, std::vector<TermEvent>& out) {
   now_ = std::max(now_, now);
-  if (mode_ == Mode::Paste) {
-    const Clock::time_point give_up = last_bytes_ + timing_.paste_give_up;
-    if (now_ >= give_up) {
-      pending_.clear();  // the start of an end mark that never came
-      end_paste(PasteEvent::Part::NoEndMark, give_up, out);
-    } else if (now_ >= last_bytes_ + timing_.escape) {
-      if (std::optional<PasteEvent> so_far = paste_.release(PasteEvent::Part::More)) out.push_back(std::move(*so_far));
-    }
-  }
-  if (mode_ == Mode::Dropping && now_ >= *deadline()) {
+  if (mode_ == Mode::Paste && way_out_from_) settle_way_out(out);
+  if (mode_ == Mode::Paste && !way_out_from_) settle_paste(out);
+  if (mode_ == Mode::Dropping && now_ >= dropping_ends()) {
     pending_.clear();
+    discarding_ = Discarding::None;
     mode_ = Mode::Keys;
   }
   if (mode_ == Mode::Keys && deadline() && now_ >= *deadline()) settle_keys(out);

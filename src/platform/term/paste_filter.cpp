@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/term/key_decoder.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::term {
 namespace {
 
 constexpr char esc = '\x1b';
-constexpr char ctrl_c_byte = '\x03';
-// As long as a key report can be; a longer sequence is dropped without a look.
-constexpr std::size_t longest_key_sequence = 64;
 
 bool in_range(char c, unsigned char low, unsigned char high) {
   const auto b = static_cast<unsigned char>(c);
   return b >= low && b <= high;
-}
-
-bool is_ctrl_c(std::string_view sequence) {
-  const std::optional<KeyEvent> key = key_of(sequence);
-  return key && same_key(*key, ctrl(U'c')) && key->is(Modifiers::Control) && key->kind != KeyKind::Release;
 }
 
 // How much of the text no later byte can change: all but a character cut short, or a final CR,
@@ -45,8 +36,6 @@ PasteFilter::~PasteFilter() { wipe(); }
 void PasteFilter::wipe() {
   std::fill(text_.begin(), text_.end(), '\0');
   text_.clear();
-  std::fill(csi_.begin(), csi_.end(), '\0');
-  csi_.clear();
 }
 
 void PasteFilter::keep(std::string_view text) {
@@ -56,28 +45,18 @@ void PasteFilter::keep(std::string_view text) {
   cut_ = cut_ || text.size() > room;
 }
 
-std::size_t PasteFilter::take(std::string_view bytes) {
+void PasteFilter::take(std::string_view bytes) {
   std::size_t at = 0;
-  while (at < bytes.size() && !stopped_) {
+  while (at < bytes.size()) {
     if (state_ == State::Text) {
       // Runs of text go in whole: a paste may be megabytes.
-      const auto run = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(),
-                                    [](char c) { return c == esc || c == ctrl_c_byte; });
-      const auto run_end = static_cast<std::size_t>(run - bytes.begin());
+      const std::size_t run_end = std::min(bytes.find(esc, at), bytes.size());
       keep(bytes.substr(at, run_end - at));
       at = run_end;
       if (at == bytes.size()) break;
     }
-    // Ctrl-c stops the paste wherever it comes, inside a sequence too: an unfinished OSC must
-    // not swallow the way out.
-    if (bytes[at] == ctrl_c_byte) {
-      stopped_ = true;
-      ++at;
-      break;
-    }
     if (step(bytes[at])) ++at;
   }
-  return at;
 }
 
 // One byte of a sequence (or the ESC that begins one); false when the byte ended the sequence
@@ -90,7 +69,6 @@ bool PasteFilter::step(char c) {
     case State::Escape:
       if (c == '[') {
         state_ = State::Csi;
-        csi_.assign("\x1b[");
         return true;
       }
       if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
@@ -112,19 +90,13 @@ bool PasteFilter::step(char c) {
       state_ = State::Text;
       return in_range(c, 0x20, 0x7E);  // the one character it shifts goes with it
     case State::Csi:
-      if (in_range(c, 0x20, 0x3F)) {
-        if (csi_.size() <= longest_key_sequence) csi_ += c;
-        return true;
-      }
+      if (in_range(c, 0x20, 0x3F)) return true;
       if (c == esc) {
         state_ = State::Escape;  // cut short: what came of it is dropped
         return true;
       }
       state_ = State::Text;
-      if (!in_range(c, 0x40, 0x7E)) return false;  // broken: dropped up to the odd byte
-      csi_ += c;
-      stopped_ = csi_.size() <= longest_key_sequence && is_ctrl_c(csi_);
-      return true;
+      return in_range(c, 0x40, 0x7E);  // else broken: dropped up to the odd byte
     case State::String:
       if (osc_ && c == '\a') state_ = State::Text;
       else if (c == esc) state_ = State::StringEscape;
@@ -155,9 +127,9 @@ bool PasteFilter::escape_tail(char c) {
 bool PasteFilter::has_settled_text() const { return settled_length(text_) > 0; }
 
 std::optional<PasteEvent> PasteFilter::release(PasteEvent::Part part) {
-  const bool more = part == PasteEvent::Part::More;
-  const std::size_t length = more ? settled_length(text_) : text_.size();
-  if (more && length == 0) return std::nullopt;
+  const bool open = PasteEvent::leaves_open(part);
+  const std::size_t length = open ? settled_length(text_) : text_.size();
+  if (part == PasteEvent::Part::More && length == 0) return std::nullopt;
   // The buffer goes whole into the event unless it must be mended, so no copy stays behind.
   std::string text = std::exchange(text_, {});
   text_.assign(text, length, std::string::npos);
@@ -168,11 +140,11 @@ std::optional<PasteEvent> PasteFilter::release(PasteEvent::Part part) {
     std::fill(text.begin(), text.end(), '\0');
     text = std::move(mended);
   }
-  PasteEvent event{std::move(text), more ? false : cut_, part};
-  if (!more) {
+  PasteEvent event{std::move(text), open ? false : cut_, part};
+  if (!open) {
     wipe();
     kept_ = 0;
-    cut_ = stopped_ = false;
+    cut_ = false;
     state_ = State::Text;
   }
   return event;

@@ -12,9 +12,8 @@ namespace kestrel::term {
 // The text of a paste, from the bytes between its marks as they come. The control sequences a
 // terminal would act on (CSI, OSC, DCS and the other strings, SS2 and SS3, two-byte escapes) are
 // dropped whole, however the reads split them; a lone ESC goes alone; the rest is kept, up to
-// `max_bytes`. Ctrl-c stops it, as the byte or as the key report of the kitty protocol or of
-// xterm's modifyOtherKeys: a person stuck in a paste whose end mark never comes gets out with the
-// key every program quits on. A pasted Ctrl-c does the same, and its paste loses the rest.
+// `max_bytes`. No byte ends a paste here: a Ctrl-c byte copied from a log is text like any other
+// (the fields drop control characters), and so is the key report of Ctrl-c.
 class PasteFilter {
  public:
   explicit PasteFilter(std::size_t max_bytes) : max_bytes_(max_bytes) {}
@@ -22,18 +21,16 @@ class PasteFilter {
   PasteFilter(const PasteFilter&) = delete;
   PasteFilter& operator=(const PasteFilter&) = delete;
 
-  // Takes bytes of the paste and returns how many it took: all of them, or those up to a
-  // Ctrl-c and with it, after which it takes none until the paste is released.
-  std::size_t take(std::string_view bytes);
-  bool stopped() const { return stopped_; }
+  // Takes bytes of the paste, all of them.
+  void take(std::string_view bytes);
 
   // Whether the text has a beginning that no later byte can change.
   bool has_settled_text() const;
 
-  // The next event of the paste. `Part::More` holds the settled text, none when there is none;
-  // it keeps back an unfinished character and a final CR, whose LF may be next. Any other part
-  // holds all the text (an unfinished sequence dropped) and leaves the filter ready for the
-  // next paste.
+  // The next event of the paste. A part that leaves the paste open (`PasteEvent::open`) holds the
+  // settled text, and for `Part::More` none comes when there is none; it keeps back an unfinished
+  // character and a final CR, whose LF may be next. Any other part holds all the text (an
+  // unfinished sequence dropped) and leaves the filter ready for the next paste.
   std::optional<PasteEvent> release(PasteEvent::Part part);
 
  private:
@@ -47,10 +44,8 @@ class PasteFilter {
   std::size_t max_bytes_;
   std::size_t kept_ = 0;  // bytes of text kept in this paste, released ones included
   bool cut_ = false;
-  bool stopped_ = false;
   State state_ = State::Text;
   bool osc_ = false;     // the string is an OSC, which BEL also ends
-  std::string csi_;      // the control sequence so far, to tell a Ctrl-c
   std::string text_;     // what is not released yet; may be a secret, so wiped when it goes
 };
 

@@ -73,6 +73,19 @@ class DialogHarness {
       settle();
     }
   }
+  // The terminal's bytes in one read, `after` the one before it, and then a quiet of `quiet`,
+  // through one real key decoder that paced reads share: its events pushed in turn.
+  void read_paced(std::chrono::milliseconds after, std::string_view read, std::chrono::milliseconds quiet = 0ms) {
+    std::vector<term::TermEvent> decoded;
+    paced_at_ += after;
+    paced_decoder_.feed(read, paced_at_, decoded);
+    paced_at_ += quiet;
+    paced_decoder_.wait_until(paced_at_, decoded);
+    for (term::TermEvent& event : decoded) {
+      events.push(term::NextEvent(std::optional<term::TermEvent>(std::move(event))));
+      settle();
+    }
+  }
   void end_terminal() {
     events.push(term::NextEvent(std::optional<term::TermEvent>()));
     settle();
@@ -134,6 +147,8 @@ class DialogHarness {
 
  private:
   std::unique_ptr<tui::Surface> surface_;
+  term::KeyDecoder paced_decoder_;
+  term::KeyDecoder::Clock::time_point paced_at_{};
 
  public:
   DialogContext context;

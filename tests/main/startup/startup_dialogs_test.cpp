@@ -237,14 +237,21 @@ TEST_F(Boot, APastedPasswordIsOneLineOfTheFocusedField) {
   EXPECT_EQ((**out)->view(), "secret1");
 }
 
-// Ctrl-c inside a paste whose end mark has not come ends the paste, not the dialog: the field
-// keeps what came, and the form says why the next keys do nothing for a while.
-TEST_F(Boot, CtrlCInAPasteEndsThePasteAndTheFormSaysSo) {
+// A paste whose end mark has not come stays open in a form as on the main screen: its Ctrl-c
+// byte is text, not the dialog's quit; once it stalls the form says how to get out, and Esc
+// twice ends the paste, not the dialog: the field keeps what came, and the form says why the
+// next keys do nothing for a while.
+TEST_F(Boot, AStalledPasteInAFormShowsItsWayOutAndCtrlCInItIsText) {
   DialogHarness form;
   std::optional<Result<std::optional<crypto::SecretText>>> out;
   form.start(out, [](DialogContext& ctx) { return new_password_screen(ctx); });
-  form.feed({"\x1b[200~secr", "\x03"});
+  form.read_paced(0ms, "\x1b[200~secr\x03", 1500ms);
   EXPECT_FALSE(out.has_value()) << "Ctrl-c in the paste left the dialog";
+  EXPECT_EQ(bullets_on(form.screen()[password_row]), 4u);
+  EXPECT_TRUE(form.shows("paste open, no end yet: Esc Esc stops it")) << form.screen_text();
+  form.read_paced(0ms, "\x1b");
+  form.read_paced(200ms, "\x1b", 100ms);
+  EXPECT_FALSE(out.has_value()) << "Esc left the dialog";
   EXPECT_EQ(bullets_on(form.screen()[password_row]), 4u);
   EXPECT_TRUE(form.shows("paste stopped: keys off until 2 s idle")) << form.screen_text();
 }

@@ -64,10 +64,10 @@ if ! out=$(run sees 2>&1); then printf 'FAIL: a case that sees what it checks fa
 no_leftovers "a case that passes"
 
 write_case loaded_untitled <<'STEPS'
-loaded
+loaded ''
 quit
 STEPS
-blind loaded_untitled "loaded needs one channel's title"
+blind loaded_untitled "loaded was given an empty text"
 write_case lacks_unread <<'STEPS'
 pane elsewhere
 lacks 'Test User'

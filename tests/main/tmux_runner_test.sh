@@ -107,6 +107,7 @@ unset reader_gone
 # The runner, in the held pause, is stopped by each signal (started with no signal ignored, as
 # ctest starts it): it ends at once, and nothing of it stays.
 for signal in TERM HUP INT KILL; do
+  : > "$base/out"  # not the round before's, which the wait below would take for this one's
   TMPDIR=$tmp env --default-signal sh "$runner" "$base/cases/held" "$kestrel" "$fake" > "$base/out" 2>&1 &
   pid=$!
   i=0

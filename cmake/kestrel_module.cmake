@@ -20,9 +20,23 @@ function(kestrel_module name)
   target_compile_features(kestrel_${name} PUBLIC cxx_std_20)
   target_link_libraries(kestrel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   kestrel_warnings(kestrel_${name})
-  kestrel_cold_applies(cold)
+  kestrel_cold_option(cold)
   if(ARG_COLD AND cold)
-    target_compile_options(kestrel_${name} PRIVATE -Os)
+    target_compile_options(kestrel_${name} PRIVATE ${cold})
+  endif()
+endfunction()
+
+# The option cold code is compiled with, in `out` (empty: as the rest): for size in optimised
+# builds; at -O1 in fuzzing ones, where the connections and coroutines come only with the
+# libraries of the readers fuzzed, and instrumented at -O3 a file of Beast's takes minutes.
+function(kestrel_cold_option out)
+  kestrel_cold_applies(cold)
+  if(cold)
+    set(${out} -Os PARENT_SCOPE)
+  elseif(KESTREL_FUZZ)
+    set(${out} -O1 PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -39,9 +53,9 @@ endfunction()
 # COLD for single files of a module whose other files compute, e.g. a connection's coroutines
 # beside the reader of its frames. Called in the module's own CMakeLists.txt.
 function(kestrel_cold_sources)
-  kestrel_cold_applies(cold)
+  kestrel_cold_option(cold)
   if(cold)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -Os)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${cold})
   endif()
 endfunction()
 

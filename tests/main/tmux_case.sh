@@ -33,20 +33,25 @@ current="(before the first step)"
 failures=0
 escape_pending=no  # an Esc was the last key and nothing was waited for since
 
+# However the case ends, its servers, its runs and its folder go first, and then it says why it
+# stopped: its reader may be gone, so nothing written may stop the cleanup. A case killed outright
+# (ctest's timeout kills the runner and every process under it) is cleaned up by its watcher.
 finish() {
   status=$?
+  trap '' HUP INT TERM PIPE
+  set +e
+  cleanup
   if [ $status -ne 0 ] && [ $failures -eq 0 ]; then
     echo "${included_from:-}${steps_file#"$here"/}:$line_no \`$current\`: stopped with status $status" >&2
   fi
-  cleanup
   exit $status
 }
 trap finish EXIT
-# A case stopped from outside (ctest's timeout, Ctrl-c, a reader gone) still stops its servers.
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 141' PIPE
+watch_over $$
 
 # complain MESSAGE [pane|requests|stderr|none]: a check failed; the case goes on and fails at the
 # end. What the message is about follows it: the pane (the default), the requests the fake saw,
@@ -78,11 +83,22 @@ current_run() {
 
 # --- The screen ---------------------------------------------------------------------------------
 
-on_screen() { pane_text "$target" | grep -qF -- "$1"; }
+# read_pane: what the pane shows now, in $work/screen; the case stops when the pane cannot be read,
+# for then no check can see what it checks.
+read_pane() { pane_text "$target" > "$work/screen" || die "the pane $target cannot be read"; }
+on_screen() { read_pane && grep -qF -- "$1" "$work/screen"; }
 off_screen() { ! on_screen "$1"; }
 # A spinner before the channel's title: its page was asked for and has not landed.
-spinning() { pane_text "$target" | grep -qE "(⠋|⠙|⠹|⠸|⠼|⠴|⠦|⠧|⠇|⠏) # $1"; }
+spinning() { read_pane && grep -qE "(⠋|⠙|⠹|⠸|⠼|⠴|⠦|⠧|⠇|⠏) # $1" "$work/screen"; }
 settled() { ! spinning "$1"; }
+# texts STEP TEXT...: a step that looks for texts is given at least one, none of them empty (an
+# empty text is on every screen).
+texts() {
+  step=$1
+  shift
+  [ $# -gt 0 ] || die "$step needs a text to look for"
+  for text do [ -n "$text" ] || die "$step was given an empty text, which every screen shows"; done
+}
 # screen_wait SECONDS CONDITION ARG: polls the pane; what the program drew is what an Esc did.
 screen_wait() {
   escape_pending=no
@@ -93,24 +109,35 @@ screen_wait() {
 step_wait() {
   seconds=$deadline
   if [ "${1:-}" = -s ]; then seconds=$2; shift 2; fi
+  texts wait "$@"
   screen_wait "$seconds" on_screen "$1" || die "the pane never showed \"$1\" in $seconds s"
 }
 # gone [-s SECONDS] TEXT: until the pane no longer shows TEXT.
 step_gone() {
   seconds=$deadline
   if [ "${1:-}" = -s ]; then seconds=$2; shift 2; fi
+  texts gone "$@"
   screen_wait "$seconds" off_screen "$1" || die "the pane still showed \"$1\" after $seconds s"
 }
 # loaded CHANNEL: until the page asked for of # CHANNEL has landed (its spinner gone).
-step_loaded() { screen_wait "$deadline" settled "$1" || die "the page of # $1 never landed"; }
+step_loaded() {
+  [ $# -eq 1 ] || die "loaded needs one channel's title"
+  texts loaded "$1"
+  screen_wait "$deadline" settled "$1" || die "the page of # $1 never landed"
+}
 # loading CHANNEL: the page asked for of # CHANNEL has not landed yet.
-step_loading() { spinning "$1" || complain "the page of # $1 has landed already"; }
+step_loading() {
+  [ $# -eq 1 ] || die "loading needs one channel's title"
+  texts loading "$1"
+  spinning "$1" || complain "the page of # $1 has landed already"
+}
 
 # shows [-last | -joined] TEXT...: the pane shows each TEXT now; -last: on its last line;
 # -joined: with the pane's blanks, line breaks and box sides taken out, and the text's blanks.
 step_shows() {
   how=""
   case ${1:-} in -last | -joined) how=$1; shift ;; esac
+  texts shows "$@"
   for text do
     shown "$how" "$text" || complain "the pane does not show${how:+ ($how)} \"$text\""
   done
@@ -119,15 +146,17 @@ step_shows() {
 step_lacks() {
   how=""
   if [ "${1:-}" = -last ]; then how=$1; shift; fi
+  texts lacks "$@"
   for text do
     if shown "$how" "$text"; then complain "the pane shows${how:+ ($how)} \"$text\""; fi
   done
 }
 shown() {
+  read_pane
   case $1 in
-    -last) pane_text "$target" | tail -n 1 | grep -qF -- "$2" ;;
-    -joined) pane_text "$target" | tr -d ' \n' | sed 's/│//g' | grep -qF -- "$(printf %s "$2" | tr -d ' ')" ;;
-    *) on_screen "$2" ;;
+    -last) tail -n 1 "$work/screen" | grep -qF -- "$2" ;;
+    -joined) tr -d ' \n' < "$work/screen" | sed 's/│//g' | grep -qF -- "$(printf %s "$2" | tr -d ' ')" ;;
+    *) grep -qF -- "$2" "$work/screen" ;;
   esac
 }
 # count [-E] N TEXT...: each TEXT (with -E an extended regular expression) is on N lines.
@@ -136,15 +165,20 @@ step_count() {
   if [ "${1:-}" = -E ]; then how=-E; shift; fi
   n=$1
   shift
+  texts count "$@"
+  read_pane
   for text do
-    seen=$(pane_text "$target" | grep -c "$how" -- "$text" || true)
+    seen=$(grep -c "$how" -- "$text" "$work/screen" || true)
     [ "$seen" -eq "$n" ] || complain "the pane shows \"$text\" on $seen lines, not $n"
   done
 }
 # above FIRST SECOND: the first line showing FIRST is above the first one showing SECOND.
 step_above() {
-  first=$(pane_text "$target" | grep -nF -- "$1" | head -n 1 | cut -d: -f1)
-  second=$(pane_text "$target" | grep -nF -- "$2" | head -n 1 | cut -d: -f1)
+  [ $# -eq 2 ] || die "above needs two texts"
+  texts above "$@"
+  read_pane
+  first=$(grep -nF -- "$1" "$work/screen" | head -n 1 | cut -d: -f1)
+  second=$(grep -nF -- "$2" "$work/screen" | head -n 1 | cut -d: -f1)
   if [ -z "$first" ] || [ -z "$second" ] || [ "$first" -ge "$second" ]; then
     complain "\"$1\" is not shown above \"$2\""
   fi
@@ -181,7 +215,7 @@ step_type() {
   if [ "$1" = -every ]; then every=$2; shift 2; fi
   for text do
     tm send-keys -t "$target" -l -- "$text"
-    if [ -n "$every" ]; then sleep "$every"; fi
+    if [ -n "$every" ]; then nap "$every"; fi
   done
 }
 # bytes TEXT: TEXT's bytes (printf %b's escapes: \033, \r, \n) into the pane as one write, as a
@@ -208,7 +242,7 @@ step_command() {
 }
 # pause SECONDS: only where the time is what is tested (a paste's pause, a send's pace), or where
 # something must not happen.
-step_pause() { sleep "$1"; }
+step_pause() { nap "$1"; }
 # resize WIDTH HEIGHT: the window of the current pane.
 step_resize() { tm resize-window -t "$target" -x "$1" -y "$2"; }
 

@@ -11,20 +11,56 @@
 #   launch N SESSION SIZE HOME TOKEN
 #                          run N of the program in the pane of SESSION (a new session of SIZE,
 #                          WIDTHxHEIGHT, or the same pane again), as told above launch.
+#   cleanup                the server, the processes and the folder gone (tmux_case.sh's ends).
+#   watch_over PID         cleanup once the process PID ended, even by a kill nothing can trap.
+#   nap SECONDS            a sleep that a signal cuts short.
 # The server's socket is in the work folder, which goes with it: tmux leaves a socket behind.
 tm() { tmux -S "$work/tmux" -f "$work/tmux.conf" "$@"; }
-echo 'set -g remain-on-exit on' > "$work/tmux.conf"
+[ -n "${watching:-}" ] || echo 'set -g remain-on-exit on' > "$work/tmux.conf"
+# cleanup: the tmux server (its panes get a hang-up), then every process the case started that is
+# still there (the fake, each run's program and its launcher), and the folder once nothing writes
+# into it any more.
 cleanup() {
   tm kill-server 2>/dev/null || true
-  [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null || true
+  for file in "$work"/nap.pid "$work"/fake.pid "$work"/pid[0-9]* "$work"/launcher[0-9]*.pid; do
+    if [ -s "$file" ]; then stop_process "$(cat "$file")"; fi
+  done
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
+}
+# ours PID: the process PID is one of the case's (its command line or environment names the work
+# folder), not one that took the number of one that ended.
+ours() { grep -qsF -- "$work" "/proc/$1/cmdline" "/proc/$1/environ"; }
+gone_now() { ! ours "$1"; }
+# stop_process PID: the case's process PID ended, by TERM or, past 5 s, KILL.
+stop_process() {
+  ours "$1" || return 0
+  kill "$1" 2>/dev/null || true
+  poll 5 gone_now "$1" && return 0
+  kill -KILL "$1" 2>/dev/null || true
+  poll 5 gone_now "$1" || true
+}
+# watch_over PID: a watcher, in a session of its own outside the runner's tree of processes (the
+# kill of ctest's timeout reaches every process in that tree), that cleans up once PID has ended
+# however it ended, or leaves when the folder went with a cleanup of the runner's own.
+watch_over() {
+  work=$work watching=yes setsid -f sh -c '
+    . "$1"
+    while kill -0 "$2" 2>/dev/null && [ -d "$work" ]; do sleep 0.5; done
+    if [ -d "$work" ]; then cleanup; fi' watch "$here/tmux_session.sh" "$1" < /dev/null > /dev/null 2>&1
 }
 
 # clock: the time in hundredths of a second in `now`, read without a process of its own.
 clock() {
   read -r now _ < /proc/uptime
   now=${now%.*}${now#*.}
+}
+# nap SECONDS: a sleep a signal to the runner cuts short (a trap waits for a command in the
+# foreground to end, not for `wait`), which the cleanup stops when the runner is gone.
+nap() {
+  work=$work sleep "$1" &
+  echo $! > "$work/nap.pid"
+  wait $! || true
 }
 poll() {
   clock
@@ -44,6 +80,7 @@ start_fake() {
   "$fake" --port-file "$work/port" --ca-out "$work/ca.pem" --requests-out "$work/requests" "$@" \
     > "$work/fake.out" 2>&1 &
   fake_pid=$!
+  echo "$fake_pid" > "$work/fake.pid"
   poll 30 fake_listens && [ -s "$work/port" ]
 }
 # The port is the last thing the fake writes; a fake that ended (a bad argument) says so at once.
@@ -75,6 +112,7 @@ launch() {
   # The launcher writes nothing on the pane, so a screen the program did not give back stays
   # as it left it: the shell's word on a signal that ended it goes to $work/launchN.err.
   cat > "$work/launch$n" <<LAUNCH
+echo \$\$ > $work/launcher$n.pid
 trap : HUP
 exec 2> $work/launch$n.err
 stty -a | sed '$sizeless' > $work/before$n

@@ -25,7 +25,8 @@ void add_kitty(const image::KittyPicture& picture, bool in_tmux, tui::Frame& fra
   // of the same data as before, which the surface keeps; a moved one is placed again from the
   // data the terminal holds; a changed one is sent under another id.
   frame.add_picture({area, picture.id, picture.transmit, image::kitty_place(picture.id, picture.area, in_tmux),
-                     image::kitty_hide(picture.id, picture.area, in_tmux), image::kitty_free(picture.id, in_tmux)});
+                     image::kitty_hide(picture.id, picture.area, in_tmux), image::kitty_free(picture.id, in_tmux),
+                     image::kitty_delete_all(in_tmux)});
 }
 
 image::CellRect cell_rect(tui::Rect r) {

@@ -207,7 +207,8 @@ Picture picture(Rect area, std::uint64_t id) {
           std::make_shared<const std::string>("\x1b_Gload " + n + "\x1b\\"),
           "\x1b_Gplace " + n + at + "\x1b\\",
           "\x1b_Ghide " + n + at + "\x1b\\",
-          "\x1b_Gunload " + n + "\x1b\\"};
+          "\x1b_Gunload " + n + "\x1b\\",
+          "\x1b_Gclear\x1b\\"};
 }
 
 // The graphics commands of the last frame, in order; none when the frame wrote nothing.

@@ -2,12 +2,21 @@
 
 #include <csignal>
 
+#include "platform/term/ending_signals.hpp"
+
 namespace kestrel::main {
 
 StopSignals::StopSignals(const async::executor& main_thread) : signals_(main_thread, SIGINT, SIGTERM, SIGHUP) {
-  // Signals whose default is to end the process, which would leave the terminal as it is.
-  for (const int number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
-    signals_.add(number);
+  // Every other signal whose default is to end the process, sent to it from outside: the program
+  // ends as on a quit. A fault cannot be waited on (its thread cannot go on), and a write to a
+  // closed pipe fails instead (ignore_broken_pipes).
+  for (const int number : term::signals_ending_by_default()) {
+    if (term::reports_a_fault(number) || number == SIGPIPE || number == SIGINT || number == SIGTERM ||
+        number == SIGHUP)
+      continue;
+    boost::system::error_code refused;  // a number the system will not let a handler take
+    signals_.add(number, refused);
+  }
   // The set stays installed with no wait pending after the first: later signals are held, not
   // acted on, so a second SIGTERM cannot cut the restore short.
   signals_.async_wait([flag = flag_](boost::system::error_code ec, int number) {

@@ -9,8 +9,9 @@
 
 namespace kestrel::main {
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals that end a process by default
-// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ), caught on the main thread. A caught signal raises the
+// SIGINT, SIGTERM, SIGHUP and every other signal that ends a process by default and is not a
+// fault or a broken pipe (SIGQUIT, SIGUSR1, SIGALRM, SIGPWR, SIGIO, the real-time ones...),
+// caught on the main thread. A caught signal raises the
 // flag every reader of the terminal selects on (term::TermEvents::stop), so the dialogs and the main
 // loop leave the way a quit does and the terminal is given back in its order. The first signal
 // caught decides the exit status; later ones change nothing.

@@ -77,7 +77,8 @@ struct TakenTerminal {
 Result<TakenTerminal> set_up_terminal(TerminalModes& modes);
 
 // Gives the terminal back: the keyboard enhancement (outcome ignored), raw mode, the alternate
-// screen, mouse capture, bracketed paste, the Alt key, the cursor. The first step that fails ends
+// screen (the pictures drawn on it taken away first), mouse capture, bracketed paste, the Alt
+// key, the cursor. The first step that fails ends
 // the restoring with its error. A fault from then on leaves the terminal as it is.
 Status restore_terminal(TerminalModes& modes, TakenTerminal& taken);
 

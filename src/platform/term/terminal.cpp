@@ -1,5 +1,7 @@
 #include "platform/term/terminal.hpp"
 
+#include "platform/term/crash_restore.hpp"
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -52,7 +54,14 @@ Status Terminal::disable_raw_mode() {
 }
 
 Status Terminal::enter_alternate_screen() { return send(enter_alternate, "enter the alternate screen"); }
-Status Terminal::leave_alternate_screen() { return send(leave_alternate, "leave the alternate screen"); }
+Status Terminal::leave_alternate_screen() {
+  return send(clear_pictures_ + std::string(leave_alternate), "leave the alternate screen");
+}
+
+void Terminal::clear_pictures_at_end(std::string_view clear_all) {
+  clear_pictures_ = clear_all;
+  crash_restore_writes_first(clear_pictures_);
+}
 Status Terminal::enable_mouse_capture() { return send(mouse_on, "enable mouse capture"); }
 Status Terminal::disable_mouse_capture() { return send(mouse_off, "disable mouse capture"); }
 

@@ -29,6 +29,7 @@ class Terminal : public tui::Backend {
   bool raw_mode() const { return saved_ != nullptr; }
 
   Status enter_alternate_screen();
+  // Takes the pictures away first, once any was placed (clear_pictures_at_end).
   Status leave_alternate_screen();
   Status enable_mouse_capture();
   Status disable_mouse_capture();
@@ -49,6 +50,8 @@ class Terminal : public tui::Backend {
   Status show_cursor() override;
   Result<tui::Size> size() override;
   Status write(std::string_view bytes) override;
+  // Written as the alternate screen is left, and by the restore after a fatal signal.
+  void clear_pictures_at_end(std::string_view clear_all) override;
 
   // Whether the terminal has hung up: its other end closed (the multiplexer's pane killed), or
   // the session it belonged to ended (a closed remote login). Nothing can be given back then.
@@ -65,6 +68,7 @@ class Terminal : public tui::Backend {
   int in_;
   int out_;
   std::unique_ptr<termios> saved_;
+  std::string clear_pictures_;
 };
 
 // What gives back, in the restore's order, the modes a full-screen run takes besides raw mode:

@@ -14,7 +14,10 @@ namespace kestrel::tui {
 // sends the data, once while the terminal holds it, `place` shows it over the area (with any
 // cursor position; it may disturb the cells under it, which are written after it), `hide`
 // takes that one placement away and keeps the data, `unload` frees the data and every placement
-// of it. Pictures with the same `data` share it.
+// of it. Pictures with the same `data` share it. `clear_all` takes away every picture of its
+// kind with its data, whoever placed it: what the end of the program writes, since some
+// terminals keep a picture over their text after the alternate screen is left (inside tmux,
+// which has no alternate screen of the terminal's to leave).
 struct Picture {
   Rect area;
   std::uint64_t data = 0;
@@ -22,6 +25,7 @@ struct Picture {
   std::string place;
   std::string hide;
   std::string unload;
+  std::string clear_all;
 
   // The same placement of the same data: what a frame keeps on the screen as it is.
   friend bool operator==(const Picture& a, const Picture& b) {

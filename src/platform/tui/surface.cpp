@@ -66,6 +66,11 @@ void Surface::drop_overdrawn_pictures() {
 
 Status Surface::present() {
   drop_overdrawn_pictures();
+  for (const Picture& p : next_pictures_) {
+    if (p.clear_all.empty() || p.clear_all == clear_at_end_) continue;
+    clear_at_end_ = p.clear_all;
+    backend_->clear_pictures_at_end(clear_at_end_);
+  }
   const std::string update =
       frame_update(shown_, shown_pictures_, next_, next_pictures_, covered_pictures_, held_pictures_, repaint_);
   if (!update.empty()) {

@@ -27,6 +27,9 @@ class Backend {
   virtual Result<Size> size() = 0;
   virtual Status hide_cursor() = 0;
   virtual Status show_cursor() = 0;
+  // Before the first frame that places a picture with this `clear_all` (and again when another
+  // comes): the terminal will need it written at the end.
+  virtual void clear_pictures_at_end(std::string_view /*clear_all*/) {}
 };
 
 // What a redraw paints into: the buffer of the whole screen and the pictures over it.
@@ -100,6 +103,7 @@ class Surface {
   std::vector<Picture> next_pictures_;
   std::vector<Picture> covered_pictures_;  // drawn by the frame, then drawn over
   HeldPictures held_pictures_;             // the pictures' data the terminal keeps
+  std::string clear_at_end_;               // the last one given to the backend
   bool repaint_ = true;
   bool cursor_hidden_ = false;
 };

@@ -3,13 +3,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +31,7 @@
 
 #include "main/process/stop_signals.hpp"
 #include "main/shared/task_handle.hpp"
+#include "platform/image/kitty.hpp"
 #include "recording_modes.hpp"
 
 namespace kestrel::main {
@@ -318,6 +323,196 @@ TEST(RunOnTerminal, ATerminalThatIsGoneEndsQuietlyWithTheStatusOfTheHangUp) {
       EXPECT_EQ(contents(errors), "");
     }
     std::fclose(errors);
+  }
+}
+
+
+// The program as it runs on a terminal of its own: on a pseudo-terminal, in a child. It says
+// "[running]" on the terminal once it runs; then `act` has its turn with the child's id, and the child's end is
+// waited for (killed after 20 s).
+struct OnPty {
+  std::optional<int> status;  // none when it had to be killed
+  std::string written;
+  bool raw_left = false;      // the settings are as they were before it took them
+};
+
+OnPty run_on_a_pty(const std::function<Program(int slave)>& program, const std::function<void(pid_t)>& act) {
+  OnPty out;
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return out;
+  termios before{};
+  ::tcgetattr(slave, &before);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    // A sanitizer's handler would report a fault and exit instead of dying of it.
+    for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(number, SIG_DFL);
+    const int status = [&] {
+      term::Terminal terminal(slave, slave);
+      RealTerminalModes modes(terminal);
+      return run_on_terminal(modes, program(slave), stderr);
+    }();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  auto read_some = [&](int wait_ms) {
+    pollfd p{master, POLLIN, 0};
+    char buf[4096];
+    if (::poll(&p, 1, wait_ms) <= 0) return false;
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    out.written.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  while (out.written.find("[running]") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    read_some(50);
+  act(child);
+  int status = 0;
+  for (;;) {
+    while (read_some(2)) continue;  // the terminal never fills up
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      out.status = status;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+  }
+  while (read_some(0)) continue;
+  termios after{};
+  out.raw_left = ::tcgetattr(slave, &after) == 0 && after.c_iflag == before.c_iflag &&
+                 after.c_oflag == before.c_oflag && after.c_lflag == before.c_lflag &&
+                 std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0;
+  ::close(master);
+  ::close(slave);
+  return out;
+}
+
+// Whether the default action of `number` ends a process, and a handler can take it: asked of
+// the system itself, in a child that gets the signal with nothing set up.
+bool ends_a_process_and_can_be_caught(int number) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    struct sigaction probe {};
+    probe.sa_handler = SIG_IGN;
+    if (::sigaction(number, &probe, nullptr) != 0) ::_exit(2);  // SIGKILL, SIGSTOP, the C library's own
+    std::signal(number, SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    ::kill(::getpid(), number);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == number;
+}
+
+// Ended by `number`: killed by it, or, caught as a stop, with the status a shell reports for it.
+bool ended_by(const std::optional<int>& status, int number) {
+  if (!status) return false;
+  return (WIFSIGNALED(*status) && WTERMSIG(*status) == number) ||
+         (WIFEXITED(*status) && WEXITSTATUS(*status) == exit_status_after(number));
+}
+
+std::string how_it_ended(const std::optional<int>& status) {
+  if (!status) return "still running after 20 s";
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
+  return "exit status " + std::to_string(WEXITSTATUS(*status));
+}
+
+// Every signal from 1 to SIGRTMAX that would end a process (SIGPWR, SIGIO, SIGSTKFLT and the
+// real-time ones as much as SIGTERM or SIGSEGV) ends the program with the terminal given back.
+TEST(RunOnTerminal, EverySignalThatEndsAProcessGivesTheTerminalBackFirst) {
+  int tried = 0;
+  for (int number = 1; number <= SIGRTMAX; ++number) {
+    if (!ends_a_process_and_can_be_caught(number)) continue;
+    ++tried;
+    SCOPED_TRACE(std::to_string(number) + " " + strsignal(number));
+    const OnPty ran = run_on_a_pty(waiting_for_the_terminal_to_go, [number](pid_t child) { ::kill(child, number); });
+    ASSERT_NE(ran.written.find("[running]"), std::string::npos) << "the program never ran";
+    EXPECT_TRUE(ended_by(ran.status, number)) << how_it_ended(ran.status);
+    EXPECT_TRUE(ran.written.ends_with(term::restore_sequence(true)))
+        << "the end: " << ::testing::PrintToString(ran.written.substr(ran.written.size() - std::min<std::size_t>(60, ran.written.size())));
+    EXPECT_TRUE(ran.raw_left) << "raw mode was not left";
+  }
+  EXPECT_GE(tried, 50) << "signals that end a process";  // 30 or so below 32, some 30 real-time ones
+}
+
+
+// A store the processor refuses, which the sanitizers let through to the fault.
+void write_bad_address() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) ::_exit(103);
+  *static_cast<volatile int*>(page) = 1;
+}
+
+// A Kitty picture on the screen (wrapped for tmux or not), then the end as `ending` says:
+// "quit" (the run ends), "fault" (a bad address), or else a wait for a stop signal.
+std::function<Program(int)> showing_a_picture_then(std::string ending, bool tmux) {
+  return [=](int slave) -> Program {
+    return [=](tui::Surface& surface, const Runtime& runtime, StopSignals& stop) -> async::awaitable<Status> {
+      const image::CellRect cells{2, 1, 4, 2};
+      const tui::Picture picture{{2, 1, 4, 2},
+                                 7,
+                                 std::make_shared<const std::string>("\x1b_Ga=t,i=7;AAAA\x1b\\"),
+                                 image::kitty_place(7, cells, tmux),
+                                 image::kitty_hide(7, cells, tmux),
+                                 image::kitty_free(7, tmux),
+                                 image::kitty_delete_all(tmux)};
+      if (auto drawn = surface.draw([&](tui::Frame& frame) { frame.add_picture(picture); }); !drawn) co_return drawn;
+      const Program waiting = waiting_for_the_terminal_to_go(slave);
+      if (ending == "stop") co_return co_await waiting(surface, runtime, stop);
+      [[maybe_unused]] const auto said = ::write(slave, "[running]", 9);
+      if (ending == "fault") write_bad_address();
+      co_return Status{};
+    };
+  };
+}
+
+// Inside tmux, leaving the alternate screen does not take the pictures away (the terminal never
+// had one to leave): every end takes them away first, normal or by a signal.
+TEST(RunOnTerminal, EveryEndTakesThePicturesAwayBeforeLeavingTheAlternateScreen) {
+  const struct {
+    const char* name;
+    const char* ending;
+    int signal;  // sent once it runs
+    int ended_by;  // 0: exit status 0
+  } ends[] = {
+      {"a quit", "quit", 0, 0},
+      {"SIGTERM", "stop", SIGTERM, SIGTERM},
+      {"SIGPWR", "stop", SIGPWR, SIGPWR},
+      {"a fault", "fault", 0, SIGSEGV},
+  };
+  for (const auto& end : ends) {
+    for (const bool tmux : {false, true}) {
+      SCOPED_TRACE(std::string(end.name) + (tmux ? " inside tmux" : " outside tmux"));
+      const OnPty ran = run_on_a_pty(showing_a_picture_then(end.ending, tmux), [&](pid_t child) {
+        if (end.signal != 0) ::kill(child, end.signal);
+      });
+      const std::string place = image::kitty_place(7, {2, 1, 4, 2}, tmux);
+      const std::string clear = image::kitty_delete_all(tmux);
+      const std::size_t placed = ran.written.rfind(place);
+      ASSERT_NE(placed, std::string::npos) << "the picture was never placed";
+      const std::size_t cleared = ran.written.find(clear, placed);
+      const std::size_t left = ran.written.rfind("\x1b[?1049l");
+      EXPECT_NE(cleared, std::string::npos) << "the pictures were not taken away";
+      EXPECT_LT(cleared, left) << "taken away after the alternate screen was left";
+      EXPECT_EQ(ran.written.find(clear), cleared) << "taken away before the end";
+      EXPECT_TRUE(ran.raw_left);
+      const bool ended_well = ran.status && WIFEXITED(*ran.status) && WEXITSTATUS(*ran.status) == 0;
+      EXPECT_TRUE(end.ended_by == 0 ? ended_well : ended_by(ran.status, end.ended_by)) << how_it_ended(ran.status);
+    }
   }
 }
 

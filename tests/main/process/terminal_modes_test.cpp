@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -130,9 +131,11 @@ class TakenPty {
   }
   int slave() const { return slave_; }
 
-  // Runs `child` on the slave side in a child process until it ends; returns its wait status,
-  // with everything it wrote in `written`.
-  int run(const std::function<void(int slave)>& child, std::string& written) {
+  // Runs `child` on the slave side in a child process until it ends, or kills it after `limit`;
+  // returns its wait status, with everything it wrote in `written`.
+  int run(const std::function<void(int slave)>& child, std::string& written,
+          std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     const pid_t pid = ::fork();
     if (pid == 0) {
       child(slave_);
@@ -150,6 +153,11 @@ class TakenPty {
         }
       }
       if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
     }
     char buf[512];
     ::fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -336,6 +344,30 @@ TEST(CrashRestore, ThreadsFaultingTogetherLeaveTheTerminalGivenBackEveryTime) {
     if (broken++ == 0) first_broken = ending.missing;
   }
   EXPECT_EQ(broken, 0) << "of " << runs << " runs; the first:" << first_broken;
+}
+
+// A terminal that takes no output (stopped by Ctrl-s, as XOFF stops it): the restore cannot be
+// written, and the one thread that faulted still ends the process, raw mode left and the
+// terminal's file as blocking as the shell left it.
+TEST(CrashRestore, AFaultWhileTheTerminalTakesNoOutputStillEndsTheProcess) {
+  TakenPty pty;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+  std::string written;
+  const int status = pty.run(
+      [](int slave) {
+        take_the_terminal_then(slave, [slave](TerminalModes&, TakenTerminal&) {
+          ::tcflow(slave, TCOOFF);
+          write_bad_address();
+        });
+      },
+      written, std::chrono::seconds(10));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "killed by " << strsignal(WTERMSIG(status)) << ": still alive after 10 s";
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(same_settings(after, before)) << "raw mode was not left";
+  EXPECT_EQ(::fcntl(pty.slave(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 // Far deeper than any thread's stack: every frame keeps a kilobyte live across the call.

@@ -133,7 +133,10 @@ TEST_F(PopupAnswers, ALateAnswerLeavesANewerPopupOfItsKindAloneAndTellsTheStatus
 
         apply_answer(std::move(answers[0]));
         const app::FormState* form = kind.form(app);
-        ASSERT_TRUE(form) << "the old request's answer closed the newer popup";
+        if (!form) {
+          ADD_FAILURE() << "the old request's answer closed the newer popup";
+          continue;
+        }
         EXPECT_EQ(kind.field(app), typed) << "what was typed into the newer popup is lost";
         EXPECT_FALSE(form->error) << "the old request's refusal filled the newer popup";
         EXPECT_EQ(form->busy, newer_asked);

@@ -18,6 +18,7 @@
 #include "app/loads_in_flight.hpp"
 #include "app/mode.hpp"
 #include "app/opsec_entry.hpp"
+#include "app/popup_stack.hpp"
 #include "app/profile_view.hpp"
 #include "app/settings.hpp"
 #include "app/text_maps.hpp"
@@ -44,7 +45,8 @@ inline constexpr std::string_view dms_key = "__dms__";
 // Conventions every writer keeps: `users` changes only through `remember_user`, `unread` only
 // through `bump_unread` and `mark_read`; `me`, once set, never changes and is also in `users`;
 // `selected_guild` and `selected_channel` may point past their lists between two draws, and
-// every query below tolerates that. The popups are independent: several may be open at once.
+// every query below tolerates that. Several popups may be open at once; `popups` says which is
+// on top (app/popup_stack.hpp), and that one alone takes the keys.
 struct App {
   std::optional<types::User> me;
   std::vector<types::Guild> guilds;        // server-list order; row i + 1 is entry i
@@ -64,6 +66,10 @@ struct App {
   // GUILD_CREATE, or the guild request made when none came in time, brings their name.
   TextSet joining_guilds;
 
+  PopupStack popups;  // the order the open popups were opened in: the last is on top
+  // The last ticket given to a popup's request (FormState::ticket): its answer finds the popup
+  // that asked by it, not whichever popup of its kind is open when it lands.
+  std::uint64_t popup_tickets = 0;
   std::optional<ProfileView> profile;
   std::optional<FinderState> finder;
   std::optional<EditingMessage> editing;

@@ -6,6 +6,7 @@
 #include "app/channel_kind.hpp"
 #include "app/fuzzy_score.hpp"
 #include "types/channel_types.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::app {
 namespace {
@@ -65,6 +66,7 @@ FinderItem make_item(const Candidate& c) {
 
 void App::open_finder() {
   finder = FinderState{};
+  raise_popup(*this, Popup::Finder);
   update_finder();
 }
 

@@ -62,7 +62,7 @@ Action run_command(app::App& app, const std::string& typed) {
   const std::string_view command = text::trim(typed);
   if (is_one_of(command, {"q", "x", "wq", "quit"})) return Action::Quit{};
   if (is_one_of(command, {"h", "help"})) {
-    app.help_open = true;
+    open_help(app);
     return {};
   }
   if (is_one_of(command, {"sw", "switch", "session"})) return Action::SwitchSession{};

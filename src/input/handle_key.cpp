@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/popup_stack.hpp"
 #include "input/clear_confirm.hpp"
 #include "input/close_channel_confirm.hpp"
 #include "input/create_channel.hpp"
@@ -30,6 +31,41 @@ namespace {
 using app::Action;
 using term::char_key, term::named_key, term::KeyCode;
 
+using app::Popup;
+
+// What a global key opens goes over the others; a question beneath would be answered by keys
+// meant for it, and the help is closed by any key: both close first, a question as a "no".
+void give_way(app::App& app) {
+  for (Popup popup : app::open_popups(app)) {
+    if (app::is_question(popup) || popup == Popup::Help) app::close_popup(app, popup);
+  }
+}
+
+// Ctrl-o and Ctrl-j: their popup closes when it is on top, and comes on top otherwise (opened,
+// or raised from under another), so that it is never open out of sight of the keys it takes.
+void toggle_options(app::App& app) {
+  if (app::top_popup(app) == Popup::Options) {
+    app::close_popup(app, Popup::Options);
+    return;
+  }
+  give_way(app);
+  if (!app.options_modal) app.options_modal = 0;
+  app::raise_popup(app, Popup::Options);
+}
+
+void toggle_jobs_panel(app::App& app) {
+  const bool progress = app::is_open(app, Popup::JobProgress);
+  if (!progress && app::top_popup(app) == Popup::JobsPanel) {
+    app::close_popup(app, Popup::JobsPanel);
+    return;
+  }
+  // The job runs on; only its popup moves to the panel.
+  if (progress) app::close_popup(app, Popup::JobProgress);
+  give_way(app);
+  app.jobs_panel_open = true;
+  app::raise_popup(app, Popup::JobsPanel);
+}
+
 // The quit key, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
   if (quits(key, QuitPlace::MainScreen)) return Action::Quit{};
@@ -37,18 +73,8 @@ std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
     case U's': return Action::SwitchSession{};
-    case U'j':
-      if (app.foreground_job) {
-        app.foreground_job.reset();  // the job runs on; only its popup moves to the panel
-        app.jobs_panel_open = true;
-      } else {
-        app.jobs_panel_open = !app.jobs_panel_open;
-      }
-      return Action{};
-    case U'o':
-      if (app.options_modal) app.options_modal.reset();
-      else app.options_modal = 0;
-      return Action{};
+    case U'j': toggle_jobs_panel(app); return Action{};
+    case U'o': toggle_options(app); return Action{};
   }
   return std::nullopt;
 }
@@ -75,98 +101,88 @@ Action delete_question_key(app::App& app, const term::KeyEvent& key) {
   });
 }
 
-// What takes a key that no global key took: the first overlay or popup open, in this order, else
-// the mode's key map.
-enum class Taker {
-  Help, DeleteQuestion, Options, ImageViewer, ForegroundJob, JobsPanel, LeaveConfirm, ClearConfirm,
-  CloseConfirm, Forum, Voice, CreateChannel, Join, UserPicker, Profile, Finder, Command, Insert, Normal,
+// What takes a key that no global key took: the popup on top, else the mode's key map.
+struct Taker {
+  std::optional<Popup> popup;
+  app::Mode mode = app::Mode::Normal;
 };
 
-Taker key_taker(const app::App& app) {
-  if (app.help_open) return Taker::Help;
-  if (app.pending_delete) return Taker::DeleteQuestion;
-  if (app.options_modal) return Taker::Options;
-  if (app.image_viewer) return Taker::ImageViewer;
-  if (app.foreground_job) return Taker::ForegroundJob;
-  if (app.jobs_panel_open) return Taker::JobsPanel;
-  if (app.leave_confirm) return Taker::LeaveConfirm;
-  if (app.clear_confirm) return Taker::ClearConfirm;
-  if (app.close_confirm) return Taker::CloseConfirm;
-  if (app.forum_modal) return Taker::Forum;
-  if (app.voice_modal) return Taker::Voice;
-  if (app.create_channel) return Taker::CreateChannel;
-  if (app.join_modal) return Taker::Join;
-  if (app.user_picker) return Taker::UserPicker;
-  if (app.profile) return Taker::Profile;
-  if (app.finder) return Taker::Finder;
-  switch (app.mode) {
-    case app::Mode::Command: return Taker::Command;
-    case app::Mode::Insert: return Taker::Insert;
-    case app::Mode::Normal: break;
-  }
-  return Taker::Normal;
-}
+Taker key_taker(const app::App& app) { return {app::top_popup(app), app.mode}; }
 
-// True while the taker's keys go into a text field: the composer, the command line or a
-// popup's field.
+// True while the taker's keys go into a text field: the composer, the edit box, the command
+// line or a popup's field.
 bool types_text(const app::App& app, Taker taker) {
-  switch (taker) {
-    case Taker::Voice: return app.voice_modal->chat_focus;
-    case Taker::Profile: return app.profile->editing_note;
-    case Taker::CreateChannel: case Taker::Join: case Taker::UserPicker: case Taker::Finder:
-    case Taker::Command: case Taker::Insert: return true;
+  if (!taker.popup) return taker.mode != app::Mode::Normal;
+  switch (*taker.popup) {
+    case Popup::Call: return app.voice_modal->chat_focus;
+    case Popup::Profile: return app.profile->editing_note;
+    case Popup::Edit: case Popup::CreateChannel: case Popup::Join: case Popup::UserPicker: case Popup::Finder:
+      return true;
     default: return false;
   }
 }
 
 // The Alt keys a text field's own key map binds.
 bool binds_alt(Taker taker, const term::KeyEvent& key) {
-  return taker == Taker::Finder && is_finder_quick_key(key);
+  return taker.popup == Popup::Finder && is_finder_quick_key(key);
+}
+
+Action popup_key(app::App& app, Popup popup, const term::KeyEvent& key) {
+  switch (popup) {
+    case Popup::Help: help_key(app, key); return {};
+    case Popup::DeleteQuestion: return delete_question_key(app, key);
+    case Popup::Options: return handle_options(app, key);
+    case Popup::ImageViewer: return handle_image_viewer(app, key);
+    case Popup::JobProgress:
+      if (key.code == KeyCode::Esc) app.foreground_job.reset();
+      return {};
+    case Popup::JobsPanel:
+      if (key.code == KeyCode::Esc) app.jobs_panel_open = false;
+      return {};
+    case Popup::LeaveQuestion: return handle_leave_confirm(app, key);
+    case Popup::ClearQuestion: return handle_clear_confirm(app, key);
+    case Popup::CloseQuestion: return handle_close_channel_confirm(app, key);
+    case Popup::Forum: return handle_forum_modal(app, key);
+    case Popup::Call: return handle_voice_modal(app, key);
+    case Popup::CreateChannel: return handle_create_channel(app, key);
+    case Popup::Join: return handle_join(app, key);
+    case Popup::UserPicker: return handle_user_picker(app, key);
+    case Popup::Profile: return handle_profile(app, key);
+    case Popup::Finder: return handle_finder(app, key);
+    // The edit box is typed into as the composer is, by insert mode's keys.
+    case Popup::Edit: return handle_insert(app, key);
+  }
+  return {};
 }
 
 Action take_key(app::App& app, Taker taker, const term::KeyEvent& key) {
-  switch (taker) {
-    case Taker::Help: help_key(app, key); return {};
-    case Taker::DeleteQuestion: return delete_question_key(app, key);
-    case Taker::Options: return handle_options(app, key);
-    case Taker::ImageViewer: return handle_image_viewer(app, key);
-    case Taker::ForegroundJob:
-      if (key.code == KeyCode::Esc) app.foreground_job.reset();
-      return {};
-    case Taker::JobsPanel:
-      if (key.code == KeyCode::Esc) app.jobs_panel_open = false;
-      return {};
-    case Taker::LeaveConfirm: return handle_leave_confirm(app, key);
-    case Taker::ClearConfirm: return handle_clear_confirm(app, key);
-    case Taker::CloseConfirm: return handle_close_channel_confirm(app, key);
-    case Taker::Forum: return handle_forum_modal(app, key);
-    case Taker::Voice: return handle_voice_modal(app, key);
-    case Taker::CreateChannel: return handle_create_channel(app, key);
-    case Taker::Join: return handle_join(app, key);
-    case Taker::UserPicker: return handle_user_picker(app, key);
-    case Taker::Profile: return handle_profile(app, key);
-    case Taker::Finder: return handle_finder(app, key);
-    case Taker::Command: return handle_command(app, key.code, key.ch);
-    case Taker::Insert: return handle_insert(app, key);
-    case Taker::Normal: break;
+  if (taker.popup) return popup_key(app, *taker.popup, key);
+  switch (taker.mode) {
+    case app::Mode::Command: return handle_command(app, key.code, key.ch);
+    case app::Mode::Insert: return handle_insert(app, key);
+    case app::Mode::Normal: break;
   }
   return handle_normal(app, key.code, key.ch);
 }
 
 // A paste goes where a typed character would go.
 void paste_into(app::App& app, Taker taker, std::string_view pasted) {
-  switch (taker) {
-    case Taker::Insert: paste_into_insert(app, pasted); return;
-    case Taker::Command: paste_into_field(app.command_line, pasted); return;
-    case Taker::Finder:
+  if (!taker.popup) {
+    if (taker.mode == app::Mode::Insert) paste_into_insert(app, pasted);
+    if (taker.mode == app::Mode::Command) paste_into_field(app.command_line, pasted);
+    return;
+  }
+  switch (*taker.popup) {
+    case Popup::Edit: paste_into_insert(app, pasted); return;
+    case Popup::Finder:
       paste_into_field(app.finder->query, pasted);
       app.update_finder();
       return;
-    case Taker::Join: paste_into_join(app, pasted); return;
-    case Taker::CreateChannel: paste_into_create_channel(app, pasted); return;
-    case Taker::UserPicker: paste_into_user_picker(app, pasted); return;
-    case Taker::Voice: paste_into_field(app.voice_modal->chat_input, pasted); return;
-    case Taker::Profile: paste_into_field(app.profile->note_input, pasted); return;
+    case Popup::Join: paste_into_join(app, pasted); return;
+    case Popup::CreateChannel: paste_into_create_channel(app, pasted); return;
+    case Popup::UserPicker: paste_into_user_picker(app, pasted); return;
+    case Popup::Call: paste_into_field(app.voice_modal->chat_input, pasted); return;
+    case Popup::Profile: paste_into_field(app.profile->note_input, pasted); return;
     default: return;
   }
 }

@@ -8,6 +8,7 @@
 #include "input/nav.hpp"
 #include "input/popup_openers.hpp"
 #include "types/channel_types.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -41,6 +42,7 @@ Action open_image_viewer(app::App& app, app::ImageViewer viewer) {
   std::string first = viewer.urls.front();
   const app::DeclaredPicture declared = viewer.declared.empty() ? app::DeclaredPicture{} : viewer.declared.front();
   app.image_viewer = std::move(viewer);
+  app::raise_popup(app, app::Popup::ImageViewer);
   return Action::FetchImage{std::move(first), app::ImageUse::Inline, declared};
 }
 
@@ -145,9 +147,12 @@ void ask_to_leave_or_close(app::App& app) {
   if (app.focus == Pane::Servers && app.selected_guild > 0 && app.selected_guild <= app.guilds.size()) {
     const types::Guild& guild = app.guilds[app.selected_guild - 1];
     app.leave_confirm = app::LeaveConfirm{guild.id, guild.name};
+    app::raise_popup(app, app::Popup::LeaveQuestion);
   } else if (app.focus == Pane::Channels && app.selected_guild == 0) {
-    if (const types::Channel* channel = app.current_channel())
+    if (const types::Channel* channel = app.current_channel()) {
       app.close_confirm = app::CloseChannelConfirm{channel->id, channel->display_name(), types::is_group_dm(channel->type)};
+      app::raise_popup(app, app::Popup::CloseQuestion);
+    }
   }
 }
 
@@ -157,6 +162,7 @@ void open_new_channel(app::App& app) {
   if (guild_id.empty()) return;  // past the server list: there is no server to create it in
   app.create_channel = app::CreateChannelModal{};
   app.create_channel->guild_id = std::move(guild_id);
+  app::raise_popup(app, app::Popup::CreateChannel);
 }
 
 // Keys that act on the selected message of the messages pane.
@@ -173,12 +179,14 @@ Action message_key(app::App& app, char32_t ch) {
       // The question opens for any message: whether it can be deleted (a copy still sending
       // cannot) is decided when the answer reaches the dispatcher.
       app.pending_delete = reply_to_of(*message);
+      app::raise_popup(app, app::Popup::DeleteQuestion);
       return {};
     case U'v': return view_images(app);
     case U'e': {
       if (!app.me || app.refuse_sealed_edit(message->channel_id)) return {};
       if (message->author.id == app.me->id && !message->pending && !message->failed) {
         app.editing = app::EditingMessage{message->channel_id, message->id, message->content};
+        app::raise_popup(app, app::Popup::Edit);
         app.mode = app::Mode::Insert;
       } else {
         app.status = "can't edit — not your message or still pending";
@@ -204,7 +212,7 @@ Action char_key(app::App& app, char32_t ch, bool g_was_pending) {
       app.mode = app::Mode::Command;
       app.command_line.clear();
       return {};
-    case U'?': app.help_open = true; return {};
+    case U'?': open_help(app); return {};
     case U'/': app.open_finder(); return {};
     case U'J': open_join_modal(app); return {};
     case U'D': ask_to_leave_or_close(app); return {};

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text/utf8.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::input {
 
@@ -10,11 +11,20 @@ namespace {
 constexpr std::size_t preview_chars = 60;
 }  // namespace
 
-void open_join_modal(app::App& app) { app.join_modal = app::JoinModal{}; }
+void open_help(app::App& app) {
+  app.help_open = true;
+  app::raise_popup(app, app::Popup::Help);
+}
+
+void open_join_modal(app::App& app) {
+  app.join_modal = app::JoinModal{};
+  app::raise_popup(app, app::Popup::Join);
+}
 
 void open_user_picker(app::App& app, std::optional<std::string> target_group) {
   app.user_picker = app::UserPicker{};
   app.user_picker->target_group = std::move(target_group);
+  app::raise_popup(app, app::Popup::UserPicker);
 }
 
 void open_call_popup(app::App& app, const types::Channel& channel, bool dm_call) {
@@ -24,6 +34,7 @@ void open_call_popup(app::App& app, const types::Channel& channel, bool dm_call)
   if (!dm_call) modal.guild_id = channel.guild_id;
   modal.dm_call = dm_call;
   app.voice_modal = std::move(modal);
+  app::raise_popup(app, app::Popup::Call);
 }
 
 app::Action open_forum_popup(app::App& app, const types::Channel& channel) {
@@ -32,6 +43,7 @@ app::Action open_forum_popup(app::App& app, const types::Channel& channel) {
   forum.name = channel.display_name();
   forum.loading = true;
   app.forum_modal = std::move(forum);
+  app::raise_popup(app, app::Popup::Forum);
   return app::Action::ListForumThreads{channel.id};
 }
 

@@ -12,6 +12,9 @@ namespace kestrel::input {
 
 // Popups that several keys and commands open, each replacing any earlier one.
 
+// The help overlay.
+void open_help(app::App& app);
+
 // The join popup, empty.
 void open_join_modal(app::App& app);
 

@@ -6,6 +6,7 @@
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
 #include "types/channel_types.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::input {
 namespace {
@@ -24,8 +25,10 @@ std::optional<std::string> current_channel_id(const app::App& app) {
 
 // Opens the confirmation, since a purge cannot be undone and "clear" is the popup's first entry.
 Action ask_to_clear(app::App& app) {
-  if (const types::Channel* channel = app.current_channel())
+  if (const types::Channel* channel = app.current_channel()) {
     app.clear_confirm = app::ClearConfirm{channel->id, channel->display_name()};
+    app::raise_popup(app, app::Popup::ClearQuestion);
+  }
   return {};
 }
 
@@ -105,7 +108,7 @@ Action execute_slash(app::App& app, app::SlashId id) {
     case app::SlashId::TableFlip: app.composer = tableflip; return {};
     case app::SlashId::Unflip: app.composer = unflip; return {};
     case app::SlashId::Help:
-      app.help_open = true;
+      open_help(app);
       app.mode = app::Mode::Normal;
       return {};
     case app::SlashId::Join:

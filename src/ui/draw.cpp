@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/popup_stack.hpp"
 #include "platform/tui/layout.hpp"
 #include "ui/call_popup.hpp"
 #include "ui/channel_pane.hpp"
@@ -32,27 +33,27 @@ namespace {
 constexpr int members_from_width = 100;
 constexpr int min_message_width = 20;
 
-// Several overlays may be open at once; all are painted, in this order, so the later one is
-// seen on top. Key handling has its own precedence, which differs.
-void draw_overlays(const app::App& app, tui::Rect screen, tui::Frame& frame) {
+void draw_popup(const app::App& app, app::Popup popup, tui::Rect screen, tui::Frame& frame) {
   tui::Buffer& buf = frame.buffer();
-  if (app.finder) draw_finder(app, screen, buf);
-  if (app.profile) draw_profile_popup(app, screen, buf);
-  if (app.editing) draw_edit_modal(app, screen, buf);
-  if (app.pending_delete) draw_delete_confirm(app, screen, buf);
-  if (app.join_modal) draw_join_modal(app, screen, buf);
-  if (app.user_picker) draw_user_picker(app, screen, buf);
-  if (app.leave_confirm) draw_leave_confirm(app, screen, buf);
-  if (app.clear_confirm) draw_clear_confirm(app, screen, buf);
-  if (app.create_channel) draw_create_channel_modal(app, screen, buf);
-  if (app.image_viewer) draw_image_viewer(app, screen, frame);
-  if (app.options_modal) draw_options_modal(app, screen, buf);
-  if (app.close_confirm) draw_close_channel_confirm(app, screen, buf);
-  if (app.forum_modal) draw_forum_modal(app, screen, buf);
-  if (app.voice_modal) draw_call_popup(app, screen, buf);
-  if (app.foreground_job && app.jobs.contains(*app.foreground_job)) draw_job_progress_popup(app, screen, buf);
-  if (app.jobs_panel_open) draw_jobs_panel(app, screen, buf);
-  if (app.help_open) draw_help(app, screen, buf);
+  switch (popup) {
+    case app::Popup::Edit: draw_edit_modal(app, screen, buf); return;
+    case app::Popup::Finder: draw_finder(app, screen, buf); return;
+    case app::Popup::Profile: draw_profile_popup(app, screen, buf); return;
+    case app::Popup::UserPicker: draw_user_picker(app, screen, buf); return;
+    case app::Popup::Join: draw_join_modal(app, screen, buf); return;
+    case app::Popup::CreateChannel: draw_create_channel_modal(app, screen, buf); return;
+    case app::Popup::Call: draw_call_popup(app, screen, buf); return;
+    case app::Popup::Forum: draw_forum_modal(app, screen, buf); return;
+    case app::Popup::CloseQuestion: draw_close_channel_confirm(app, screen, buf); return;
+    case app::Popup::ClearQuestion: draw_clear_confirm(app, screen, buf); return;
+    case app::Popup::LeaveQuestion: draw_leave_confirm(app, screen, buf); return;
+    case app::Popup::JobsPanel: draw_jobs_panel(app, screen, buf); return;
+    case app::Popup::JobProgress: draw_job_progress_popup(app, screen, buf); return;
+    case app::Popup::ImageViewer: draw_image_viewer(app, screen, frame); return;
+    case app::Popup::Options: draw_options_modal(app, screen, buf); return;
+    case app::Popup::DeleteQuestion: draw_delete_confirm(app, screen, buf); return;
+    case app::Popup::Help: draw_help(app, screen, buf); return;
+  }
 }
 
 }  // namespace
@@ -79,7 +80,8 @@ void draw(tui::Frame& frame, const app::App& app) {
   draw_message_column(app, columns[2], frame);
   if (columns.size() > 3) draw_members(app, columns[3], buf);
   draw_status_bar(app, status, buf);
-  draw_overlays(app, screen, frame);
+  // Bottom to top, so the one on top, which takes the keys, is the one seen.
+  for (app::Popup popup : app::open_popups(app)) draw_popup(app, popup, screen, frame);
   app.encoded_pictures.end_frame();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/popup_stack.hpp"
 #include "platform/text/graphemes.hpp"
 #include "support/test_backend.hpp"
 #include "ui/hints.hpp"
@@ -34,7 +35,8 @@ TEST(Hint, IsTheKeyInBoldWhiteAndTheLabelInMuted) {
   EXPECT_EQ(spans[1].style, tui::fg(p::muted));
 }
 
-TEST(HintsFor, TheFirstMatchingContextWins) {
+// The hints are those of the popup on top, which takes the keys, else those of the mode.
+TEST(HintsFor, ThePopupOnTopOrTheModeGivesThem) {
   struct Case {
     const char* name;
     void (*setup)(app::App&);
@@ -44,8 +46,32 @@ TEST(HintsFor, TheFirstMatchingContextWins) {
       {"delete question", [](app::App& a) { a.pending_delete.emplace(); }, "y,n/Esc"},
       {"profile note being edited",
        [](app::App& a) { a.profile.emplace(); a.profile->editing_note = true; a.finder.emplace(); }, "Enter,Esc"},
-      {"profile", [](app::App& a) { a.profile.emplace(); a.help_open = true; }, "h/l,d,b,n,Esc"},
-      {"help over the finder", [](app::App& a) { a.finder.emplace(); a.help_open = true; }, "Enter,⌥1-9,Esc"},
+      {"profile", [](app::App& a) { a.profile.emplace(); }, "h/l,d,b,n,Esc"},
+      {"help over the profile", [](app::App& a) { a.profile.emplace(); a.help_open = true; }, "any"},
+      {"the finder opened over the help",
+       [](app::App& a) {
+         a.help_open = true;
+         app::raise_popup(a, app::Popup::Help);
+         a.finder.emplace();
+         app::raise_popup(a, app::Popup::Finder);
+       },
+       "Enter,⌥1-9,Esc"},
+      {"options opened over the delete question",
+       [](app::App& a) {
+         a.pending_delete.emplace();
+         app::raise_popup(a, app::Popup::DeleteQuestion);
+         a.options_modal = 0;
+         app::raise_popup(a, app::Popup::Options);
+       },
+       "Esc"},
+      {"the delete question opened over options",
+       [](app::App& a) {
+         a.options_modal = 0;
+         app::raise_popup(a, app::Popup::Options);
+         a.pending_delete.emplace();
+         app::raise_popup(a, app::Popup::DeleteQuestion);
+       },
+       "y,n/Esc"},
       {"help", [](app::App& a) { a.help_open = true; a.mode = app::Mode::Insert; }, "any"},
       {"insert with mention candidates",
        [](app::App& a) { a.mode = app::Mode::Insert; a.mention.emplace(); a.mention->users.push_back(user("1", "a")); },
@@ -69,7 +95,8 @@ TEST(HintsFor, TheFirstMatchingContextWins) {
       {"messages whose selected message is gone",
        [](app::App& a) { a.focus = app::Pane::Messages; a.selected_message = "m"; }, "j/k,h/l,i,/,C-s,?"},
       {"members", [](app::App& a) { a.focus = app::Pane::Members; }, "j/k,h/l,Enter,/,C-s,?"},
-      {"an options popup has no hints of its own", [](app::App& a) { a.options_modal = 0; }, "j/k,h/l,Enter,J,D,/,C-s,?"},
+      {"a popup that draws its own keys: how it closes", [](app::App& a) { a.options_modal = 0; }, "Esc"},
+      {"a call: how it hangs up", [](app::App& a) { a.voice_modal.emplace(); }, "m,d,Esc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

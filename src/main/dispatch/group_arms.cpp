@@ -2,23 +2,25 @@
 
 #include <utility>
 
+#include "app/form_state.hpp"
 #include "rest/groups.hpp"
 
 namespace kestrel::main {
 namespace {
 
-async::awaitable<void> create_group_task(TaskFrame frame, std::vector<std::string> user_ids) {
+async::awaitable<void> create_group_task(TaskFrame frame, std::vector<std::string> user_ids, std::uint64_t ticket) {
   auto result = co_await rest::create_group_dm(frame.rest, std::move(user_ids));
-  frame.report(AppEvent::GroupCreated{std::move(result)});  // shown whole in the picker
+  frame.report(AppEvent::GroupCreated{std::move(result), ticket});  // shown whole in the picker
 }
 
-async::awaitable<void> add_recipients_task(TaskFrame frame, std::string channel_id, std::vector<std::string> user_ids) {
+async::awaitable<void> add_recipients_task(TaskFrame frame, std::string channel_id, std::vector<std::string> user_ids,
+                                           std::uint64_t ticket) {
   std::vector<std::pair<std::string, Status>> results;
   for (auto& user_id : user_ids) {
     auto outcome = co_await rest::add_recipient(frame.rest, channel_id, user_id);
     results.emplace_back(std::move(user_id), std::move(outcome));  // shown whole in the picker
   }
-  frame.report(AppEvent::RecipientsAdded{std::move(channel_id), std::move(results)});
+  frame.report(AppEvent::RecipientsAdded{std::move(channel_id), std::move(results), ticket});
 }
 
 async::awaitable<void> close_channel_task(TaskFrame frame, std::string channel_id) {
@@ -28,12 +30,14 @@ async::awaitable<void> close_channel_task(TaskFrame frame, std::string channel_i
 
 }  // namespace
 
-void create_group_dm(const TaskStarter& tasks, app::Action::CreateGroupDm create) {
-  tasks.start(create_group_task(tasks.frame(), std::move(create.user_ids)));
+void create_group_dm(app::App& app, const TaskStarter& tasks, app::Action::CreateGroupDm create) {
+  const std::uint64_t ticket = app::take_ticket(app.user_picker, app.popup_tickets);
+  tasks.start(create_group_task(tasks.frame(), std::move(create.user_ids), ticket));
 }
 
-void add_recipients(const TaskStarter& tasks, app::Action::AddRecipients add) {
-  tasks.start(add_recipients_task(tasks.frame(), std::move(add.channel_id), std::move(add.user_ids)));
+void add_recipients(app::App& app, const TaskStarter& tasks, app::Action::AddRecipients add) {
+  const std::uint64_t ticket = app::take_ticket(app.user_picker, app.popup_tickets);
+  tasks.start(add_recipients_task(tasks.frame(), std::move(add.channel_id), std::move(add.user_ids), ticket));
 }
 
 void close_channel(app::App& app, const TaskStarter& tasks, app::Action::CloseChannel close) {

@@ -117,8 +117,10 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
       held->failure.reset();
     }
   }
+  std::uint64_t ticket = 0;
+  if (app::edit_popup_on(app, edit.channel_id, edit.message_id)) ticket = app::take_ticket(app.editing, app.popup_tickets);
   tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),
-                                std::move(edit.content)));
+                                std::move(edit.content), ticket));
 }
 
 void delete_message(app::App& app, const TaskStarter& tasks, app::Action::DeleteMessage del) {

@@ -42,9 +42,9 @@ async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::
 }
 
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
-                                         std::string content) {
+                                         std::string content, std::uint64_t ticket) {
   auto result = co_await rest::edit_message(frame.rest, channel_id, message_id, std::move(content));
-  frame.report(AppEvent::MessageEdited{std::move(result), std::move(channel_id), std::move(message_id)});
+  frame.report(AppEvent::MessageEdited{std::move(result), std::move(channel_id), std::move(message_id), ticket});
 }
 
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {

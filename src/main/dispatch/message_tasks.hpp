@@ -26,7 +26,7 @@ async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::
                                          std::optional<rest::ReplyTarget> reply);
 // MessageEdited.
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
-                                         std::string content);
+                                         std::string content, std::uint64_t ticket);
 // MessageDeleted.
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id);
 // AutoDeleted: one attempt of the timed auto-delete.

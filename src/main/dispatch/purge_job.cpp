@@ -14,6 +14,7 @@
 #include "app/stored_channels.hpp"
 #include "main/dispatch/nonce.hpp"
 #include "rest/messages.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -79,6 +80,7 @@ void clear_messages(app::App& app, const TaskStarter& tasks, app::Action::ClearM
                app::JobStatus::Running{}, std::chrono::system_clock::now(), 0, 0, std::nullopt};
   app.jobs.insert_or_assign(job_id, std::move(job));
   app.foreground_job = job_id;
+  app::raise_popup(app, app::Popup::JobProgress);
   std::string me_id = app.me ? app.me->id : std::string();
   tasks.start(purge_task(tasks.frame(), std::move(clear.channel_id), std::move(me_id), std::move(job_id)));
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rest/users.hpp"
+#include "app/popup_stack.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -52,6 +53,7 @@ void open_profile(app::App& app, const TaskStarter& tasks, app::Action::OpenProf
   app.profile = app::ProfileView{};
   app.profile->user_id = open.user_id;
   app.profile->loading = true;
+  app::raise_popup(app, app::Popup::Profile);
   tasks.start(profile_task(tasks.frame(), open.user_id));
   tasks.start(note_task(tasks.frame(), std::move(open.user_id)));
 }

@@ -50,7 +50,7 @@ FollowUp apply(app::App& app, AppEvent::DmOpened event) {
 
 FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
   if (!event.result) {
-    app::fail_popup_request(app.user_picker, app.status, "group", event.result.error());
+    app::fail_popup_request(app.user_picker, event.ticket, app.status, "group", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;
@@ -59,7 +59,7 @@ FollowUp apply(app::App& app, AppEvent::GroupCreated event) {
     for (const types::User& user : *event.result->recipients) app.remember_user(user);
   }
   if (!app::find_channel(app.dm_channels, channel_id)) app.dm_channels.push_back(std::move(*event.result));
-  app.user_picker.reset();
+  if (app::popup_that_asked(app.user_picker, event.ticket)) app.user_picker.reset();
   show_in_dm_list(app, channel_id);
   app.status = "group created";
   return app::Action::LoadMessages{channel_id};
@@ -76,13 +76,13 @@ FollowUp apply(app::App& app, AppEvent::RecipientsAdded event) {
     }
   }
   if (failures.empty()) {
-    app.user_picker.reset();
+    if (app::popup_that_asked(app.user_picker, event.ticket)) app.user_picker.reset();
     app.status = "invited to group";
   } else {
     // The failures as one error: the picker shows each whole chain, the notice each innermost cause.
     const Error failed(fmt::format("{} failed: {}", failures.size(), fmt::join(chains, "; ")),
                        fmt::format("{}", fmt::join(failures, "; ")));
-    app::fail_popup_request(app.user_picker, app.status, "invite", failed);
+    app::fail_popup_request(app.user_picker, event.ticket, app.status, "invite", failed);
   }
   return {};
 }

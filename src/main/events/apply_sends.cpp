@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/edit_popup.hpp"
 #include "app/ended_auto_deletes.hpp"
+#include "app/form_state.hpp"
 #include "app/message_removal.hpp"
 #include "app/stored_channels.hpp"
 #include "main/events/apply_steps.hpp"
@@ -94,11 +94,14 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
   if (event.result) app.loads.record_edit(*event.result);
   auto* stored = app::stored_messages(app, event.channel_id);
   types::Message* message = stored ? app::find_message(*stored, event.message_id) : nullptr;
-  app::EditingMessage* popup = app::edit_popup_on(app, event.channel_id, event.message_id);
+  // The popup that asked; another opened since, on this message or another, is left alone.
+  app::EditingMessage* popup = app::popup_that_asked(app.editing, event.ticket);
   if (event.result) {
     if (message) *message = confirmed(std::move(*event.result));
-    // Saved: the popup that waited for it has done its work.
-    if (popup && popup->form.busy) {
+    // Saved: the popup that waited for it has done its work; gone, the status tells.
+    if (!popup) {
+      app.status = "edit saved";
+    } else if (popup->form.busy) {
       app.editing.reset();
       app.mode = app::Mode::Normal;
     }

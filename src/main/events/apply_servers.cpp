@@ -55,7 +55,7 @@ FollowUp apply(app::App& app, AppEvent::GuildInfoLoaded event) {
 
 FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
   if (!event.result) {
-    app::fail_popup_request(app.join_modal, app.status, "join", event.result.error());
+    app::fail_popup_request(app.join_modal, event.ticket, app.status, "join", event.result.error());
     return {};
   }
   const std::string guild_id = event.result->guild_id;
@@ -67,7 +67,8 @@ FollowUp apply(app::App& app, AppEvent::InviteJoined event) {
     app.guilds.push_back(std::move(*event.result->guild));
     sort_guilds(app.guilds);
   }
-  app.join_modal.reset();
+  // A join popup opened since, with a code of its own, stays as it is.
+  if (app::popup_that_asked(app.join_modal, event.ticket)) app.join_modal.reset();
   app.status = "joined server";
   if (!guild_row(app, guild_id)) {
     // Named by id alone: listed when its name comes (list_joined_late).
@@ -121,12 +122,12 @@ FollowUp apply(app::App& app, AppEvent::GuildLeft event) {
 
 FollowUp apply(app::App& app, AppEvent::ChannelCreated event) {
   if (!event.result) {
-    app::fail_popup_request(app.create_channel, app.status, "new channel", event.result.error());
+    app::fail_popup_request(app.create_channel, event.ticket, app.status, "new channel", event.result.error());
     return {};
   }
   const std::string channel_id = event.result->id;
   app.channels_by_guild[event.guild_id].push_back(std::move(*event.result));
-  app.create_channel.reset();
+  if (app::popup_that_asked(app.create_channel, event.ticket)) app.create_channel.reset();
   app.status = "channel created";
   if (const auto row = guild_row(app, event.guild_id)) {
     app.selected_guild = *row;

@@ -87,10 +87,13 @@ struct AppEvent {
     Outcome result;
     std::string user_id;
   };
+  // A popup's request carries the ticket it took (app::take_ticket), so its answer reaches the
+  // popup that asked and no other of its kind opened since.
   struct MessageEdited {
     Fetched<types::Message> result;
     std::string channel_id;
     std::string message_id;
+    std::uint64_t ticket = 0;
   };
   struct MessageDeleted {
     Outcome result;
@@ -109,11 +112,16 @@ struct AppEvent {
     // Sent again a while after a reply that named the server by id alone: by then its
     // GUILD_CREATE should have listed it, else the server is asked for.
     bool overdue = false;
+    std::uint64_t ticket = 0;
   };
-  struct GroupCreated { Fetched<types::Channel> result; };
+  struct GroupCreated {
+    Fetched<types::Channel> result;
+    std::uint64_t ticket = 0;
+  };
   struct RecipientsAdded {
     std::string channel_id;
     std::vector<std::pair<std::string, Outcome>> results;  // (user id, outcome), as asked
+    std::uint64_t ticket = 0;
   };
   struct OlderMessages {
     std::string channel_id;
@@ -159,6 +167,7 @@ struct AppEvent {
   struct ChannelCreated {
     Fetched<types::Channel> result;
     std::string guild_id;
+    std::uint64_t ticket = 0;
   };
   struct ImageDecoded {
     std::string url;

@@ -55,10 +55,11 @@ TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
   AppFixture f;
   f.app().user_picker.emplace().query = "b";
   f.app().user_picker->form.busy = true;
+  f.app().user_picker->form.ticket = 1;
   f.app().loaded_channels.insert("grp");
   types::Channel group = dm("grp", std::nullopt, {user("u2", "bob"), user("u3", "cat")});
   group.type = 3;
-  EXPECT_EQ(load_messages_target(f.apply(AppEvent::GroupCreated{group})), "grp");
+  EXPECT_EQ(load_messages_target(f.apply(AppEvent::GroupCreated{group, 1})), "grp");
   EXPECT_TRUE(f.app().users.contains("u3"));
   EXPECT_FALSE(f.app().user_picker);
   ASSERT_NE(f.app().current_channel(), nullptr);
@@ -73,9 +74,9 @@ TEST(ApplyDirect, CreatedGroupAlwaysAsksForItsMessages) {
 
 TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   const AppEvent::RecipientsAdded two_failed{
-      "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}};
+      "grp", {{"u1", Error("a")}, {"u2", Status{}}, {"u3", Error("b")}}, 1};
   AppFixture open;
-  open.app().user_picker.emplace().form.busy = true;
+  open.app().user_picker.emplace().form = {std::nullopt, true, 1};
   open.apply(two_failed);
   ASSERT_TRUE(open.app().user_picker);
   EXPECT_FALSE(open.app().user_picker->form.busy);
@@ -86,8 +87,8 @@ TEST(ApplyDirect, AddedRecipientsReportOnlyTheFailures) {
   EXPECT_EQ(closed.app().status, "invite: a; b");
 
   AppFixture fine;
-  fine.app().user_picker.emplace().form.busy = true;
-  fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}});
+  fine.app().user_picker.emplace().form = {std::nullopt, true, 1};
+  fine.apply(AppEvent::RecipientsAdded{"grp", {{"u1", Status{}}, {"u2", Status{}}}, 1});
   EXPECT_FALSE(fine.app().user_picker);
   EXPECT_EQ(fine.app().status, "invited to group");
 }

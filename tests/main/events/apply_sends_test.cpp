@@ -143,7 +143,7 @@ TEST(ApplySends, Edits) {
     std::string status;
   } cases[] = {
       {"success replaces the copy", [] { auto m = stored_copy("5", "x"); m.content = "new"; return m; }(), "5", "new",
-       false, "before"},
+       false, "edit saved"},
       {"failure marks it", Error("parse message"), "5", "typed", true, "edit: parse message"},
       {"unknown message (deleted meanwhile), failure shown", Error("parse message"), "9", "typed", false,
        "edit: parse message"},

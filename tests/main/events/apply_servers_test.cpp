@@ -26,6 +26,7 @@ void open_new_channel_popup(app::App& app) {
   popup.guild_id = "b";
   popup.name = "new";
   popup.form.busy = true;
+  popup.form.ticket = 1;
 }
 
 TEST(ApplyServers, MemberCountOnlyWhenGiven) {
@@ -43,8 +44,9 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
   f.app().guilds = three_servers();
   f.app().join_modal.emplace().input = "abc";
   f.app().join_modal->form.busy = true;
+  f.app().join_modal->form.ticket = 1;
   f.app().selected_channel = 4;
-  const auto follow_up = f.apply(AppEvent::InviteJoined{joined(guild("n", "Delta"))});
+  const auto follow_up = f.apply(AppEvent::InviteJoined{joined(guild("n", "Delta")), false, 1});
   EXPECT_EQ(ids(f.app().guilds), (std::vector<std::string>{"a", "b", "n", "c"}));
   EXPECT_FALSE(f.app().join_modal);
   EXPECT_EQ(f.app().status, "joined server");
@@ -66,8 +68,8 @@ TEST(ApplyServers, JoinedServerIsSortedInSelectedAndItsChannelsAsked) {
 // guild request made when the join's overdue report finds it still missing.
 TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
   using gateway::GatewayEvent;
-  const auto by_id = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}}; };
-  const auto overdue = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}, true}; };
+  const auto by_id = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}, false, 1}; };
+  const auto overdue = [] { return AppEvent::InviteJoined{rest::JoinedGuild{"n", std::nullopt}, true, 1}; };
   const auto guild_create = [](const char* id) {
     return AppEvent::Gateway{{GatewayEvent::GuildCreate{guild(id, "Delta")}}};
   };
@@ -111,6 +113,7 @@ TEST(ApplyServers, AJoinNamingTheServerByIdAloneListsItWhenItsNameComes) {
     f.app().loading_guilds = c.list_loading;
     f.app().join_modal.emplace().input = "abc";
     f.app().join_modal->form.busy = true;
+    f.app().join_modal->form.ticket = 1;
     std::vector<std::string> follow_ups;
     for (auto& event : c.events) follow_ups.push_back(described(f.apply(std::move(event))));
     EXPECT_EQ(follow_ups, c.follow_ups);
@@ -201,7 +204,7 @@ TEST(ApplyServers, CreatedChannelIsSelectedAndItsMessagesAlwaysAsked) {
   open_new_channel_popup(f.app());
   f.app().loaded_channels.insert("new");  // not consulted
   types::Channel created = channel("new", 2, 5);
-  const auto follow_up = f.apply(AppEvent::ChannelCreated{created, "b"});
+  const auto follow_up = f.apply(AppEvent::ChannelCreated{created, "b", 1});
   EXPECT_EQ(ids(f.app().channels_by_guild["b"]), (std::vector<std::string>{"general", "zoo", "new"}));
   EXPECT_FALSE(f.app().create_channel);
   EXPECT_EQ(f.app().status, "channel created");

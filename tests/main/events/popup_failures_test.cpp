@@ -33,12 +33,12 @@ TEST(PopupFailures, ReachThePopupWhenOpenElseTheStatusWithTheirCause) {
   const Case cases[] = {
       {"join",
        [](app::App& app) -> app::FormState& { return app.join_modal.emplace(app::JoinModal{"abc", {}}).form; },
-       [] { return AppEvent{AppEvent::InviteJoined{refused("Unknown Invite (10006)", 404)}}; },
+       [] { return AppEvent{AppEvent::InviteJoined{refused("Unknown Invite (10006)", 404), false, 1}}; },
        "HTTP status client error (404) for url (https://h/api/v10/x): Unknown Invite (10006)",
        "join: Unknown Invite (10006)"},
       {"group",
        [](app::App& app) -> app::FormState& { return app.user_picker.emplace().form; },
-       [] { return AppEvent{AppEvent::GroupCreated{refused("Missing Access (50001)")}}; },
+       [] { return AppEvent{AppEvent::GroupCreated{refused("Missing Access (50001)"), 1}}; },
        "HTTP status client error (403) for url (https://h/api/v10/x): Missing Access (50001)",
        "group: Missing Access (50001)"},
       {"invite: each failure, the users that made it unsaid",
@@ -49,7 +49,8 @@ TEST(PopupFailures, ReachThePopupWhenOpenElseTheStatusWithTheirCause) {
        [] {
          return AppEvent{AppEvent::RecipientsAdded{
              "grp", {{"u1", refused("Unknown User (10013)", 404)}, {"u2", Status{}},
-                     {"u3", Error("connection refused").context("connect")}}}};
+                     {"u3", Error("connection refused").context("connect")}},
+             1}};
        },
        "2 failed: HTTP status client error (404) for url (https://h/api/v10/x): Unknown User (10013); connect: "
        "connection refused",
@@ -58,7 +59,7 @@ TEST(PopupFailures, ReachThePopupWhenOpenElseTheStatusWithTheirCause) {
        [](app::App& app) -> app::FormState& {
          return app.create_channel.emplace(app::CreateChannelModal{"b", "new", {}, 0}).form;
        },
-       [] { return AppEvent{AppEvent::ChannelCreated{refused("Missing Permissions (50013)"), "b"}}; },
+       [] { return AppEvent{AppEvent::ChannelCreated{refused("Missing Permissions (50013)"), "b", 1}}; },
        "HTTP status client error (403) for url (https://h/api/v10/x): Missing Permissions (50013)",
        "new channel: Missing Permissions (50013)"},
   };
@@ -68,6 +69,7 @@ TEST(PopupFailures, ReachThePopupWhenOpenElseTheStatusWithTheirCause) {
       SessionFixture f;
       app::FormState& form = c.open(f.app());
       form.busy = true;
+      form.ticket = 1;  // the request's, whose answer carries it
       EXPECT_FALSE(f.apply(c.failure()));
       EXPECT_FALSE(form.busy) << "the popup takes keys again";
       EXPECT_EQ(form.error, c.popup_error);

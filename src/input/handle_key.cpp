@@ -32,7 +32,7 @@ using term::char_key, term::named_key, term::KeyCode;
 
 // The quit key, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
-  if (quits(key, QuitPlace::MainScreen)) return Action::Quit{};
+  if (quits(key, QuitPlace::MainScreen)) return ask_to_quit(app);
   // Control held with others still counts, as for the quit key.
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
@@ -184,6 +184,8 @@ void handle_paste(app::App& app, const term::PasteEvent& paste) {
 
 Action handle_key(app::App& app, const term::KeyEvent& key) {
   if (std::optional<Action> global = global_key(app, key)) return std::move(*global);
+  // The quit question is drawn over everything, so it takes every key but the global ones.
+  if (app.quit_confirm) return handle_quit_confirm(app, key);
   const Taker taker = key_taker(app);
   if (types_text(app, taker) && !binds_alt(taker, key)) {
     if (const std::optional<term::KeyEvent> after = key_after_escape(key)) {

@@ -22,6 +22,7 @@
 #include "ui/message_column.hpp"
 #include "ui/options_modal.hpp"
 #include "ui/profile_popup.hpp"
+#include "ui/quit_confirm.hpp"
 #include "ui/server_pane.hpp"
 #include "ui/status_bar.hpp"
 #include "ui/user_picker.hpp"
@@ -53,6 +54,7 @@ void draw_overlays(const app::App& app, tui::Rect screen, tui::Frame& frame) {
   if (app.foreground_job && app.jobs.contains(*app.foreground_job)) draw_job_progress_popup(app, screen, buf);
   if (app.jobs_panel_open) draw_jobs_panel(app, screen, buf);
   if (app.help_open) draw_help(app, screen, buf);
+  if (app.quit_confirm) draw_quit_confirm(app, screen, buf);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ std::array<tui::Span, 2> hint(std::string_view key, std::string_view label) {
 
 std::vector<tui::Span> hints_for(const app::App& app) {
   std::vector<tui::Span> out;
-  if (app.editing && app.editing->form.busy) {
+  if (app.quit_confirm) {
+    add(out, {{"y/C-c", "quit"}, {"any", "cancel"}});
+  } else if (app.editing && app.editing->form.busy) {
     add(out, {{"Esc", "close"}});
   } else if (app.editing) {
     add(out, {{"Enter", "save edit"}, {"Esc", "cancel"}});

@@ -15,7 +15,7 @@ std::string failure_notice(std::string_view what, const Error& error) {
 std::string failure_notice_in(const App& app, std::string_view what, std::string_view channel_id, const Error& error) {
   const types::Channel* channel = find_listed_channel(app, channel_id);
   if (!channel) return failure_notice(what, error);
-  return fmt::format("{} in {}{}: {}", what, channel_icon(channel->type), channel->display_name(), error.innermost());
+  return fmt::format("{}: {} · {}{}", what, error.innermost(), channel_icon(channel->type), channel->display_name());
 }
 
 std::string call_failure(const Error& error) {

@@ -22,9 +22,9 @@ inline constexpr std::chrono::seconds failure_hold{5};
 // messages only say where it struck; the popups that show a failure wrap the whole chain.
 std::string failure_notice(std::string_view what, const Error& error);
 
-// failure_notice of an operation on a message, naming the channel it struck in when the
-// account lists it ("delete in #general: Missing Permissions"): a notice may be read after the
-// person has moved elsewhere.
+// failure_notice of an operation on a message, then the channel it struck in when the account
+// lists it ("delete: Missing Permissions (50013) · #general"): a notice may be read after the
+// person has moved elsewhere. The reason comes first, so a cut status row keeps it.
 std::string failure_notice_in(const App& app, std::string_view what, std::string_view channel_id, const Error& error);
 
 // What a failed call says: its innermost cause, and where it struck when the chain says more

@@ -141,8 +141,10 @@ TEST(LinkedVault, SavesAtOnceFromTwoFoldersLinkedToOneFileKeepEveryAccount) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed in process " << pid;
   }
 
+  const auto unlocked = unlock("pw");
+  ASSERT_TRUE(unlocked) << unlocked.error().chain();
   std::vector<std::string> listed;
-  for (const Account& account : unlock("pw").value()) listed.push_back(account.user_id);
+  for (const Account& account : *unlocked) listed.push_back(account.user_id);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"1", "2", "3", "a1", "a2", "a3", "a4", "a5", "b1", "b2", "b3", "b4", "b5"}));
 }

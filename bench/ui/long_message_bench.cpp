@@ -12,19 +12,13 @@
 #include "app/app.hpp"
 #include "platform/tui/surface.hpp"
 #include "ui/draw.hpp"
+#include "null_backend.hpp"
 
 namespace {
 
 using namespace kestrel;
 
-class NullBackend : public tui::Backend {
- public:
-  Status write(std::string_view) override { return {}; }
-  Result<tui::Size> size() override { return size_; }
-  Status hide_cursor() override { return {}; }
-  Status show_cursor() override { return {}; }
-  tui::Size size_{160, 50};
-};
+using bench::NullBackend;
 
 types::Message message(int i, std::string content) {
   types::Message m;

@@ -13,6 +13,7 @@
 #include "app/deleting_message.hpp"
 #include "app/failed_auto_delete.hpp"
 #include "app/forms.hpp"
+#include "app/held_send.hpp"
 #include "app/image_entry.hpp"
 #include "app/job.hpp"
 #include "app/loads_in_flight.hpp"
@@ -75,11 +76,15 @@ struct App {
   std::optional<EditingMessage> editing;
   std::optional<ReplyTo> pending_delete;  // waiting for the confirmation
   TextMap<DeletingMessage> deleting;      // by message id: removed locally, the request in flight
+  // By message id: why the service refused its delete, shown on the message until it is asked
+  // again or the message is deleted.
+  TextMap<Error> delete_refusals;
   std::optional<ReplyTo> reply_to;
   std::optional<JoinModal> join_modal;
   std::optional<LeaveConfirm> leave_confirm;
   std::optional<CloseChannelConfirm> close_confirm;
   std::optional<ClearConfirm> clear_confirm;
+  std::optional<QuitConfirm> quit_confirm;
   std::optional<CreateChannelModal> create_channel;
   std::optional<SlashPopup> slash_popup;
   std::optional<ForumModal> forum_modal;
@@ -147,6 +152,7 @@ struct App {
   // The nonces of sends the service took whose answer could not be read: each copy stays
   // "sending" until its Gateway echo settles it, or is marked unconfirmed when none comes.
   TextSet awaiting_echo;
+  TextMap<HeldSend> held_sends;  // by nonce: the sends not answered yet, which may be taken back
   bool help_open = false;
   bool should_quit = false;
   Mode mode = Mode::Normal;

@@ -48,6 +48,10 @@ struct CloseChannelConfirm {
   bool is_group = false;
 };
 
+// The question before quitting while sends wait to go out or timed deletes to be made: what it
+// names is counted afresh whenever it is drawn.
+struct QuitConfirm {};
+
 // The question before deleting every own message of a channel: a purge cannot be undone.
 struct ClearConfirm {
   std::string channel_id;

@@ -6,8 +6,10 @@
 
 namespace kestrel::app {
 
-// The refusal to delete the local copy of a send that has not been answered yet.
+// The refusal to delete the local copy of a send that is on its way to the service.
 inline constexpr std::string_view still_sending_notice = "can't delete — still sending";
+// A send that had not gone out was taken back: nothing of it was sent.
+inline constexpr std::string_view taken_back_notice = "taken back — not sent";
 
 // Removes every copy of the message from the channel's list for a delete that is starting, and
 // keeps them in `App.deleting` until its answer. Nothing is kept when the list holds none, nor

@@ -9,6 +9,7 @@ namespace kestrel::app {
 bool is_question(Popup popup) {
   switch (popup) {
     case Popup::DeleteQuestion: case Popup::LeaveQuestion: case Popup::CloseQuestion: case Popup::ClearQuestion:
+    case Popup::QuitQuestion:
       return true;
     default: return false;
   }
@@ -41,6 +42,7 @@ bool is_open(const App& app, Popup popup) {
     case Popup::Options: return app.options_modal.has_value();
     case Popup::DeleteQuestion: return app.pending_delete.has_value();
     case Popup::Help: return app.help_open;
+    case Popup::QuitQuestion: return app.quit_confirm.has_value();
   }
   return false;
 }
@@ -50,7 +52,7 @@ std::vector<Popup> open_popups(const App& app) {
   for (Popup popup : app.popups.entries()) {
     if (is_open(app, popup)) open.push_back(popup);
   }
-  for (auto i = std::uint8_t(Popup::Edit); i <= std::uint8_t(Popup::Help); ++i) {
+  for (auto i = std::uint8_t(Popup::Edit); i <= std::uint8_t(Popup::QuitQuestion); ++i) {
     const auto popup = Popup(i);
     if (is_open(app, popup) && std::find(open.begin(), open.end(), popup) == open.end()) open.push_back(popup);
   }
@@ -96,6 +98,7 @@ void close_popup(App& app, Popup popup) {
       app.help_open = false;
       app.help_scroll = 0;
       break;
+    case Popup::QuitQuestion: app.quit_confirm.reset(); break;
   }
   app.popups.drop(popup);
 }

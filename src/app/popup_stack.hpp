@@ -16,7 +16,7 @@ struct App;
 // through the stack (only tests set a popup's state alone): the order keys used to reach them.
 enum class Popup : std::uint8_t {
   Edit, Finder, Profile, UserPicker, Join, CreateChannel, Call, Forum, CloseQuestion, ClearQuestion,
-  LeaveQuestion, JobsPanel, JobProgress, ImageViewer, Options, DeleteQuestion, Help,
+  LeaveQuestion, JobsPanel, JobProgress, ImageViewer, Options, DeleteQuestion, Help, QuitQuestion,
 };
 
 // The yes-or-no questions: a global key that opens a popup closes them first, as a "no", so

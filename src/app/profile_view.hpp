@@ -18,6 +18,7 @@ struct ProfileView {
   bool loading = false;               // the profile request is in flight
   bool note_loaded = false;           // the note request has answered
   bool note_failed = false;           // ... with an error: the note is unknown, so it stays closed to editing
+  std::string note_failure;           // ... and why (the innermost cause)
   bool editing_note = false;
   bool busy = false;  // a block or note-saving request is in flight
   std::uint8_t button = 0;  // the highlighted action button, 0 to 4

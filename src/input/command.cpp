@@ -7,6 +7,7 @@
 #include "app/stored_channels.hpp"
 #include "input/invite_code.hpp"
 #include "input/popup_openers.hpp"
+#include "input/quit_keys.hpp"
 #include "input/slash.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/text/white_space.hpp"
@@ -60,7 +61,7 @@ Action invite(app::App& app) {
 
 Action run_command(app::App& app, const std::string& typed) {
   const std::string_view command = text::trim(typed);
-  if (is_one_of(command, {"q", "x", "wq", "quit"})) return Action::Quit{};
+  if (is_one_of(command, {"q", "x", "wq", "quit"})) return ask_to_quit(app);
   if (is_one_of(command, {"h", "help"})) {
     open_help(app);
     return {};

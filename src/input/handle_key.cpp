@@ -68,7 +68,7 @@ void toggle_jobs_panel(app::App& app) {
 
 // The quit key, Ctrl-j, Ctrl-o and Ctrl-s act over every overlay and in every mode.
 std::optional<Action> global_key(app::App& app, const term::KeyEvent& key) {
-  if (quits(key, QuitPlace::MainScreen)) return Action::Quit{};
+  if (quits(key, QuitPlace::MainScreen)) return ask_to_quit(app);
   // Control held with others still counts, as for the quit key.
   if (key.code != KeyCode::Char || !key.is(term::Modifiers::Control)) return std::nullopt;
   switch (key.ch) {
@@ -130,6 +130,7 @@ bool binds_alt(Taker taker, const term::KeyEvent& key) {
 Action popup_key(app::App& app, Popup popup, const term::KeyEvent& key) {
   switch (popup) {
     case Popup::Help: help_key(app, key); return {};
+    case Popup::QuitQuestion: return handle_quit_confirm(app, key);
     case Popup::DeleteQuestion: return delete_question_key(app, key);
     case Popup::Options: return handle_options(app, key);
     case Popup::ImageViewer: return handle_image_viewer(app, key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/action.hpp"
+#include "app/app.hpp"
 #include "platform/term/events.hpp"
 
 // Which keys quit, and where.
@@ -19,5 +21,13 @@ enum class QuitPlace {
 };
 
 bool quits(const term::KeyEvent& key, QuitPlace place);
+
+// Ctrl-c or ":q" on the main screen: the quit, at once when it drops nothing; else the quit
+// question opens, naming the sends not sent and the timed deletes not made, and a second Ctrl-c
+// (or y) quits all the same.
+app::Action ask_to_quit(app::App& app);
+
+// The keys of the quit question while it is open: y or Enter quits, any other key cancels.
+app::Action handle_quit_confirm(app::App& app, const term::KeyEvent& key);
 
 }  // namespace kestrel::input

@@ -54,10 +54,11 @@ awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::s
 }
 
 awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
-                                       std::string nonce, std::optional<ReplyTarget> reply) {
+                                       std::string nonce, std::optional<ReplyTarget> reply,
+                                       std::optional<TakeBack> take_back) {
   RequestBuilder build =
       request_of("POST", rest.url("/channels/{}/messages", {channel_id}), send_message_body(content, nonce, reply));
-  auto answer = co_await rest.send(std::move(build));
+  auto answer = co_await rest.send(std::move(build), std::move(take_back));
   if (!answer) co_return std::move(answer).error();
   if (auto status = co_await error_for_status(*answer); !status) co_return std::move(status).error();
   auto message = co_await read_reply(*answer, &types::read_message, "send message");

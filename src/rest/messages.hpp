@@ -44,9 +44,11 @@ struct Posted {
 };
 
 // POST /channels/{channel}/messages. An error when the post failed; a reply that is not a message
-// fails as "send message" too unless its status was a 2xx.
+// fails as "send message" too unless its status was a 2xx. Taken back by `take_back` before it
+// left, it fails with `taken_back_reason` and nothing is posted.
 async::awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
-                                              std::string nonce, std::optional<ReplyTarget> reply);
+                                              std::string nonce, std::optional<ReplyTarget> reply,
+                                              std::optional<TakeBack> take_back = std::nullopt);
 
 // PATCH /channels/{channel}/messages/{message} with {"content": text}. A reply that is not a
 // message: "edit message".

@@ -116,11 +116,12 @@ net::Request Rest::auth(net::Request request) const {
   return request;
 }
 
-awaitable<Result<net::Response>> Rest::send(RequestBuilder build) const {
+awaitable<Result<net::Response>> Rest::send(RequestBuilder build, std::optional<TakeBack> take_back) const {
   const auto shared = shared_;
   auto permit = co_await shared->inflight.acquire();
   co_await shared->pass_gate();
   for (int retries = 0;; ++retries) {
+    if (take_back && !take_back->begin_attempt()) co_return Error(std::string(taken_back_reason));
     auto request = build();
     if (!request) co_return std::move(request).error();
     // A control character would split the header; nothing of such a request may leave.
@@ -138,6 +139,7 @@ awaitable<Result<net::Response>> Rest::send(RequestBuilder build) const {
       co_return net::Response::with_body(reply->status(), reply->headers(), reply->url(), std::move(body));
     }
     if (global) shared->push_gate(shared->now() + *wait);
+    if (take_back) take_back->attempt_refused();
     permit.release();
     co_await shared->wait_out(*wait);
     permit = co_await shared->inflight.acquire();

@@ -15,6 +15,7 @@
 #include "platform/net/http.hpp"
 #include "platform/net/tls_context.hpp"
 #include "rest/endpoints.hpp"
+#include "rest/take_back.hpp"
 #include "rest/turns.hpp"
 
 namespace kestrel::rest {
@@ -72,7 +73,9 @@ class Rest {
   // permit given back. The permit is given back for each wait of a 429 and taken again after
   // it, so requests waiting out long limits never hold up the account's other requests. A transport failure is returned at once, never repeated. A token with a
   // control character fails every request with "builder error" before anything is sent.
-  awaitable<Result<net::Response>> send(RequestBuilder build) const;
+  // With `take_back`, a request taken back before an attempt fails with "taken back" and sends
+  // nothing more.
+  awaitable<Result<net::Response>> send(RequestBuilder build, std::optional<TakeBack> take_back = std::nullopt) const;
 
   // base URL + the path template, each "{}" replaced by the next value: percent-encoded as one
   // path segment before the '?', as a query value after it. "", "." and ".." segments fail with

@@ -23,6 +23,7 @@
 #include "ui/message_column.hpp"
 #include "ui/options_modal.hpp"
 #include "ui/profile_popup.hpp"
+#include "ui/quit_confirm.hpp"
 #include "ui/server_pane.hpp"
 #include "ui/status_bar.hpp"
 #include "ui/user_picker.hpp"
@@ -53,6 +54,7 @@ void draw_popup(const app::App& app, app::Popup popup, tui::Rect screen, tui::Fr
     case app::Popup::Options: draw_options_modal(app, screen, buf); return;
     case app::Popup::DeleteQuestion: draw_delete_confirm(app, screen, buf); return;
     case app::Popup::Help: draw_help(app, screen, buf); return;
+    case app::Popup::QuitQuestion: draw_quit_confirm(app, screen, buf); return;
   }
 }
 

@@ -83,6 +83,7 @@ std::vector<tui::Span> hints_for(const app::App& app) {
       break;
     case app::Popup::Finder: add(out, {{"Enter", "jump"}, {"⌥1-9", "quick"}, {"Esc", "close"}}); break;
     case app::Popup::Help: add(out, {{"any", "dismiss"}}); break;
+    case app::Popup::QuitQuestion: add(out, {{"y/C-c", "quit"}, {"any", "cancel"}}); break;
     case app::Popup::LeaveQuestion: case app::Popup::CloseQuestion: add(out, {{"y", "yes"}, {"any", "cancel"}}); break;
     case app::Popup::Call:
       if (app.voice_modal->chat_focus) add(out, {{"Enter", "send"}, {"Esc", "back"}});

@@ -16,6 +16,7 @@
 #include "ui/palette.hpp"
 #include "ui/pgp_banner.hpp"
 #include "ui/popup_parts.hpp"
+#include "ui/truncate.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -25,7 +26,7 @@ constexpr std::size_t preview_chars = 50;
 
 tui::Line reply_bar(const app::ReplyTo& reply) {
   const tui::Style muted = tui::fg(palette::muted);
-  std::string preview = reply.preview;
+  std::string preview = with_line_break_marks(reply.preview);
   if (text::scalar_count(preview) > preview_chars)
     preview = preview.substr(0, text::byte_offset_of_scalar(preview, preview_chars)) + "…";
   return tui::Line{tui::Span(" ↳ Replying to ", tui::fg(palette::accent).bold()),
@@ -40,18 +41,6 @@ tui::Line placeholder(const app::App& app) {
   if (!types::is_text_capable(channel->type)) return tui::Line(tui::Span(" (read-only) ", muted));
   return tui::Line(
       tui::Span(fmt::format(" Message {} {}", app::channel_icon(channel->type), channel->display_name()), muted));
-}
-
-// The line feeds of a pasted text, shown in the one-line composer as "↵": one column each, as
-// the replacement character they would otherwise be drawn as, so the fit is the same.
-std::string with_line_break_marks(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\n') shown += "↵";
-    else shown += c;
-  }
-  return shown;
 }
 
 tui::Line composer_line(const app::App& app, int width) {

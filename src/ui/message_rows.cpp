@@ -108,6 +108,7 @@ class RowBuilder {
       rows_.back().line.spans.emplace_back("  ✗ unconfirmed", tui::fg(palette::red).bold());
     }
     add_failure_mark(message);
+    add_refusal_mark("✗ delete refused", app_.delete_refusals, message.id);
     add_auto_delete_mark(message);
   }
 
@@ -116,10 +117,29 @@ class RowBuilder {
   // wrapped, so that nothing of it is out of reach.
   void add_failure_mark(const types::Message& message) {
     if (!message.failed || message.unconfirmed) return;
+    if (!message.failure) return add_cut("✗ failed", tui::fg(palette::red).bold());
+    add_error_mark("✗ failed", *message.failure, message.id);
+  }
+
+  // A request on the message the service refused (a delete without the permission) says why
+  // on a row of its own, as a failed send does.
+  void add_refusal_mark(std::string_view what, const app::TextMap<Error>& refusals, const std::string& id) {
+    if (const auto refused = refusals.find(id); refused != refusals.end()) add_error_mark(what, refused->second, id);
+  }
+
+  // "{what}: {innermost cause}" cut to the row, or the whole chain wrapped on the selected
+  // message. A reason may be tens of kilobytes: only the start a cut row shows is formatted, and
+  // a long chain's rows are kept from frame to frame as a long text's are, under a key of the
+  // mark's own beside its message's.
+  void add_error_mark(std::string_view what, const Error& error, std::string_view message_id) {
     const tui::Style style = tui::fg(palette::red).bold();
-    if (!message.failure) return add_cut("✗ failed", style);
-    if (selected_) return add_wrapped(fmt::format("✗ failed: {}", message.failure->chain()), style);
-    add_cut(fmt::format("✗ failed: {}", message.failure->innermost()), style);
+    if (selected_) {
+      const std::string whole = fmt::format("{}: {}", what, error.chain());
+      if (whole.size() < remembered_text_bytes) return add_wrapped(whole, style);
+      return add_rows(wrapped_body(app_, fmt::format("{}\x1f{}", message_id, what), whole, false, wrap_width_), style);
+    }
+    if (!wanted()) return skip();
+    add_cut(fmt::format("{}: {}", what, leading_columns(error.innermost(), wrap_width_)), style);
   }
 
   // A timed auto-delete that failed shows on its message, on a row of its own (a refusal's
@@ -146,7 +166,7 @@ class RowBuilder {
   void add_cut(std::string_view piece, const tui::Style& style) {
     if (!wanted()) return skip();
     std::string safe;
-    push(tui::Line(tui::Span(truncate_columns(drawable(piece, safe), wrap_width_), style)));
+    push(tui::Line(tui::Span(truncate_columns(drawable(leading_columns(piece, wrap_width_), safe), wrap_width_), style)));
   }
 
   // Kept rows: only those in the window are looked at, so a long text costs its visible rows.

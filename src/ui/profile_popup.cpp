@@ -73,6 +73,9 @@ void add_note(std::vector<tui::Line>& lines, const app::App& app, int width, int
     }
   } else if (!view.note_loaded) {
     lines.emplace_back(tui::Span(fmt::format("{} loading note…", spinner(app.tick)), tui::fg(palette::muted)));
+  } else if (view.note_failed) {
+    const std::string why = fmt::format("note could not be loaded: {}", view.note_failure);
+    for (auto& line : error_rows(why, tui::fg(palette::red).bold(), width)) lines.push_back(std::move(line));
   } else if (!text::trim(view.note_input).empty()) {
     add_wrapped(lines, view.note_input, width, "  ");
   } else {

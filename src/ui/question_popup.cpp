@@ -22,6 +22,8 @@ tui::Line naming_line(std::string_view words, std::string_view name) {
   return tui::Line{tui::Span(words, tui::fg(palette::muted)), tui::Span(name, tui::fg(palette::white).bold())};
 }
 
+tui::Line dropping_line(std::string_view what) { return tui::Line(tui::Span(what, tui::fg(palette::amber))); }
+
 void draw_question(const Question& question, tui::Rect screen, tui::Buffer& buf) {
   const tui::Rect inner =
       draw_popup_frame(popup_area(screen, width_cap, question.height_cap), question.title, {palette::red}, buf);

@@ -21,6 +21,9 @@ struct Question {
 // A body line naming what is asked about: `words` in muted, then `name` in bold white.
 tui::Line naming_line(std::string_view words, std::string_view name);
 
+// A body line saying what the answer yes drops without doing ("2 sends not sent"), in amber.
+tui::Line dropping_line(std::string_view what);
+
 // A 60-column popup with a bold red border, centred on `screen`: the body, a blank row, and " y "
 // on red with the action word, then " n " with " cancel".
 void draw_question(const Question& question, tui::Rect screen, tui::Buffer& buf);

@@ -72,10 +72,7 @@ Result<std::vector<Account>> Vault::unlock(std::string_view password) {
   const auto current = vault_path();
   // A save running in another process owns its temporary file; with the lock taken, none does.
   if (something_at(current.parent_path().empty() ? "." : current.parent_path())) {
-    if (auto lock = SaveLock::take_if_free(current)) {
-      const auto written = link_end(current);
-      remove_stale_temporaries_of(current, written ? *written : current);
-    }
+    if (auto lock = SaveLock::take_if_free(current)) remove_stale_temporaries_of(current, lock->leads_to());
   }
   const auto path = file_to_read();
   make_private(path);
@@ -116,14 +113,14 @@ Result<std::vector<Account>> Vault::write_change(std::string_view password, cons
   if (path.has_parent_path()) {
     if (auto made = make_private_folders(path.parent_path()); !made) return std::move(made).error();
   }
-  // Beside the vault's own path, link or not, as every run of the program takes it.
+  // Beside the vault's own path, link or not, as every run of the program takes it, and beside
+  // the file a link leads to, as the runs of every other config folder linked to it take it.
   auto lock = SaveLock::take(path);
   if (!lock) return std::move(lock).error();
   // A vault linked in from elsewhere (a dotfile manager's repository) is read and replaced where
   // the link leads, so the link stays; resolved once, and opened without following a link again.
-  auto written = link_end(path);
-  if (!written) return std::move(written).error();
-  remove_stale_temporaries_of(path, *written);
+  const std::filesystem::path& written = lock->leads_to();
+  remove_stale_temporaries_of(path, written);
 
   // Asked again: another process may have saved or moved the file while this one waited.
   auto from = file_to_update();
@@ -131,7 +128,7 @@ Result<std::vector<Account>> Vault::write_change(std::string_view password, cons
   std::vector<Account> accounts;
   if (*from) {
     const bool current = **from == path;
-    auto listed = read_accounts_from(current ? *written : **from, current ? AtPath::NoLink : AtPath::FollowLinks,
+    auto listed = read_accounts_from(current ? written : **from, current ? AtPath::NoLink : AtPath::FollowLinks,
                                      password, "the vault was changed by another kestrel");
     if (!listed) return std::move(listed).error();
     accounts = std::move(*listed);
@@ -148,7 +145,7 @@ Result<std::vector<Account>> Vault::write_change(std::string_view password, cons
   if (!cipher) return std::move(cipher).error();
   auto text = write_sealed_file(**cipher, salt, nonce, accounts);
   if (!text) return std::move(text).error();
-  if (auto replaced = replace_file(*written, *text); !replaced) return std::move(replaced).error();
+  if (auto replaced = replace_file(written, *text); !replaced) return std::move(replaced).error();
   source_ = Source::Current;
   return accounts;
 }

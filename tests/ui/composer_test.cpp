@@ -101,6 +101,15 @@ TEST(MessageColumn, ReplyBarCutsThePreviewAfterFiftyCharacters) {
   EXPECT_EQ(bar(100), " ↳ Replying to @Ann  " + std::string(50, 'p') + "  · Esc to cancel" + std::string(12, ' '));
 }
 
+// A quoted message of several lines shows its line breaks as marks, one column each, never as
+// the replacement character; the question before a delete quotes it the same way.
+TEST(MessageColumn, AQuotedLineBreakIsShownAsAMark) {
+  app::App app = text_channel_app();
+  app.reply_to = reply("first\nsecond");
+  const tui::Buffer buf = paint(60, 1, [&](tui::Frame& f) { draw_bar_row(app, f.area(), f.buffer()); });
+  EXPECT_EQ(cells(buf, 0, 0, 53), " ↳ Replying to @Ann  first↵second  · Esc to cancel   ");
+}
+
 TEST(MessageColumn, AReplyWinsOverTheEndToEndBanner) {
   app::App app = text_channel_app();
   app.pgp_channels.insert("general");

@@ -9,6 +9,7 @@
 #include "ui/delete_confirm.hpp"
 #include "ui/edit_modal.hpp"
 #include "ui/leave_confirm.hpp"
+#include "ui/quit_confirm.hpp"
 #include "ui/wrap.hpp"
 #include "ui_fixtures.hpp"
 
@@ -34,6 +35,61 @@ TEST(LeaveQuestion, SmallScreenKeepsItsThreeLines) {
       << "46 × 6";
   EXPECT_EQ(test::look_at(buf, 2, 2), look(p::red, p::pane_bg, bold));
   EXPECT_EQ(test::look_at(buf, 17, 3), look(p::white, p::pane_bg, bold)) << "server name";
+}
+
+// Leaving a server ends its timed deletes: the question names those queued in its channels and
+// those failed that would be tried again, not those of other servers or refused for good.
+TEST(LeaveQuestion, NamesTheTimedDeletesLeavingDrops) {
+  struct Case {
+    const char* name;
+    std::string guild_id;
+    bool auto_delete_on;
+    std::string dropped;  // the line under the server's name, none when empty
+  };
+  const Case cases[] = {
+      {"three in its channels", "g1", true, "3 timed deletes not made there"},
+      {"one in the other server", "g2", true, "1 timed delete not made there"},
+      {"the auto-delete off: none would be made anyway", "g1", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::App app;
+    app.channels_by_guild["g1"] = {app::testing::channel("c1", 0, 0), app::testing::channel("c2", 0, 1)};
+    app.channels_by_guild["g2"] = {app::testing::channel("c9", 0, 0)};
+    app.settings.opsec_auto_delete = c.auto_delete_on;
+    app.opsec_queue = {{"c1", "m1", {}}, {"c2", "m2", {}}, {"c9", "m9", {}}};
+    app.failed_auto_deletes["m3"] = app::FailedAutoDelete{"c2", 1, {}, false, std::nullopt};
+    app.failed_auto_deletes["m4"] = app::FailedAutoDelete{"c1", 0, {}, false, std::string("Missing Access")};
+    app.leave_confirm = app::LeaveConfirm{c.guild_id, "Alpha"};
+    const tui::Buffer buf = draw_on(64, 12, app, draw_leave_confirm);
+    EXPECT_EQ(cells(buf, 4, 3, 18), "you'll leave Alpha");
+    EXPECT_EQ(cells(buf, 4, 4, 30), c.dropped.empty() ? std::string(30, ' ') : (c.dropped + std::string(30 - c.dropped.size(), ' ')));
+    if (!c.dropped.empty()) {
+      EXPECT_EQ(test::look_at(buf, 4, 4), look(p::amber, p::pane_bg));
+    }
+  }
+}
+
+// The quit question names what quitting drops, counted as it is drawn: the sends not answered
+// (not those posted and waiting for their echo) and the timed deletes not made.
+TEST(QuitQuestion, NamesWhatQuittingDrops) {
+  app::App app;
+  app.quit_confirm.emplace();
+  app.sending = 3;
+  app.awaiting_echo.insert("n1");
+  app.settings.opsec_auto_delete = true;
+  app.opsec_queue = {{"c1", "m1", {}}, {"c1", "m2", {}}, {"c9", "m3", {}}};
+  tui::Buffer buf = draw_on(64, 12, app, draw_quit_confirm);
+  EXPECT_EQ(cells(buf, 2, 2, 8), "┌ quit? ");
+  EXPECT_EQ(cells(buf, 4, 3, 16), "if you quit now:");
+  EXPECT_EQ(cells(buf, 4, 4, 16), "2 sends not sent");
+  EXPECT_EQ(cells(buf, 4, 5, 24), "3 timed deletes not made");
+  EXPECT_EQ(cells(buf, 4, 7, 18), " y  quit    n  can");
+
+  app.sending = 1;  // answered meanwhile, but for the one waiting for its echo
+  app.opsec_queue.clear();
+  buf = draw_on(64, 12, app, draw_quit_confirm);
+  EXPECT_EQ(cells(buf, 4, 3, 27), "nothing is left waiting now");
 }
 
 TEST(CloseQuestion, GroupAndDirectMessage) {

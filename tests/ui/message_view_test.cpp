@@ -148,6 +148,26 @@ TEST(MessageView, AFailedSendSaysWhyCutToThePaneAndWholeWhenSelected) {
   EXPECT_EQ(test::look_at(buf, 3, 5), look(p::red, p::selection_bg, bold));
 }
 
+// A delete the service refused says why on the message, as a failed send does: the reason cut
+// to the pane, and selected, the whole of it, the permission that is missing included.
+TEST(MessageView, ARefusedDeleteSaysWhyOnItsMessage) {
+  app::App app = channel_app({text_message("m1", ann, 0, "hi"), text_message("m2", bob, 1, "after")});
+  app.delete_refusals.emplace("m1", Error("Error: You are missing the following permissions: MANAGE_MESSAGES")
+                                        .context("HTTP status client error (403 Forbidden) for url (https://h/c/9)"));
+  tui::Buffer buf = view(app);
+  EXPECT_EQ(inside(buf), padded({"  Ann 10:00", "  hi", "  ✗ delete refused: Error: You are mi…", "  bob 10:01", "  after"},
+                                10));
+  EXPECT_EQ(test::look_at(buf, 3, 3), look(p::red, p::pane_bg, bold));
+
+  app.focus = app::Pane::Messages;
+  app.selected_message = "m1";
+  buf = view(app, 9);
+  EXPECT_EQ(inside(buf), padded({"▎ Ann 10:00", "▎ hi", "▎ ✗ delete refused: HTTP status", "▎ client error (403 Forbidden) for",
+                                 "▎ url (https://h/c/9): Error: You are", "▎ missing the following permissions:",
+                                 "▎ MANAGE_MESSAGES"},
+                                7));
+}
+
 std::string without_trailing_blanks(std::string row) {
   while (!row.empty() && row.back() == ' ') row.pop_back();
   return row;

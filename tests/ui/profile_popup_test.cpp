@@ -73,6 +73,19 @@ TEST(ProfilePopup, CentredAtTheLargeSize) {
   EXPECT_EQ(test::look_at(buf, 32, 31), look(p::muted, p::pane_bg));
 }
 
+// A note that could not be loaded says so and why, in the note's place: "(no note)" would say
+// the note is empty, and the popup keeps it closed to editing.
+TEST(ProfilePopup, ANoteThatFailedToLoadSaysWhy) {
+  app::App app = profile_app("u1");
+  loaded(app, std::nullopt, "");
+  app.profile->note_failed = true;
+  app.profile->note_failure = "Missing Access";
+  const tui::Buffer buf = draw(100, 40, app);
+  for (const std::string& row : test::rows(buf)) EXPECT_EQ(row.find("(no note)"), std::string::npos) << row;
+  EXPECT_EQ(cells(buf, 14, 17, 41), "note could not be loaded: Missing Access ");
+  EXPECT_EQ(test::look_at(buf, 14, 17), look(p::red, p::pane_bg, bold));
+}
+
 TEST(ProfilePopup, OwnProfileBlockAndCloseColours) {
   app::App app = profile_app("me");
   app.profile->loading = true;

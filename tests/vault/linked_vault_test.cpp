@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -87,11 +91,62 @@ TEST(LinkedVault, ASaveReplacesTheFileTheLinkLeadsToInItsOwnFolderAndKeepsTheLin
     EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced whole";
     EXPECT_EQ(after.st_mode & 0777, 0600u);
     std::set<std::string> expected = linking.in_repository;
-    expected.insert("vault.json");
-    EXPECT_EQ(names_in(repository.path), expected) << "no temporary file left, no lock file made there";
+    expected.insert({"vault.json", "vault.json.lock"});
+    EXPECT_EQ(names_in(repository.path), expected)
+        << "no temporary file left; the lock beside the file, where the runs of every folder linked to it take it";
     EXPECT_EQ(names_in(config.current().parent_path()), (std::set<std::string>{"vault.json", "vault.json.lock"}))
         << "the lock stays beside the link, where every run takes it";
   }
+}
+
+// Two config folders (two users' homes, or a second XDG_CONFIG_HOME) whose vaults link to one
+// file, each used by a process of its own adding accounts at the same time: every account of
+// both is kept, as with two processes on one path.
+TEST(LinkedVault, SavesAtOnceFromTwoFoldersLinkedToOneFileKeepEveryAccount) {
+  test::FolderAside repository;
+  ConfigFolder first;  // the config base while the file is seeded
+  ASSERT_TRUE(test::seed("pw", three));
+  const fs::path file = repository.path / "vault.json";
+  fs::rename(first.current(), file);
+  fs::create_symlink(file, first.current());
+  test::FolderAside second;
+  fs::create_directories(second.path / "kestrel");
+  fs::create_symlink(fs::relative(file, second.path / "kestrel"), second.path / "kestrel" / "vault.json");
+
+  constexpr int each = 5;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const auto run = [&](const fs::path& base, const std::string& owner) -> pid_t {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::close(go[1]);
+    char released;
+    (void)!::read(go[0], &released, 1);  // both start when the pipe closes
+    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    Vault vault;
+    bool failed = !vault.unlock("pw");
+    for (int n = 1; n <= each; ++n) {
+      const std::string id = owner + std::to_string(n);
+      failed = !vault.save("pw", AddAccount{{"label " + id, id, "user " + id, "token " + id}}) || failed;
+    }
+    std::_Exit(failed ? 1 : 0);
+  };
+  const pid_t a = run(first.base(), "a");
+  const pid_t b = run(second.path, "b");
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed in process " << pid;
+  }
+
+  const auto unlocked = unlock("pw");
+  ASSERT_TRUE(unlocked) << unlocked.error().chain();
+  std::vector<std::string> listed;
+  for (const Account& account : *unlocked) listed.push_back(account.user_id);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"1", "2", "3", "a1", "a2", "a3", "a4", "a5", "b1", "b2", "b3", "b4", "b5"}));
 }
 
 }  // namespace

@@ -63,6 +63,27 @@ void give_back_unsent(app::App& app, app::Action::SendMessage& send) {
 // The line of one channel's sends among the REST client's lines.
 std::string send_line(const std::string& channel_id) { return "send " + channel_id; }
 
+// The held sends whose copy is no longer waiting (answered, failed or gone) have left: kept only
+// until the next send or delete.
+void forget_answered_sends(app::App& app) {
+  std::erase_if(app.held_sends, [&](const auto& held) {
+    auto* list = app::stored_messages(app, held.second.channel_id);
+    const types::Message* copy = list ? app::find_unsent_copy(*list, held.first) : nullptr;
+    return !copy || !copy->pending || app.awaiting_echo.contains(held.first);
+  });
+}
+
+// Takes back a send not gone out yet: its copy goes, as if never typed. False when it has left.
+bool take_back_send(app::App& app, types::MessageList& list, const std::string& nonce) {
+  const auto held = app.held_sends.find(nonce);
+  if (held == app.held_sends.end() || !held->second.take_back()) return false;
+  app.held_sends.erase(held);
+  app::erase_message(list, nonce);
+  if (app.sending > 0) --app.sending;
+  app.status = std::string(app::taken_back_notice);
+  return true;
+}
+
 }  // namespace
 
 void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::LoadGuildChannels load) {
@@ -99,8 +120,11 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
   // for the one before it in the channel to be answered, so they arrive in the order of Enter
   // even when one is held back by a rate limit. The place is taken here, in that order.
   rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id));
-  tasks.start(send_message_task(tasks.frame(), std::move(turn), std::move(send.channel_id), std::move(*text),
-                                std::move(nonce), std::move(reply)));
+  rest::TakeBack take_back;
+  forget_answered_sends(app);
+  app.held_sends.insert_or_assign(nonce, app::HeldSend{send.channel_id, [take_back] { return take_back.take_back(); }});
+  tasks.start(send_message_task(tasks.frame(), std::move(turn), std::move(take_back), std::move(send.channel_id),
+                                std::move(*text), std::move(nonce), std::move(reply)));
 }
 
 void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMessage edit) {
@@ -125,11 +149,14 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
 
 void delete_message(app::App& app, const TaskStarter& tasks, app::Action::DeleteMessage del) {
   // A copy that was never sent has only the nonce for an id, which the service does not know:
-  // one still on its way cannot be deleted yet, a failed one is only ours to drop.
+  // one still waiting to go out is taken back, one on its way cannot be deleted yet, a failed one
+  // is only ours to drop.
+  forget_answered_sends(app);
   if (auto* list = app::stored_messages(app, del.channel_id)) {
     if (const auto* held = app::find_message(*list, del.message_id); held && held->is_unsent()) {
       if (held->pending) {
-        app.status = std::string(app::still_sending_notice);
+        if (take_back_send(app, *list, del.message_id)) app.selected_message.reset();
+        else app.status = std::string(app::still_sending_notice);
         return;
       }
       app::erase_message(*list, del.message_id);
@@ -137,6 +164,7 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
       return;
     }
   }
+  app.delete_refusals.erase(del.message_id);  // asked again: the answer to come says
   app::take_for_delete(app, del.channel_id, del.message_id);
   app.selected_message.reset();
   tasks.start(delete_message_task(tasks.frame(), std::move(del.channel_id), std::move(del.message_id)));

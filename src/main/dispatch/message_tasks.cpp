@@ -23,13 +23,16 @@ async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_
   frame.report(AppEvent::OlderMessages{std::move(channel_id), std::move(result), message_page_size, ticket});
 }
 
-async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::string channel_id,
-                                         std::string content, std::string nonce,
+async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, rest::TakeBack take_back,
+                                         std::string channel_id, std::string content, std::string nonce,
                                          std::optional<rest::ReplyTarget> reply) {
   co_await turn.reached();
-  auto result = co_await rest::send_message(frame.rest, channel_id, std::move(content), nonce, std::move(reply));
+  auto result =
+      co_await rest::send_message(frame.rest, channel_id, std::move(content), nonce, std::move(reply), take_back);
   // Answered: the next send of the channel may go, also while this one waits for its echo.
   turn.leave();
+  take_back.end();
+  if (take_back.taken_back()) co_return;
   if (!result) {
     frame.report(AppEvent::MessageSent{std::move(result).error(), std::move(channel_id), std::move(nonce)});
     co_return;

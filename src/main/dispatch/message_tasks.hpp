@@ -21,8 +21,10 @@ async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_
 // MessageSent, with the channel and the nonce the local copy is found by; when the service took
 // the post without a readable answer, SendUnconfirmed follows `echo_wait` later. The post waits
 // for its `turn` in the channel's line of sends and leaves it once answered, whatever the answer.
-async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::string channel_id,
-                                         std::string content, std::string nonce,
+// A send the person took back (`take_back`) before it left sends nothing and reports nothing:
+// the dispatcher settled it when it was taken back.
+async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, rest::TakeBack take_back,
+                                         std::string channel_id, std::string content, std::string nonce,
                                          std::optional<rest::ReplyTarget> reply);
 // MessageEdited.
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,

@@ -28,10 +28,14 @@ FollowUp apply(app::App& app, AppEvent::ProfileLoaded event) {
 FollowUp apply(app::App& app, AppEvent::NoteLoaded event) {
   app::ProfileView* view = profile_of(app, event.user_id);
   if (!view) return {};
-  // A failure is not shown, but it keeps the note closed to editing: saving would replace the
-  // stored note with only what was typed.
-  if (event.result) view->note_input = std::move(*event.result);
-  else view->note_failed = true;
+  // A failure keeps the note closed to editing: saving would replace the stored note with only
+  // what was typed. The popup says why in the note's place.
+  if (event.result) {
+    view->note_input = std::move(*event.result);
+  } else {
+    view->note_failed = true;
+    view->note_failure = event.result.error().innermost();
+  }
   view->note_loaded = true;
   return {};
 }

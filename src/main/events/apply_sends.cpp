@@ -57,7 +57,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
     if (auto* stored = app::stored_messages(app, event.channel_id)) {
       if (auto* local = app::find_unsent_copy(*stored, event.nonce)) mark_failed(*local, event.result.error());
     }
-    app.status = app::failure_notice("send", event.result.error());
+    app.status = app::failure_notice_in(app, "send", event.channel_id, event.result.error());
     return {};
   }
   types::Message sent = confirmed(std::move(*event.result));
@@ -110,7 +110,7 @@ FollowUp apply(app::App& app, AppEvent::MessageEdited event) {
   // Refused, even for a message no longer held (deleted meanwhile): the reason is shown, and
   // the popup still open keeps the text as typed.
   if (message) mark_failed(*message, event.result.error());
-  app.status = app::failure_notice("edit", event.result.error());
+  app.status = app::failure_notice_in(app, "edit", event.channel_id, event.result.error());
   if (popup) app::fail_form(popup->form, app.status);
   return {};
 }
@@ -119,10 +119,12 @@ FollowUp apply(app::App& app, AppEvent::MessageDeleted event) {
   // The message left the list when the deletion began; a refusal means it is still there.
   if (event.result) {
     app::forget_deleted(app, event.channel_id, event.message_id);
+    app.delete_refusals.erase(event.message_id);
     app.status = "message deleted";
   } else {
     app::put_back_deleted(app, event.message_id);
-    app.status = app::failure_notice("delete", event.result.error());
+    app.status = app::failure_notice_in(app, "delete", event.channel_id, event.result.error());
+    app.delete_refusals.insert_or_assign(event.message_id, std::move(event.result).error());
   }
   return {};
 }
@@ -154,7 +156,7 @@ FollowUp apply(app::App& app, AppEvent::AutoDeleted event) {
   } else {
     failed.refused = std::move(outcome.reason);
   }
-  app.status = app::failure_notice("delete", outcome.error.value_or(Error("failed")));
+  app.status = app::failure_notice_in(app, "delete", failed.channel_id, outcome.error.value_or(Error("failed")));
   return {};
 }
 

@@ -122,14 +122,22 @@ async::awaitable<void> AppLoop::add_account() {
     co_return;
   }
   if (!*added) co_return;
-  if (vault::lists_user(accounts_, (*added)->user_id)) {
+  // An account listed but "not saved" is added again to be saved: the save is tried once more.
+  const bool listed = vault::lists_user(accounts_, (*added)->user_id);
+  if (listed && !(master_password_ && seams_.unsaved && seams_.unsaved((*added)->user_id))) {
     shown().app.status = app::already_added_notice((*added)->username);
     co_return;
   }
-  accounts_.push_back((*added)->clone());
+  if (!listed) accounts_.push_back((*added)->clone());
   if (!master_password_) co_return;
-  if (Status saved = seams_.save_accounts(master_password_->view(), vault::AddAccount{std::move(**added)}); !saved)
-    shown().app.status = app::failure_notice("save failed", saved.error());
+  std::string& status = shown().app.status;
+  const std::string username = (*added)->username;
+  if (Status saved = seams_.save_accounts(master_password_->view(), vault::AddAccount{std::move(**added)}); !saved) {
+    status = app::failure_notice(app::save_failed, saved.error());
+  } else if (app::is_notice_of(status, app::save_failed)) {
+    // That failure is mended: this save wrote the accounts it had left out too.
+    status = app::saved_notice(username);
+  }
 }
 
 }  // namespace kestrel::main

@@ -44,7 +44,7 @@ struct PickerList {
 // Says why a save failed, in the error box and then in the picker over the list it keeps. Fails
 // only when the error box does.
 async::awaitable<Status> say_save_failed(DialogContext& context, const Error& failure, std::string& notice) {
-  notice = fmt::format("save failed: {}", failure.chain());
+  notice = fmt::format("{}: {}", app::save_failed, failure.chain());
   co_return co_await error_dialog(context, notice);
 }
 
@@ -71,15 +71,15 @@ async::awaitable<Booted> first_run(DialogContext& context) {
 }
 
 // Adds an account from the picker, or to an empty list, and saves it; an account listed already
-// is dropped with `notice` saying so. False when the user cancelled an add to an empty list:
-// start-up then ends.
+// is dropped with `notice` saying so, unless it is listed "not saved": adding it again tries its
+// save once more. False when the user cancelled an add to an empty list: start-up then ends.
 async::awaitable<Result<bool>> add_and_save(DialogContext& context, vault::Vault& store, const crypto::SecretText& password,
                                             PickerList& list, std::string& notice) {
   const std::vector<vault::Account> before = list.all();
   auto added = co_await add_account_screen(context);
   if (!added) co_return std::move(added).error();
   if (!*added) co_return !before.empty();
-  if (vault::lists_user(before, (*added)->user_id)) {
+  if (vault::lists_user(before, (*added)->user_id) && !vault::lists_user(store.unsaved(), (*added)->user_id)) {
     notice = app::already_added_notice((*added)->username);
     co_return true;
   }

@@ -104,7 +104,7 @@ TEST_F(PopupAnswers, ALateAnswerLeavesANewerPopupOfItsKindAloneAndTellsTheStatus
        [](const app::App& a) { return a.editing->text; },
        {200, {}, R"({"id": "2", "channel_id": "8", "author": {"id": "42", "username": "me"}, "content": "two first",
                      "timestamp": "2024-01-01T00:00:00+00:00"})"},
-       "edit saved", "edit: Missing Access (50001)"},
+       "edit saved", "edit: Missing Access (50001) · @ann"},
   };
   for (const Kind& kind : kinds) {
     for (const bool refused : {true, false}) {

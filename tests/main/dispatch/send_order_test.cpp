@@ -193,5 +193,67 @@ TEST_F(SendOrder, ABurstArrivesInTheOrderTypedOneAtATime) {
   EXPECT_EQ(rig.app.messages_by_channel.at("10").size(), 5u);
 }
 
+// A send not yet gone out is taken back by a delete of its copy: waiting behind the channel's
+// earlier send, or waiting out a rate limit after a 429 (nothing was posted). Its copy goes at
+// once and it is never posted; a send whose post is on its way cannot be taken back.
+TEST(TakeBack, ASendNotYetGoneOutIsTakenBackAndNeverSent) {
+  const auto limited = [](const std::string&, const std::string& text, int seen) -> std::optional<fake::Reply> {
+    if (text == "held" && seen == 0)
+      return fake::Reply::json(429, R"({"message": "You are being rate limited.", "retry_after": 0.6, "global": false})")
+          .header("retry-after", "0.6");
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    int delay_ms;                       // how long the service takes to answer each post
+    std::vector<std::string> typed;     // sent in this order
+    std::string taken_back;             // the copy whose delete is asked
+    bool after_first_post;              // asked once the service saw a post, else at once
+    std::vector<std::string> arrived;   // the posts the service saw, in order
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"waiting behind the channel's earlier send", 0, {"held", "behind"}, "behind", false,
+       {"10 held", "10 held"}, "taken back — not sent"},
+      {"waiting out a rate limit", 0, {"held"}, "held", true, {"10 held"}, "taken back — not sent"},
+      {"on its way to the service", 400, {"slow"}, "slow", true, {"10 slow"}, "can't delete — still sending"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRig r;
+    r.rest = rest_with_short_waits(r.service);
+    r.app.me = app::testing::user("42", "me");
+    Posts posts(r, {{"10", c.delay_ms}}, limited);
+    for (const std::string& text : c.typed) r.dispatch(Action::SendMessage{"10", text, std::nullopt});
+    std::string nonce;
+    for (const auto& m : r.app.messages_by_channel.at("10"))
+      if (m.content == c.taken_back) nonce = m.id;
+    ASSERT_FALSE(nonce.empty());
+    const auto started = std::chrono::steady_clock::now();
+    while (c.after_first_post && posts.arrived().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+      r.io.run_for(std::chrono::milliseconds(5));
+    // The 429's answer may still be on its way back: asked again until the copy goes or the
+    // send is over, as a person pressing d again would.
+    do {
+      r.dispatch(Action::DeleteMessage{"10", nonce});
+      r.io.run_for(std::chrono::milliseconds(5));
+    } while (c.taken_back == "held" && r.app.status != c.notice && std::chrono::steady_clock::now() - started < std::chrono::seconds(5));
+    EXPECT_EQ(r.app.status, c.notice);
+    const bool gone = std::string_view(c.notice).starts_with("taken back");
+    const auto& list = r.app.messages_by_channel.at("10");
+    EXPECT_EQ(std::none_of(list.begin(), list.end(), [&](const auto& m) { return m.id == nonce; }), gone);
+    const auto events = r.run();
+
+    EXPECT_EQ(posts.arrived(), c.arrived);
+    const bool reported = std::any_of(events.begin(), events.end(), [&](const AppEvent& e) {
+      const auto* sent = std::get_if<AppEvent::MessageSent>(&e.kind);
+      return sent && sent->nonce == nonce;
+    });
+    EXPECT_EQ(reported, !gone) << "a send taken back reports nothing: its copy was settled then";
+    const std::uint32_t left = r.app.sending;
+    EXPECT_EQ(left, c.typed.size() - (gone ? 1 : 0)) << "the sends still counted before their reports land";
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::main

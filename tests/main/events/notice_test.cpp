@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fixtures.hpp"
 #include "async/run_until_done.hpp"
 #include "fake_service/fake_service.hpp"
 #include "main/events/apply_event.hpp"
@@ -93,6 +94,41 @@ TEST(FailureNotice, LeadsWithTheInnermostCauseWithinFortyColumns) {
     const std::string row = status_row(f.app());
     EXPECT_EQ(row.find(" NORMAL  servers  " + c.shown + "    "), 0u) << row;
   }
+}
+
+// A message's send, edit or delete that failed names its channel after the reason, so that the
+// notice still says where once the person has moved to another server, and a cut row keeps the
+// reason; a refused delete keeps its reason whole for the message's row.
+TEST(FailureNotice, AMessagesFailureNamesItsChannelAfterTheReason) {
+  const Error refusal = Error("Missing Permissions (50013)").context("HTTP status client error (403 Forbidden)");
+  struct Case {
+    const char* name;
+    std::function<AppEvent(std::string channel)> failed;
+    std::string notice;  // in channel "general" of a listed server
+  };
+  const Case cases[] = {
+      {"send", [&](std::string c) { return AppEvent{AppEvent::MessageSent{refusal, std::move(c), "n1"}}; },
+       "send: Missing Permissions (50013) · #general"},
+      {"edit", [&](std::string c) { return AppEvent{AppEvent::MessageEdited{refusal, std::move(c), "m1"}}; },
+       "edit: Missing Permissions (50013) · #general"},
+      {"delete", [&](std::string c) { return AppEvent{AppEvent::MessageDeleted{refusal, std::move(c), "m1"}}; },
+       "delete: Missing Permissions (50013) · #general"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().channels_by_guild["g1"] = {app::testing::channel("general", 0, 0)};
+    f.app().guilds.push_back({"g1", "Alpha"});
+    f.apply(c.failed("general"));
+    EXPECT_EQ(f.app().status, c.notice);
+    EXPECT_EQ(status_row(f.app()).find(" NORMAL  servers  " + c.notice.substr(0, 33)), 0u) << "the reason within the cut";
+    f.apply(c.failed("unlisted"));
+    EXPECT_EQ(f.app().status, c.notice.substr(0, c.notice.find(" · "))) << "a channel the account does not list";
+  }
+  SessionFixture f;
+  f.apply(AppEvent::MessageDeleted{refusal, "c", "m1"});
+  ASSERT_TRUE(f.app().delete_refusals.contains("m1"));
+  EXPECT_EQ(f.app().delete_refusals.at("m1").chain(), refusal.chain());
 }
 
 // Background work that went well does not cover a failure until it has stood 5 s; a failure

@@ -536,6 +536,56 @@ TEST(Switcher, AnAccountWhoseSaveFailedIsTaggedUntilTheNextSaveWritesIt) {
   EXPECT_EQ(screen_text(h).find("not saved"), std::string::npos) << screen_text(h);
 }
 
+// Once the file is back, adding the "not saved" account again saves it (rather than dropping it
+// as listed already), and so does adding another one; either way the save-failed notice, which
+// no longer holds, gives way.
+TEST(Switcher, AfterAFailedSaveTheNextAddSavesTheAccountLeftOutAndTheFailureNoticeGoes) {
+  const vault::Account carol{"Carol", "3", "carol", "t3"};
+  const vault::Account dave{"Dave", "4", "dave", "t4"};
+  struct Case {
+    const char* name;
+    vault::Account added_after;
+    std::vector<vault::Account> saved;  // after the two listed first
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"the same account again", carol, {carol}, "saved: @carol"},
+      {"another account", dave, {carol, dave}, "saved: @dave"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vault::test::ConfigFolder config;
+    const std::vector<vault::Account> listed = accounts({"A", "B"});
+    ASSERT_TRUE(vault::test::seed("secret1", listed));
+    auto store = std::make_shared<vault::Vault>();
+    ASSERT_TRUE(store->unlock("secret1"));
+    LoopHarness h(listed);
+    h.keymap = switcher_keymap;
+    h.password = "secret1";
+    h.store = store;
+    h.start();
+    const auto moved = config.base() / "moved-away.json";
+    std::filesystem::rename(config.current(), moved);
+    h.add_dialog = [&] { return Result<std::optional<vault::Account>>(carol); };
+    h.key(ctrl_s);
+    h.key(char_key('a'));
+    ASSERT_EQ(h.frames.back().rfind("save failed: the vault file is gone", 0), 0u) << h.frames.back();
+
+    std::filesystem::rename(moved, config.current());
+    h.add_dialog = [&] { return Result<std::optional<vault::Account>>(c.added_after); };
+    h.key(ctrl_s);
+    h.key(char_key('a'));
+    std::vector<vault::Account> expected = listed;
+    expected.insert(expected.end(), c.saved.begin(), c.saved.end());
+    EXPECT_EQ(vault::unlock("secret1").value(), expected);
+    EXPECT_EQ(h.frames.back(), c.notice);
+    h.key(ctrl_s);
+    const std::string switcher = screen_text(h);
+    EXPECT_EQ(switcher.find("not saved"), std::string::npos) << switcher;
+    EXPECT_EQ(switcher.find("Carol"), switcher.rfind("Carol")) << "listed once: " << switcher;
+  }
+}
+
 TEST(Switcher, AnErrorOfTheAddDialogEndsTheLoop) {
   LoopHarness h(accounts({"A"}));
   h.keymap = switcher_keymap;

@@ -650,6 +650,30 @@ TEST_F(Boot, AnAccountNotSavedIsTaggedAndWrittenByTheNextSaveThatSucceeds) {
   EXPECT_FALSE(h.shows("not saved")) << h.screen_text();
 }
 
+// The person adds the "not saved" account again once the file is back, to have it saved: the
+// picker saves it rather than dropping it as "already added", and lists it once.
+TEST_F(Boot, AddingANotSavedAccountAgainSavesIt) {
+  const vault::Account ann{"Ann", "50", "ann", "t50"};
+  seed({tess, ann});
+  unlock();
+  const auto moved = config.base() / "moved-away.json";
+  std::filesystem::rename(config.current(), moved);
+  h.key(char_key(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
+  h.key(char_key(U'x'));
+  ASSERT_TRUE(h.shows(" choose account "));
+
+  std::filesystem::rename(moved, config.current());
+  h.key(char_key(U'a'));
+  add_token("second");
+  ASSERT_TRUE(h.wait_for_text(" choose account ")) << h.screen_text();
+  EXPECT_FALSE(h.shows("already added")) << h.screen_text();
+  EXPECT_EQ(saved_accounts("secret1"), (std::vector<vault::Account>{tess, ann, otto}));
+  ASSERT_EQ(picker_rows().size(), 3u) << h.screen_text();
+  EXPECT_FALSE(h.shows("not saved")) << h.screen_text();
+}
+
 // The first run's save fails in the ways a new user's machine can make it fail; each time the
 // error box says where and why, and the account typed goes on for this run.
 TEST_F(Boot, AFailedFirstRunSaveIsShownAndTheAccountGoesOn) {

@@ -141,6 +141,10 @@ struct App {
   // The nonces of sends the service took whose answer could not be read: each copy stays
   // "sending" until its Gateway echo settles it, or is marked unconfirmed when none comes.
   TextSet awaiting_echo;
+  // Among them, the sends whose answer was lost after they went out, which the service may still
+  // be making: each holds back the later sends of its channel (so the service makes them in the
+  // order of Enter) until its echo comes or `echo_wait` has passed (app/held_sends.hpp).
+  TextSet holding_line;
   bool help_open = false;
   bool should_quit = false;
   Mode mode = Mode::Normal;

@@ -71,6 +71,9 @@ void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::L
 }
 
 void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load) {
+  // The page on its way will show what the service holds, and the live connection what comes
+  // after: asking again would only take request permits that sends and other loads need.
+  if (app.loads.latest_on_its_way(load.channel_id)) return;
   app.loading_messages.insert(load.channel_id);
   const app::LoadTicket ticket = app.loads.ask_latest(load.channel_id);
   tasks.start(latest_messages_task(tasks.frame(), std::move(load.channel_id), ticket));
@@ -96,9 +99,10 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
   ++app.sending;
   // The service orders a channel's messages by their arrival, for everyone: each send waits
-  // for the one before it in the channel to be answered, so they arrive in the order of Enter
-  // even when one is held back by a rate limit. The place is taken here, in that order.
-  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id));
+  // for the one before it in the channel to be answered or echoed, so they arrive in the order
+  // of Enter even when one is held back by a rate limit or its answer is lost. The place is
+  // taken here, in that order, with the nonce its echo will carry.
+  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id), nonce);
   tasks.start(send_message_task(tasks.frame(), std::move(turn), std::move(send.channel_id), std::move(*text),
                                 std::move(nonce), std::move(reply)));
 }

@@ -35,10 +35,10 @@ const types::Message* find_echo(const app::App& app, const types::MessageList& l
   return found == list.end() ? nullptr : &*found;
 }
 
-// What a person sees while a lost answer holds the channel's line: why, and for how long.
+// What a person sees while a lost answer holds the channel's line: for how long, then why (the
+// status row is short, and the cause is the least of it).
 std::string held_line_notice(const Error& why) {
-  return fmt::format("send: no answer ({}); later sends here wait for its echo, {} s at most", why.innermost(),
-                     echo_wait.count());
+  return fmt::format("send: no answer; next ones wait ≤{} s ({})", echo_wait.count(), why.innermost());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ const types::Message* find_echo(const app::App& app, const types::MessageList& l
 // What a person sees while a lost answer holds the channel's line: for how long, then why (the
 // status row is short, and the cause is the least of it).
 std::string held_line_notice(const Error& why) {
-  return fmt::format("send: no answer; next ones wait ≤{} s ({})", echo_wait.count(), why.innermost());
+  return fmt::format("send: no answer, next waits up to {} s ({})", echo_wait.count(), why.innermost());
 }
 
 }  // namespace

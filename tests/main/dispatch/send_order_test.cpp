@@ -370,7 +370,7 @@ TEST_F(ScriptedSends, WithoutAnEchoTheLineGoesOnAfterTheWaitAndTheRowsSaySoMeanw
   EXPECT_TRUE(copy_of("first").pending) << "a lost answer is no failure";
   EXPECT_TRUE(app::holds_line(fixture.app(), copy_of("first")));
   EXPECT_TRUE(app::waits_behind_held(fixture.app(), copy_of("second")));
-  EXPECT_NE(fixture.app().status.find("send: no answer; next ones wait ≤30 s (The socket was closed due to a timeout)"), std::string::npos) << fixture.app().status;
+  EXPECT_NE(fixture.app().status.find("send: no answer, next waits up to 30 s (The socket was closed due to a timeout)"), std::string::npos) << fixture.app().status;
 
   ASSERT_TRUE(std::holds_alternative<AppEvent::SendUnconfirmed>(events[1].kind));
   fixture.apply(std::move(events[1]));

@@ -153,6 +153,10 @@ struct App {
   // "sending" until its Gateway echo settles it, or is marked unconfirmed when none comes.
   TextSet awaiting_echo;
   TextMap<HeldSend> held_sends;  // by nonce: the sends not answered yet, which may be taken back
+  // Among them, the sends whose answer was lost after they went out, which the service may still
+  // be making: each holds back the later sends of its channel (so the service makes them in the
+  // order of Enter) until its echo comes or `echo_wait` has passed (app/held_line.hpp).
+  TextSet holding_line;
   bool help_open = false;
   bool should_quit = false;
   Mode mode = Mode::Normal;

@@ -100,7 +100,7 @@ Result<Rest> Rest::create(std::string token, Seams seams, LongWaitNotice on_long
   if (seams.transport) {
     shared->transport = std::move(seams.transport);
   } else {
-    auto client = net::HttpsClient::create({std::string(types::USER_AGENT), seams.tls, {}});
+    auto client = net::HttpsClient::create({std::string(types::USER_AGENT), seams.tls, seams.timeouts.value_or(net::Timeouts{})});
     if (!client) return std::move(client).error();
     shared->transport = [client = *client](net::Request request) { return send_over(client, std::move(request)); };
   }
@@ -171,7 +171,9 @@ Result<std::string> Rest::url(std::string_view path_template, std::initializer_l
 
 const std::string& Rest::base_url() const { return shared_->base_url; }
 
-Turn Rest::line_up(std::string_view line) const { return shared_->lines.take(line); }
+Turn Rest::line_up(std::string_view line, std::string key) const { return shared_->lines.take(line, std::move(key)); }
+
+bool Rest::settle_turn(std::string_view key) const { return shared_->lines.settle(key); }
 
 awaitable<void> Rest::pause(std::chrono::steady_clock::duration wait) const {
   const auto shared = shared_;

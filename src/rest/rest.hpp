@@ -13,6 +13,7 @@
 #include "platform/async/awaitable.hpp"
 #include "platform/error/result.hpp"
 #include "platform/net/http.hpp"
+#include "platform/net/https_client.hpp"
 #include "platform/net/tls_context.hpp"
 #include "rest/endpoints.hpp"
 #include "rest/take_back.hpp"
@@ -39,6 +40,7 @@ struct Seams {
   Transport transport;                  // default: an HTTPS client made for this Rest
   Sleeper sleep;                        // default: a timer on the calling coroutine's executor
   Clock now;                            // default: the steady clock
+  std::optional<net::Timeouts> timeouts = std::nullopt;  // of the HTTPS client made here; default: net::Timeouts{}
 };
 
 // Makes a fresh request for one attempt. It may fail (a value that cannot be a path segment):
@@ -84,8 +86,11 @@ class Rest {
   const std::string& base_url() const;
 
   // A place at the end of the line `line`, shared by every clone: see Turn. Taken at once, so
-  // the places of one line follow the order of these calls.
-  Turn line_up(std::string_view line) const;
+  // the places of one line follow the order of these calls. A place with a `key` can be left
+  // through any clone by `settle_turn` (see Lines::settle).
+  Turn line_up(std::string_view line, std::string key = {}) const;
+  // Leaves the place taken with `key`, if one is held; safe from any thread.
+  bool settle_turn(std::string_view key) const;
 
   // Waits on the client's sleeper, the seam that lets tests of a repeated request go without
   // sleeping. Holds no permit and leaves the gate alone.

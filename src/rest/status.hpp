@@ -10,6 +10,9 @@
 
 namespace kestrel::rest {
 
+// Whether a failed request went out and its answer was lost: see net::lost_answer.
+using net::answer_lost;
+
 // The text of a status error: "HTTP status client error (404 Not Found) for url (URL)", or
 // "server error" from 500 on.
 std::string status_error_text(unsigned status, std::string_view url);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/held_line.hpp"
 #include "platform/text/lines.hpp"
 #include "platform/text/terminal_safe.hpp"
 #include "platform/time/rfc3339.hpp"
@@ -103,13 +104,21 @@ class RowBuilder {
     }
     for (const types::Attachment& attachment : message.attachments) add_wrapped(attachment_label(attachment), style);
     if (last_built_ && message.pending) {
-      rows_.back().line.spans.emplace_back(fmt::format("  {} sending", spinner(app_.tick)), tui::fg(palette::muted));
+      rows_.back().line.spans.emplace_back(fmt::format("  {} {}", spinner(app_.tick), sending_state(message)),
+                                           tui::fg(palette::muted));
     } else if (last_built_ && message.failed && message.unconfirmed) {
       rows_.back().line.spans.emplace_back("  ✗ unconfirmed", tui::fg(palette::red).bold());
     }
     add_failure_mark(message);
     add_refusal_mark("✗ delete refused", app_.delete_refusals, message.id);
     add_auto_delete_mark(message);
+  }
+
+  // A send holding its channel's line, or waiting in it, says so, lest the wait look like a hang.
+  std::string_view sending_state(const types::Message& message) const {
+    if (app::holds_line(app_, message)) return "no answer yet";
+    if (app::waits_behind_held(app_, message)) return "waits for the send above";
+    return "sending";
   }
 
   // A failed send or edit says why on a row of its own, where a long reason is not crowded out

@@ -183,9 +183,16 @@ struct FakeService::State {
       if (reply.before_send) reply.before_send();
       std::string bytes = head_of(reply);
       const std::string body = reply.chunked ? chunked(reply.body) : reply.body;
-      bytes += reply.stall_body ? body.substr(0, body.size() / 2) : body;
+      const bool trickling = reply.trickle.count() > 0;
+      if (!trickling) bytes += reply.stall_body ? body.substr(0, body.size() / 2) : body;
       auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), tuple_awaitable);
       if (write_error) co_return;
+      for (std::size_t at = 0; trickling && at < body.size(); ++at) {
+        timer.expires_after(reply.trickle);
+        co_await timer.async_wait(tuple_awaitable);
+        auto [byte_error, one] = co_await asio::async_write(stream, asio::buffer(body.data() + at, 1), tuple_awaitable);
+        if (byte_error) co_return;
+      }
       if (reply.stall_body) {
         timer.expires_after(forever);
         co_await timer.async_wait(tuple_awaitable);

@@ -27,6 +27,7 @@ struct Reply {
   bool hang_up = false;                // record the request, then close the connection unanswered
   std::function<void()> before_send = {};  // run after the delay, just before the reply goes out
   bool pass = false;                       // from a handler: not its request, the next older route answers
+  std::chrono::milliseconds trickle{0};    // the body a byte at a time, this far apart, so never silent for long
 
   static Reply json(unsigned status, std::string body) {
     Reply r;

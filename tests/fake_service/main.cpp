@@ -4,7 +4,7 @@
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
-//                [--rate-limited-posts N] [--others-delete CHANNEL_ID]
+//                [--rate-limited-posts N] [--answer-delay-ms N] [--others-delete CHANNEL_ID]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //                [--other-client "CHANNEL_ID EDIT_ID DELETE_ID"]
@@ -18,11 +18,13 @@
 // built from the board and echoes each posted message over its Gateway, answers the people and server routes of that file
 // (people_routes.hpp) and keeps the direct messages and groups of its "dms" (group_routes.hpp);
 // the board's routes win over the routes file's. The next
-// seven flags change the board: every post refused with 403, posts answered (and echoed) only
+// eight flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, deleting another user's message refused with 403 as in a direct message, the
 // first N message searches (or all) answered 202 as while the search index is being built,
 // every page of messages answered N ms after it was made, the first N deletes answered 500, and
-// the first N posts answered 429 with a wait of one second. With --others-delete, each SIGUSR2
+// the first N posts answered 429 with a wait of one second; with --answer-delay-ms each post
+// is made and echoed at once and answered N ms later, printing "post made: TEXT" and "post
+// answered: TEXT". With --others-delete, each SIGUSR2
 // deletes the newest message of that channel of the board as another client of the account
 // would, and its Gateway tells of it; "others-delete: ID" is printed, or "others-delete: none".
 // --gateway-close closes every Gateway connection with that code and reason right after its hello. The
@@ -35,7 +37,7 @@
 // A route that names "authorization" answers only requests with that header (a token); other
 // tokens on its method and target get 401, so several accounts can sign in to one fake.
 // Each reply may give "status", "headers", "body" (text) or "json" (any value, sent compact with
-// content-type application/json), "delay_ms", "chunked", "stall_body" and "close_after".
+// content-type application/json), "delay_ms", "chunked", "stall_body", "trickle_ms" (the body a byte at a time, N ms apart) and "close_after".
 // With --files, every file of DIR is served at GET /files/NAME, typed by its extension, as the
 // service's attachment host would. With --voice-host-file (and --gateway-host-file) it also plays a
 // voice server (fake_voice.hpp) and writes its "127.0.0.1:PORT", for KESTREL_VOICE_HOST; its
@@ -122,6 +124,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--page-delay-ms") args.board_options.page_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
     else if (flag == "--rate-limited-posts") args.board_options.rate_limited_posts = std::stoul(value);
+    else if (flag == "--answer-delay-ms") args.board_options.answer_delay = std::chrono::milliseconds(std::stoul(value));
     else if (flag == "--others-delete") args.others_delete = value;
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;
@@ -147,6 +150,7 @@ Reply reply_from(const json::object& o) {
   if (auto* v = o.if_contains("delay_ms")) r.delay = std::chrono::milliseconds(v->to_number<std::int64_t>());
   if (auto* v = o.if_contains("chunked")) r.chunked = v->as_bool();
   if (auto* v = o.if_contains("stall_body")) r.stall_body = v->as_bool();
+  if (auto* v = o.if_contains("trickle_ms")) r.trickle = std::chrono::milliseconds(v->to_number<std::int64_t>());
   if (auto* v = o.if_contains("close_after")) r.close_after = v->as_bool();
   return r;
 }
@@ -298,7 +302,9 @@ int main(int argc, char** argv) {
       auto echo = [gw = gateway.get()](std::string frame) {
         if (gw) gw->send(std::move(frame));
       };
-      board = kestrel::fake::board_from_json(service, echo, board_text, args.board_options);
+      auto board_options = args.board_options;
+      board_options.told = print_line;
+      board = kestrel::fake::board_from_json(service, echo, board_text, board_options);
       const kestrel::fake::PeopleRoutes people(service, board_text, echo);
       for (const auto& channel_id : people.message_channels()) board->add_channel(channel_id, {});
       groups = group_routes_from_json(service, *board, board_text);

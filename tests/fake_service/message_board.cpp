@@ -161,10 +161,22 @@ struct MessageBoard::State {
       frame = dispatch("MESSAGE_CREATE", message);
     }
     Reply reply = json_reply(200, message);
+    if (options.answer_delay.count() > 0) return answered_late(std::move(reply), frame, message);
     // The echo goes out with the answer, so a slow send is slow on both roads.
     reply.delay = options.send_delay;
     reply.before_send = [echo = echo, frame = std::move(frame)] {
       if (echo) echo(frame);
+    };
+    return reply;
+  }
+
+  Reply answered_late(Reply reply, const std::string& frame, const json::object& message) {
+    const std::string content(message.at("content").as_string());
+    if (options.told) options.told("post made: " + content);
+    if (echo) echo(frame);
+    reply.delay = options.answer_delay;
+    reply.before_send = [told = options.told, content] {
+      if (told) told("post answered: " + content);
     };
     return reply;
   }

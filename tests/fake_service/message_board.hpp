@@ -36,6 +36,10 @@ class MessageBoard {
     std::size_t delete_failures = 0;
     // The first this many posts answer 429 with `retry_after` 1 and post nothing.
     std::size_t rate_limited_posts = 0;
+    // Each post is made and echoed at once, and answered this much later, as when the service's
+    // answer is held up on its way back; `told` hears "post made: TEXT" and "post answered: TEXT".
+    std::chrono::milliseconds answer_delay{0};
+    std::function<void(const std::string& line)> told = {};
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.

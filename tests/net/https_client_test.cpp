@@ -186,6 +186,63 @@ TEST_F(HttpsClientTest, EachTimeOutFires) {
   }
 }
 
+// A body that comes a byte at a time is never silent for long, yet the request ends at its
+// overall limit; so does one whose headers never come. The server's pace, not the machine's,
+// decides: the trickle takes 5 s in all, ten times the limit.
+TEST_F(HttpsClientTest, EveryRequestEndsByItsOverallLimit) {
+  const Timeouts limited{5s, 5s, 5s, 500ms};
+  Reply trickled = Reply::json(200, std::string(100, ' ') + "{}");
+  trickled.trickle = 50ms;
+  Reply late;
+  late.delay = 5s;
+  fake.route("GET", "/trickle", trickled);
+  fake.route("GET", "/late", late);
+  struct Case {
+    const char* path;
+    const char* outer;  // empty: the sending error for the URL
+  } cases[] = {{"/trickle", "error decoding response body"}, {"/late", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto url = fake.origin() + c.path;
+    auto got = run_until_done(io, fetch(client_trusting(fake, limited), Request::get(url)));
+    ASSERT_FALSE(got) << "read whole: " << got->second.size() << " bytes";
+    EXPECT_EQ(got.error().outer(), *c.outer ? std::string(c.outer) : "error sending request for url (" + url + ")");
+    EXPECT_EQ(got.error().innermost(), "no whole answer within 500 ms") << got.error().chain();
+  }
+}
+
+// A request that went out and got no status back may have been acted on; one that never reached
+// the server was not.
+TEST_F(HttpsClientTest, AnAnswerIsLostOnlyAfterTheRequestWentOut) {
+  Reply unanswered;
+  unanswered.hang_up = true;
+  Reply late;
+  late.delay = 5s;
+  fake.route("POST", "/hang-up", unanswered);
+  fake.route("POST", "/late", late);
+  fake.route("POST", "/refused", Reply::json(500, "{}"));
+  struct Case {
+    const char* name;
+    std::string url;
+    bool stall_handshake;
+    bool lost;
+  } cases[] = {
+      {"hung up on", fake.origin() + "/hang-up", false, true},
+      {"no headers in time", fake.origin() + "/late", false, true},
+      {"no connection", "https://127.0.0.1:1/refused", false, false},
+      {"no handshake in time", fake.origin() + "/refused", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.stall_handshakes(c.stall_handshake);
+    Request post{"POST", c.url, {}, "{}"};
+    auto got = run_until_done(io, fetch(client_trusting(fake, Timeouts{300ms, 300ms, 300ms}), std::move(post)));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(answer_lost(got.error()), c.lost) << got.error().chain();
+  }
+  fake.stall_handshakes(false);
+}
+
 TEST_F(HttpsClientTest, AStalePooledConnectionIsReplacedOnce) {
   Reply closing;
   closing.body = "first";

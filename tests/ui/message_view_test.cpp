@@ -223,6 +223,26 @@ TEST(MessageView, ALongMessagesKeptRowsFollowItsTextNamesAndWidth) {
   }
 }
 
+// A send whose answer was lost holds its channel's later sends back: both say so, so the wait
+// does not look like a hang; a send behind an answered one is only sending.
+TEST(MessageView, ASendHoldingItsLineAndThoseWaitingBehindIt) {
+  auto copy = [](std::string nonce, int minute, std::string text) {
+    types::Message m = text_message(nonce, ann, minute, std::move(text));
+    m.nonce = types::Nonce::string(nonce);
+    m.pending = true;
+    return m;
+  };
+  app::App app = channel_app({copy("n1", 0, "one"), copy("n2", 1, "two"), copy("n3", 2, "three")});
+  app.awaiting_echo = {"n1"};
+  app.holding_line = {"n1"};
+  app.tick = 1;
+  EXPECT_EQ(inside(view(app)), padded({"  Ann 10:00", "  one  ⠙ no answer yet", "  two  ⠙ waits for the send above",
+                                       "  three  ⠙ waits for the send above"},
+                                      10));
+  app.holding_line.clear();
+  EXPECT_EQ(inside(view(app)), padded({"  Ann 10:00", "  one  ⠙ sending", "  two  ⠙ sending", "  three  ⠙ sending"}, 10));
+}
+
 // What did not go through says so on its message: a send the service took but never confirmed,
 // and an auto-delete that failed, on a row of its own that wraps a long refusal and keeps the
 // service's text from reaching the terminal raw.

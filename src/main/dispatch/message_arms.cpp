@@ -92,6 +92,9 @@ void load_guild_channels(app::App& app, const TaskStarter& tasks, app::Action::L
 }
 
 void load_messages(app::App& app, const TaskStarter& tasks, app::Action::LoadMessages load) {
+  // The page on its way will show what the service holds, and the live connection what comes
+  // after: asking again would only take request permits that sends and other loads need.
+  if (app.loads.latest_on_its_way(load.channel_id)) return;
   app.loading_messages.insert(load.channel_id);
   const app::LoadTicket ticket = app.loads.ask_latest(load.channel_id);
   tasks.start(latest_messages_task(tasks.frame(), std::move(load.channel_id), ticket));
@@ -117,9 +120,10 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
   ++app.sending;
   // The service orders a channel's messages by their arrival, for everyone: each send waits
-  // for the one before it in the channel to be answered, so they arrive in the order of Enter
-  // even when one is held back by a rate limit. The place is taken here, in that order.
-  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id));
+  // for the one before it in the channel to be answered or echoed, so they arrive in the order
+  // of Enter even when one is held back by a rate limit or its answer is lost. The place is
+  // taken here, in that order, with the nonce its echo will carry.
+  rest::Turn turn = tasks.rest.line_up(send_line(send.channel_id), nonce);
   rest::TakeBack take_back;
   forget_answered_sends(app);
   app.held_sends.insert_or_assign(nonce, app::HeldSend{send.channel_id, [take_back] { return take_back.take_back(); }});
@@ -155,8 +159,13 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
   if (auto* list = app::stored_messages(app, del.channel_id)) {
     if (const auto* held = app::find_message(*list, del.message_id); held && held->is_unsent()) {
       if (held->pending) {
-        if (take_back_send(app, *list, del.message_id)) app.selected_message.reset();
-        else app.status = std::string(app::still_sending_notice);
+        if (take_back_send(app, *list, del.message_id)) {
+          // Its place in the line goes with it: the sends behind it need not wait for it.
+          tasks.rest.settle_turn(del.message_id);
+          app.selected_message.reset();
+        } else {
+          app.status = std::string(app::still_sending_notice);
+        }
         return;
       }
       app::erase_message(*list, del.message_id);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rest/servers.hpp"
+#include "rest/status.hpp"
 
 namespace kestrel::main {
 
@@ -26,21 +27,30 @@ async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_
 async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, rest::TakeBack take_back,
                                          std::string channel_id, std::string content, std::string nonce,
                                          std::optional<rest::ReplyTarget> reply) {
-  co_await turn.reached();
+  // Taken back before its turn came: nothing is sent, and whoever took it back settles its copy.
+  if (!co_await turn.reached()) co_return;
   auto result =
       co_await rest::send_message(frame.rest, channel_id, std::move(content), nonce, std::move(reply), take_back);
-  // Answered: the next send of the channel may go, also while this one waits for its echo.
-  turn.leave();
+  // A post whose answer was lost may not be made yet: the next send of the channel waits for
+  // its echo (which leaves the turn through the session's Rest) or for `echo_wait`, whichever
+  // comes first: behind a post whose answer never comes, the next one waits the HTTPS client's
+  // limit for an answer's headers (30 s) and `echo_wait` (30 s) at most, its row saying what it
+  // waits behind. Any answer at all says the service has made it or never will, so the next
+  // one may go, also while this one waits for its echo.
+  const bool lost = !result && rest::answer_lost(result.error());
+  if (!lost) turn.leave();
   take_back.end();
   if (take_back.taken_back()) co_return;
   if (!result) {
-    frame.report(AppEvent::MessageSent{std::move(result).error(), std::move(channel_id), std::move(nonce)});
-    co_return;
+    frame.report(AppEvent::MessageSent{std::move(result).error(), channel_id, nonce, false, lost});
+    if (!lost) co_return;
+  } else {
+    const bool unread = !result->message;
+    frame.report(AppEvent::MessageSent{std::move(result->message), channel_id, nonce, unread});
+    if (!unread) co_return;
   }
-  const bool unread = !result->message;
-  frame.report(AppEvent::MessageSent{std::move(result->message), channel_id, nonce, unread});
-  if (!unread) co_return;
-  co_await frame.rest.pause(echo_wait);
+  if (turn.held() || !lost) co_await frame.rest.pause(echo_wait);  // an echo already come ends the wait
+  turn.leave();
   frame.report(AppEvent::SendUnconfirmed{std::move(channel_id), std::move(nonce)});
 }
 

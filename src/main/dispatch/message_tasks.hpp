@@ -19,8 +19,10 @@ async::awaitable<void> latest_messages_task(TaskFrame frame, std::string channel
 async::awaitable<void> older_messages_task(TaskFrame frame, std::string channel_id, std::string before_id,
                                            app::LoadTicket ticket);
 // MessageSent, with the channel and the nonce the local copy is found by; when the service took
-// the post without a readable answer, SendUnconfirmed follows `echo_wait` later. The post waits
-// for its `turn` in the channel's line of sends and leaves it once answered, whatever the answer.
+// the post without a readable answer, or its answer was lost, SendUnconfirmed follows
+// `echo_wait` later. The post waits for its `turn` in the channel's line of sends and leaves it
+// once answered, whatever the answer; its echo leaves it too, by the nonce it was taken with.
+// After a lost answer it holds the line until then, or for `echo_wait` at most.
 // A send the person took back (`take_back`) before it left sends nothing and reports nothing:
 // the dispatcher settled it when it was taken back.
 async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, rest::TakeBack take_back,

@@ -64,6 +64,13 @@ void add_live_message(app::App& app, types::Message message) {
   if (!shown) app.bump_unread(channel_id);
 }
 
+// The echo of an own send says the service has made it: the channel's next send may go, whether
+// or not the send's own answer has come (or ever will).
+void settle_send_turn(const Session& session, const types::Message& message) {
+  const auto nonce = message.nonce_str();
+  if (nonce && (!session.app.me || session.app.is_me(message.author.id))) session.rest.settle_turn(*nonce);
+}
+
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
   app.loads.record_edit(message);
@@ -115,7 +122,10 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    app.status = "gateway ready";
                  },
                  [&](GatewayEvent::User& user) { app.remember_user(user.user); },
-                 [&](GatewayEvent::MessageCreate& create) { add_live_message(app, std::move(create.message)); },
+                 [&](GatewayEvent::MessageCreate& create) {
+                   settle_send_turn(session, create.message);
+                   add_live_message(app, std::move(create.message));
+                 },
                  [&](GatewayEvent::MessageUpdate& update) { update_message(app, std::move(update.message)); },
                  [&](GatewayEvent::GuildCreate& create) {
                    // Once the list has come, a server missing from it has just been joined (it

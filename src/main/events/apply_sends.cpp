@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/ended_auto_deletes.hpp"
 #include "app/form_state.hpp"
 #include "app/message_removal.hpp"
@@ -33,15 +35,25 @@ const types::Message* find_echo(const app::App& app, const types::MessageList& l
   return found == list.end() ? nullptr : &*found;
 }
 
+// What a person sees while a lost answer holds the channel's line: for how long, then why (the
+// status row is short, and the cause is the least of it).
+std::string held_line_notice(const Error& why) {
+  return fmt::format("send: no answer, next waits up to {} s ({})", echo_wait.count(), why.innermost());
+}
+
 }  // namespace
 
 FollowUp apply(app::App& app, AppEvent::MessageSent event) {
-  if (!event.result && event.posted_unread) {
-    // Posted, but what the service made of it is unknown: sending it again would post it twice.
-    // The echo, which carries the nonce, settles the copy, unless it came first.
+  if (!event.result && (event.posted_unread || event.answer_lost)) {
+    // Posted, or perhaps posted, but what the service made of it is unknown: sending it again
+    // could post it twice. The echo, which carries the nonce, settles the copy, unless it came first.
     auto* stored = app::stored_messages(app, event.channel_id);
     auto* local = stored ? app::find_unsent_copy(*stored, event.nonce) : nullptr;
     if (local && local->pending) {
+      if (event.answer_lost) {
+        app.holding_line.insert(event.nonce);
+        app.status = held_line_notice(event.result.error());
+      }
       app.awaiting_echo.insert(std::move(event.nonce));
       return {};
     }

@@ -32,6 +32,7 @@ void stop_awaiting_echo(app::App& app, std::string_view nonce) {
   const auto waiting = app.awaiting_echo.find(nonce);
   if (waiting == app.awaiting_echo.end()) return;
   app.awaiting_echo.erase(waiting);
+  if (const auto held = app.holding_line.find(nonce); held != app.holding_line.end()) app.holding_line.erase(held);
   if (app.sending > 0) --app.sending;
 }
 

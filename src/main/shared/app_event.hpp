@@ -58,8 +58,13 @@ struct AppEvent {
     // The service took the post (a 2xx) but its answer could not be read (`result` holds that
     // error): the copy stays sending until the Gateway's echo, or SendUnconfirmed, settles it.
     bool posted_unread = false;
+    // The post went out and its answer never came (the connection was cut, a time limit passed):
+    // the service may have made it, or be making it still. The copy stays sending as above, and
+    // the channel's next sends wait for its echo, or for `echo_wait`, so they keep their order.
+    bool answer_lost = false;
   };
-  // A post the service took without a readable answer had no echo within `echo_wait`.
+  // A post the service took without a readable answer, or whose answer was lost, had no echo
+  // within `echo_wait`.
   struct SendUnconfirmed {
     std::string channel_id;
     std::string nonce;

@@ -35,6 +35,30 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
   return std::nullopt;
 }
 
+namespace {
+
+constexpr std::string_view sending_prefix = "error sending request for url (";
+constexpr std::string_view no_answer = "the request went out, and no answer came";
+
+}  // namespace
+
+Error sending_failure(const std::string& url, Error cause) {
+  return std::move(cause).context(fmt::format("{}{})", sending_prefix, url));
+}
+
+Error lost_answer(const std::string& url, Error cause) {
+  return sending_failure(url, std::move(cause).context(std::string(no_answer)));
+}
+
+// The mark is the pair of messages, never one alone, which a server's own text could be.
+bool answer_lost(const Error& error) {
+  const auto& messages = error.messages();
+  for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+    if (messages[i].starts_with(sending_prefix) && messages[i + 1] == no_answer) return true;
+  }
+  return false;
+}
+
 bool has_control_character(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);

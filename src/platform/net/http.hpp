@@ -83,6 +83,15 @@ class Response {
   std::unique_ptr<BodySource> body_;
 };
 
+// The failure of a request to reach `url` or to bring its answer: outer message "error sending
+// request for url (URL)", then its cause.
+Error sending_failure(const std::string& url, Error cause);
+// The same for a request that went out, in whole or in part, and whose answer's status never
+// came: the connection was cut or a time limit passed. The server may have acted on it, so the
+// request is neither known to have failed nor safe to make again; `answer_lost` tells them apart.
+Error lost_answer(const std::string& url, Error cause);
+bool answer_lost(const Error& error);
+
 // The standard reason phrase of a status code, or "<unknown status code>".
 std::string_view reason_phrase(unsigned status);
 

@@ -50,10 +50,15 @@ struct Connection {
   Clock::time_point idle_since;
 };
 
-Error sending_error(const std::string& url, Error detail) {
-  return std::move(detail).context("error sending request for url (" + url + ")");
+// Why a step under the request's overall deadline failed: past the deadline, that it took too
+// long as a whole (a body trickling in byte by byte is cut off so, though it is never silent for
+// long); else the step's own reason.
+Error step_failure(const error_code& error, Clock::time_point deadline, Clock::duration total) {
+  if (error != beast::error::timeout || Clock::now() < deadline) return Error(system_reason(error));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(total).count();
+  return Error(ms % 1000 == 0 ? fmt::format("no whole answer within {} s", ms / 1000)
+                              : fmt::format("no whole answer within {} ms", ms));
 }
-Error sending_error(const std::string& url, std::string detail) { return sending_error(url, Error(std::move(detail))); }
 
 bool valid_header_name(std::string_view name) {
   if (name.empty()) return false;
@@ -159,8 +164,7 @@ Error handshake_failure(Connection& c, const error_code& error) {
 // Runs on the connection's strand, as every operation on a connection does. One deadline covers
 // the name lookup, the TCP connect and the TLS handshake. Gives the failure, or none.
 awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target, const NameLookup& lookup,
-                                              Clock::duration limit) {
-  const auto deadline = Clock::now() + limit;
+                                        Clock::time_point deadline) {
   std::vector<tcp::endpoint> endpoints;
   error_code parse_error;
   const auto literal = asio::ip::make_address(target.host, parse_error);
@@ -196,9 +200,9 @@ struct Exchange {
 // A reply that answers nothing (see `reply_role`) ends the reading there.
 awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
                                           bool upgrade_asked, std::unique_ptr<Parser>& parser,
-                                          Clock::duration limit, std::size_t body_limit) {
+                                          Clock::time_point deadline, std::size_t body_limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
-  layer.expires_after(limit);
+  layer.expires_at(deadline);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
   (void)written;
   if (write_error) co_return Exchange{write_error, false};
@@ -217,11 +221,12 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
 }
 
 // Stops with `body_limit` once the body passes `limit` bytes, without reading the rest.
-awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit, std::size_t limit) {
+awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit, std::size_t limit,
+                                Clock::time_point deadline) {
   auto& layer = beast::get_lowest_layer(c.stream);
   while (!parser.is_done()) {
     if (parser.get().body().size() > limit) co_return http::error::body_limit;
-    layer.expires_after(idle_limit);  // a deadline on silence, not on the whole body
+    layer.expires_at(std::min(Clock::now() + idle_limit, deadline));  // silence, and the whole request
     auto [error, read] = co_await http::async_read_some(c.stream, c.buffer, parser, tuple_awaitable);
     (void)read;
     if (error) co_return error;
@@ -232,8 +237,7 @@ awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration i
 
 // A body that stopped before its declared length says how far it got: the bytes that came are
 // not the body, and nothing may be read from them.
-Error body_failure(const error_code& error, const Parser& parser) {
-  Error failure(system_reason(error));
+Error body_failure(Error failure, const error_code& error, const Parser& parser) {
   const auto declared = parser.content_length();
   if (error == http::error::body_limit || !declared) return failure;
   return failure.context(fmt::format("body ended after {} of {} bytes", parser.get().body().size(), *declared));
@@ -282,17 +286,25 @@ namespace {
 class ConnectionBody final : public BodySource {
  public:
   ConnectionBody(std::shared_ptr<HttpsClient::State> state, std::string key, std::unique_ptr<Connection> c,
-                 std::unique_ptr<Parser> parser)
-      : state_(std::move(state)), key_(std::move(key)), connection_(std::move(c)), parser_(std::move(parser)) {}
+                 std::unique_ptr<Parser> parser, Clock::time_point deadline)
+      : state_(std::move(state)),
+        key_(std::move(key)),
+        connection_(std::move(c)),
+        parser_(std::move(parser)),
+        deadline_(deadline) {}
 
   awaitable<Result<std::string>> read_all(std::size_t limit) override {
     auto c = std::move(connection_);
     auto parser = std::move(parser_);
+    const auto& timeouts = state_->options.timeouts;
     auto error = co_await asio::co_spawn(c->stream.get_executor(),
-                                         read_body(*c, *parser, state_->options.timeouts.body_idle, limit),
+                                         read_body(*c, *parser, timeouts.body_idle, limit, deadline_),
                                          asio::use_awaitable);
     if (!error && parser->get().body().size() > limit) error = http::error::body_limit;
-    if (error) co_return body_failure(error, *parser).context("error decoding response body");
+    if (error) {
+      co_return body_failure(step_failure(error, deadline_, timeouts.total), error, *parser)
+          .context("error decoding response body");
+    }
     state_->give_back(key_, std::move(c), *parser);
     co_return std::move(parser->get().body());
   }
@@ -302,6 +314,7 @@ class ConnectionBody final : public BodySource {
   std::string key_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<Parser> parser_;
+  Clock::time_point deadline_;
 };
 
 class FailedBody final : public BodySource {
@@ -344,6 +357,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   auto http_request = build_request(request, *target, state->options.user_agent);
   if (!http_request) co_return std::move(http_request).error();
   const auto& timeouts = state->options.timeouts;
+  const auto deadline = Clock::now() + timeouts.total;
   const auto ex = co_await asio::this_coro::executor;
   // Connections are bound to the event loop that opened them, so each loop has its own pool:
   // a worker's request must not wait on the main thread's loop, nor the other way round.
@@ -359,30 +373,31 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
     if (!c) {
       c = std::make_unique<Connection>(ex, state->ssl());
       auto failure = co_await asio::co_spawn(c->stream.get_executor(),
-                                             connect(*c, *target, state->options.lookup, timeouts.connect),
+                                             connect(*c, *target, state->options.lookup,
+                                                     std::min(Clock::now() + timeouts.connect, deadline)),
                                              asio::use_awaitable);
-      if (failure) co_return sending_error(request.url, std::move(*failure));
+      if (failure) co_return sending_failure(request.url, std::move(*failure));
     }
     auto parser = make_reply_parser(state->options.body_limit);
     auto exchange = co_await asio::co_spawn(
         c->stream.get_executor(),
-        write_and_read_header(*c, *http_request, upgrade_asked, parser, timeouts.headers, state->options.body_limit),
+        write_and_read_header(*c, *http_request, upgrade_asked, parser,
+                              std::min(Clock::now() + timeouts.headers, deadline), state->options.body_limit),
         asio::use_awaitable);
     if (exchange.error) {
       // A pooled connection the server has since closed fails before any byte of a response
       // arrives; that is no answer to this request, so one that is safe to repeat goes once
       // more on a fresh connection. The server may still have acted on it before closing.
       const bool stale = reused && !exchange.response_began && exchange.error != beast::error::timeout;
-      if (stale && !may_repeat) co_return sending_error(request.url, system_reason(exchange.error));
-      if (stale) {
+      if (stale && may_repeat) {
         c.reset();
         reused = false;
         continue;
       }
-      co_return sending_error(request.url, system_reason(exchange.error));
+      co_return lost_answer(request.url, step_failure(exchange.error, deadline, timeouts.total));
     }
     if (auto role = reply_role(parser->get().result_int(), upgrade_asked); !role) {
-      co_return sending_error(request.url, std::move(role).error());
+      co_return sending_failure(request.url, std::move(role).error());
     }
     if (auto error = parse_buffered(c->buffer, *parser)) {
       co_return Response(parser->get().result_int(), copy_headers(parser->get().base()), request.url,
@@ -396,7 +411,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       co_return Response::with_body(status, std::move(headers), request.url, std::move(parser->get().body()));
     }
     co_return Response(status, std::move(headers), request.url,
-                       std::make_unique<ConnectionBody>(state, key, std::move(c), std::move(parser)));
+                       std::make_unique<ConnectionBody>(state, key, std::move(c), std::move(parser), deadline));
   }
 }
 

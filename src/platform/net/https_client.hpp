@@ -17,6 +17,10 @@ struct Timeouts {
   std::chrono::steady_clock::duration connect = std::chrono::seconds(15);  // name lookup, TCP and TLS handshake
   std::chrono::steady_clock::duration headers = std::chrono::seconds(30);  // request written to headers read
   std::chrono::steady_clock::duration body_idle = std::chrono::seconds(30);  // silence while reading a body
+  // The whole request, from its start to the last byte of the body: a server that answers a byte
+  // at a time, never silent for long, is cut off too. Room for the largest download at about
+  // 300 KB/s.
+  std::chrono::steady_clock::duration total = std::chrono::seconds(120);
 };
 
 // Turns a host name into its addresses as text ("127.0.0.1", "::1"). The default asks the
@@ -38,7 +42,9 @@ struct ClientOptions {
 //
 // Failures: an invalid URL or header value fails with outer message "builder error" before
 // anything is sent; a connection, TLS or transfer failure (time-outs included) with
-// "error sending request for url (URL)". A request that is safe to repeat (GET, HEAD, PUT,
+// "error sending request for url (URL)", and a request that went out without its answer's status
+// coming back is marked so (`answer_lost`). Every request ends by `Timeouts::total`, its body
+// read included. A request that is safe to repeat (GET, HEAD, PUT,
 // DELETE) whose pooled connection the server had closed is sent once more on a fresh one; any
 // other (POST, PATCH) may have been acted on, so it fails instead. A pooled connection is taken
 // only after checking that the server has neither closed it nor sent anything since its last

@@ -4,6 +4,7 @@
 
 #include "main/dispatch/dispatch_fixture.hpp"
 #include "main/dispatch/nonce.hpp"
+#include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -187,6 +188,21 @@ TEST_F(Dispatcher, OlderPagesAskBeforeTheOldestAndChangeNothing) {
   EXPECT_EQ(older.channel_id, "21");
   ASSERT_TRUE(older.result);
   EXPECT_TRUE(older.result->empty());
+}
+
+// Reloads asked while the channel's latest page is on its way ask nothing more, so that they
+// never take the request permits that sends need; once it has landed, a reload asks again.
+TEST_F(Dispatcher, AReloadWhileTheLatestPageIsOnItsWayAsksNothingMore) {
+  for (int i = 0; i < 12; ++i) dispatch(A::LoadMessages{"21"});
+  EXPECT_TRUE(app.loading_messages.contains("21"));
+  auto events = run();
+  EXPECT_EQ(urls(), std::vector<std::string>{"GET /channels/21/messages?limit=50"});
+  ASSERT_EQ(events.size(), 1u);
+  apply(app, std::get<AppEvent::Messages>(std::move(events[0].kind)));
+  EXPECT_FALSE(app.loading_messages.contains("21"));
+  dispatch(A::LoadMessages{"21"});
+  run();
+  EXPECT_EQ(urls().size(), 2u) << "a reload after the page landed asked nothing";
 }
 
 TEST_F(Dispatcher, ATaskWhoseLoopHasEndedDropsItsEvent) {

@@ -14,8 +14,16 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/held_line.hpp"
 #include "main/events/apply_steps.hpp"
+#include "main/shared/session_fixture.hpp"
+#include "main/shared/started_tasks.hpp"
 #include "platform/async/interval.hpp"
+#include "platform/net/http.hpp"
 #include "service_fixture.hpp"
 
 namespace kestrel::main {
@@ -253,6 +261,185 @@ TEST(TakeBack, ASendNotYetGoneOutIsTakenBackAndNeverSent) {
     const std::uint32_t left = r.app.sending;
     EXPECT_EQ(left, c.typed.size() - (gone ? 1 : 0)) << "the sends still counted before their reports land";
   }
+}
+
+// One account's session whose REST client reaches a service of the test's own, on the tasks' one
+// thread: each post is answered when and as its script says, and the echo of a send is applied
+// to the session as the live connection's would be. Nothing waits on a clock: a post that waits
+// for another gives the event loop a fixed number of turns, far more than any task needs to go.
+struct ScriptedSends : ::testing::Test {
+  struct Script {
+    std::optional<std::string> echo_on_arrival = std::nullopt;  // the text whose echo comes as this post arrives
+    std::optional<std::string> answer_after = std::nullopt;     // answered once this text has been posted too
+    int turns = 0;                               // turns of the loop given before the answer
+    bool lost = false;                           // its answer never comes: a time-out
+  };
+  using Pause = std::function<async::awaitable<void>()>;
+
+  ScriptedSends() {
+    fixture.app().me = app::testing::user("42", "me");
+    rest::Seams seams;
+    seams.base_url = "https://service.test/api/v10";
+    seams.transport = [this](net::Request request) { return serve(std::move(request)); };
+    seams.sleep = [this](std::chrono::steady_clock::duration wait) { return pause(wait); };
+    fixture.session.rest = rest::Rest::create("tok", std::move(seams)).value();
+  }
+
+  void send(const std::string& text) {
+    dispatch_to_app(fixture.app(), TaskStarter{fixture.session.rest, loop.first, key, io.get_executor()},
+                    app::Action::SendMessage{"10", text, std::nullopt});
+  }
+  std::vector<AppEvent> run() { return run_started_tasks(io, loop.second, key); }
+
+  // What the live connection brings once the service has made the post of `text`.
+  void echo(const std::string& text) {
+    types::Message made;
+    made.id = ids.at(text);
+    made.channel_id = "10";
+    made.author = *fixture.app().me;
+    made.content = text;
+    made.timestamp = "2024-01-01T00:00:00+00:00";
+    made.nonce = types::Nonce::string(nonces.at(text));
+    fixture.gateway(gateway::GatewayEvent::MessageCreate{std::move(made)});
+  }
+  async::awaitable<void> until_posted(const std::string& text) {
+    for (int turn = 0; turn < 2000 && std::find(posted.begin(), posted.end(), text) == posted.end(); ++turn) {
+      co_await next_turn();
+    }
+  }
+  const types::Message& copy_of(const std::string& text) {
+    for (const auto& m : fixture.app().messages_by_channel.at("10")) {
+      if (m.content == text) return m;
+    }
+    throw std::runtime_error("no copy of " + text);
+  }
+
+  SessionFixture fixture;
+  boost::asio::io_context io;
+  std::pair<LoopTx, LoopRx> loop = async::make_queue<LoopEvent>();
+  std::string key = "42";
+  std::map<std::string, Script> scripts;
+  Pause on_pause;
+  std::vector<std::string> posted;                  // texts, in the order their posts came
+  std::vector<std::vector<std::string>> paused;     // what had been posted when each pause began
+  std::vector<std::chrono::steady_clock::duration> pauses;
+  std::map<std::string, std::string> nonces;
+  std::map<std::string, std::string> ids;  // what the service made of each post
+  int in_flight = 0;
+  int most_in_flight = 0;
+
+ private:
+  static async::awaitable<void> next_turn() {
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+  }
+
+  async::awaitable<Result<net::Response>> serve(net::Request request) {
+    const bj::object body = bj::parse(*request.json_body).as_object();
+    const std::string text(body.at("content").as_string());
+    nonces[text] = std::string(body.at("nonce").as_string());
+    posted.push_back(text);
+    ids[text] = std::to_string(900 + posted.size());
+    most_in_flight = std::max(most_in_flight, ++in_flight);
+    const Script script = scripts[text];
+    if (script.echo_on_arrival) echo(*script.echo_on_arrival);
+    if (script.answer_after) co_await until_posted(*script.answer_after);
+    for (int turn = 0; turn < script.turns; ++turn) co_await next_turn();
+    --in_flight;
+    if (script.lost) co_return net::lost_answer(request.url, Error("The socket was closed due to a timeout"));
+    const bj::object made{{"id", ids.at(text)},
+                          {"channel_id", "10"},
+                          {"author", bj::object{{"id", "42"}, {"username", "me"}}},
+                          {"content", text},
+                          {"timestamp", "2024-01-01T00:00:00+00:00"},
+                          {"nonce", body.at("nonce")}};
+    co_return net::Response::with_body(200, {}, request.url, bj::serialize(made));
+  }
+
+  async::awaitable<void> pause(std::chrono::steady_clock::duration wait) {
+    pauses.push_back(wait);
+    paused.push_back(posted);
+    if (on_pause) co_await on_pause();
+  }
+};
+
+// A send's echo says the service has made it: the next send of the channel goes then, though
+// the first one's answer is still on its way. An echo that comes after the answer lets nothing
+// more go: the send behind the answered one still waits for its own turn.
+TEST_F(ScriptedSends, TheEchoOrTheAnswerLetsTheNextSendGoWhicheverComesFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sends;
+    std::map<std::string, Script> scripts;
+    int most_in_flight;
+  };
+  const std::vector<Case> cases{
+      {"echo before the answer", {"first", "second"}, {{"first", {"first", "second"}}}, 2},
+      {"answer before the echo", {"first", "second", "third"}, {{"second", {"first", std::nullopt, 200}}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSends& rig = *this;
+    rig.posted.clear();
+    rig.most_in_flight = 0;
+    rig.fixture.app().messages_by_channel.clear();
+    rig.scripts = c.scripts;
+    for (const auto& text : c.sends) rig.send(text);
+    auto events = rig.run();
+    EXPECT_EQ(rig.posted, c.sends) << "not made in the order of Enter";
+    EXPECT_EQ(rig.most_in_flight, c.most_in_flight);
+    for (auto& event : events) fixture.apply(std::move(event));
+    for (const auto& text : c.sends) {
+      SCOPED_TRACE(text);
+      EXPECT_FALSE(copy_of(text).pending || copy_of(text).failed);
+    }
+  }
+}
+
+// A send whose answer was lost may still be being made: the next send of the channel waits for
+// its echo, or for `echo_wait` when none comes, and meanwhile its row says why it waits.
+TEST_F(ScriptedSends, ASendWhoseAnswerWasLostHoldsTheNextOneUntilItsEchoOrTheWait) {
+  scripts["first"] = Script{.lost = true};
+  bool echoed_in_the_wait = false;
+  on_pause = [&]() -> async::awaitable<void> {
+    echo("first");
+    co_await until_posted("second");
+    echoed_in_the_wait = posted.size() == 2;
+  };
+  send("first");
+  send("second");
+  auto events = run();
+  EXPECT_EQ(paused, (std::vector<std::vector<std::string>>{{"first"}})) << "the next send went before the echo";
+  EXPECT_TRUE(echoed_in_the_wait) << "the echo did not let the next send go";
+  EXPECT_EQ(posted, (std::vector<std::string>{"first", "second"}));
+  for (auto& event : events) fixture.apply(std::move(event));
+  EXPECT_FALSE(copy_of("first").pending || copy_of("first").failed) << "the echo settles the first";
+  EXPECT_FALSE(copy_of("second").pending || copy_of("second").failed);
+}
+
+TEST_F(ScriptedSends, WithoutAnEchoTheLineGoesOnAfterTheWaitAndTheRowsSaySoMeanwhile) {
+  scripts["first"] = Script{.lost = true};
+  send("first");
+  send("second");
+  auto events = run();
+  EXPECT_EQ(paused, (std::vector<std::vector<std::string>>{{"first"}})) << "the next send went at once";
+  EXPECT_EQ(pauses, (std::vector<std::chrono::steady_clock::duration>{echo_wait}));
+  EXPECT_EQ(posted, (std::vector<std::string>{"first", "second"}));
+  ASSERT_EQ(events.size(), 3u);
+
+  const auto* lost = std::get_if<AppEvent::MessageSent>(&events[0].kind);
+  ASSERT_TRUE(lost && lost->answer_lost);
+  fixture.apply(std::move(events[0]));
+  EXPECT_TRUE(copy_of("first").pending) << "a lost answer is no failure";
+  EXPECT_TRUE(app::holds_line(fixture.app(), copy_of("first")));
+  EXPECT_TRUE(app::waits_behind_held(fixture.app(), copy_of("second")));
+  EXPECT_NE(fixture.app().status.find("send: no answer, next waits up to 30 s (The socket was closed due to a timeout)"), std::string::npos) << fixture.app().status;
+
+  ASSERT_TRUE(std::holds_alternative<AppEvent::SendUnconfirmed>(events[1].kind));
+  fixture.apply(std::move(events[1]));
+  EXPECT_TRUE(copy_of("first").unconfirmed);
+  EXPECT_FALSE(app::waits_behind_held(fixture.app(), copy_of("second")));
+  fixture.apply(std::move(events[2]));
+  EXPECT_FALSE(copy_of("second").pending || copy_of("second").failed);
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ std::vector<tui::Line> state_lines(const app::Job& job, std::size_t tick, int wi
           [&](const app::JobStatus::Running&) {
             return one(busy_line(tick, running_text(job, "  ")));
           },
-          [&](const app::JobStatus::Done&) {
-            return one(tui::Line(
-                tui::Span(fmt::format("✓ done — deleted {} messages", job.done), tui::fg(palette::green).bold())));
+          [&](const app::JobStatus::Done& done) {
+            std::string text = fmt::format("✓ done — deleted {} messages", job.done);
+            if (done.already_gone > 0) text += fmt::format(" ({} were already gone)", done.already_gone);
+            return one(tui::Line(tui::Span(std::move(text), tui::fg(palette::green).bold())));
           },
           [&](const app::JobStatus::Failed& f) {
             const tui::Style red = tui::fg(palette::red).bold();

@@ -36,6 +36,10 @@ class MessageBoard {
     std::size_t delete_failures = 0;
     // The first this many posts answer 429 with `retry_after` 1 and post nothing.
     std::size_t rate_limited_posts = 0;
+    // The first edit is made at once but answered this much later.
+    std::chrono::milliseconds first_edit_delay{0};
+    // Every post is made and echoed, then its connection is cut before any answer.
+    bool cut_send_answers = false;
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.

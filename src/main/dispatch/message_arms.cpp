@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/edit_popup.hpp"
-#include "app/message_removal.hpp"
+#include "app/message_record.hpp"
 #include "app/stored_channels.hpp"
 #include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
@@ -36,7 +36,7 @@ void show_local_copy(app::App& app, const std::string& channel_id, const std::st
   const auto* shown = app.current_channel();
   const std::optional<std::string> shown_id = shown ? std::optional(shown->id) : std::nullopt;
 
-  app.messages_by_channel[channel_id].push_back(local_copy(*app.me, channel_id, content, nonce));
+  app::send_started(app, channel_id, nonce, local_copy(*app.me, channel_id, content, nonce));
   if (types::Channel* dm = app::find_channel(app.dm_channels, channel_id)) dm->last_message_id = nonce;
   if (shown_id) app.reselect_channel(*shown_id);
   app.message_scroll = 0;
@@ -91,10 +91,10 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
     return;
   }
   if (app.me) show_local_copy(app, send.channel_id, *text, nonce);
+  else app::send_started(app, send.channel_id, nonce, std::nullopt);
 
   std::optional<rest::ReplyTarget> reply;
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
-  ++app.sending;
   // The service orders a channel's messages by their arrival, for everyone: each send waits
   // for the one before it in the channel to be answered, so they arrive in the order of Enter
   // even when one is held back by a rate limit. The place is taken here, in that order.
@@ -109,14 +109,7 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
     if (auto* popup = app::edit_popup_on(app, edit.channel_id, edit.message_id)) app::fail_form(popup->form, app.status);
     return;
   }
-  if (auto* list = app::stored_messages(app, edit.channel_id)) {
-    if (auto* held = app::find_message(*list, edit.message_id)) {
-      held->content = edit.content;
-      held->pending = true;
-      held->failed = false;
-      held->failure.reset();
-    }
-  }
+  app::edit_started(app, edit.channel_id, edit.message_id, edit.content);
   tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),
                                 std::move(edit.content)));
 }
@@ -130,12 +123,12 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
         app.status = std::string(app::still_sending_notice);
         return;
       }
-      app::erase_message(*list, del.message_id);
+      app::drop_unsent(app, del.channel_id, del.message_id);
       app.selected_message.reset();
       return;
     }
   }
-  app::take_for_delete(app, del.channel_id, del.message_id);
+  app::delete_started(app, del.channel_id, del.message_id);
   app.selected_message.reset();
   tasks.start(delete_message_task(tasks.frame(), std::move(del.channel_id), std::move(del.message_id)));
 }

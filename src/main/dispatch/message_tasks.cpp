@@ -44,11 +44,19 @@ async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, std::
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
                                          std::string content) {
   auto result = co_await rest::edit_message(frame.rest, channel_id, message_id, std::move(content));
-  frame.report(AppEvent::MessageEdited{std::move(result), std::move(channel_id), std::move(message_id)});
+  if (!result) {
+    frame.report(AppEvent::MessageEdited{std::move(result).error(), std::move(channel_id), std::move(message_id)});
+    co_return;
+  }
+  const bool lost = !result->message;
+  frame.report(AppEvent::MessageEdited{std::move(result->message), std::move(channel_id), std::move(message_id), lost});
 }
 
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {
-  auto result = co_await rest::delete_message(frame.rest, channel_id, message_id);
+  // Not there (404) is as deleted as deleted now: someone else did, or an earlier try did.
+  auto outcome = co_await rest::delete_message_outcome(frame.rest, channel_id, message_id);
+  Status result;
+  if (outcome.kind != rest::DeleteOutcome::Kind::Gone) result = outcome.error.value_or(Error("delete failed"));
   frame.report(AppEvent::MessageDeleted{std::move(result), std::move(channel_id), std::move(message_id)});
 }
 

@@ -59,6 +59,11 @@ awaitable<Result<std::string>> Response::text(std::size_t limit) {
   co_return co_await body->read_all(limit);
 }
 
+bool lost_after_sending(const Error& error) {
+  const auto& chain = error.messages();
+  return std::find(chain.begin(), chain.end(), answer_lost) != chain.end();
+}
+
 std::string_view reason_phrase(unsigned status) {
   switch (status) {
     case 100: return "Continue";

@@ -83,6 +83,13 @@ class Response {
   std::unique_ptr<BodySource> body_;
 };
 
+// The message a transport failure holds under its outer one once the request went out whole and
+// no answer came (the connection cut, or the answer later than the time limit): the server may
+// well have acted on it, so what became of it is unknown, not failed.
+inline constexpr std::string_view answer_lost = "the request went out but no answer came";
+// Whether the failure is such a one.
+bool lost_after_sending(const Error& error);
+
 // The standard reason phrase of a status code, or "<unknown status code>".
 std::string_view reason_phrase(unsigned status);
 

@@ -188,6 +188,7 @@ awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target
 struct Exchange {
   error_code error;
   bool response_began = false;
+  bool sent = false;  // the request was written whole
 };
 
 // Writes the request and reads the headers of its final reply into `parser`, skipping interim
@@ -201,7 +202,7 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
   layer.expires_after(limit);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
   (void)written;
-  if (write_error) co_return Exchange{write_error, false};
+  if (write_error) co_return Exchange{write_error, false, false};
   bool began = false;
   for (;;) {
     auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, tuple_awaitable);
@@ -210,7 +211,7 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
     const auto role = reply_role(parser->get().result_int(), upgrade_asked);
     if (read_error || !role || *role == ReplyRole::Answer) {
       layer.expires_never();
-      co_return Exchange{read_error, began};
+      co_return Exchange{read_error, began, true};
     }
     parser = make_reply_parser(body_limit);
   }
@@ -373,13 +374,13 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
       // arrives; that is no answer to this request, so one that is safe to repeat goes once
       // more on a fresh connection. The server may still have acted on it before closing.
       const bool stale = reused && !exchange.response_began && exchange.error != beast::error::timeout;
-      if (stale && !may_repeat) co_return sending_error(request.url, system_reason(exchange.error));
-      if (stale) {
+      if (stale && may_repeat) {
         c.reset();
         reused = false;
         continue;
       }
-      co_return sending_error(request.url, system_reason(exchange.error));
+      if (!exchange.sent) co_return sending_error(request.url, system_reason(exchange.error));
+      co_return sending_error(request.url, Error(system_reason(exchange.error)).context(std::string(answer_lost)));
     }
     if (auto role = reply_role(parser->get().result_int(), upgrade_asked); !role) {
       co_return sending_error(request.url, std::move(role).error());

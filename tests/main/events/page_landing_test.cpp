@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/message_removal.hpp"
+#include "app/message_record.hpp"
 #include "app/stored_messages.hpp"
 #include "main/shared/session_fixture.hpp"
 
@@ -151,7 +151,7 @@ TEST(PageLanding, AMessageDeletedMeanwhileLeavesOnceTheDeleteWentThrough) {
     SCOPED_TRACE(name);
     SessionFixture f = showing_c();
     f.app().messages_by_channel["c"] = {by(ann, "100"), by(me, "101")};
-    app::take_for_delete(f.app(), "c", "101");
+    app::delete_started(f.app(), "c", "101");
     f.apply(AppEvent::Messages{"c", page_of({"101", "100"})});
     f.apply(deleted);
     EXPECT_EQ(shown_ids(f.app()), std::vector<std::string>{"100"});
@@ -166,14 +166,7 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
   edited.content = "edited";
   edited.edited_timestamp = "2024-01-01T00:10:00.000000+00:00";
   // The arm's own change, before its request.
-  const auto edit_locally = [](SessionFixture& f) {
-    if (auto* list = app::stored_messages(f.app(), "c")) {
-      if (auto* held = app::find_message(*list, "101")) {
-        held->content = "edited";
-        held->pending = true;
-      }
-    }
-  };
+  const auto edit_locally = [](SessionFixture& f) { app::edit_started(f.app(), "c", "101", "edited"); };
   struct Change {
     const char* name;
     std::function<void(SessionFixture&)> start;   // before the page lands
@@ -190,11 +183,11 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
        false},
       {"an own edit answered after the page", edit_locally,
        [&](SessionFixture& f) { f.apply(AppEvent::MessageEdited{edited, "c", "101"}); }, false, true},
-      {"an own delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"an own delete", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true},
-      {"an own delete answered after the page", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"an own delete answered after the page", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true, true},
-      {"a timed auto-delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"a timed auto-delete", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::AutoDeleted{{}, "c", "101", {}}); }, true},
   };
   const auto page = [](std::vector<std::string> newest_first) {
@@ -361,6 +354,7 @@ TEST(PageLanding, StoresEachMessageOfTheAskedChannelOnce) {
 
     Message update = by(ann, "101");
     update.content = "updated";
+    update.edited_timestamp = "2024-01-01T00:06:00.000000+00:00";  // edited after the page's copy
     f.gateway(GatewayEvent::MessageUpdate{update});
     const auto& stored = f.app().messages_by_channel["c"];
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const Message& m) { return m.id == "101"; }), 1);

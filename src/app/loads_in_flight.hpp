@@ -71,6 +71,11 @@ class LoadsInFlight {
 
   // Whether anything is remembered for the channel (for tests of the memory kept).
   bool holds(std::string_view channel_id) const { return channels_.find(channel_id) != channels_.end(); }
+  // How many edited copies are remembered for the channel (for tests of the memory kept).
+  std::size_t edits_kept(std::string_view channel_id) const {
+    const auto found = channels_.find(channel_id);
+    return found == channels_.end() ? 0 : found->second.edited.size();
+  }
 
  private:
   struct Asked {

@@ -42,7 +42,11 @@ class RecordDriver {
     switch (pick_(12)) {
       case 0: post_by_other(); break;
       case 1: if (auto id = some_held(); id && held_[*id].author != "me") edit_by_other(*id); break;
-      case 2: if (auto id = some_held()) delete_by_other(*id); break;
+      case 2:
+        // With the live connection closed, the newest one, which only a reload can tell of.
+        if (!gateway_open_ && !held_.empty() && pick_(2) == 0) delete_by_other(held_.rbegin()->first);
+        else if (auto id = some_held()) delete_by_other(*id);
+        break;
       case 3: send(); break;
       case 4: if (auto id = some_own_stored()) edit(*id); break;
       case 5: if (auto id = some_own_stored()) own_delete(*id); break;
@@ -296,7 +300,8 @@ class RecordDriver {
             answers_.push_back(Edited{r.id, copy_of(r.id), lost});
           } else if constexpr (std::is_same_v<R, Delete>) {
             const bool was = held_.erase(r.id) > 0;
-            if (was) tell(Removed{r.id});
+            // Some servers tell nothing of a delete they were asked for.
+            if (was && pick_(2) == 0) tell(Removed{r.id});
             answers_.push_back(Deleted{r.id, r.road, true});  // deleted, or 404: gone either way
           } else if constexpr (std::is_same_v<R, Latest>) {
             answers_.push_back(Paged{true, r.ticket, latest_page(message_page)});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "app/record_driver.hpp"
 
@@ -24,6 +26,31 @@ TEST(RecordRule, RandomInterleavingsOfEveryRoadEndWithWhatTheServiceHolds) {
     EXPECT_EQ(driver.app().sending, 0u) << "seed " << seed;
     EXPECT_TRUE(driver.app().deleting.empty()) << "seed " << seed;
   }
+}
+
+// While a page is on its way, the updates of the channel are remembered to put over it, but only
+// as many as a page could hold, the newest by id: a busy channel's updates of messages long
+// gone by do not pile up.
+TEST(RecordRule, TheRecordOfALoadOnItsWayKeepsOnlyWhatAPageCouldUse) {
+  App app;
+  const LoadTicket ticket = app.loads.ask_latest("c");
+  const std::string big(50'000, 'x');
+  for (int id = 1; id <= 2000; ++id) {
+    types::Message update;
+    update.id = std::to_string(100000 + id);
+    update.channel_id = "c";
+    update.content = big;
+    update.edited_timestamp = "2024-01-01T00:00:01+00:00";
+    service_copy(app, std::move(update));
+  }
+  EXPECT_LE(app.loads.edits_kept("c"), 512u);
+  // The newest are kept, and still put over a page made before them.
+  types::Message newest;
+  newest.id = "102000";
+  newest.channel_id = "c";
+  std::vector<types::Message> page{newest};
+  app.loads.bring_up_to_date("c", ticket, page);
+  EXPECT_EQ(page.front().content.size(), big.size());
 }
 
 }  // namespace

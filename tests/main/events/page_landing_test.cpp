@@ -400,3 +400,46 @@ TEST(PageLanding, KeepsAtMostWhatWasAskedForNewestFirst) {
 
 }  // namespace
 }  // namespace kestrel::main
+
+namespace kestrel::main {
+namespace {
+
+// A page that would land in front of a gap is dropped: an older page whose message it was asked
+// before was pushed out by live messages past the cap meanwhile, and a reload the service made
+// before another one asked earlier, landing after it with 50 and more messages between them.
+TEST(PageLanding, APageThatWouldStandInFrontOfAGapIsDropped) {
+  const auto numbers = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  const auto newest_first = [&](int from, int to) {
+    std::vector<std::string> ids = numbers(from, to);
+    std::reverse(ids.begin(), ids.end());
+    return page_of(ids);
+  };
+  {
+    SCOPED_TRACE("an older page, its message pushed out past the cap");
+    SessionFixture f = showing_c();
+    for (const auto& id : numbers(1000, 1049)) f.app().messages_by_channel["c"].push_back(by(ann, id));
+    f.app().loading_older.insert("c");
+    const auto ticket = f.app().loads.ask_older("c", "1000");
+    for (const auto& id : numbers(2000, 2500)) f.gateway(GatewayEvent::MessageCreate{by(ann, id)});
+    ASSERT_EQ(shown_ids(f.app()).front(), "2001") << "1000 was pushed out";
+    f.apply(AppEvent::OlderMessages{"c", newest_first(950, 999), 50, ticket});
+    EXPECT_EQ(shown_ids(f.app()), numbers(2001, 2500));
+  }
+  {
+    SCOPED_TRACE("two reloads the service answered in the other order");
+    SessionFixture f = showing_c();
+    const auto first = f.app().loads.ask_latest("c");
+    const auto second = f.app().loads.ask_latest("c");
+    // The second was made first, before 60 more messages were posted; the first after them.
+    f.apply(AppEvent::Messages{"c", newest_first(1061, 1110), 50, first});
+    f.apply(AppEvent::Messages{"c", newest_first(1001, 1050), 50, second});
+    EXPECT_EQ(shown_ids(f.app()), numbers(1061, 1110));
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::main

@@ -94,12 +94,17 @@ void take_newer(App& app, types::Message& held, types::Message copy, bool answer
 }
 
 // Files a message the service holds into the channel's list, once whatever road brought it: an
-// id stored already takes the newer copy. Nothing for a message gone from the service.
-void file_once(App& app, types::MessageList& list, types::Message message) {
-  if (app.gone.contains(message.id)) return;
-  if (types::Message* held = find_message(list, message.id)) return take_newer(app, *held, std::move(message));
+// id stored already takes the newer copy. Nothing for a message gone from the service. True
+// when it was new to the list.
+bool file_once(App& app, types::MessageList& list, types::Message message) {
+  if (app.gone.contains(message.id)) return false;
+  if (types::Message* held = find_message(list, message.id)) {
+    take_newer(app, *held, std::move(message));
+    return false;
+  }
   app.loads.record_arrival(message.channel_id, message.id);
   file_message(list, confirmed(std::move(message)));
+  return true;
 }
 
 // ---- Own sends.
@@ -247,12 +252,8 @@ bool service_created(App& app, types::Message message) {
       return false;
     }
   }
-  // The send's answer came first, or this is a repeat.
-  if (app.gone.contains(message.id) || find_message(list, message.id)) {
-    file_once(app, list, std::move(message));
-    return false;
-  }
-  file_once(app, list, std::move(message));
+  // Not new when the send's answer came first, or this is a repeat.
+  if (!file_once(app, list, std::move(message))) return false;
   drop_oldest_past(list, kept_messages_cap);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "app/mode.hpp"
 #include "app/opsec_entry.hpp"
 #include "app/popup_stack.hpp"
+#include "app/own_requests.hpp"
 #include "app/profile_view.hpp"
 #include "app/settings.hpp"
 #include "app/text_maps.hpp"
@@ -53,7 +54,8 @@ struct App {
   std::vector<types::Guild> guilds;        // server-list order; row i + 1 is entry i
   std::vector<types::Channel> dm_channels;  // as received or added; the view sorts them
   TextMap<std::vector<types::Channel>> channels_by_guild;
-  TextMap<types::MessageList> messages_by_channel;  // oldest first by id, unsent copies last
+  // Oldest first by id, unsent copies last; written only by the rule of message_record.hpp.
+  TextMap<types::MessageList> messages_by_channel;
   LoadsInFlight loads;  // the message loads on their way, and what changed since each was asked
   TextSet loaded_guilds;
   TextSet loaded_channels;
@@ -79,6 +81,9 @@ struct App {
   // By message id: why the service refused its delete, shown on the message until it is asked
   // again or the message is deleted.
   TextMap<Error> delete_refusals;
+  TextMap<SendOnItsWay> sends;            // by nonce: own sends not yet answered
+  TextMap<EditsOnTheirWay> edits;         // by message id: own edits on their way, or unconfirmed
+  GoneIds gone;                           // messages deleted on the service: see message_record.hpp
   std::optional<ReplyTo> reply_to;
   std::optional<JoinModal> join_modal;
   std::optional<LeaveConfirm> leave_confirm;

@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace kestrel::app {
+namespace {
+
+constexpr std::string_view held_line_prefix = "send: no answer, next waits";
+
+}  // namespace
+
+std::string held_line_notice(const Error& why, std::chrono::seconds wait) {
+  return fmt::format("{} up to {} s ({})", held_line_prefix, wait.count(), why.innermost());
+}
+
+bool tells_held_line(std::string_view status) { return status.starts_with(held_line_prefix); }
 
 bool holds_line(const App& app, const types::Message& message) {
   return message.is_unsent() && app.holding_line.contains(message.id);

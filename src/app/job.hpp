@@ -32,6 +32,9 @@ struct JobStatus {
     friend bool operator==(Running, Running) = default;
   };
   struct Done {
+    // Of the deletions, those the service answered "not there": someone, or an earlier job,
+    // had deleted the message already.
+    std::uint32_t already_gone = 0;
     friend bool operator==(Done, Done) = default;
   };
   struct Failed {

@@ -43,4 +43,9 @@ bool notice_open(const App& app, NoticeClock::time_point now) {
 
 void release_notice(App& app) { app.notice_held_until.reset(); }
 
+std::string already_gone_note(std::size_t count) {
+  if (count == 0) return {};
+  return count == 1 ? std::string(" (1 was already gone)") : fmt::format(" ({} were already gone)", count);
+}
+
 }  // namespace kestrel::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,9 @@ bool notice_open(const App& app, NoticeClock::time_point now);
 
 // The person acted: what they or the outcome of their act say next takes the row.
 void release_notice(App& app);
+
+// What a purge says of the messages it found already deleted (a delete answered 404), blank
+// before it: empty when there were none.
+std::string already_gone_note(std::size_t count);
 
 }  // namespace kestrel::app

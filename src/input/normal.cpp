@@ -184,7 +184,10 @@ Action message_key(app::App& app, char32_t ch) {
     case U'v': return view_images(app);
     case U'e': {
       if (!app.me || app.refuse_sealed_edit(message->channel_id)) return {};
-      if (message->author.id == app.me->id && !message->pending && !message->failed) {
+      // An own message may be edited again while an edit of it is on its way, or failed: the
+      // last edit asked for is the one shown until the service's word. A copy not yet sent has
+      // no id the service knows.
+      if (message->author.id == app.me->id && !message->is_unsent()) {
         app.editing = app::EditingMessage{message->channel_id, message->id, message->content};
         app::raise_popup(app, app::Popup::Edit);
         app.mode = app::Mode::Insert;

@@ -17,6 +17,7 @@ struct DeleteOutcome {
   Kind kind = Kind::Gone;
   std::optional<Error> error;  // unless gone: the failure, whole
   std::string reason;          // refused: its innermost cause, which the message's row shows
+  bool already_gone = false;   // gone: not there (404), deleted by someone else or an earlier try
   friend bool operator==(const DeleteOutcome&, const DeleteOutcome&) = default;
 };
 

@@ -53,25 +53,37 @@ awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::s
   co_return co_await fetch(rest, std::move(build), &types::read_messages, "parse messages");
 }
 
-awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
-                                       std::string nonce, std::optional<ReplyTarget> reply,
-                                       std::optional<TakeBack> take_back) {
-  RequestBuilder build =
-      request_of("POST", rest.url("/channels/{}/messages", {channel_id}), send_message_body(content, nonce, reply));
+namespace {
+
+// A request that changes a message, sent once: its answer, or why there is none. An answer lost
+// after the request went out stays an error (net::answer_lost tells it apart): the caller knows
+// the service may have made the change.
+awaitable<Result<Posted>> change_message(const Rest& rest, RequestBuilder build, std::string context,
+                                         std::optional<TakeBack> take_back = std::nullopt) {
   auto answer = co_await rest.send(std::move(build), std::move(take_back));
   if (!answer) co_return std::move(answer).error();
   if (auto status = co_await error_for_status(*answer); !status) co_return std::move(status).error();
-  auto message = co_await read_reply(*answer, &types::read_message, "send message");
+  auto message = co_await read_reply(*answer, &types::read_message, std::move(context));
   const bool took = answer->status() >= 200 && answer->status() < 300;
   if (!message && !took) co_return std::move(message).error();
   co_return Posted{std::move(message)};
 }
 
-awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id, std::string message_id,
-                                               std::string content) {
+}  // namespace
+
+awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id, std::string content,
+                                       std::string nonce, std::optional<ReplyTarget> reply,
+                                       std::optional<TakeBack> take_back) {
+  RequestBuilder build =
+      request_of("POST", rest.url("/channels/{}/messages", {channel_id}), send_message_body(content, nonce, reply));
+  co_return co_await change_message(rest, std::move(build), "send message", std::move(take_back));
+}
+
+awaitable<Result<Posted>> edit_message(Rest rest, std::string channel_id, std::string message_id,
+                                       std::string content) {
   RequestBuilder build = request_of("PATCH", rest.url("/channels/{}/messages/{}", {channel_id, message_id}),
                                     json::write_sorted(boost::json::object{{"content", content}}));
-  co_return co_await fetch(rest, std::move(build), &types::read_message, "edit message");
+  co_return co_await change_message(rest, std::move(build), "edit message");
 }
 
 awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id) {
@@ -88,7 +100,7 @@ awaitable<DeleteOutcome> delete_message_outcome(Rest rest, std::string channel_i
   auto reply = co_await rest.send(std::move(build));
   if (!reply) co_return DeleteOutcome{Kind::Passing, std::move(reply).error(), {}};
   const unsigned status = reply->status();
-  if (status == 404) co_return DeleteOutcome{};
+  if (status == 404) co_return DeleteOutcome{Kind::Gone, std::nullopt, {}, true};
   auto failure = co_await error_for_status(*reply);
   if (failure) co_return DeleteOutcome{};
   Error error = std::move(failure).error();

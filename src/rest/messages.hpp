@@ -36,9 +36,10 @@ async::awaitable<Result<std::vector<types::Message>>> messages(Rest rest, std::s
 async::awaitable<Result<std::vector<types::Message>>> messages_before(Rest rest, std::string channel_id,
                                                                       std::string before_id, std::uint32_t limit);
 
-// A post the service took (a 2xx): the message as it stored it, or the error of reading its
-// answer ("send message"). The message is posted all the same: only the Gateway's echo, which
-// carries the nonce, can tell the copy what became of it.
+// A request that changes a message and went out: the message as the service answered it, or why
+// its answer was lost: a 2xx that could not be read ("send message", "edit message"), the
+// connection cut after the request went out, or the answer later than the time limit. The
+// service may well have acted on it all the same: only the Gateway's echo, or a page, can tell.
 struct Posted {
   Result<types::Message> message;
 };
@@ -51,14 +52,15 @@ async::awaitable<Result<Posted>> send_message(Rest rest, std::string channel_id,
                                               std::optional<TakeBack> take_back = std::nullopt);
 
 // PATCH /channels/{channel}/messages/{message} with {"content": text}. A reply that is not a
-// message: "edit message".
-async::awaitable<Result<types::Message>> edit_message(Rest rest, std::string channel_id, std::string message_id,
+// message: "edit message", an error unless its status was a 2xx. An answer lost after the request
+// went out is an error that `answer_lost` (rest/status.hpp) tells apart: the edit may have been made.
+async::awaitable<Result<Posted>> edit_message(Rest rest, std::string channel_id, std::string message_id,
                                                       std::string content);
 
 // DELETE /channels/{channel}/messages/{message}; the status alone decides.
 async::awaitable<Status> delete_message(Rest rest, std::string channel_id, std::string message_id);
 
-// The same DELETE, its ending told apart for a caller that tries again.
+// The same DELETE, its ending told apart: a 404 means gone, whoever deleted it.
 async::awaitable<DeleteOutcome> delete_message_outcome(Rest rest, std::string channel_id, std::string message_id);
 
 // The messages of one search reply written by `author_id`: the reply's `messages` holds groups

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/notice.hpp"
 #include "app/action.hpp"
 #include "ui/glyphs.hpp"
 #include "ui/job_parts.hpp"
@@ -23,9 +24,10 @@ std::vector<tui::Line> state_lines(const app::Job& job, std::size_t tick, int wi
           [&](const app::JobStatus::Running&) {
             return one(busy_line(tick, running_text(job, "  ")));
           },
-          [&](const app::JobStatus::Done&) {
-            return one(tui::Line(
-                tui::Span(fmt::format("✓ done — deleted {} messages", job.done), tui::fg(palette::green).bold())));
+          [&](const app::JobStatus::Done& done) {
+            std::string text = fmt::format("✓ done — deleted {} messages", job.done);
+            text += app::already_gone_note(done.already_gone);
+            return one(tui::Line(tui::Span(std::move(text), tui::fg(palette::green).bold())));
           },
           [&](const app::JobStatus::Failed& f) {
             const tui::Style red = tui::fg(palette::red).bold();

@@ -4,7 +4,8 @@
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
 //                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
-//                [--rate-limited-posts N] [--answer-delay-ms N] [--others-delete CHANNEL_ID]
+//                [--rate-limited-posts N] [--answer-delay-ms N] [--first-edit-delay-ms N]
+//                [--cut-send-answers yes|no] [--others-delete CHANNEL_ID]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
 //                [--gateway-data-after-close yes] [--gateway-flood "PER_SECOND SECONDS CHANNEL_ID"]
 //                [--other-client "CHANNEL_ID EDIT_ID DELETE_ID"]
@@ -24,7 +25,9 @@
 // every page of messages answered N ms after it was made, the first N deletes answered 500, and
 // the first N posts answered 429 with a wait of one second; with --answer-delay-ms each post
 // is made and echoed at once and answered N ms later, printing "post made: TEXT" and "post
-// answered: TEXT". With --others-delete, each SIGUSR2
+// answered: TEXT"; --first-edit-delay-ms answers the first edit (made at once) N ms late,
+// --cut-send-answers makes and echoes every post and cuts its connection before the answer.
+// With --others-delete, each SIGUSR2
 // deletes the newest message of that channel of the board as another client of the account
 // would, and its Gateway tells of it; "others-delete: ID" is printed, or "others-delete: none".
 // --gateway-close closes every Gateway connection with that code and reason right after its hello. The
@@ -125,6 +128,9 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
     else if (flag == "--rate-limited-posts") args.board_options.rate_limited_posts = std::stoul(value);
     else if (flag == "--answer-delay-ms") args.board_options.answer_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--first-edit-delay-ms")
+      args.board_options.first_edit_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--cut-send-answers") args.board_options.cut_send_answers = yes(value);
     else if (flag == "--others-delete") args.others_delete = value;
     else if (flag == "--gateway-silent") args.gateway_silent = yes(value);
     else if (flag == "--gateway-close") args.gateway_close = value;

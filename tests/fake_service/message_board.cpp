@@ -160,6 +160,13 @@ struct MessageBoard::State {
       channels[channel_id].push_back(message);
       frame = dispatch("MESSAGE_CREATE", message);
     }
+    if (options.cut_send_answers) {
+      // Made and echoed, but the answer never comes: the connection is cut.
+      if (echo) echo(std::move(frame));
+      Reply cut;
+      cut.hang_up = true;
+      return cut;
+    }
     Reply reply = json_reply(200, message);
     if (options.answer_delay.count() > 0) return answered_late(std::move(reply), frame, message);
     // The echo goes out with the answer, so a slow send is slow on both roads.
@@ -212,7 +219,9 @@ struct MessageBoard::State {
     if (!message) return not_found("Message", 10008);
     (*message)["content"] = body.at("content");
     (*message)["edited_timestamp"] = edit_stamp();
-    return json_reply(200, *message);
+    Reply reply = json_reply(200, *message);
+    if (edits == 1) reply.delay = options.first_edit_delay;
+    return reply;
   }
 
   bool change_elsewhere(const std::string& channel_id, const std::string& edit_id, const std::string& text,

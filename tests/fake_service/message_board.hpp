@@ -40,6 +40,10 @@ class MessageBoard {
     // answer is held up on its way back; `told` hears "post made: TEXT" and "post answered: TEXT".
     std::chrono::milliseconds answer_delay{0};
     std::function<void(const std::string& line)> told = {};
+    // The first edit is made at once but answered this much later.
+    std::chrono::milliseconds first_edit_delay{0};
+    // Every post is made and echoed, then its connection is cut before any answer.
+    bool cut_send_answers = false;
   };
   // A picture attached to a seeded message: the board serves a generated PNG of that size at
   // "/files/<filename>" and lists it among the message's attachments with that address.

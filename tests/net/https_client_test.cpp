@@ -297,7 +297,36 @@ TEST_F(HttpsClientTest, OnlyRequestsSafeToRepeatGoAgainAfterAnUnansweredReuse) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error().outer(), "error sending request for url (" + c.request.url + ")");
       EXPECT_EQ(sent, 1) << "the service may have acted on the first";
+      EXPECT_TRUE(answer_lost(got.error())) << got.error().chain();
     }
+  }
+}
+
+// A request that went out whole and got no answer (the connection cut, or the answer later
+// than the time limit) is told apart from one that never went out: the server may have acted
+// on it.
+TEST_F(HttpsClientTest, AnAnswerLostAfterTheRequestWentOutIsToldApart) {
+  Reply cut;
+  cut.hang_up = true;
+  Reply late = Reply::json(200, "{}");
+  late.delay = 2s;
+  fake.route("POST", "/cut", cut);
+  fake.route("POST", "/late", late);
+  struct Case {
+    const char* name;
+    std::string url;
+    bool lost;
+  } cases[] = {
+      {"the connection cut", fake.origin() + "/cut", true},
+      {"the answer past the time limit", fake.origin() + "/late", true},
+      {"nobody listening", "https://127.0.0.1:1/x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = client_trusting(fake, Timeouts{5s, 300ms, 5s});
+    auto got = run_until_done(io, fetch(client, Request{"POST", c.url, {}, "{}"}));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(answer_lost(got.error()), c.lost) << got.error().chain();
   }
 }
 

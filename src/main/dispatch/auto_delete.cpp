@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/message_removal.hpp"
+#include "app/message_record.hpp"
 
 namespace kestrel::main {
 namespace {
@@ -42,7 +42,7 @@ std::vector<app::OpsecEntry> take_due_auto_deletes(app::App& app, std::chrono::s
   while (!app.opsec_queue.empty() && age_in_seconds(app.opsec_queue.front().sent_at, now) >= ttl) {
     app::OpsecEntry entry = std::move(app.opsec_queue.front());
     app.opsec_queue.pop_front();
-    app::take_for_delete(app, entry.channel_id, entry.message_id);
+    app::delete_started(app, entry.channel_id, entry.message_id);
     due.push_back(std::move(entry));
   }
   return due;

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/edit_popup.hpp"
-#include "app/message_removal.hpp"
+#include "app/message_record.hpp"
 #include "app/stored_channels.hpp"
 #include "app/stored_messages.hpp"
 #include "input/popup_openers.hpp"
@@ -36,7 +36,7 @@ void show_local_copy(app::App& app, const std::string& channel_id, const std::st
   const auto* shown = app.current_channel();
   const std::optional<std::string> shown_id = shown ? std::optional(shown->id) : std::nullopt;
 
-  app.messages_by_channel[channel_id].push_back(local_copy(*app.me, channel_id, content, nonce));
+  app::send_started(app, channel_id, nonce, local_copy(*app.me, channel_id, content, nonce));
   if (types::Channel* dm = app::find_channel(app.dm_channels, channel_id)) dm->last_message_id = nonce;
   if (shown_id) app.reselect_channel(*shown_id);
   app.message_scroll = 0;
@@ -74,11 +74,11 @@ void forget_answered_sends(app::App& app) {
 }
 
 // Takes back a send not gone out yet: its copy goes, as if never typed. False when it has left.
-bool take_back_send(app::App& app, types::MessageList& list, const std::string& nonce) {
+bool take_back_send(app::App& app, const std::string& nonce) {
   const auto held = app.held_sends.find(nonce);
   if (held == app.held_sends.end() || !held->second.take_back()) return false;
+  app::drop_unsent(app, held->second.channel_id, nonce);
   app.held_sends.erase(held);
-  app::erase_message(list, nonce);
   if (app.sending > 0) --app.sending;
   app.status = std::string(app::taken_back_notice);
   return true;
@@ -115,10 +115,10 @@ void send_message(app::App& app, const TaskStarter& tasks, app::Action::SendMess
     return;
   }
   if (app.me) show_local_copy(app, send.channel_id, *text, nonce);
+  else app::send_started(app, send.channel_id, nonce, std::nullopt);
 
   std::optional<rest::ReplyTarget> reply;
   if (send.reply) reply = rest::ReplyTarget{std::move(send.reply->channel_id), std::move(send.reply->message_id)};
-  ++app.sending;
   // The service orders a channel's messages by their arrival, for everyone: each send waits
   // for the one before it in the channel to be answered or echoed, so they arrive in the order
   // of Enter even when one is held back by a rate limit or its answer is lost. The place is
@@ -137,14 +137,7 @@ void edit_message(app::App& app, const TaskStarter& tasks, app::Action::EditMess
     if (auto* popup = app::edit_popup_on(app, edit.channel_id, edit.message_id)) app::fail_form(popup->form, app.status);
     return;
   }
-  if (auto* list = app::stored_messages(app, edit.channel_id)) {
-    if (auto* held = app::find_message(*list, edit.message_id)) {
-      held->content = edit.content;
-      held->pending = true;
-      held->failed = false;
-      held->failure.reset();
-    }
-  }
+  app::edit_started(app, edit.channel_id, edit.message_id, edit.content);
   std::uint64_t ticket = 0;
   if (app::edit_popup_on(app, edit.channel_id, edit.message_id)) ticket = app::take_ticket(app.editing, app.popup_tickets);
   tasks.start(edit_message_task(tasks.frame(), std::move(edit.channel_id), std::move(edit.message_id),
@@ -159,7 +152,7 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
   if (auto* list = app::stored_messages(app, del.channel_id)) {
     if (const auto* held = app::find_message(*list, del.message_id); held && held->is_unsent()) {
       if (held->pending) {
-        if (take_back_send(app, *list, del.message_id)) {
+        if (take_back_send(app, del.message_id)) {
           // Its place in the line goes with it: the sends behind it need not wait for it.
           tasks.rest.settle_turn(del.message_id);
           app.selected_message.reset();
@@ -168,13 +161,13 @@ void delete_message(app::App& app, const TaskStarter& tasks, app::Action::Delete
         }
         return;
       }
-      app::erase_message(*list, del.message_id);
+      app::drop_unsent(app, del.channel_id, del.message_id);
       app.selected_message.reset();
       return;
     }
   }
   app.delete_refusals.erase(del.message_id);  // asked again: the answer to come says
-  app::take_for_delete(app, del.channel_id, del.message_id);
+  app::delete_started(app, del.channel_id, del.message_id);
   app.selected_message.reset();
   tasks.start(delete_message_task(tasks.frame(), std::move(del.channel_id), std::move(del.message_id)));
 }

@@ -57,11 +57,22 @@ async::awaitable<void> send_message_task(TaskFrame frame, rest::Turn turn, rest:
 async::awaitable<void> edit_message_task(TaskFrame frame, std::string channel_id, std::string message_id,
                                          std::string content, std::uint64_t ticket) {
   auto result = co_await rest::edit_message(frame.rest, channel_id, message_id, std::move(content));
-  frame.report(AppEvent::MessageEdited{std::move(result), std::move(channel_id), std::move(message_id), ticket});
+  // An answer lost after the edit went out leaves it unconfirmed, not failed: it is most likely made.
+  if (!result) {
+    const bool lost = rest::answer_lost(result.error());
+    frame.report(AppEvent::MessageEdited{std::move(result).error(), std::move(channel_id), std::move(message_id), ticket, lost});
+    co_return;
+  }
+  // A 2xx whose body could not be read: made, but what became of it is unknown.
+  const bool unread = !result->message;
+  frame.report(AppEvent::MessageEdited{std::move(result->message), std::move(channel_id), std::move(message_id), ticket, unread});
 }
 
 async::awaitable<void> delete_message_task(TaskFrame frame, std::string channel_id, std::string message_id) {
-  auto result = co_await rest::delete_message(frame.rest, channel_id, message_id);
+  // Not there (404) is as deleted as deleted now: someone else did, or an earlier try did.
+  auto outcome = co_await rest::delete_message_outcome(frame.rest, channel_id, message_id);
+  Status result;
+  if (outcome.kind != rest::DeleteOutcome::Kind::Gone) result = outcome.error.value_or(Error("delete failed"));
   frame.report(AppEvent::MessageDeleted{std::move(result), std::move(channel_id), std::move(message_id)});
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/notice.hpp"
 #include "app/stored_channels.hpp"
 #include "main/dispatch/nonce.hpp"
 #include "rest/messages.hpp"
@@ -95,24 +96,29 @@ async::awaitable<void> purge_task(TaskFrame frame, std::string channel_id, std::
 
   std::optional<Error> first_failure;
   std::uint32_t failures = 0;
+  std::uint32_t already_gone = 0;
   std::uint32_t done = 0;
   for (const auto& id : found.ids) {
-    auto outcome = co_await rest::delete_message(frame.rest, channel_id, id);
-    if (!outcome) {
+    // Not there (404) counts as deleted: someone else, or an earlier job, deleted it.
+    auto outcome = co_await rest::delete_message_outcome(frame.rest, channel_id, id);
+    const bool gone = outcome.kind == rest::DeleteOutcome::Kind::Gone;
+    if (!gone) {
       ++failures;
-      if (!first_failure) first_failure = std::move(outcome).error();
+      if (!first_failure) first_failure = std::move(outcome.error).value_or(Error("failed"));
     }
-    frame.report(AppEvent::JobProgress{job_id, ++done});
+    if (outcome.already_gone) ++already_gone;
+    frame.report(AppEvent::JobProgress{job_id, ++done, gone ? id : std::string()});
   }
 
   Status result;
   if (first_failure) {
     // The first failure's innermost cause says why: the service's reason where it gave one.
-    result = Error(fmt::format("{} of {} deletions failed — {}", failures, done, first_failure->innermost()));
+    result = Error(fmt::format("{} of {} deletions failed — {}{}", failures, done, first_failure->innermost(),
+                               app::already_gone_note(already_gone)));
   } else if (found.error) {
     result = search_failure(*found.error);
   }
-  frame.report(AppEvent::JobDone{std::move(result), std::move(job_id)});
+  frame.report(AppEvent::JobDone{std::move(result), std::move(job_id), already_gone});
 }
 
 }  // namespace kestrel::main

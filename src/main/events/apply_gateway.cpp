@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/ended_auto_deletes.hpp"
+#include "app/message_record.hpp"
 #include "app/pgp_absorb.hpp"
 #include "app/stored_channels.hpp"
 #include "main/events/apply_live.hpp"
@@ -45,23 +46,8 @@ void add_live_message(app::App& app, types::Message message) {
   // is on it, the shown channel may have moved.
   if (current_id && in_dms && app.selected_guild == 0) app.reselect_channel(*current_id);
 
-  types::MessageList& list = app.messages_by_channel[message.channel_id];
-  // The local copy of an own send carries the nonce as its id; the echo replaces it. Only the
-  // echo of that send may: the same author, and a copy still waiting.
-  if (const auto nonce = message.nonce_str()) {
-    types::Message* local = app::find_unsent_copy(list, *nonce);
-    if (local && local->author.id == message.author.id) {
-      confirm_unsent_copy(app, list, *local, std::move(message));
-      return;
-    }
-  }
-  // The send's result came first, or this is a repeat.
-  if (app::find_message(list, message.id)) return;
-
   const std::string channel_id = message.channel_id;
-  app::file_message(list, std::move(message));
-  app::drop_oldest_past(list, kept_messages_cap);
-  if (!shown) app.bump_unread(channel_id);
+  if (app::service_created(app, std::move(message)) && !shown) app.bump_unread(channel_id);
 }
 
 // The echo of an own send says the service has made it: the channel's next send may go, whether
@@ -73,14 +59,7 @@ void settle_send_turn(const Session& session, const types::Message& message) {
 
 void update_message(app::App& app, types::Message message) {
   app.remember_user(message.author);
-  app.loads.record_edit(message);
-  types::MessageList* stored = app::stored_messages(app, message.channel_id);
-  types::Message* known = stored ? app::find_message(*stored, message.id) : nullptr;
-  if (!known) return;  // an update never adds a message
-  message.pending = false;
-  message.failed = false;
-  message.failure.reset();
-  *known = std::move(message);
+  app::service_copy(app, std::move(message));
 }
 
 void move_voice_state(app::App& app, GatewayEvent::VoiceState state) {
@@ -135,12 +114,7 @@ void apply_gateway(Session& session, GatewayEvent event) {
                    }
                  },
                  [&](GatewayEvent::MessageDelete& deleted) {
-                   app.loads.record_delete(deleted.channel_id, deleted.message_id);
-                   if (auto* stored = app::stored_messages(app, deleted.channel_id)) {
-                     app::erase_message(*stored, deleted.message_id);
-                   }
-                   // Gone, however: an auto-delete that failed on it has nothing left to do.
-                   app.failed_auto_deletes.erase(deleted.message_id);
+                   app::service_gone(app, deleted.channel_id, deleted.message_id);
                  },
                  [&](GatewayEvent::ChannelDelete& deleted) {
                    // A direct message closed elsewhere stays the account's, and so do its messages.

@@ -1,3 +1,4 @@
+#include "app/message_record.hpp"
 #include "main/events/apply_steps.hpp"
 
 namespace kestrel::main {
@@ -19,7 +20,12 @@ FollowUp apply(app::App& app, AppEvent::JobTotal event) {
 }
 
 FollowUp apply(app::App& app, AppEvent::JobProgress event) {
-  if (app::Job* job = find_job(app, event.job_id)) job->done = event.count;
+  app::Job* job = find_job(app, event.job_id);
+  if (!job) return {};
+  job->done = event.count;
+  // Gone from the service, whether or not its live connection tells of it.
+  const auto* clear = std::get_if<app::JobKind::ClearMessages>(&job->kind.kind);
+  if (clear && !event.gone_id.empty()) app::service_gone(app, clear->channel_id, event.gone_id);
   return {};
 }
 
@@ -36,7 +42,7 @@ FollowUp apply(app::App& app, AppEvent::JobDone event) {
   if (!job) return {};
   job->index_wait.reset();
   if (event.result) {
-    job->status = app::JobStatus::Done{};
+    job->status = app::JobStatus::Done{event.already_gone};
   } else {
     job->status = app::JobStatus::Failed{event.result.error().chain()};
   }

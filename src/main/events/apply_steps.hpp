@@ -74,26 +74,6 @@ FollowUp apply(app::App& app, AppEvent::CallRung event);
 
 // Shared by several of the above.
 
-// A channel keeps at most this many messages once a live one has joined or its latest page has
-// landed, the oldest by id leaving first.
-inline constexpr std::size_t kept_messages_cap = 500;
-
-// The local copies of own sends: unsent_copies.cpp.
-
-// Puts the service's message in the place of a local copy of `list`, at its place by age; a
-// selection or a delete question on the copy stays on the message under its new id. A send that
-// waited for this echo is settled.
-void confirm_unsent_copy(app::App& app, types::MessageList& list, types::Message& local, types::Message message);
-// The local copy of an own send has turned out to be the service's message `posted` (its echo
-// came, or a page holds it). When the send's answer came already (it failed, or could not be
-// read), nothing else would enter the message into the timed auto-delete or end its sending:
-// this does.
-void settle_unsent_copy(app::App& app, const types::Message& local, const types::Message& posted);
-// With the timed auto-delete on, the own message a send became joins its queue, from now.
-void queue_auto_delete(app::App& app, const types::Message& sent);
-// The send of this nonce no longer waits for its Gateway echo: it stops counting in
-// `App.sending`. Nothing when it was not waiting.
-void stop_awaiting_echo(app::App& app, std::string_view nonce);
 // Stable sort by full-Unicode lower-cased name, compared byte by byte: apply_servers.cpp.
 void sort_guilds(std::vector<types::Guild>& guilds);
 

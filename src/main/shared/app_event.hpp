@@ -55,8 +55,9 @@ struct AppEvent {
     Fetched<types::Message> result;  // as the service stored it
     std::string channel_id;
     std::string nonce;
-    // The service took the post (a 2xx) but its answer could not be read (`result` holds that
-    // error): the copy stays sending until the Gateway's echo, or SendUnconfirmed, settles it.
+    // The post went out but its answer was lost (`result` holds why): cut, past the time limit,
+    // or a 2xx that could not be read. The service may well have made it, so the copy stays
+    // sending until the Gateway's echo or a page settles it, or SendUnconfirmed marks it.
     bool posted_unread = false;
     // The post went out and its answer never came (the connection was cut, a time limit passed):
     // the service may have made it, or be making it still. The copy stays sending as above, and
@@ -99,6 +100,8 @@ struct AppEvent {
     std::string channel_id;
     std::string message_id;
     std::uint64_t ticket = 0;
+    // The edit went out but its answer was lost (`result` holds why): most likely saved.
+    bool answer_lost = false;
   };
   struct MessageDeleted {
     Outcome result;
@@ -153,6 +156,9 @@ struct AppEvent {
   struct JobProgress {
     std::string job_id;
     std::uint32_t count = 0;  // deleted so far
+    // The message this deletion removed from the service, or found gone already; empty when
+    // it failed.
+    std::string gone_id;
   };
   // The job's search waits for the service's index to be built: wait number `wait` of `of`;
   // `wait` 0 once a page has come.
@@ -164,6 +170,7 @@ struct AppEvent {
   struct JobDone {
     Outcome result;
     std::string job_id;
+    std::uint32_t already_gone = 0;  // deletions answered "not there"
   };
   struct ForumThreads {
     std::string channel_id;

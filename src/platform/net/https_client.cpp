@@ -192,6 +192,7 @@ awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target
 struct Exchange {
   error_code error;
   bool response_began = false;
+  bool sent = false;  // the request was written whole
 };
 
 // Writes the request and reads the headers of its final reply into `parser`, skipping interim
@@ -205,7 +206,7 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
   layer.expires_at(deadline);
   auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
   (void)written;
-  if (write_error) co_return Exchange{write_error, false};
+  if (write_error) co_return Exchange{write_error, false, false};
   bool began = false;
   for (;;) {
     auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, tuple_awaitable);
@@ -214,7 +215,7 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
     const auto role = reply_role(parser->get().result_int(), upgrade_asked);
     if (read_error || !role || *role == ReplyRole::Answer) {
       layer.expires_never();
-      co_return Exchange{read_error, began};
+      co_return Exchange{read_error, began, true};
     }
     parser = make_reply_parser(body_limit);
   }

@@ -84,10 +84,10 @@ TEST_F(EditDelete, ADeleteRemovesEveryCopyAndClearsTheSelection) {
   const auto& gone = std::get<AppEvent::MessageDeleted>(events[0].kind);
   EXPECT_TRUE(gone.result);
   EXPECT_EQ(gone.message_id, "1");
+  // Not there (404): someone else deleted it, or an earlier try whose answer was lost did.
   const auto& missing = std::get<AppEvent::MessageDeleted>(events[1].kind);
-  ASSERT_FALSE(missing.result);
-  EXPECT_EQ(missing.result.error().chain(),
-            "HTTP status client error (404 Not Found) for url (" + std::string(rest::testing::base) + "/channels/8/messages/2)");
+  EXPECT_TRUE(missing.result);
+  EXPECT_EQ(missing.message_id, "2");
 }
 
 // A copy still being sent has only its nonce for an id: nothing the service could delete.

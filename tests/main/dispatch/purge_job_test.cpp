@@ -163,7 +163,8 @@ TEST(Purge, SearchesPageByPageThenDeletesInOrderAndEndsTruthfully) {
        {{0, page({mine_a, mine_b, mine_c})}},
        {{"a", {ok}}, {"b", {plain(403)}}, {"c", {plain(404)}}},
        {search(0), search(25), deletion("a"), deletion("b"), deletion("c")},
-       {3, {1, 2, 3}, "2 of 3 deletions failed — 403 Forbidden"}},
+       // A 404 is a message someone else deleted first: gone, not failed, and said apart.
+       {3, {1, 2, 3}, "1 of 3 deletions failed — 403 Forbidden (1 was already gone)"}},
       {"a later page failing deletes what was found, then fails",
        "42",
        {{0, page({mine_a})}, {25, status(500)}},

@@ -17,12 +17,12 @@ TEST(ApplyJobs, CountsAndOutcomeOfAKnownJob) {
   AppFixture f;
   f.app().jobs["j"].id = "j";
   f.apply(AppEvent::JobTotal{"j", 12});
-  f.apply(AppEvent::JobProgress{"j", 5});
+  f.apply(AppEvent::JobProgress{"j", 5, {}});
   EXPECT_EQ(f.app().jobs["j"].total, 12u);
   EXPECT_EQ(f.app().jobs["j"].done, 5u);
-  f.apply(AppEvent::JobDone{Error("parse messages"), "j"});
+  f.apply(AppEvent::JobDone{Error("parse messages"), "j", 0});
   EXPECT_EQ(f.app().jobs["j"].status, app::JobStatus(app::JobStatus::Failed{"parse messages"}));
-  f.apply(AppEvent::JobDone{{}, "j"});
+  f.apply(AppEvent::JobDone{{}, "j", 0});
   EXPECT_EQ(f.app().jobs["j"].status, app::JobStatus(app::JobStatus::Done{}));
   EXPECT_EQ(f.app().status, "connecting…");
 }
@@ -39,7 +39,7 @@ TEST(ApplyJobs, AWaitForTheSearchIndexLastsUntilThePageOrTheTotal) {
   f.apply(AppEvent::JobTotal{"j", 0});
   EXPECT_FALSE(f.app().jobs["j"].index_wait);
   f.apply(AppEvent::JobIndexWait{"j", 3, 5});
-  f.apply(AppEvent::JobDone{Error("search: the service's search index is not ready"), "j"});
+  f.apply(AppEvent::JobDone{Error("search: the service's search index is not ready"), "j", 0});
   EXPECT_FALSE(f.app().jobs["j"].index_wait);
   f.apply(AppEvent::JobIndexWait{"nope", 1, 5});
   EXPECT_EQ(f.app().jobs.size(), 1u);
@@ -47,9 +47,9 @@ TEST(ApplyJobs, AWaitForTheSearchIndexLastsUntilThePageOrTheTotal) {
 
 TEST(ApplyJobs, UnknownJobChangesNothing) {
   AppFixture f;
-  f.apply(AppEvent::JobProgress{"nope", 3});
+  f.apply(AppEvent::JobProgress{"nope", 3, {}});
   f.apply(AppEvent::JobTotal{"nope", 3});
-  f.apply(AppEvent::JobDone{{}, "nope"});
+  f.apply(AppEvent::JobDone{{}, "nope", 0});
   EXPECT_TRUE(f.app().jobs.empty());
 }
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/message_removal.hpp"
+#include "app/message_record.hpp"
 #include "app/stored_messages.hpp"
 #include "main/shared/session_fixture.hpp"
 
@@ -151,7 +151,7 @@ TEST(PageLanding, AMessageDeletedMeanwhileLeavesOnceTheDeleteWentThrough) {
     SCOPED_TRACE(name);
     SessionFixture f = showing_c();
     f.app().messages_by_channel["c"] = {by(ann, "100"), by(me, "101")};
-    app::take_for_delete(f.app(), "c", "101");
+    app::delete_started(f.app(), "c", "101");
     f.apply(AppEvent::Messages{"c", page_of({"101", "100"})});
     f.apply(deleted);
     EXPECT_EQ(shown_ids(f.app()), std::vector<std::string>{"100"});
@@ -166,14 +166,7 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
   edited.content = "edited";
   edited.edited_timestamp = "2024-01-01T00:10:00.000000+00:00";
   // The arm's own change, before its request.
-  const auto edit_locally = [](SessionFixture& f) {
-    if (auto* list = app::stored_messages(f.app(), "c")) {
-      if (auto* held = app::find_message(*list, "101")) {
-        held->content = "edited";
-        held->pending = true;
-      }
-    }
-  };
+  const auto edit_locally = [](SessionFixture& f) { app::edit_started(f.app(), "c", "101", "edited"); };
   struct Change {
     const char* name;
     std::function<void(SessionFixture&)> start;   // before the page lands
@@ -190,11 +183,11 @@ TEST(PageLanding, WhatHappenedWhileAPageWasOnItsWayStaysDone) {
        false},
       {"an own edit answered after the page", edit_locally,
        [&](SessionFixture& f) { f.apply(AppEvent::MessageEdited{edited, "c", "101"}); }, false, true},
-      {"an own delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"an own delete", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true},
-      {"an own delete answered after the page", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"an own delete answered after the page", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::MessageDeleted{{}, "c", "101"}); }, true, true},
-      {"a timed auto-delete", [](SessionFixture& f) { app::take_for_delete(f.app(), "c", "101"); },
+      {"a timed auto-delete", [](SessionFixture& f) { app::delete_started(f.app(), "c", "101"); },
        [](SessionFixture& f) { f.apply(AppEvent::AutoDeleted{{}, "c", "101", {}}); }, true},
   };
   const auto page = [](std::vector<std::string> newest_first) {
@@ -361,6 +354,7 @@ TEST(PageLanding, StoresEachMessageOfTheAskedChannelOnce) {
 
     Message update = by(ann, "101");
     update.content = "updated";
+    update.edited_timestamp = "2024-01-01T00:06:00.000000+00:00";  // edited after the page's copy
     f.gateway(GatewayEvent::MessageUpdate{update});
     const auto& stored = f.app().messages_by_channel["c"];
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const Message& m) { return m.id == "101"; }), 1);
@@ -401,6 +395,49 @@ TEST(PageLanding, KeepsAtMostWhatWasAskedForNewestFirst) {
     std::vector<std::string> with_stored = expected;
     with_stored.push_back("9000");
     EXPECT_EQ(ids(older.app().messages_by_channel["c"]), with_stored);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::main
+
+namespace kestrel::main {
+namespace {
+
+// A page that would land in front of a gap is dropped: an older page whose message it was asked
+// before was pushed out by live messages past the cap meanwhile, and a reload the service made
+// before another one asked earlier, landing after it with 50 and more messages between them.
+TEST(PageLanding, APageThatWouldStandInFrontOfAGapIsDropped) {
+  const auto numbers = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  const auto newest_first = [&](int from, int to) {
+    std::vector<std::string> ids = numbers(from, to);
+    std::reverse(ids.begin(), ids.end());
+    return page_of(ids);
+  };
+  {
+    SCOPED_TRACE("an older page, its message pushed out past the cap");
+    SessionFixture f = showing_c();
+    for (const auto& id : numbers(1000, 1049)) f.app().messages_by_channel["c"].push_back(by(ann, id));
+    f.app().loading_older.insert("c");
+    const auto ticket = f.app().loads.ask_older("c", "1000");
+    for (const auto& id : numbers(2000, 2500)) f.gateway(GatewayEvent::MessageCreate{by(ann, id)});
+    ASSERT_EQ(shown_ids(f.app()).front(), "2001") << "1000 was pushed out";
+    f.apply(AppEvent::OlderMessages{"c", newest_first(950, 999), 50, ticket});
+    EXPECT_EQ(shown_ids(f.app()), numbers(2001, 2500));
+  }
+  {
+    SCOPED_TRACE("two reloads the service answered in the other order");
+    SessionFixture f = showing_c();
+    const auto first = f.app().loads.ask_latest("c");
+    const auto second = f.app().loads.ask_latest("c");
+    // The second was made first, before 60 more messages were posted; the first after them.
+    f.apply(AppEvent::Messages{"c", newest_first(1061, 1110), 50, first});
+    f.apply(AppEvent::Messages{"c", newest_first(1001, 1050), 50, second});
+    EXPECT_EQ(shown_ids(f.app()), numbers(1061, 1110));
   }
 }
 

@@ -84,7 +84,8 @@ TEST_F(Board, APostIsStoredAnsweredAndEchoedWithTheClientsNonce) {
 TEST_F(Board, EditsAndDeletesFindTheMessageOnce) {
   auto edited = run_until_done(io, rest::edit_message(*rest, "20", "1001", "second, edited"));
   ASSERT_TRUE(edited) << edited.error().chain();
-  EXPECT_EQ(edited->content, "second, edited");
+  ASSERT_TRUE(edited->message) << edited->message.error().chain();
+  EXPECT_EQ(edited->message->content, "second, edited");
   EXPECT_TRUE(run_until_done(io, rest::delete_message(*rest, "20", "1001")));
   auto again = run_until_done(io, rest::delete_message(*rest, "20", "1001"));
   ASSERT_FALSE(again);

@@ -83,9 +83,13 @@ TEST_F(MessageRequests, FailuresKeepTheClientsMessageOrNameTheOperation) {
     EXPECT_EQ(bool(sent), c.reply.status == 200);
     ASSERT_FALSE(sent_message);
     EXPECT_EQ(sent_message.error().outer(), c.send_outer);
+    // So did an edit's: what it made of the message is unknown, not failed.
     auto edited = run_until_done(io, edit_message(rest(), "8", "900", "new"));
-    ASSERT_FALSE(edited);
-    EXPECT_EQ(edited.error().outer(), c.edit_outer);
+    const Result<types::Message> edited_message =
+        edited ? std::move(edited->message) : Result<types::Message>(edited.error());
+    EXPECT_EQ(bool(edited), c.reply.status == 200);
+    ASSERT_FALSE(edited_message);
+    EXPECT_EQ(edited_message.error().outer(), c.edit_outer);
     auto older = run_until_done(io, messages_before(rest(), "8", "900", 50));
     ASSERT_FALSE(older);
     EXPECT_EQ(older.error().outer(), c.older_outer);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/json/read.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/json/read.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace {
 

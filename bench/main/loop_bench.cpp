@@ -22,7 +22,7 @@
 #include "main/loop/loop_harness.hpp"
 #include "main/shared/memory.hpp"
 #include "platform/term/key_decoder.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 #include "ui/draw.hpp"
 
 namespace {

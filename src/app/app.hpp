@@ -25,7 +25,7 @@
 #include "app/settings.hpp"
 #include "app/text_maps.hpp"
 #include "app/voice_modal.hpp"
-#include "app/wrapped_body.hpp"
+#include "app/wrapped_body_memory.hpp"
 #include "pgp/identity.hpp"
 #include "platform/image/picture_cache.hpp"
 #include "pgp/key_maps.hpp"

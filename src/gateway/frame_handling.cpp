@@ -9,7 +9,7 @@
 #include "platform/json/read.hpp"
 #include "types/names.hpp"
 #include "types/presence.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace kestrel::gateway {
 namespace {

@@ -15,21 +15,17 @@ constexpr std::uint8_t voice_kind = 2;
 
 void paste_into_create_channel(app::App& app, std::string_view pasted) {
   app::CreateChannelModal& popup = *app.create_channel;
-  if (popup.form.busy) return;
-  paste_into_field(popup.name, pasted);
-  app::form_edited(popup.form);
+  paste_into_one_field(popup.name, popup.form, pasted);
 }
 
 app::Action handle_create_channel(app::App& app, const term::KeyEvent& key) {
   app::CreateChannelModal& popup = *app.create_channel;
-  if (key.code == term::KeyCode::Esc) {
-    app.create_channel.reset();
-    return {};
+  switch (one_field_key(popup.name, popup.form, key)) {
+    case OneFieldKey::Close: app.create_channel.reset(); return {};
+    case OneFieldKey::Taken: return {};
+    case OneFieldKey::Free: break;
   }
-  if (popup.form.busy) return {};
-  if (edit_text_field(popup.name, key)) {
-    app::form_edited(popup.form);
-  } else if (key.code == term::KeyCode::Tab) {
+  if (key.code == term::KeyCode::Tab) {
     popup.kind = popup.kind == text_kind ? voice_kind : text_kind;
   } else if (key.code == term::KeyCode::Enter) {
     const std::string_view name = text::trim(popup.name);

@@ -9,21 +9,15 @@ namespace kestrel::input {
 
 void paste_into_join(app::App& app, std::string_view pasted) {
   app::JoinModal& join = *app.join_modal;
-  if (join.form.busy) return;
-  paste_into_field(join.input, pasted);
-  app::form_edited(join.form);
+  paste_into_one_field(join.input, join.form, pasted);
 }
 
 app::Action handle_join(app::App& app, const term::KeyEvent& key) {
   app::JoinModal& join = *app.join_modal;
-  if (key.code == term::KeyCode::Esc) {
-    app.join_modal.reset();
-    return {};
-  }
-  if (join.form.busy) return {};
-  if (edit_text_field(join.input, key)) {
-    app::form_edited(join.form);
-    return {};
+  switch (one_field_key(join.input, join.form, key)) {
+    case OneFieldKey::Close: app.join_modal.reset(); return {};
+    case OneFieldKey::Taken: return {};
+    case OneFieldKey::Free: break;
   }
   if (key.code != term::KeyCode::Enter) return {};
   const std::string_view invite = extract_invite_code(join.input);

@@ -84,4 +84,18 @@ std::optional<term::KeyEvent> key_after_escape(const term::KeyEvent& key) {
   return plain;
 }
 
+OneFieldKey one_field_key(std::string& field, app::FormState& form, const term::KeyEvent& key) {
+  if (key.code == term::KeyCode::Esc) return OneFieldKey::Close;
+  if (form.busy) return OneFieldKey::Taken;
+  if (!edit_text_field(field, key)) return OneFieldKey::Free;
+  app::form_edited(form);
+  return OneFieldKey::Taken;
+}
+
+void paste_into_one_field(std::string& field, app::FormState& form, std::string_view pasted) {
+  if (form.busy) return;
+  paste_into_field(field, pasted);
+  app::form_edited(form);
+}
+
 }  // namespace kestrel::input

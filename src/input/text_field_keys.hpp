@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/form_state.hpp"
 #include "platform/term/events.hpp"
 
 namespace kestrel::input {
@@ -20,6 +21,16 @@ std::optional<FieldEdit> field_edit(const term::KeyEvent& key);
 
 // A popup's text field edited by `field_edit`; true when the key was one of its two.
 bool edit_text_field(std::string& field, const term::KeyEvent& key);
+
+// What a key did in a popup of one text field with a request behind it (join, new channel):
+// Esc asks to close it (whoever holds the popup resets it), a key its field takes edits it and
+// clears the form's error, and nothing else is taken while its request is on its way. `Free`
+// leaves the key to the popup's own (Enter, and any of its own keys).
+enum class OneFieldKey { Close, Taken, Free };
+OneFieldKey one_field_key(std::string& field, app::FormState& form, const term::KeyEvent& key);
+// A paste into such a popup's field, as its typed keys would be; nothing while its request is
+// on its way.
+void paste_into_one_field(std::string& field, app::FormState& form, std::string_view pasted);
 
 // How a field takes the line breaks of a paste: the composer and the edit box keep them, every
 // one-line field drops them.

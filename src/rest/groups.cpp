@@ -7,7 +7,7 @@
 
 #include "platform/json/write.hpp"
 #include "rest/fetch.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace kestrel::rest {
 

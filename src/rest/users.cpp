@@ -8,7 +8,7 @@
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "rest/fetch.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace kestrel::rest {
 namespace {

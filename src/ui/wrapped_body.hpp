@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "app/wrapped_body.hpp"
+#include "app/wrapped_body_memory.hpp"
 
 namespace kestrel::ui {
 

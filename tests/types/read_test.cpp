@@ -10,7 +10,7 @@
 #include "json/read_both.hpp"
 #include "support/data_file.hpp"
 #include "platform/json/write.hpp"
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 namespace kestrel::types {
 namespace {

@@ -1,4 +1,4 @@
-#include "types/read.hpp"
+#include "types/record_readers.hpp"
 
 #include "platform/json/read.hpp"
 #include "types/names.hpp"

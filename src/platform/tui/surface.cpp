@@ -1,7 +1,9 @@
 #include "platform/tui/surface.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 #include "platform/tui/diff.hpp"
 
@@ -64,8 +66,36 @@ void Surface::drop_overdrawn_pictures() {
   next_pictures_.resize(kept);
 }
 
+bool Surface::focus_changed(bool focused) {
+  if (focused == focused_) return false;
+  focused_ = focused;
+  if (!focused) {
+    // The repaint that takes them away also drops them from the frame that makes it.
+    const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(),
+                                       [](const Picture& p) { return p.only_while_focused; });
+    if (shows_any) repaint_ = true;
+    return shows_any;
+  }
+  if (!std::exchange(pictures_left_out_, false)) return false;
+  repaint_ = true;
+  return true;
+}
+
+// While the terminal has no focus the frame shows none of the pictures that need it; their cells
+// stay blank, as the frame left them.
+void Surface::drop_pictures_while_unfocused() {
+  if (focused_) return;
+  const auto needs_focus = [](const Picture& p) { return p.only_while_focused; };
+  const auto left_out = std::remove_if(next_pictures_.begin(), next_pictures_.end(), needs_focus);
+  if (left_out != next_pictures_.end()) pictures_left_out_ = true;
+  next_pictures_.erase(left_out, next_pictures_.end());
+  covered_pictures_.erase(std::remove_if(covered_pictures_.begin(), covered_pictures_.end(), needs_focus),
+                          covered_pictures_.end());
+}
+
 Status Surface::present() {
   drop_overdrawn_pictures();
+  drop_pictures_while_unfocused();
   for (const Picture& p : next_pictures_) {
     if (p.clear_all.empty() || p.clear_all == clear_at_end_) continue;
     clear_at_end_ = p.clear_all;

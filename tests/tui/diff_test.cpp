@@ -315,7 +315,8 @@ TEST(Diff, PictureDataIsSentOnceAndFreedWhenNoFrameDrawsIt) {
 // Inside tmux a pane that loses focus may not be shown (another window, a detached client): its
 // pictures leave the terminal and stay out of the frames that follow, whatever they draw, until
 // focus comes back; then everything is sent again, for a terminal attached meanwhile has none of
-// it. Outside tmux an unfocused window is still seen, and focus changes nothing.
+// it, as it is whenever focus is told. Outside tmux an unfocused window is still seen, and focus
+// changes nothing.
 TEST(Diff, PicturesThatNeedFocusLeaveWithItAndComeBackWhole) {
   struct Step {
     const char* name;
@@ -330,7 +331,10 @@ TEST(Diff, PicturesThatNeedFocusLeaveWithItAndComeBackWhole) {
       {"lost again", false, false, {}},
       {"a frame while away", std::nullopt, false, {}},
       {"focus back", true, true, {"load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
-      {"back again", true, false, {}},
+      // As at the start in a pane not shown, where nothing was told: tmux may have passed the
+      // frames to no terminal.
+      {"told it has focus", true, true,
+       {"unload 1", "unload 2", "load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
   };
   const std::vector<Step> outside = {
       {"first", std::nullopt, false, {"load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},

@@ -67,18 +67,16 @@ void Surface::drop_overdrawn_pictures() {
 }
 
 bool Surface::focus_changed(bool focused) {
-  if (focused == focused_) return false;
+  const bool lost = focused_ && !focused;
   focused_ = focused;
-  if (!focused) {
-    // The repaint that takes them away also drops them from the frame that makes it.
-    const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(),
-                                       [](const Picture& p) { return p.only_while_focused; });
-    if (shows_any) repaint_ = true;
-    return shows_any;
-  }
-  if (!std::exchange(pictures_left_out_, false)) return false;
-  repaint_ = true;
-  return true;
+  const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(),
+                                     [](const Picture& p) { return p.only_while_focused; });
+  // Focus told back, or told at all, may follow frames that tmux passed on to no terminal (drawn
+  // while the pane was not shown, before focus reports said so): what needs focus is sent again.
+  // The repaint that takes the pictures away on a loss also drops them from its own frame.
+  const bool due = focused ? std::exchange(pictures_left_out_, false) || shows_any : lost && shows_any;
+  if (due) repaint_ = true;
+  return due;
 }
 
 // While the terminal has no focus the frame shows none of the pictures that need it; their cells

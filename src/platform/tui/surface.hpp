@@ -88,8 +88,9 @@ class Surface {
 
   // The terminal's focus, as it reports it. When focus goes, the pictures shown only while
   // focused leave the terminal, data and all (a repaint), and frames leave them out, their cells
-  // blank, until it comes back; then the next frame repaints, so a terminal that never got their
-  // data (another one attached to the multiplexer meanwhile) gets it. True when a frame is due.
+  // blank, until it comes back; then, and whenever focus is told while such pictures show, the
+  // next frame repaints, so a terminal that never got their data (another one attached to the
+  // multiplexer meanwhile) gets it. True when a frame is due.
   bool focus_changed(bool focused);
 
   // The frame last written, as the terminal now shows it.

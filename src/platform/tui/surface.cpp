@@ -8,6 +8,11 @@
 #include "platform/tui/diff.hpp"
 
 namespace kestrel::tui {
+namespace {
+
+bool needs_focus(const Picture& p) { return p.only_while_focused; }
+
+}  // namespace
 
 Result<std::unique_ptr<Surface>> Surface::create(Backend& backend) {
   auto size = backend.size();
@@ -69,8 +74,7 @@ void Surface::drop_overdrawn_pictures() {
 bool Surface::focus_changed(bool focused) {
   const bool lost = focused_ && !focused;
   focused_ = focused;
-  const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(),
-                                     [](const Picture& p) { return p.only_while_focused; });
+  const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(), needs_focus);
   // Focus told back, or told at all, may follow frames that tmux passed on to no terminal (drawn
   // while the pane was not shown, before focus reports said so): what needs focus is sent again.
   // The repaint that takes the pictures away on a loss also drops them from its own frame.
@@ -83,7 +87,6 @@ bool Surface::focus_changed(bool focused) {
 // stay blank, as the frame left them.
 void Surface::drop_pictures_while_unfocused() {
   if (focused_) return;
-  const auto needs_focus = [](const Picture& p) { return p.only_while_focused; };
   const auto left_out = std::remove_if(next_pictures_.begin(), next_pictures_.end(), needs_focus);
   if (left_out != next_pictures_.end()) pictures_left_out_ = true;
   next_pictures_.erase(left_out, next_pictures_.end());

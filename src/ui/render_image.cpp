@@ -23,10 +23,11 @@ void add_kitty(const image::KittyPicture& picture, bool in_tmux, tui::Frame& fra
   const tui::Rect area{picture.area.x, picture.area.y, picture.area.width, picture.area.height};
   // The id follows the pixels and their fitted size: an unchanged picture is the same placement
   // of the same data as before, which the surface keeps; a moved one is placed again from the
-  // data the terminal holds; a changed one is sent under another id.
+  // data the terminal holds; a changed one is sent under another id. Inside tmux, a pane that
+  // lost focus may not be shown, and the placement must not stay over what is shown instead.
   frame.add_picture({area, picture.id, picture.transmit, image::kitty_place(picture.id, picture.area, in_tmux),
                      image::kitty_hide(picture.id, picture.area, in_tmux), image::kitty_free(picture.id, in_tmux),
-                     image::kitty_delete_all(in_tmux)});
+                     image::kitty_delete_all(in_tmux), in_tmux});
 }
 
 image::CellRect cell_rect(tui::Rect r) {

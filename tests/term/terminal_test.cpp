@@ -90,6 +90,8 @@ TEST(Terminal, EachStepWritesItsOwnSequence) {
        "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"},
       {"disable mouse capture", [](Terminal& t) { return t.disable_mouse_capture(); },
        "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"},
+      {"enable focus reports", [](Terminal& t) { return t.enable_focus_reports(); }, "\x1b[?1004h"},
+      {"disable focus reports", [](Terminal& t) { return t.disable_focus_reports(); }, "\x1b[?1004l"},
       {"enable bracketed paste", [](Terminal& t) { return t.enable_bracketed_paste(); }, "\x1b[?2004h"},
       {"disable bracketed paste", [](Terminal& t) { return t.disable_bracketed_paste(); }, "\x1b[?2004l"},
       // The terminal's own setting is saved before it is set, and put back rather than cleared.

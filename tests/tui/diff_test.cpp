@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -200,7 +201,7 @@ TEST(Diff, AClusterTheTerminalDrawsWiderSpoilsNothingAfterIt) {
 }
 
 // A picture of data `id` at `area`, each of its sequences saying what it does.
-Picture picture(Rect area, std::uint64_t id) {
+Picture picture(Rect area, std::uint64_t id, bool only_while_focused = false) {
   const std::string n = std::to_string(id), at = "@" + std::to_string(area.x) + "," + std::to_string(area.y);
   return {area,
           id,
@@ -208,7 +209,8 @@ Picture picture(Rect area, std::uint64_t id) {
           "\x1b_Gplace " + n + at + "\x1b\\",
           "\x1b_Ghide " + n + at + "\x1b\\",
           "\x1b_Gunload " + n + "\x1b\\",
-          "\x1b_Gclear\x1b\\"};
+          "\x1b_Gclear\x1b\\",
+          only_while_focused};
 }
 
 // The graphics commands of the last frame, in order; none when the frame wrote nothing.
@@ -307,6 +309,61 @@ TEST(Diff, PictureDataIsSentOnceAndFreedWhenNoFrameDrawsIt) {
       if (step.cover_a) over_a(f);
     }));
     EXPECT_EQ(graphics_of_frame(backend, writes), step.graphics);
+  }
+}
+
+// Inside tmux a pane that loses focus may not be shown (another window, a detached client): its
+// pictures leave the terminal and stay out of the frames that follow, whatever they draw, until
+// focus comes back; then everything is sent again, for a terminal attached meanwhile has none of
+// it, as it is whenever focus is told. Outside tmux an unfocused window is still seen, and focus
+// changes nothing.
+TEST(Diff, PicturesThatNeedFocusLeaveWithItAndComeBackWhole) {
+  struct Step {
+    const char* name;
+    std::optional<bool> focus;          // the report before the frame, if any
+    bool frame_due;                     // what the report answered
+    std::vector<std::string> graphics;  // the frame's graphics commands
+    bool repaint = false;               // the frame cleared the screen
+  };
+  const std::vector<Step> inside = {
+      {"first", std::nullopt, false, {"load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
+      {"focus lost", false, true, {"unload 1", "unload 2"}, true},
+      {"lost again", false, false, {}},
+      {"a frame while away", std::nullopt, false, {}},
+      {"focus back", true, true, {"load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
+      // As at the start in a pane not shown, where nothing was told: tmux may have passed the
+      // frames to no terminal.
+      {"told it has focus", true, true,
+       {"unload 1", "unload 2", "load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
+  };
+  const std::vector<Step> outside = {
+      {"first", std::nullopt, false, {"load 1", "place 1@0,0", "load 2", "place 2@4,2"}, true},
+      {"focus lost", false, false, {}},
+      {"a frame while away", std::nullopt, false, {}},
+      {"focus back", true, false, {}},
+  };
+  for (const bool in_tmux : {true, false}) {
+    const Picture a = picture({0, 0, 2, 1}, 1, in_tmux), b = picture({4, 2, 2, 1}, 2, in_tmux);
+    test::TestBackend backend(10, 4);
+    auto surface = surface_over(backend);
+    int frame = 0;
+    for (const Step& step : in_tmux ? inside : outside) {
+      SCOPED_TRACE(std::string(in_tmux ? "inside tmux: " : "outside tmux: ") + step.name);
+      if (step.focus) {
+        EXPECT_EQ(surface->focus_changed(*step.focus), step.frame_due);
+      }
+      const std::size_t writes = backend.writes().size();
+      ++frame;  // every frame changes a cell, so every frame writes
+      ASSERT_TRUE(surface->draw([&](Frame& f) {
+        f.buffer().set_string(8, 0, std::to_string(frame % 10), {}, 1);
+        f.add_picture(a);
+        f.add_picture(b);
+      }));
+      EXPECT_EQ(graphics_of_frame(backend, writes), step.graphics);
+      EXPECT_EQ(backend.last_write().find("\x1b[2J") != std::string::npos, step.repaint);
+      // The cells of a picture left out stay blank; the rest of the screen is what was drawn.
+      EXPECT_EQ(test::rows(backend.model().screen()), test::rows(surface->shown()));
+    }
   }
 }
 

@@ -144,6 +144,8 @@ TEST(RenderImage, KittyAddsOnePicturePerCallWithinItsReservedCells) {
       EXPECT_EQ(p.hide, image::kitty_hide(id_of(p), at, in_tmux));
       EXPECT_EQ(p.unload, image::kitty_free(id_of(p), in_tmux));
       EXPECT_EQ(p.place.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, in_tmux) << p.place.substr(0, 40);
+      // Inside tmux a pane without focus may be hidden; outside, an unfocused window still shows.
+      EXPECT_EQ(p.only_while_focused, in_tmux);
       EXPECT_NE(p.place.find("_G"), std::string::npos);
     }
     // The cells under a Kitty picture are the terminal's; the buffer gets nothing.

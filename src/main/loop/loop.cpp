@@ -118,6 +118,9 @@ std::optional<Status> AppLoop::on_terminal(term::NextEvent& step) {
   if (!*step) return Status{};  // the terminal's input has ended
   const term::TermEvent& event = **step;
   if (std::holds_alternative<term::ResizeEvent>(event)) dirty_ = true;
+  // A focus report changes nothing of the App; it only takes pictures away or brings them back.
+  if (const auto* focus = std::get_if<term::FocusEvent>(&event); focus && surface_->focus_changed(focus->gained))
+    dirty_ = true;
   if (const auto* key = std::get_if<term::KeyEvent>(&event); key && key->kind == term::KeyKind::Press) on_key(*key);
   if (const auto* paste = std::get_if<term::PasteEvent>(&event)) on_paste(*paste);
   return std::nullopt;

@@ -5,7 +5,7 @@ namespace {
 
 // How far a set-up got, for undoing it.
 struct Taken {
-  bool raw = false, alternate = false, mouse = false, paste = false, meta = false, keyboard = false;
+  bool raw = false, alternate = false, mouse = false, focus = false, paste = false, meta = false, keyboard = false;
 };
 
 // The steps taken so far, given back in the restore order; their own failures are not reported,
@@ -15,6 +15,7 @@ void undo(TerminalModes& modes, const Taken& taken) {
   if (taken.raw) (void)modes.disable_raw_mode();
   if (taken.alternate) (void)modes.leave_alternate_screen();
   if (taken.mouse) (void)modes.disable_mouse_capture();
+  if (taken.focus) (void)modes.disable_focus_reports();
   if (taken.paste) (void)modes.disable_bracketed_paste();
   if (taken.meta) (void)modes.restore_meta_escape();
 }
@@ -33,6 +34,8 @@ Result<TakenTerminal> set_up_terminal(TerminalModes& modes) {
   taken.alternate = true;
   if (auto s = modes.enable_mouse_capture(); !s) return fail(std::move(s).error());
   taken.mouse = true;
+  if (auto s = modes.enable_focus_reports(); !s) return fail(std::move(s).error());
+  taken.focus = true;
   if (auto s = modes.enable_bracketed_paste(); !s) return fail(std::move(s).error());
   taken.paste = true;
   if (auto s = modes.enable_meta_escape(); !s) return fail(std::move(s).error());
@@ -58,6 +61,7 @@ Status restore_terminal(TerminalModes& modes, TakenTerminal& taken) {
   if (auto s = modes.disable_raw_mode(); !s) return s;
   if (auto s = modes.leave_alternate_screen(); !s) return s;
   if (auto s = modes.disable_mouse_capture(); !s) return s;
+  if (auto s = modes.disable_focus_reports(); !s) return s;
   if (auto s = modes.disable_bracketed_paste(); !s) return s;
   if (auto s = modes.restore_meta_escape(); !s) return s;
   return taken.surface->show_cursor();

@@ -20,6 +20,8 @@ class TerminalModes {
   virtual Status leave_alternate_screen() = 0;
   virtual Status enable_mouse_capture() = 0;
   virtual Status disable_mouse_capture() = 0;
+  virtual Status enable_focus_reports() = 0;
+  virtual Status disable_focus_reports() = 0;
   virtual Status enable_bracketed_paste() = 0;
   virtual Status disable_bracketed_paste() = 0;
   virtual Status enable_meta_escape() = 0;
@@ -47,6 +49,8 @@ class RealTerminalModes final : public TerminalModes {
   Status leave_alternate_screen() override { return terminal_->leave_alternate_screen(); }
   Status enable_mouse_capture() override { return terminal_->enable_mouse_capture(); }
   Status disable_mouse_capture() override { return terminal_->disable_mouse_capture(); }
+  Status enable_focus_reports() override { return terminal_->enable_focus_reports(); }
+  Status disable_focus_reports() override { return terminal_->disable_focus_reports(); }
   Status enable_bracketed_paste() override { return terminal_->enable_bracketed_paste(); }
   Status disable_bracketed_paste() override { return terminal_->disable_bracketed_paste(); }
   Status enable_meta_escape() override { return terminal_->enable_meta_escape(); }
@@ -69,7 +73,7 @@ struct TakenTerminal {
   bool keyboard_enhanced = false;
 };
 
-// Raw mode, alternate screen, mouse capture, bracketed paste, Alt as Esc, keyboard enhancement
+// Raw mode, alternate screen, mouse capture, focus reports, bracketed paste, Alt as Esc, keyboard enhancement
 // (a refusal only leaves the flag false), the surface, the hidden cursor; then a fault that
 // kills the process gives the terminal back. When a step fails, the steps already taken are
 // given back in the restore order before its error is returned, so a failed start never leaves
@@ -77,8 +81,8 @@ struct TakenTerminal {
 Result<TakenTerminal> set_up_terminal(TerminalModes& modes);
 
 // Gives the terminal back: the keyboard enhancement (outcome ignored), raw mode, the alternate
-// screen (the pictures drawn on it taken away first), mouse capture, bracketed paste, the Alt
-// key, the cursor. The first step that fails ends
+// screen (the pictures drawn on it taken away first), mouse capture, focus reports, bracketed
+// paste, the Alt key, the cursor. The first step that fails ends
 // the restoring with its error. A fault from then on leaves the terminal as it is.
 Status restore_terminal(TerminalModes& modes, TakenTerminal& taken);
 

@@ -18,6 +18,9 @@ constexpr std::string_view leave_alternate = "\x1b[?1049l";
 // Button presses, drags, any motion, in SGR encoding (unambiguous beyond column 223).
 constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// Focus gained and lost as CSI I and CSI O: inside tmux, also the pane shown and hidden again.
+constexpr std::string_view focus_on = "\x1b[?1004h";
+constexpr std::string_view focus_off = "\x1b[?1004l";
 constexpr std::string_view paste_on = "\x1b[?2004h";
 constexpr std::string_view paste_off = "\x1b[?2004l";
 constexpr std::string_view meta_escape_on = "\x1b[?1036s\x1b[?1036h";  // saved, then set
@@ -65,6 +68,8 @@ void Terminal::clear_pictures_at_end(std::string_view clear_all) {
 Status Terminal::enable_mouse_capture() { return send(mouse_on, "enable mouse capture"); }
 Status Terminal::disable_mouse_capture() { return send(mouse_off, "disable mouse capture"); }
 
+Status Terminal::enable_focus_reports() { return send(focus_on, "enable focus reports"); }
+Status Terminal::disable_focus_reports() { return send(focus_off, "disable focus reports"); }
 Status Terminal::enable_bracketed_paste() { return send(paste_on, "enable bracketed paste"); }
 Status Terminal::disable_bracketed_paste() { return send(paste_off, "disable bracketed paste"); }
 Status Terminal::enable_meta_escape() { return send(meta_escape_on, "make Alt send Esc"); }
@@ -107,7 +112,7 @@ Status Terminal::send(std::string_view bytes, const char* what) {
 std::string restore_sequence(bool keyboard_enhanced) {
   std::string bytes;
   if (keyboard_enhanced) bytes += keyboard_pop;
-  for (const std::string_view step : {leave_alternate, mouse_off, paste_off, meta_escape_back, cursor_show})
+  for (const std::string_view step : {leave_alternate, mouse_off, focus_off, paste_off, meta_escape_back, cursor_show})
     bytes += step;
   return bytes;
 }

@@ -33,6 +33,11 @@ class Terminal : public tui::Backend {
   Status leave_alternate_screen();
   Status enable_mouse_capture();
   Status disable_mouse_capture();
+  // The terminal tells when it gains and loses focus (private mode 1004); tmux tells a pane
+  // the same when it is shown and hidden, on a window switch (with its focus-events option on)
+  // or when the client showing it detaches and another attaches.
+  Status enable_focus_reports();
+  Status disable_focus_reports();
   // A paste comes between marks (private mode 2004), so it can be told from typing.
   Status enable_bracketed_paste();
   Status disable_bracketed_paste();
@@ -72,8 +77,8 @@ class Terminal : public tui::Backend {
 };
 
 // What gives back, in the restore's order, the modes a full-screen run takes besides raw mode:
-// the keyboard enhancement (when it was pushed), the alternate screen, mouse capture, bracketed
-// paste, the meta key, the cursor. Written in one piece where the steps cannot be taken one by one.
+// the keyboard enhancement (when it was pushed), the alternate screen, mouse capture, focus
+// reports, bracketed paste, the meta key, the cursor. Written in one piece where the steps cannot be taken one by one.
 std::string restore_sequence(bool keyboard_enhanced);
 
 // The terminal's size in cells, from the kernel (TIOCGWINSZ).

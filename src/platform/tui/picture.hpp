@@ -17,7 +17,10 @@ namespace kestrel::tui {
 // of it. Pictures with the same `data` share it. `clear_all` takes away every picture of its
 // kind with its data, whoever placed it: what the end of the program writes, since some
 // terminals keep a picture over their text after the alternate screen is left (inside tmux,
-// which has no alternate screen of the terminal's to leave).
+// which has no alternate screen of the terminal's to leave). A picture `only_while_focused` is
+// shown only while the terminal has focus: inside tmux, a pane that loses it may no longer be
+// shown at all (another window, a detached client), and the terminal would keep the placement
+// over whatever tmux draws there instead.
 struct Picture {
   Rect area;
   std::uint64_t data = 0;
@@ -26,6 +29,7 @@ struct Picture {
   std::string hide;
   std::string unload;
   std::string clear_all;
+  bool only_while_focused = false;
 
   // The same placement of the same data: what a frame keeps on the screen as it is.
   friend bool operator==(const Picture& a, const Picture& b) {

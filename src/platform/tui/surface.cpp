@@ -1,11 +1,18 @@
 #include "platform/tui/surface.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 #include "platform/tui/diff.hpp"
 
 namespace kestrel::tui {
+namespace {
+
+bool needs_focus(const Picture& p) { return p.only_while_focused; }
+
+}  // namespace
 
 Result<std::unique_ptr<Surface>> Surface::create(Backend& backend) {
   auto size = backend.size();
@@ -64,8 +71,32 @@ void Surface::drop_overdrawn_pictures() {
   next_pictures_.resize(kept);
 }
 
+bool Surface::focus_changed(bool focused) {
+  const bool lost = focused_ && !focused;
+  focused_ = focused;
+  const bool shows_any = std::any_of(shown_pictures_.begin(), shown_pictures_.end(), needs_focus);
+  // Focus told back, or told at all, may follow frames that tmux passed on to no terminal (drawn
+  // while the pane was not shown, before focus reports said so): what needs focus is sent again.
+  // The repaint that takes the pictures away on a loss also drops them from its own frame.
+  const bool due = focused ? std::exchange(pictures_left_out_, false) || shows_any : lost && shows_any;
+  if (due) repaint_ = true;
+  return due;
+}
+
+// While the terminal has no focus the frame shows none of the pictures that need it; their cells
+// stay blank, as the frame left them.
+void Surface::drop_pictures_while_unfocused() {
+  if (focused_) return;
+  const auto left_out = std::remove_if(next_pictures_.begin(), next_pictures_.end(), needs_focus);
+  if (left_out != next_pictures_.end()) pictures_left_out_ = true;
+  next_pictures_.erase(left_out, next_pictures_.end());
+  covered_pictures_.erase(std::remove_if(covered_pictures_.begin(), covered_pictures_.end(), needs_focus),
+                          covered_pictures_.end());
+}
+
 Status Surface::present() {
   drop_overdrawn_pictures();
+  drop_pictures_while_unfocused();
   for (const Picture& p : next_pictures_) {
     if (p.clear_all.empty() || p.clear_all == clear_at_end_) continue;
     clear_at_end_ = p.clear_all;

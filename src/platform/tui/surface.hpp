@@ -86,6 +86,13 @@ class Surface {
   // not try again and has nothing to say.
   void forget_terminal() { cursor_hidden_ = false; }
 
+  // The terminal's focus, as it reports it. When focus goes, the pictures shown only while
+  // focused leave the terminal, data and all (a repaint), and frames leave them out, their cells
+  // blank, until it comes back; then, and whenever focus is told while such pictures show, the
+  // next frame repaints, so a terminal that never got their data (another one attached to the
+  // multiplexer meanwhile) gets it. True when a frame is due.
+  bool focus_changed(bool focused);
+
   // The frame last written, as the terminal now shows it.
   const Buffer& shown() const { return shown_; }
   const std::vector<Picture>& shown_pictures() const { return shown_pictures_; }
@@ -94,6 +101,7 @@ class Surface {
   explicit Surface(Backend& backend, Size size);
   Result<Frame> begin_frame();
   void drop_overdrawn_pictures();
+  void drop_pictures_while_unfocused();
   Status present();
 
   Backend* backend_;
@@ -106,6 +114,8 @@ class Surface {
   std::string clear_at_end_;               // the last one given to the backend
   bool repaint_ = true;
   bool cursor_hidden_ = false;
+  bool focused_ = true;
+  bool pictures_left_out_ = false;  // since focus went, a frame left out pictures it drew
 };
 
 }  // namespace kestrel::tui

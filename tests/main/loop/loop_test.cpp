@@ -74,6 +74,29 @@ TEST(MainLoop, KeyPressDrawsAndIsDispatchedWithNoopKeyReleaseAndMouseDoNot) {
   EXPECT_EQ(h.frames.size(), 3u);
 }
 
+// A focus report is no key and changes no App: it draws a frame only when a picture shown only
+// with focus (inside tmux) leaves the terminal or comes back to it.
+TEST(MainLoop, AFocusReportDrawsOnlyWhenAPictureLeavesWithItOrComesBack) {
+  for (const bool needs_focus : {true, false}) {
+    SCOPED_TRACE(needs_focus ? "inside tmux" : "outside tmux");
+    LoopHarness h(accounts({"A"}));
+    h.draw = [&](tui::Frame& frame, const app::App&) {
+      frame.add_picture({{2, 2, 4, 2}, 9, std::make_shared<const std::string>("\x1b_Gload\x1b\\"),
+                         "\x1b_Gplace\x1b\\", "\x1b_Ghide\x1b\\", "\x1b_Gunload\x1b\\", "\x1b_Gclear\x1b\\",
+                         needs_focus});
+    };
+    h.start();
+    h.terminal(term::FocusEvent{false});
+    const std::size_t after_loss = h.frames.size();
+    h.terminal(term::FocusEvent{false});
+    h.terminal(term::FocusEvent{true});
+    EXPECT_EQ(after_loss, needs_focus ? 2u : 1u);
+    EXPECT_EQ(h.frames.size(), needs_focus ? 3u : 1u);
+    EXPECT_NE(h.backend.last_write().find("\x1b_Gplace"), std::string::npos) << "the picture is not back";
+    EXPECT_TRUE(h.keys.empty());
+  }
+}
+
 // A paste only types, so it is neither a key nor dispatched; the switcher has no field for it.
 TEST(MainLoop, APasteGoesToTheShownAccountAndIsDrawnButAsksForNothing) {
   LoopHarness h(accounts({"A", "B"}));

@@ -142,8 +142,9 @@ TEST(RunOnTerminal, EveryEndGivesTheTerminalBackBeforeItsLine) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run_on_terminal(modes, c.program, errors), c.status) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name << ": the fault was not noticed at once";
-    EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "paste on", "meta on", "keyboard push",
-                                  "keyboard pop", "raw off", "alternate off", "mouse off", "paste off", "meta back"}))
+    EXPECT_EQ(modes.steps,
+              (Steps{"raw on", "alternate on", "mouse on", "focus on", "paste on", "meta on", "keyboard push",
+                     "keyboard pop", "raw off", "alternate off", "mouse off", "focus off", "paste off", "meta back"}))
         << c.name;
     EXPECT_TRUE(modes.screen.cursor_visible()) << c.name;
     EXPECT_EQ(contents(errors), c.line) << c.name;
@@ -431,6 +432,14 @@ std::string how_it_ended(const std::optional<int>& status) {
   return "exit status " + std::to_string(WEXITSTATUS(*status));
 }
 
+// The terminal was asked for focus reports, and asked to stop them after that: a shell left
+// behind would get CSI I and CSI O as typed text.
+bool focus_reports_left_off(const std::string& written) {
+  const std::size_t on = written.rfind("\x1b[?1004h");
+  const std::size_t off = written.rfind("\x1b[?1004l");
+  return on != std::string::npos && off != std::string::npos && off > on;
+}
+
 // Every signal from 1 to SIGRTMAX that would end a process (SIGPWR, SIGIO, SIGSTKFLT and the
 // real-time ones as much as SIGTERM or SIGSEGV) ends the program with the terminal given back.
 TEST(RunOnTerminal, EverySignalThatEndsAProcessGivesTheTerminalBackFirst) {
@@ -445,6 +454,7 @@ TEST(RunOnTerminal, EverySignalThatEndsAProcessGivesTheTerminalBackFirst) {
     EXPECT_TRUE(ran.written.ends_with(term::restore_sequence(true)))
         << "the end: " << ::testing::PrintToString(ran.written.substr(ran.written.size() - std::min<std::size_t>(60, ran.written.size())));
     EXPECT_TRUE(ran.raw_left) << "raw mode was not left";
+    EXPECT_TRUE(focus_reports_left_off(ran.written)) << "focus reports were left on";
   }
   EXPECT_GE(tried, 50) << "signals that end a process";  // 30 or so below 32, some 30 real-time ones
 }
@@ -510,6 +520,7 @@ TEST(RunOnTerminal, EveryEndTakesThePicturesAwayBeforeLeavingTheAlternateScreen)
       EXPECT_LT(cleared, left) << "taken away after the alternate screen was left";
       EXPECT_EQ(ran.written.find(clear), cleared) << "taken away before the end";
       EXPECT_TRUE(ran.raw_left);
+      EXPECT_TRUE(focus_reports_left_off(ran.written)) << "focus reports were left on";
       const bool ended_well = ran.status && WIFEXITED(*ran.status) && WEXITSTATUS(*ran.status) == 0;
       EXPECT_TRUE(end.ended_by == 0 ? ended_well : ended_by(ran.status, end.ended_by)) << how_it_ended(ran.status);
     }

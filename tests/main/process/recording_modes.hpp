@@ -36,6 +36,8 @@ class RecordingModes final : public TerminalModes {
   Status leave_alternate_screen() override { return step("alternate off"); }
   Status enable_mouse_capture() override { return step("mouse on"); }
   Status disable_mouse_capture() override { return step("mouse off"); }
+  Status enable_focus_reports() override { return step("focus on"); }
+  Status disable_focus_reports() override { return step("focus off"); }
   Status enable_bracketed_paste() override { return step("paste on"); }
   Status disable_bracketed_paste() override { return step("paste off"); }
   Status enable_meta_escape() override { return step("meta on"); }

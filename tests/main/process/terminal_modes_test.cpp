@@ -45,14 +45,14 @@ TEST(TerminalModes, SetUpAndRestoreInTheirOrders) {
   RecordingModes modes;
   auto taken = set_up_terminal(modes);
   ASSERT_TRUE(taken);
-  EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "paste on", "meta on", "keyboard push"}));
+  EXPECT_EQ(modes.steps, (Steps{"raw on", "alternate on", "mouse on", "focus on", "paste on", "meta on", "keyboard push"}));
   EXPECT_TRUE(taken->keyboard_enhanced);
   EXPECT_TRUE(taken->surface->cursor_hidden());
   EXPECT_FALSE(modes.screen.cursor_visible());
 
   modes.steps.clear();
   ASSERT_TRUE(restore_terminal(modes, *taken));
-  EXPECT_EQ(modes.steps, (Steps{"keyboard pop", "raw off", "alternate off", "mouse off", "paste off", "meta back"}));
+  EXPECT_EQ(modes.steps, (Steps{"keyboard pop", "raw off", "alternate off", "mouse off", "focus off", "paste off", "meta back"}));
   EXPECT_FALSE(taken->surface->cursor_hidden());
   EXPECT_TRUE(modes.screen.cursor_visible());
 }
@@ -67,7 +67,7 @@ TEST(TerminalModes, RefusedOrFailedKeyboardEnhancementIsNeitherAnErrorNorPopped)
     EXPECT_FALSE(taken->keyboard_enhanced);
     modes.steps.clear();
     ASSERT_TRUE(restore_terminal(modes, *taken));
-    EXPECT_EQ(modes.steps, (Steps{"raw off", "alternate off", "mouse off", "paste off", "meta back"}));
+    EXPECT_EQ(modes.steps, (Steps{"raw off", "alternate off", "mouse off", "focus off", "paste off", "meta back"}));
   }
 }
 
@@ -76,9 +76,12 @@ TEST(TerminalModes, FailedSetUpStepUndoesTheStepsTakenInRestoreOrder) {
       {"raw on", {"raw on"}},
       {"alternate on", {"raw on", "alternate on", "raw off"}},
       {"mouse on", {"raw on", "alternate on", "mouse on", "raw off", "alternate off"}},
-      {"paste on", {"raw on", "alternate on", "mouse on", "paste on", "raw off", "alternate off", "mouse off"}},
+      {"focus on", {"raw on", "alternate on", "mouse on", "focus on", "raw off", "alternate off", "mouse off"}},
+      {"paste on",
+       {"raw on", "alternate on", "mouse on", "focus on", "paste on", "raw off", "alternate off", "mouse off", "focus off"}},
       {"meta on",
-       {"raw on", "alternate on", "mouse on", "paste on", "meta on", "raw off", "alternate off", "mouse off", "paste off"}},
+       {"raw on", "alternate on", "mouse on", "focus on", "paste on", "meta on", "raw off", "alternate off", "mouse off",
+        "focus off", "paste off"}},
   };
   for (const auto& [failing, want] : cases) {
     RecordingModes modes;
@@ -97,8 +100,8 @@ TEST(TerminalModes, FailedCursorHideUndoesEverythingTaken) {
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error().chain(), "hide the cursor: refused");
   EXPECT_EQ(modes.steps,
-            (Steps{"raw on", "alternate on", "mouse on", "paste on", "meta on", "keyboard push", "keyboard pop",
-                   "raw off", "alternate off", "mouse off", "paste off", "meta back"}));
+            (Steps{"raw on", "alternate on", "mouse on", "focus on", "paste on", "meta on", "keyboard push",
+                   "keyboard pop", "raw off", "alternate off", "mouse off", "focus off", "paste off", "meta back"}));
 }
 
 TEST(TerminalModes, RestoreStopsAtTheFirstFailingStep) {
@@ -106,8 +109,10 @@ TEST(TerminalModes, RestoreStopsAtTheFirstFailingStep) {
       {"raw off", {"keyboard pop", "raw off"}},
       {"alternate off", {"keyboard pop", "raw off", "alternate off"}},
       {"mouse off", {"keyboard pop", "raw off", "alternate off", "mouse off"}},
-      {"paste off", {"keyboard pop", "raw off", "alternate off", "mouse off", "paste off"}},
-      {"keyboard pop", {"keyboard pop", "raw off", "alternate off", "mouse off", "paste off", "meta back"}},  // ignored
+      {"focus off", {"keyboard pop", "raw off", "alternate off", "mouse off", "focus off"}},
+      {"paste off", {"keyboard pop", "raw off", "alternate off", "mouse off", "focus off", "paste off"}},
+      {"keyboard pop",
+       {"keyboard pop", "raw off", "alternate off", "mouse off", "focus off", "paste off", "meta back"}},  // ignored
   };
   for (const auto& [failing, want] : cases) {
     RecordingModes modes;

@@ -14,6 +14,22 @@ attach_outer() {
   tm pipe-pane -O -t "$target" "cat >> $work/program"
 }
 client_attached() { tm list-clients 2>/dev/null | grep -q .; }
+no_client() { ! client_attached; }
+
+# reattached: the client detached, and another attached from a terminal of its own of the same
+# size, so no resize reaches the program (recorded in $work/outer after the first): the new
+# terminal gets the pictures' data, and they land where they belong.
+reattached() {
+  wc -c < "$work/outer" > "$work/mark"
+  tm detach-client -s check
+  poll "$deadline" no_client || die "the client did not detach"
+  TERM=xterm-kitty script -q -f -a -c "stty cols 130 rows 36; TMUX= tmux -S $work/tmux attach -t check" "$work/outer" \
+    < /dev/null > /dev/null 2>&1 &
+  poll "$deadline" client_attached || die "no client attached again"
+  landed "attached again"
+  tail -c +"$(($(cat "$work/mark") + 1))" "$work/outer" | grep -aq 'a=t,' ||
+    complain "the terminal attached again never got the pictures' data" none
+}
 
 # expect_corners: the top-left cells of the half-block pictures now in the program's pane, one
 # "COLUMN ROW" (0-based, in the client's terminal) a line, in $work/corners; and the recording's

@@ -4,7 +4,9 @@
 # COLD marks a module whose code waits on the network, a timer or the user rather than computing
 # (coroutine frames, request plumbing, dialogs): optimised builds compile it for size, which about
 # halves its code and so the memory its mapped pages take. The readers, the drawing and the
-# decoders stay compiled for speed.
+# decoders stay compiled for speed. Fuzzing builds compile a COLD module at -O1, instrumented, as
+# its readers are fuzzed; the files of it that no fuzz target runs are named with
+# kestrel_cold_sources.
 function(kestrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(KESTREL_WERROR)
@@ -26,9 +28,9 @@ function(kestrel_module name)
   endif()
 endfunction()
 
-# The option cold code is compiled with, in `out` (empty: as the rest): for size in optimised
-# builds; at -O1 in fuzzing ones, where the connections and coroutines come only with the
-# libraries of the readers fuzzed, and instrumented at -O3 a file of Beast's takes minutes.
+# The option a COLD module is compiled with, in `out` (empty: as the rest): for size in optimised
+# builds; at -O1 in fuzzing ones, where its readers are fuzzed and instrumented at -O3 a file of
+# Beast's takes minutes.
 function(kestrel_cold_option out)
   kestrel_cold_applies(cold)
   if(cold)
@@ -50,11 +52,20 @@ function(kestrel_cold_applies out)
 endfunction()
 
 # kestrel_cold_sources(<files...>)
-# COLD for single files of a module whose other files compute, e.g. a connection's coroutines
-# beside the reader of its frames. Called in the module's own CMakeLists.txt.
+# COLD for single files, called in the module's own CMakeLists.txt: the connections, coroutines
+# and request plumbing, which no fuzz target runs, beside the readers that compute (a module's
+# frame reading beside its connection), or every file of a COLD module that has no reader.
+# Optimised builds compile them for size. Fuzzing builds compile them at -O0 without coverage or
+# sanitizers: only the libraries of the readers bring them in, and instrumented, a file of Beast's
+# coroutines takes minutes even at -O1, uninstrumented at -O0 a fifth of that. Uninstrumented
+# objects link with instrumented ones; a reader's file left out of this list keeps its coverage.
+# Nor do they take their module's precompiled header there, whose flags are the module's.
 function(kestrel_cold_sources)
   kestrel_cold_option(cold)
-  if(cold)
+  if(KESTREL_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "-O0;-fno-sanitize=fuzzer-no-link,address,undefined" SKIP_PRECOMPILE_HEADERS ON)
+  elseif(cold)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${cold})
   endif()
 endfunction()

@@ -94,8 +94,22 @@ function(kestrel_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gtest GTest::gmock GTest::gtest_main)
   kestrel_warnings(test_${name})
   target_precompile_headers(test_${name} REUSE_FROM kestrel_test_pch)
+  kestrel_unity_test_build(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "KESTREL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# kestrel_unity_test_build(<target>)
+# With KESTREL_UNITY_TESTS (CI's tree), the target's sources are compiled eight to a file: the
+# headers they share are read, and the inline functions and templates they use compiled, once for
+# the eight, which takes less than half the processor time of a test program's build. gcc takes
+# the sources a unity file includes for headers and then warns of every coroutine frame that
+# holds a type of a source's anonymous namespace, which in a source file of its own is no fault.
+function(kestrel_unity_test_build target)
+  if(KESTREL_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # kestrel_bench(<name> <sources...> [DEPS <targets...>])

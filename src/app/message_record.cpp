@@ -111,6 +111,14 @@ bool file_once(App& app, types::MessageList& list, types::Message message) {
 
 // ---- Own sends.
 
+// A send the service's word settled: a status that still told of it waiting, or of it being
+// unconfirmed, would say what no longer holds.
+void clear_settled_notice(App& app, bool status_tells_of_it) {
+  if (!status_tells_of_it) return;
+  release_notice(app);  // no longer a failure to hold the row for
+  app.status.clear();
+}
+
 void stop_awaiting_echo(App& app, std::string_view nonce) {
   const auto waiting = app.awaiting_echo.find(nonce);
   if (waiting == app.awaiting_echo.end()) return;
@@ -119,10 +127,7 @@ void stop_awaiting_echo(App& app, std::string_view nonce) {
   if (held != app.holding_line.end()) {
     app.holding_line.erase(held);
     // Settled: the line it held has gone on, and the status must not say it still waits.
-    if (tells_held_line(app.status)) {
-      release_notice(app);  // no longer a failure to hold the row for
-      app.status.clear();
-    }
+    clear_settled_notice(app, tells_held_line(app.status));
   }
   app.awaiting_echo.erase(waiting);
   if (app.sending > 0) --app.sending;
@@ -134,6 +139,7 @@ void stop_awaiting_echo(App& app, std::string_view nonce) {
 // its sending: this does. A selection or a delete question on the copy moves to the message.
 void copy_settled(App& app, const types::Message& local, const types::Message& posted) {
   const bool answered = local.failed || app.awaiting_echo.contains(local.id);
+  if (local.unconfirmed) clear_settled_notice(app, app.status == unconfirmed_send_notice);
   if (answered && !app.gone.contains(posted.id)) queue_auto_delete(app, posted);
   stop_awaiting_echo(app, local.id);
   if (const auto send = app.sends.find(local.id); send != app.sends.end()) {

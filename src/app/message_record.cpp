@@ -17,11 +17,16 @@ namespace {
 
 using Page = std::vector<types::Message>;
 
-types::Message confirmed(types::Message message) {
+// The service's word: none of the marks of an own request on its way.
+void clear_marks(types::Message& message) {
   message.pending = false;
   message.failed = false;
   message.failure.reset();
   message.unconfirmed = false;
+}
+
+types::Message confirmed(types::Message message) {
+  clear_marks(message);
   return message;
 }
 
@@ -98,14 +103,16 @@ void take_newer(App& app, types::Message& held, types::Message copy, bool answer
 // Files a message the service holds into the channel's list, once whatever road brought it: an
 // id stored already takes the newer copy. Nothing for a message gone from the service. True
 // when it was new to the list.
-bool file_once(App& app, types::MessageList& list, types::Message message) {
+// Taken by reference: a flood of live messages comes this way, and a message is large to move.
+bool file_once(App& app, types::MessageList& list, types::Message&& message) {
   if (app.gone.contains(message.id)) return false;
   if (types::Message* held = find_message(list, message.id)) {
     take_newer(app, *held, std::move(message));
     return false;
   }
   app.loads.record_arrival(message.channel_id, message.id);
-  file_message(list, confirmed(std::move(message)));
+  clear_marks(message);
+  file_message(list, std::move(message));
   return true;
 }
 

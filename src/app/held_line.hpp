@@ -22,5 +22,8 @@ bool waits_behind_held(const App& app, const types::Message& message);
 std::string held_line_notice(const Error& why, std::chrono::seconds wait);
 // Whether the status still says that a line is held; it goes once the send that held it settles.
 bool tells_held_line(std::string_view status);
+// What the status says once such a send's echo did not come in time: the service may have made
+// it. It goes too once the service's word (a page, a late echo) settles the send.
+inline constexpr std::string_view unconfirmed_send_notice = "send: unconfirmed, it may have been posted";
 
 }  // namespace kestrel::app

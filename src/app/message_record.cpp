@@ -17,11 +17,16 @@ namespace {
 
 using Page = std::vector<types::Message>;
 
-types::Message confirmed(types::Message message) {
+// The service's word: none of the marks of an own request on its way.
+void clear_marks(types::Message& message) {
   message.pending = false;
   message.failed = false;
   message.failure.reset();
   message.unconfirmed = false;
+}
+
+types::Message confirmed(types::Message message) {
+  clear_marks(message);
   return message;
 }
 
@@ -98,18 +103,28 @@ void take_newer(App& app, types::Message& held, types::Message copy, bool answer
 // Files a message the service holds into the channel's list, once whatever road brought it: an
 // id stored already takes the newer copy. Nothing for a message gone from the service. True
 // when it was new to the list.
-bool file_once(App& app, types::MessageList& list, types::Message message) {
+// Taken by reference: a flood of live messages comes this way, and a message is large to move.
+bool file_once(App& app, types::MessageList& list, types::Message&& message) {
   if (app.gone.contains(message.id)) return false;
   if (types::Message* held = find_message(list, message.id)) {
     take_newer(app, *held, std::move(message));
     return false;
   }
   app.loads.record_arrival(message.channel_id, message.id);
-  file_message(list, confirmed(std::move(message)));
+  clear_marks(message);
+  file_message(list, std::move(message));
   return true;
 }
 
 // ---- Own sends.
+
+// A send the service's word settled: a status that still told of it waiting, or of it being
+// unconfirmed, would say what no longer holds.
+void clear_settled_notice(App& app, bool status_tells_of_it) {
+  if (!status_tells_of_it) return;
+  release_notice(app);  // no longer a failure to hold the row for
+  app.status.clear();
+}
 
 void stop_awaiting_echo(App& app, std::string_view nonce) {
   const auto waiting = app.awaiting_echo.find(nonce);
@@ -119,10 +134,7 @@ void stop_awaiting_echo(App& app, std::string_view nonce) {
   if (held != app.holding_line.end()) {
     app.holding_line.erase(held);
     // Settled: the line it held has gone on, and the status must not say it still waits.
-    if (tells_held_line(app.status)) {
-      release_notice(app);  // no longer a failure to hold the row for
-      app.status.clear();
-    }
+    clear_settled_notice(app, tells_held_line(app.status));
   }
   app.awaiting_echo.erase(waiting);
   if (app.sending > 0) --app.sending;
@@ -134,6 +146,7 @@ void stop_awaiting_echo(App& app, std::string_view nonce) {
 // its sending: this does. A selection or a delete question on the copy moves to the message.
 void copy_settled(App& app, const types::Message& local, const types::Message& posted) {
   const bool answered = local.failed || app.awaiting_echo.contains(local.id);
+  if (local.unconfirmed) clear_settled_notice(app, app.status == unconfirmed_send_notice);
   if (answered && !app.gone.contains(posted.id)) queue_auto_delete(app, posted);
   stop_awaiting_echo(app, local.id);
   if (const auto send = app.sends.find(local.id); send != app.sends.end()) {

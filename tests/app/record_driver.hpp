@@ -58,6 +58,9 @@ class RecordDriver {
     }
     if (pick_(200) == 0) gateway_open_ = false;
     if (pick_(400) == 0) flood();
+    // A busy spell: more than a page of others' posts at once, so that a page or an answer still
+    // on its way meets a channel that has moved on by more than it can see.
+    if (pick_(40) == 0) burst(message_page + 10);
   }
 
   // Everything on its way arrives, in some order; a closed live connection leaves a reload.
@@ -208,8 +211,11 @@ class RecordDriver {
     held_[id] = Held{"ann", fmt::format("a{}", id), "", 0};
     tell(Created{copy_of(id)});
   }
-  void flood() {
-    for (int i = 0; i < 505; ++i) post_by_other();
+  // Past the 500 kept: the oldest stored messages are pushed out.
+  void flood() { burst(505); }
+  void burst(int posts) {
+    trace_.push_back(fmt::format("{} posts by others", posts));
+    for (int i = 0; i < posts; ++i) post_by_other();
   }
   void edit_by_other(std::uint64_t id) {
     Held& h = held_[id];
@@ -365,8 +371,14 @@ class RecordDriver {
     }
   }
 
-  // The live connection's next event.
+  // The live connection's next event, or all that wait: events come in bursts, so that a
+  // flood lands whole while a page or an answer is still on its way.
   void live() {
+    const bool all = pick_(4) == 0;
+    do live_one();
+    while (all && !gateway_.empty());
+  }
+  void live_one() {
     if (gateway_.empty()) return;
     Live event = std::move(gateway_.front());
     gateway_.pop_front();

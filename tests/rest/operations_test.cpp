@@ -229,7 +229,10 @@ TEST(RestTransport, AnUnreachableServiceIsASendingError) {
 
 #if KESTREL_ENDPOINT_OVERRIDES
 // The way end-to-end runs reach the fake: the base from KESTREL_API_BASE, the throwaway
-// authority trusted through SSL_CERT_FILE, verification on as everywhere.
+// authority trusted through SSL_CERT_FILE, verification on as everywhere. The process's shared
+// system roots are read from the environment once, by whichever client of the process came first
+// (in this program, maybe a test that ran before this one), so the roots are read here as they
+// would be then, from the environment this test sets.
 TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
   boost::asio::io_context io;
   FakeService fake;
@@ -243,7 +246,11 @@ TEST(RestEnvironment, ReachesTheFakeThroughTheEnvironment) {
   }
   ::setenv("KESTREL_API_BASE", (fake.origin() + "/api/v10").c_str(), 1);
   ::setenv("SSL_CERT_FILE", ca_file.c_str(), 1);
-  auto rest = Rest::create("t");
+  auto roots = net::TlsContext::system_roots(net::RootSettings::from_environment());
+  ASSERT_TRUE(roots) << roots.error().chain();
+  Seams seams;  // the base stays the default, read from the environment
+  seams.tls = *roots;
+  auto rest = Rest::create("t", std::move(seams));
   ::unsetenv("KESTREL_API_BASE");
   ::unsetenv("SSL_CERT_FILE");
   ASSERT_TRUE(rest);

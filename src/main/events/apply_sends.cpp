@@ -39,7 +39,7 @@ FollowUp apply(app::App& app, AppEvent::MessageSent event) {
 
 FollowUp apply(app::App& app, AppEvent::SendUnconfirmed event) {
   if (app::send_echo_overdue(app, event.channel_id, event.nonce))
-    app.status = "send: unconfirmed, it may have been posted";
+    app.status = app::unconfirmed_send_notice;
   return {};
 }
 

@@ -133,6 +133,56 @@ TEST(ApplySends, APostTakenWithAnUnreadableAnswerWaitsForItsEcho) {
   }
 }
 
+// A send whose answer was lost and whose echo did not come in time is told unconfirmed, "it may
+// have been posted". Once the service's word settles it (a page, or a late echo), the status must
+// not keep saying so; a notice that took the row since is not the send's to clear.
+TEST(ApplySends, TheUnconfirmedNoticeGoesOnceTheServiceSettlesTheSend) {
+  const Error cut = Error("stream truncated").context("send message");
+  const std::string unconfirmed = "send: unconfirmed, it may have been posted";
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "lost", "give up", "page", "echo", "other notice"
+    bool still_told;                 // the status still says it may have been posted
+  } cases[] = {
+      {"no word of the service", {"lost", "give up"}, true},
+      {"a page after the notice", {"lost", "give up", "page"}, false},
+      {"a page before the notice was due", {"lost", "page", "give up"}, false},
+      {"a page before the lost answer", {"page", "lost", "give up"}, false},
+      {"the echo after the notice", {"lost", "give up", "echo"}, false},
+      {"the echo before the notice was due", {"lost", "echo", "give up"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.app().sending = 1;
+    f.app().messages_by_channel["c"] = {local_copy("n1")};
+    f.app().sends.insert_or_assign("n1", app::SendOnItsWay{"c", std::nullopt});
+    for (const std::string& step : c.steps) {
+      if (step == "lost") f.apply(AppEvent::MessageSent{cut, "c", "n1", false, true});
+      if (step == "give up") f.apply(AppEvent::SendUnconfirmed{"c", "n1"});
+      if (step == "page") f.apply(AppEvent::Messages{"c", std::vector{stored_copy("100", "n1")}});
+      if (step == "echo") f.gateway(gateway::GatewayEvent::MessageCreate{stored_copy("100", "n1")});
+    }
+    if (c.still_told) {
+      EXPECT_EQ(f.app().status, unconfirmed);
+      continue;
+    }
+    EXPECT_EQ(ids(f.app().messages_by_channel["c"]), std::vector<std::string>{"100"});
+    EXPECT_NE(f.app().status, unconfirmed) << "settled as posted";
+    EXPECT_FALSE(f.app().notice_held_until) << "and no failure holds the row";
+  }
+
+  // Another notice took the row after the send was told unconfirmed: the settling word leaves it.
+  SessionFixture f;
+  f.app().sending = 1;
+  f.app().messages_by_channel["c"] = {local_copy("n1")};
+  f.apply(AppEvent::MessageSent{cut, "c", "n1", false, true});
+  f.apply(AppEvent::SendUnconfirmed{"c", "n1"});
+  f.app().status = "edit saved";
+  f.gateway(gateway::GatewayEvent::MessageCreate{stored_copy("100", "n1")});
+  EXPECT_EQ(f.app().status, "edit saved");
+}
+
 TEST(ApplySends, Edits) {
   struct Case {
     const char* name;

@@ -269,10 +269,9 @@ TEST(ServiceWord, OwnRequestsAnsweredLateOrLostAgainstEveryOtherRoadEndWithWhatT
           // None for a message gone before its answer came.
           EXPECT_EQ(queued, w.held.contains("200") || !other_first ? 1 : 0);
           EXPECT_EQ(w.f.app().sending, 0u);
-          // No failure told; that it was not confirmed in time is no failure.
+          // No failure told, and once settled nothing says it may not have been posted.
           const std::string& status = w.f.app().status;
-          EXPECT_TRUE(status.rfind("send:", 0) != 0 || status == "send: unconfirmed, it may have been posted")
-              << status;
+          EXPECT_TRUE(status.rfind("send:", 0) != 0) << status;
         }
       }
     }

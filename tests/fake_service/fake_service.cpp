@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -178,6 +179,10 @@ struct FakeService::State {
       }
       if (reply.delay.count() > 0) {
         timer.expires_after(reply.delay);
+        co_await timer.async_wait(tuple_awaitable);
+      }
+      for (std::error_code ignored; !reply.gate.empty() && !std::filesystem::exists(reply.gate, ignored);) {
+        timer.expires_after(std::chrono::milliseconds(20));
         co_await timer.async_wait(tuple_awaitable);
       }
       if (reply.before_send) reply.before_send();

@@ -21,6 +21,7 @@ struct Reply {
   Fields headers;
   std::string body;
   std::chrono::milliseconds delay{0};  // before the status line is sent
+  std::string gate;                    // after the delay, the reply waits until this file exists
   bool chunked = false;                // body in chunked transfer encoding, in several chunks
   bool stall_body = false;             // send the headers and half the body, then fall silent
   bool close_after = false;            // close the connection after the reply without saying so

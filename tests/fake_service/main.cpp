@@ -3,7 +3,7 @@
 //   fake_service [--port N] [--port-file FILE] [--ca-out FILE] [--routes FILE] [--requests-out FILE]
 //                [--gateway-host-file FILE] [--board FILE] [--files DIR] [--voice-host-file FILE]
 //                [--refuse-sends yes] [--send-delay-ms N] [--refuse-foreign-deletes yes]
-//                [--search-unready N|always] [--page-delay-ms N] [--delete-failures N]
+//                [--search-unready N|always] [--page-delay-ms N] [--page-gate FILE] [--delete-failures N]
 //                [--rate-limited-posts N] [--answer-delay-ms N] [--first-edit-delay-ms N]
 //                [--cut-send-answers yes|no] [--others-delete CHANNEL_ID]
 //                [--gateway-silent yes] [--gateway-close "CODE REASON"]
@@ -22,7 +22,9 @@
 // eight flags change the board: every post refused with 403, posts answered (and echoed) only
 // after N ms, deleting another user's message refused with 403 as in a direct message, the
 // first N message searches (or all) answered 202 as while the search index is being built,
-// every page of messages answered N ms after it was made, the first N deletes answered 500, and
+// every page of messages answered N ms after it was made (and with --page-gate only while FILE
+// exists: a case holds its pages for as long as it needs, whatever the machine's speed), the
+// first N deletes answered 500, and
 // the first N posts answered 429 with a wait of one second; with --answer-delay-ms each post
 // is made and echoed at once and answered N ms later, printing "post made: TEXT" and "post
 // answered: TEXT"; --first-edit-delay-ms answers the first edit (made at once) N ms late,
@@ -125,6 +127,7 @@ Args parse_args(int argc, char** argv) {
     else if (flag == "--search-unready")
       args.board_options.search_unready = value == "always" ? std::numeric_limits<std::size_t>::max() : std::stoul(value);
     else if (flag == "--page-delay-ms") args.board_options.page_delay = std::chrono::milliseconds(std::stoul(value));
+    else if (flag == "--page-gate") args.board_options.page_gate = value;
     else if (flag == "--delete-failures") args.board_options.delete_failures = std::stoul(value);
     else if (flag == "--rate-limited-posts") args.board_options.rate_limited_posts = std::stoul(value);
     else if (flag == "--answer-delay-ms") args.board_options.answer_delay = std::chrono::milliseconds(std::stoul(value));

@@ -131,6 +131,7 @@ struct MessageBoard::State {
     }
     Reply reply = json_reply(200, out);
     reply.delay = options.page_delay;
+    reply.gate = options.page_gate;
     return reply;
   }
 

@@ -32,6 +32,8 @@ class MessageBoard {
     // Each page is made when asked for and answered this much later, as a slow service would:
     // what is posted meanwhile is not in it.
     std::chrono::milliseconds page_delay{0};
+    // A file each page waits for, after its delay, before it is answered (none: no wait).
+    std::string page_gate;
     // The first this many deletes answer 500 and delete nothing.
     std::size_t delete_failures = 0;
     // The first this many posts answer 429 with `retry_after` 1 and post nothing.

@@ -26,6 +26,7 @@ function(kestrel_module name)
   if(ARG_COLD AND cold)
     target_compile_options(kestrel_${name} PRIVATE ${cold})
   endif()
+  kestrel_unity_build(kestrel_${name})
 endfunction()
 
 # The option a COLD module is compiled with, in `out` (empty: as the rest): for size in optimised
@@ -94,19 +95,22 @@ function(kestrel_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} Boost::json GTest::gtest GTest::gmock GTest::gtest_main)
   kestrel_warnings(test_${name})
   target_precompile_headers(test_${name} REUSE_FROM kestrel_test_pch)
-  kestrel_unity_test_build(test_${name})
+  kestrel_unity_build(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "KESTREL_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# kestrel_unity_test_build(<target>)
-# With KESTREL_UNITY_TESTS (CI's tree), the target's sources are compiled eight to a file: the
-# headers they share are read, and the inline functions and templates they use compiled, once for
-# the eight, which takes less than half the processor time of a test program's build. gcc takes
-# the sources a unity file includes for headers and then warns of every coroutine frame that
-# holds a type of a source's anonymous namespace, which in a source file of its own is no fault.
-function(kestrel_unity_test_build target)
-  if(KESTREL_UNITY_TESTS)
+# kestrel_unity_build(<target>)
+# With KESTREL_UNITY (CI's tree), the target's sources are compiled eight to a file: the headers
+# they share are read, and the inline functions and templates they use compiled, once for the
+# eight, which takes less than half the processor time of a module's or test program's build. A
+# source with options of its own (kestrel_cold_sources in optimised builds) is compiled alone, as
+# CMake leaves such files out of the unity files. gcc takes the sources a unity file includes for
+# headers and then warns of every coroutine frame that holds a type of a source's anonymous
+# namespace, which in a source file of its own is no fault. Never in fuzzing builds, whose
+# instrumented and uninstrumented files are chosen one by one.
+function(kestrel_unity_build target)
+  if(KESTREL_UNITY AND NOT KESTREL_FUZZ)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()

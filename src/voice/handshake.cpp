@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/as_result.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/net/system_reason.hpp"
 #include "voice/params.hpp"
@@ -18,7 +18,7 @@ namespace {
 namespace asio = boost::asio;
 namespace bj = boost::json;
 using asio::ip::udp;
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+using async::as_result;
 
 async::awaitable<Result<net::WsConnection>> connect(const VoiceParams& params, const Dial& dial) {
   std::string host = dial.host ? *dial.host : endpoint_host(params.endpoint);

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include <boost/asio/as_tuple.hpp>
-
+#include "platform/async/as_result.hpp"
 #include "platform/async/timeout.hpp"
 #include "platform/net/system_reason.hpp"
 
@@ -11,7 +10,7 @@ namespace kestrel::voice {
 namespace {
 
 namespace asio = boost::asio;
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+using async::as_result;
 
 constexpr std::size_t receive_size = 1500;
 

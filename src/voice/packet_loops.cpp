@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/as_result.hpp"
 #include "platform/async/interval.hpp"
 #include "platform/net/system_reason.hpp"
 #include "platform/random/random.hpp"
@@ -67,7 +67,7 @@ async::awaitable<std::optional<Error>> udp_send_loop(PacketLink link, SharedCapt
                               std::span(encoded).first(*length), *link.key, counters.counter);
     if (!packet) co_return std::move(packet).error();
     // A packet the socket refuses is lost; the call goes on.
-    co_await link.socket->async_send(asio::buffer(*packet), asio::as_tuple(async::use_awaitable));
+    co_await link.socket->async_send(asio::buffer(*packet), async::as_result);
     counters.advance();
   }
 }
@@ -82,7 +82,7 @@ async::awaitable<std::optional<Error>> udp_recv_loop(PacketLink link, SharedPlay
   for (;;) {
     if (co_await cancelled()) co_return std::nullopt;
     auto [error, length] =
-        co_await link.socket->async_receive(asio::buffer(datagram), asio::as_tuple(async::use_awaitable));
+        co_await link.socket->async_receive(asio::buffer(datagram), async::as_result);
     if (co_await cancelled()) co_return std::nullopt;
     if (error) co_return Error(net::system_reason(error));
     if (*link.mode != voice_mode) continue;

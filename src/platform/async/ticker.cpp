@@ -1,7 +1,8 @@
 #include "platform/async/ticker.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
+
+#include "platform/async/as_result.hpp"
 
 namespace kestrel::async {
 
@@ -34,7 +35,7 @@ void Deadline::unregister_waiter(const Waiter*) { timer_->asio.cancel(); }
 
 awaitable<boost::system::error_code> Deadline::wait() {
   timer_->asio.expires_at(*at_);
-  auto [error] = co_await timer_->asio.async_wait(boost::asio::as_tuple(use_awaitable));
+  auto [error] = co_await timer_->asio.async_wait(as_result);
   co_return error;
 }
 

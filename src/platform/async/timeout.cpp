@@ -2,13 +2,13 @@
 
 #include <variant>
 
-#include <boost/asio/as_tuple.hpp>
+#include "platform/async/as_result.hpp"
 
 namespace kestrel::async {
 
 awaitable<std::monostate> pause(std::chrono::steady_clock::duration limit) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, limit);
-  auto [cancelled] = co_await timer.async_wait(boost::asio::as_tuple(use_awaitable));
+  auto [cancelled] = co_await timer.async_wait(as_result);
   (void)cancelled;
   co_return std::monostate{};
 }

@@ -14,4 +14,17 @@ std::string_view format_name(SampleFormat format) {
   return "unknown";
 }
 
+namespace {
+
+// Each callback variant holds its 16-bit form first, its float form second.
+template <class Callback>
+SampleFormat format_of_variant(const Callback& callback) {
+  return callback.index() == 0 ? SampleFormat::I16 : SampleFormat::F32;
+}
+
+}  // namespace
+
+SampleFormat format_of(const InputCallback& callback) { return format_of_variant(callback); }
+SampleFormat format_of(const OutputCallback& callback) { return format_of_variant(callback); }
+
 }  // namespace kestrel::audio

@@ -49,6 +49,9 @@ using InputCallback = std::variant<std::function<void(std::span<const std::int16
 // An output callback fills the whole buffer it is given.
 using OutputCallback =
     std::variant<std::function<void(std::span<std::int16_t>)>, std::function<void(std::span<float>)>>;
+// The format a callback's form sets: 16-bit integers or floats.
+SampleFormat format_of(const InputCallback& callback);
+SampleFormat format_of(const OutputCallback& callback);
 // Told of a running stream's failure; the stream stays open.
 using ErrorCallback = std::function<void(const std::string& error)>;
 

@@ -27,11 +27,6 @@ class FakeStream final : public Stream {
   std::optional<Error> play_error_;
 };
 
-template <class Callback>
-SampleFormat format_of(const Callback& callback) {
-  return callback.index() == 0 ? SampleFormat::I16 : SampleFormat::F32;
-}
-
 class FakeDevice final : public Device {
  public:
   FakeDevice(FakeHost& host, FakeDeviceScript script) : host_(host), script_(std::move(script)) {}

@@ -168,11 +168,6 @@ class PaStreamHandle final : public Stream {
   PaStream* stream_;
 };
 
-template <class Callback>
-SampleFormat format_of(const Callback& callback) {
-  return callback.index() == 0 ? SampleFormat::I16 : SampleFormat::F32;
-}
-
 class PaDevice final : public Device {
  public:
   PaDevice(std::shared_ptr<Library> library, PaDeviceIndex index, const PaDeviceInfo& info)

@@ -1,5 +1,8 @@
 #include "platform/error/error.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 namespace kestrel {
 
 std::string Error::chain() const {
@@ -10,5 +13,7 @@ std::string Error::chain() const {
   }
   return joined;
 }
+
+Error os_error(std::string what) { return Error(std::strerror(errno)).context(std::move(what)); }
 
 }  // namespace kestrel

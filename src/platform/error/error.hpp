@@ -51,4 +51,7 @@ class Error {
   std::optional<std::string> reason_;   // of the innermost message, when it is no such cause itself
 };
 
+// The failure of the system call that just returned, told by errno, in the context `what`.
+Error os_error(std::string what);
+
 }  // namespace kestrel

@@ -5,14 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/ascii_case.hpp"
+
 namespace kestrel::net {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 class FixedBody final : public BodySource {
  public:
@@ -30,7 +26,7 @@ class FixedBody final : public BodySource {
 
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {
   for (const auto& h : headers) {
-    if (equal_ignoring_case(h.name, name)) return std::string_view(h.value);
+    if (equal_ignoring_ascii_case(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -21,6 +20,7 @@
 #include <boost/beast/ssl.hpp>
 #include <fmt/format.h>
 
+#include "platform/async/as_result.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/net/reply_head.hpp"
 #include "platform/net/system_reason.hpp"
@@ -37,13 +37,13 @@ using boost::system::error_code;
 
 namespace {
 
-constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+using async::as_result;
 constexpr std::size_t max_idle_per_host = 8;
 
 using Parser = ReplyParser;
 
-struct Connection {
-  Connection(const asio::any_io_executor& ex, asio::ssl::context& tls) : stream(asio::make_strand(ex), tls) {}
+struct HttpsConnection {
+  HttpsConnection(const asio::any_io_executor& ex, asio::ssl::context& tls) : stream(asio::make_strand(ex), tls) {}
 
   beast::ssl_stream<beast::tcp_stream> stream;
   beast::flat_buffer buffer;
@@ -99,11 +99,11 @@ bool repeatable(http::verb verb) {
 
 // Whether bytes have been read past the last reply, into the read buffer or decrypted inside
 // TLS: the next request would take them for its answer.
-bool holds_unread(Connection& c) { return c.buffer.size() > 0 || SSL_pending(c.stream.native_handle()) > 0; }
+bool holds_unread(HttpsConnection& c) { return c.buffer.size() > 0 || SSL_pending(c.stream.native_handle()) > 0; }
 
 // An idle connection that holds unread bytes or has become readable holds the server's close or
 // stray bytes: either way it cannot carry another request.
-bool unusable(Connection& c) {
+bool unusable(HttpsConnection& c) {
   if (holds_unread(c)) return true;
   pollfd probe{beast::get_lowest_layer(c.stream).socket().native_handle(), POLLIN | POLLRDHUP, 0};
   return ::poll(&probe, 1, 0) != 0;
@@ -111,7 +111,7 @@ bool unusable(Connection& c) {
 
 awaitable<Result<std::vector<std::string>>> system_lookup(std::string host) {
   tcp::resolver resolver(co_await asio::this_coro::executor);
-  auto [error, results] = co_await resolver.async_resolve(host, "", tuple_awaitable);
+  auto [error, results] = co_await resolver.async_resolve(host, "", as_result);
   if (error) co_return Error(system_reason(error));
   std::vector<std::string> addresses;
   for (const auto& entry : results) addresses.push_back(entry.endpoint().address().to_string());
@@ -141,7 +141,7 @@ awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, 
   pending->wake.expires_at(deadline);
   async::spawn_detached(ex, run_lookup(pending, lookup ? lookup : NameLookup(system_lookup), target.host));
   // The lookup may have finished before the spawn returned, leaving no wait to cancel.
-  if (!pending->result) co_await pending->wake.async_wait(tuple_awaitable);  // cancelled when the result is in
+  if (!pending->result) co_await pending->wake.async_wait(as_result);  // cancelled when the result is in
   if (!pending->result) co_return Error("host name lookup timed out");
   if (!*pending->result) co_return Error(pending->result->error().outer());
   std::vector<tcp::endpoint> endpoints;
@@ -155,7 +155,7 @@ awaitable<Result<std::vector<tcp::endpoint>>> look_up(const NameLookup& lookup, 
 }
 
 // A failed TLS handshake, with the reason the peer's certificate was refused when it was.
-Error handshake_failure(Connection& c, const error_code& error) {
+Error handshake_failure(HttpsConnection& c, const error_code& error) {
   auto failure = Error(system_reason(error));
   if (auto reason = verify_failure(c.stream.native_handle())) failure = Error(std::move(*reason)).context(failure.outer());
   return failure;
@@ -163,7 +163,7 @@ Error handshake_failure(Connection& c, const error_code& error) {
 
 // Runs on the connection's strand, as every operation on a connection does. One deadline covers
 // the name lookup, the TCP connect and the TLS handshake. Gives the failure, or none.
-awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target, const NameLookup& lookup,
+awaitable<std::optional<Error>> connect(HttpsConnection& c, const HttpsTarget& target, const NameLookup& lookup,
                                         Clock::time_point deadline) {
   std::vector<tcp::endpoint> endpoints;
   error_code parse_error;
@@ -177,13 +177,13 @@ awaitable<std::optional<Error>> connect(Connection& c, const HttpsTarget& target
   }
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_at(deadline);
-  auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, tuple_awaitable);
+  auto [connect_error, endpoint] = co_await layer.async_connect(endpoints, as_result);
   (void)endpoint;
   if (connect_error) co_return Error(system_reason(connect_error));
   if (!set_peer_name(c.stream.native_handle(), target.host, target.host_is_ip)) {
     co_return Error(system_reason(make_error_code(boost::system::errc::invalid_argument)));  // never unverified
   }
-  auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, tuple_awaitable);
+  auto [handshake_error] = co_await c.stream.async_handshake(asio::ssl::stream_base::client, as_result);
   layer.expires_never();
   if (handshake_error) co_return handshake_failure(c, handshake_error);
   co_return std::nullopt;
@@ -199,17 +199,17 @@ struct Exchange {
 // replies: Beast hands each back as a whole message, and each reply needs a fresh parser. One
 // deadline covers the lot, so a server sending interim replies without end is cut off too.
 // A reply that answers nothing (see `reply_role`) ends the reading there.
-awaitable<Exchange> write_and_read_header(Connection& c, const http::request<http::string_body>& request,
+awaitable<Exchange> write_and_read_header(HttpsConnection& c, const http::request<http::string_body>& request,
                                           bool upgrade_asked, std::unique_ptr<Parser>& parser,
                                           Clock::time_point deadline, std::size_t body_limit) {
   auto& layer = beast::get_lowest_layer(c.stream);
   layer.expires_at(deadline);
-  auto [write_error, written] = co_await http::async_write(c.stream, request, tuple_awaitable);
+  auto [write_error, written] = co_await http::async_write(c.stream, request, as_result);
   (void)written;
   if (write_error) co_return Exchange{write_error, false, false};
   bool began = false;
   for (;;) {
-    auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, tuple_awaitable);
+    auto [read_error, read] = co_await http::async_read_header(c.stream, c.buffer, *parser, as_result);
     (void)read;
     began = began || parser->got_some() || c.buffer.size() > 0;
     const auto role = reply_role(parser->get().result_int(), upgrade_asked);
@@ -222,13 +222,13 @@ awaitable<Exchange> write_and_read_header(Connection& c, const http::request<htt
 }
 
 // Stops with `body_limit` once the body passes `limit` bytes, without reading the rest.
-awaitable<error_code> read_body(Connection& c, Parser& parser, Clock::duration idle_limit, std::size_t limit,
+awaitable<error_code> read_body(HttpsConnection& c, Parser& parser, Clock::duration idle_limit, std::size_t limit,
                                 Clock::time_point deadline) {
   auto& layer = beast::get_lowest_layer(c.stream);
   while (!parser.is_done()) {
     if (parser.get().body().size() > limit) co_return http::error::body_limit;
     layer.expires_at(std::min(Clock::now() + idle_limit, deadline));  // silence, and the whole request
-    auto [error, read] = co_await http::async_read_some(c.stream, c.buffer, parser, tuple_awaitable);
+    auto [error, read] = co_await http::async_read_some(c.stream, c.buffer, parser, as_result);
     (void)read;
     if (error) co_return error;
   }
@@ -252,11 +252,11 @@ struct HttpsClient::State {
   ClientOptions options;
   TlsContext tls;
   mutable std::mutex mutex;
-  std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
+  std::map<std::string, std::vector<std::unique_ptr<HttpsConnection>>> idle;
 
   asio::ssl::context& ssl() const { return *static_cast<asio::ssl::context*>(tls.native()); }
 
-  std::unique_ptr<Connection> take(const std::string& key) {
+  std::unique_ptr<HttpsConnection> take(const std::string& key) {
     std::lock_guard lock(mutex);
     auto it = idle.find(key);
     if (it == idle.end()) return nullptr;
@@ -270,7 +270,7 @@ struct HttpsClient::State {
   }
 
   // Pools the connection of a reply read whole, unless the reply ends its use.
-  void give_back(const std::string& key, std::unique_ptr<Connection> c, const Parser& parser) {
+  void give_back(const std::string& key, std::unique_ptr<HttpsConnection> c, const Parser& parser) {
     const auto& reply = parser.get();
     if (!reply.keep_alive() || reply.result() == http::status::switching_protocols || holds_unread(*c)) return;
     c->idle_since = Clock::now();
@@ -286,7 +286,7 @@ namespace {
 // body has been read whole, or is closed when the body is dropped unread.
 class ConnectionBody final : public BodySource {
  public:
-  ConnectionBody(std::shared_ptr<HttpsClient::State> state, std::string key, std::unique_ptr<Connection> c,
+  ConnectionBody(std::shared_ptr<HttpsClient::State> state, std::string key, std::unique_ptr<HttpsConnection> c,
                  std::unique_ptr<Parser> parser, Clock::time_point deadline)
       : state_(std::move(state)),
         key_(std::move(key)),
@@ -313,7 +313,7 @@ class ConnectionBody final : public BodySource {
  private:
   std::shared_ptr<HttpsClient::State> state_;
   std::string key_;
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<HttpsConnection> connection_;
   std::unique_ptr<Parser> parser_;
   Clock::time_point deadline_;
 };
@@ -372,7 +372,7 @@ awaitable<Result<Response>> HttpsClient::send(Request request) {
   bool reused = c != nullptr;
   for (;;) {
     if (!c) {
-      c = std::make_unique<Connection>(ex, state->ssl());
+      c = std::make_unique<HttpsConnection>(ex, state->ssl());
       auto failure = co_await asio::co_spawn(c->stream.get_executor(),
                                              connect(*c, *target, state->options.lookup,
                                                      std::min(Clock::now() + timeouts.connect, deadline)),

@@ -1,15 +1,11 @@
 #include "platform/net/system_reason.hpp"
 
+#include "platform/net/ascii_case.hpp"
+
 namespace kestrel::net {
-namespace {
-
-bool upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool lower(char c) { return c >= 'a' && c <= 'z'; }
-
-}  // namespace
 
 std::string as_reason(std::string message) {
-  if (message.size() >= 2 && upper(message[0]) && lower(message[1])) message[0] = static_cast<char>(message[0] - 'A' + 'a');
+  if (message.size() >= 2 && is_ascii_upper(message[0]) && is_ascii_lower(message[1])) message[0] = ascii_lower(message[0]);
   return message;
 }
 

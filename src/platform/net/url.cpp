@@ -8,6 +8,8 @@
 #include <boost/url/rfc/pchars.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 
+#include "platform/net/ascii_case.hpp"
+
 namespace kestrel::net {
 
 namespace {
@@ -26,12 +28,7 @@ bool is_host_name(std::string_view host) {
 // which an address with an authority never has.
 bool starts_with_https_authority(std::string_view text) {
   constexpr std::string_view prefix = "https://";
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

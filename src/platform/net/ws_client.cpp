@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -20,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "platform/async/as_result.hpp"
 #include "platform/async/detached.hpp"
 #include "platform/net/system_reason.hpp"
 namespace kestrel::net {
@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr auto step_limit = 15s;
 
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+using async::as_result;
 
 struct HostPort {
   std::string name;  // without brackets
@@ -62,8 +62,8 @@ using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 // The live connection, shared by the read pump and the writer; every operation on it runs on
 // its strand, which gives one reader and one writer at a time.
-struct Connection {
-  Connection(asio::strand<asio::any_io_executor> strand, TlsContext tls,
+struct WsSocket {
+  WsSocket(asio::strand<asio::any_io_executor> strand, TlsContext tls,
              std::chrono::steady_clock::duration write_limit)
       : strand(std::move(strand)),
         tls(std::move(tls)),
@@ -93,7 +93,7 @@ struct Connection {
 // connection, which holds it alive: the task's step fails at once, and the caller gets
 // operation_aborted as from any cancelled operation.
 template <class T>
-asio::awaitable<T> on_strand(std::shared_ptr<Connection> c, asio::awaitable<T> step) {
+asio::awaitable<T> on_strand(std::shared_ptr<WsSocket> c, asio::awaitable<T> step) {
   auto cancellation = co_await asio::this_coro::cancellation_state;
   auto slot = cancellation.slot();
   if (slot.is_connected()) {
@@ -119,10 +119,10 @@ asio::awaitable<T> on_strand(std::shared_ptr<Connection> c, asio::awaitable<T> s
 // the read pump's pending read.
 struct WsWriter::Shared {
   // Spelled out: clang 14 has no parenthesised initialisation of aggregates.
-  explicit Shared(std::shared_ptr<Connection> c) : connection(std::move(c)) {}
+  explicit Shared(std::shared_ptr<WsSocket> c) : connection(std::move(c)) {}
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
-  std::shared_ptr<Connection> connection;
+  std::shared_ptr<WsSocket> connection;
   ~Shared() {
     auto strand = connection->strand;
     asio::post(strand, [c = std::move(connection)] {
@@ -134,7 +134,7 @@ struct WsWriter::Shared {
 
 namespace {
 
-asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> c, std::string text) {
+asio::awaitable<Status> write_on_strand(std::shared_ptr<WsSocket> c, std::string text) {
   // The write's own time limit: the WebSocket's timer watches only the opening handshake and
   // idle reads, and TCP waits on a peer that stops reading for many minutes.
   auto expired = std::make_shared<bool>(false);
@@ -153,7 +153,7 @@ asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> c, std::stri
   co_return Status{};
 }
 
-asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsIncoming> tx,
+asio::awaitable<void> read_pump(std::shared_ptr<WsSocket> c, async::Sender<WsIncoming> tx,
                                 bool report_close) {
   for (;;) {
     beast::flat_buffer buffer;
@@ -179,7 +179,7 @@ asio::awaitable<void> read_pump(std::shared_ptr<Connection> c, async::Sender<WsI
   }
 }
 
-asio::awaitable<Result<WsConnection>> connect_on_strand(std::shared_ptr<Connection> c, std::string host,
+asio::awaitable<Result<WsConnection>> connect_on_strand(std::shared_ptr<WsSocket> c, std::string host,
                                                          std::string target, WsOptions options) {
   const auto [name, port] = split_host(host);
   // The system resolver keeps its own time limits; its lookups cannot be cut short, but an
@@ -246,7 +246,7 @@ async::awaitable<Result<WsConnection>> ws_connect(async::executor ex, std::strin
                                                   std::string target, WsOptions options) {
   auto tls = options.tls ? Result<TlsContext>(*options.tls) : TlsContext::system_roots();
   if (!tls) co_return std::move(tls).error();
-  auto c = std::make_shared<Connection>(asio::make_strand(ex), std::move(*tls), options.write_limit);
+  auto c = std::make_shared<WsSocket>(asio::make_strand(ex), std::move(*tls), options.write_limit);
   auto connecting = connect_on_strand(c, std::move(host), std::move(target), std::move(options));
   co_return co_await on_strand(std::move(c), std::move(connecting));
 }

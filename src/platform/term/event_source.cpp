@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -37,8 +36,6 @@ extern "C" void on_window_change(int) {
   if (fd >= 0) [[maybe_unused]] auto n = ::write(fd, &wake_resize, 1);
   errno = saved;
 }
-
-Error os_error(const char* what) { return Error(std::strerror(errno)).context(what); }
 
 class SteadyClock final : public InputClock {
  public:

@@ -5,13 +5,13 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/term/control_bytes.hpp"
 #include "platform/text/terminal_safe.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::term {
 namespace {
 
-constexpr char esc = '\x1b';
 constexpr std::size_t max_csi_length = 64;
 constexpr std::string_view paste_start = "\x1b[200~";
 constexpr std::string_view paste_end = "\x1b[201~";

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/term/control_bytes.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace kestrel::term {
 namespace {
-
-constexpr char esc = '\x1b';
 
 bool in_range(char c, unsigned char low, unsigned char high) {
   const auto b = static_cast<unsigned char>(c);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace kestrel::term {
 namespace {
@@ -29,8 +28,6 @@ constexpr std::string_view keyboard_push = "\x1b[>1u";
 constexpr std::string_view keyboard_pop = "\x1b[<1u";
 constexpr std::string_view cursor_hide = "\x1b[?25l";
 constexpr std::string_view cursor_show = "\x1b[?25h";
-
-Error os_error(const char* what) { return Error(std::strerror(errno)).context(what); }
 
 }  // namespace
 

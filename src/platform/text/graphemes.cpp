@@ -11,14 +11,13 @@ namespace {
 constexpr char32_t variation_selector_16 = U'\uFE0F';
 
 bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
-bool is_printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
 
 std::size_t next_grapheme_end(std::string_view s, std::size_t pos) {
   if (pos >= s.size()) return s.size();
   // Printable ASCII followed by ASCII always ends a cluster: the common case, without lookups.
-  if (is_printable_ascii(s[pos]) && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80))
+  if (printable_ascii(s[pos]) && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80))
     return pos + 1;
   Decoded first = decode(s, pos);
   if (!first.valid) return pos + first.length;
@@ -39,7 +38,7 @@ std::size_t next_grapheme_end(std::string_view s, std::size_t pos) {
 int grapheme_width(std::string_view cluster) {
   if (cluster.empty()) return 0;
   if (cluster.size() == 1) {
-    if (is_printable_ascii(cluster[0])) return 1;
+    if (printable_ascii(cluster[0])) return 1;
     return static_cast<unsigned char>(cluster[0]) < 0x80 ? 0 : 1;  // a control, or a bad byte shown as U+FFFD
   }
   const Decoded first = decode(cluster, 0);
@@ -68,8 +67,6 @@ std::size_t walked_tail_start(std::string_view s, std::size_t width) {
   }
   return start;
 }
-
-bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
 

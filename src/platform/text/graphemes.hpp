@@ -6,6 +6,12 @@
 
 namespace kestrel::text {
 
+// A byte that is a printable ASCII character, space included: a cluster of one column, and
+// always a grapheme boundary before the next such character.
+inline bool printable_ascii(char c) {
+  return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+}
+
 // The byte offset where the grapheme cluster starting at `pos` ends (extended clusters, as
 // utf8proc breaks them). An invalid byte is a cluster of its own.
 std::size_t next_grapheme_end(std::string_view s, std::size_t pos);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/graphemes.hpp"
+
 // The one greedy word wrap of the program, by display columns, over cells (grapheme clusters,
 // or the styled pieces of a paragraph): what differs between its users is what happens to the
 // blanks where a line breaks.
@@ -57,8 +59,6 @@ struct Cluster {
 
 // The cluster that begins at `pos` (before the end of `text`), by the grapheme rules.
 Cluster measure_cluster(std::string_view text, std::size_t pos, BlankRule rule);
-
-inline bool printable_ascii(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f; }
 
 // As measure_cluster. Two printable ASCII characters in a row never join into one cluster, so
 // prose is measured a byte at a time without the grapheme rules.

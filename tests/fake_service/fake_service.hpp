@@ -21,7 +21,6 @@ struct Reply {
   Fields headers;
   std::string body;
   std::chrono::milliseconds delay{0};  // before the status line is sent
-  std::string gate;                    // after the delay, the reply waits until this file exists
   bool chunked = false;                // body in chunked transfer encoding, in several chunks
   bool stall_body = false;             // send the headers and half the body, then fall silent
   bool close_after = false;            // close the connection after the reply without saying so
@@ -29,6 +28,7 @@ struct Reply {
   std::function<void()> before_send = {};  // run after the delay, just before the reply goes out
   bool pass = false;                       // from a handler: not its request, the next older route answers
   std::chrono::milliseconds trickle{0};    // the body a byte at a time, this far apart, so never silent for long
+  std::string gate = {};                   // after the delay, the reply waits until this file exists
 
   static Reply json(unsigned status, std::string body) {
     Reply r;

@@ -100,9 +100,22 @@ void take_newer(App& app, types::Message& held, types::Message copy, bool answer
   if (!edited_later(held, copy)) held = confirmed(std::move(copy));
 }
 
+// Whether a message that came by another road than a page (live, an own send's answer or echo)
+// would stand in front of the channel's stored messages past a gap: it is older than the oldest
+// stored, and a latest page has landed, whose oldest may not reach back to it with the messages
+// between never told (the live connection behind or closed, or more posts than a page holds).
+// The older pages that will bring it file it where it meets what is stored. Before any page, the
+// list holds what the live connection and the answers told in their order, and nothing between
+// is missing.
+bool past_the_front(const App& app, std::string_view channel_id, const types::MessageList& list,
+                    const types::Message& message) {
+  if (list.empty() || list.front().is_unsent() || !app.loaded_channels.contains(channel_id)) return false;
+  return age_of(message) < age_of(list.front());
+}
+
 // Files a message the service holds into the channel's list, once whatever road brought it: an
-// id stored already takes the newer copy. Nothing for a message gone from the service. True
-// when it was new to the list.
+// id stored already takes the newer copy. Nothing for a message gone from the service, nor for
+// one past the front. True when it was new to the list.
 // Taken by reference: a flood of live messages comes this way, and a message is large to move.
 bool file_once(App& app, types::MessageList& list, types::Message&& message) {
   if (app.gone.contains(message.id)) return false;
@@ -110,6 +123,7 @@ bool file_once(App& app, types::MessageList& list, types::Message&& message) {
     take_newer(app, *held, std::move(message));
     return false;
   }
+  if (past_the_front(app, message.channel_id, list, message)) return false;
   app.loads.record_arrival(message.channel_id, message.id);
   clear_marks(message);
   file_message(list, std::move(message));
@@ -159,11 +173,13 @@ void copy_settled(App& app, const types::Message& local, const types::Message& p
 }
 
 // Puts the service's message in the place of the local copy `local` of `list`, at its place by
-// age; when the list holds it already (a page brought it), the copy leaves instead.
+// age; when the list holds it already (a page brought it), or it is gone or past the front, the
+// copy leaves instead, settled all the same.
 void replace_copy(App& app, types::MessageList& list, types::Message& local, types::Message posted) {
   copy_settled(app, local, posted);
   const std::string nonce = local.id;
-  if (app.gone.contains(posted.id) || find_message(list, posted.id)) {
+  if (app.gone.contains(posted.id) || find_message(list, posted.id) ||
+      past_the_front(app, posted.channel_id, list, posted)) {
     std::erase_if(list, [&](const types::Message& m) { return m.id == nonce && m.is_unsent(); });
     if (types::Message* held = find_message(list, posted.id)) take_newer(app, *held, std::move(posted));
     return;
@@ -369,6 +385,7 @@ LatestLanding land_latest_page(App& app, std::string_view channel_id, Page page,
   sort_by_age(landed);
   drop_oldest_past(landed, kept_messages_cap);
   app.messages_by_channel.insert_or_assign(std::string(channel_id), std::move(landed));
+  app.loaded_channels.insert(std::string(channel_id));
   app.loads.land_latest(channel_id, ticket);
   // Pages still on their way, asked before this one landed, may not know its messages.
   for (const std::string& id : in_page) app.loads.record_arrival(channel_id, id, true);
@@ -565,6 +582,8 @@ void delete_refused(App& app, std::string_view message_id) {
   types::MessageList& messages = list->second;
   const auto has_id = [](std::string_view id) { return [id](const types::Message& m) { return m.id == id; }; };
   if (std::any_of(messages.begin(), messages.end(), has_id(message_id))) return;
+  // A latest page that landed meanwhile may have left it in front of a gap: older pages bring it.
+  if (kept.copies.empty() || past_the_front(app, kept.channel_id, messages, kept.copies.front())) return;
 
   auto at = messages.begin() + static_cast<std::ptrdiff_t>(std::min(kept.index, messages.size()));
   if (kept.next_id) {

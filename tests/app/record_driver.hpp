@@ -104,14 +104,23 @@ class RecordDriver {
       for (const types::Message& m : found->second) from = std::min(from, numeric(m.id));
     }
     if (from == UINT64_MAX) from = 0;
-    // With the live connection closed, only the final reload's span is known for sure.
+    const auto id_of = [](const std::string& g) { return numeric(g.substr(0, g.find(':'))); };
+    // With the live connection closed, only the final reload's span is known for sure: in front
+    // of it, an edit or a delete by others may never have been told. But no message the service
+    // holds may be missing there between stored ones: that is a gap no page will fill.
+    std::vector<std::uint64_t> missing;
+    for (auto it = held_.lower_bound(from); it != held_.end() && it->first < verified_from(); ++it) {
+      if (std::none_of(got.begin(), got.end(), [&](const std::string& g) { return id_of(g) == it->first; }))
+        missing.push_back(it->first);
+    }
     from = std::max(from, verified_from());
-    got.erase(std::remove_if(got.begin(), got.end(), [&](const std::string& g) { return numeric(g.substr(0, g.find(':'))) < from; }), got.end());
+    got.erase(std::remove_if(got.begin(), got.end(), [&](const std::string& g) { return id_of(g) < from; }), got.end());
     for (const auto& [id, m] : held_) {
       if (id >= from) want.push_back(fmt::format("{}:{}", id, m.content));
     }
-    if (got == want) return {};
-    return fmt::format("stored  [{}]\nservice [{}]", fmt::join(got, " "), fmt::join(want, " "));
+    if (got == want && missing.empty()) return {};
+    return fmt::format("missing in front of the final reload [{}]\nstored  [{}]\nservice [{}]", fmt::join(missing, " "),
+                       fmt::join(got, " "), fmt::join(want, " "));
   }
 
   const App& app() const { return app_; }

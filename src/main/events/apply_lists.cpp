@@ -91,7 +91,6 @@ FollowUp apply(app::App& app, AppEvent::Messages event) {
   app.load_failures.erase(event.channel_id);
   app.mark_read(event.channel_id);
   app.oldest_reached.erase(event.channel_id);
-  app.loaded_channels.insert(std::move(event.channel_id));
   // A failed send's notice says more than this one, and would be lost under it.
   if (!landed.kept_failed) app.status = "messages loaded";
   app.message_scroll = 0;

@@ -441,5 +441,77 @@ TEST(PageLanding, APageThatWouldStandInFrontOfAGapIsDropped) {
   }
 }
 
+// A message that comes by another road than a page, older than the oldest of a full latest page
+// that landed first, would stand in front of it past a gap: the messages between were never told
+// (the live connection closed, or behind, with more posts than a page holds). It is left to the
+// older page that brings it where it meets what is stored; an own send's copy is settled all the
+// same, with no failure and its timed delete set up; an own delete refused after the page does
+// not put its copy back there. Before any page, nothing is missing between.
+TEST(PageLanding, AMessageByAnotherRoadOlderThanAFullPageWaitsForTheOlderPage) {
+  const auto newest_first = [](int from, int to) {
+    std::vector<std::string> ids;
+    for (int n = to; n >= from; --n) ids.push_back(std::to_string(n));
+    return page_of(ids);
+  };
+  struct Case {
+    const char* name;
+    bool page_first;  // a full latest page of 1100..1149 lands before the message comes
+    std::function<void(SessionFixture&)> arrive;  // message 1000 comes, by its road
+    bool own;
+    bool deleting = false;  // 1000 is stored, and its delete on its way before the page
+  } cases[] = {
+      {"an own send's answer after the page", true,
+       [](SessionFixture& f) { f.apply(AppEvent::MessageSent{by(me, "1000", "n1"), "c", "n1"}); }, true},
+      {"an own send's echo, then its answer, after the page", true,
+       [](SessionFixture& f) {
+         f.gateway(GatewayEvent::MessageCreate{by(me, "1000", "n1")});
+         f.apply(AppEvent::MessageSent{by(me, "1000", "n1"), "c", "n1"});
+       },
+       true},
+      {"a late live message after the page", true,
+       [](SessionFixture& f) { f.gateway(GatewayEvent::MessageCreate{by(ann, "1000")}); }, false},
+      {"an own delete refused after the page", true,
+       [](SessionFixture& f) {
+         f.apply(AppEvent::MessageDeleted{Error("HTTP status client error (403 Forbidden)"), "c", "1000"});
+       },
+       false, true},
+      {"an own send's answer before any page", false,
+       [](SessionFixture& f) { f.apply(AppEvent::MessageSent{by(me, "1000", "n1"), "c", "n1"}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f = showing_c();
+    f.app().settings.opsec_auto_delete = true;
+    if (c.own) app::send_started(f.app(), "c", "n1", unsent_copy("n1", "c", me));
+    if (c.deleting) {
+      f.app().messages_by_channel["c"].push_back(by(me, "1000"));
+      app::delete_started(f.app(), "c", "1000");
+    }
+    if (c.page_first) {
+      f.apply(AppEvent::Messages{"c", newest_first(1100, 1149), 50, f.app().loads.ask_latest("c")});
+    } else {
+      f.gateway(GatewayEvent::MessageCreate{by(ann, "1100")});
+    }
+    c.arrive(f);
+    const std::vector<std::string> shown = shown_ids(f.app());
+    if (!c.page_first) {
+      EXPECT_EQ(shown, (std::vector<std::string>{"1000", "1100"}));
+      continue;
+    }
+    EXPECT_EQ(shown.front(), "1100") << "nothing in front of the page";
+    EXPECT_EQ(shown.size(), 50u) << "the own copy is settled";
+    if (c.own) {
+      EXPECT_EQ(f.app().sending, 0u);
+      EXPECT_TRUE(f.app().sends.empty());
+      ASSERT_EQ(f.app().opsec_queue.size(), 1u);
+      EXPECT_EQ(f.app().opsec_queue[0].message_id, "1000");
+    }
+    // The older page files it where it meets what is stored.
+    f.apply(AppEvent::OlderMessages{"c", newest_first(1000, 1099), 100, f.app().loads.ask_older("c", "1100")});
+    EXPECT_EQ(shown_ids(f.app()).front(), "1000");
+    EXPECT_EQ(shown_ids(f.app()).size(), 150u);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::main

@@ -525,24 +525,37 @@ TEST(Switcher, AddingWithoutAVaultPasswordSavesNothingAndAFailedSaveIsTold) {
 
 // With the vault file moved away, an account added from the switcher is refused, stays for the
 // run and is tagged "not saved"; once the file is back, the next add writes both, and the tag goes.
-TEST(Switcher, AnAccountWhoseSaveFailedIsTaggedUntilTheNextSaveWritesIt) {
-  vault::test::ConfigFolder config;
-  const std::vector<vault::Account> listed = accounts({"A", "B"});
+// The loop of a run that unlocked a vault holding `listed` with "secret1", its switcher on Ctrl-s.
+void use_unlocked_vault(LoopHarness& h, const std::vector<vault::Account>& listed) {
   ASSERT_TRUE(vault::test::seed("secret1", listed));
   auto store = std::make_shared<vault::Vault>();
   ASSERT_TRUE(store->unlock("secret1"));
-  LoopHarness h(listed);
   h.keymap = switcher_keymap;
   h.password = "secret1";
   h.store = store;
+}
+
+// Moves the vault file away and adds `account` from the switcher, a save that finds no file;
+// answers where the file went.
+std::filesystem::path add_with_the_vault_away(LoopHarness& h, const vault::test::ConfigFolder& config,
+                                              const vault::Account& account) {
+  auto moved = config.base() / "moved-away.json";
+  std::filesystem::rename(config.current(), moved);
+  h.add_dialog = [account] { return Result<std::optional<vault::Account>>(account); };
+  h.key(ctrl_s);
+  h.key(char_key('a'));
+  return moved;
+}
+
+TEST(Switcher, AnAccountWhoseSaveFailedIsTaggedUntilTheNextSaveWritesIt) {
+  vault::test::ConfigFolder config;
+  const std::vector<vault::Account> listed = accounts({"A", "B"});
+  LoopHarness h(listed);
+  ASSERT_NO_FATAL_FAILURE(use_unlocked_vault(h, listed));
   const vault::Account carol{"Carol", "3", "carol", "t3"};
   const vault::Account dave{"Dave", "4", "dave", "t4"};
   h.start();
-  const auto moved = config.base() / "moved-away.json";
-  std::filesystem::rename(config.current(), moved);
-  h.add_dialog = [&] { return Result<std::optional<vault::Account>>(carol); };
-  h.key(ctrl_s);
-  h.key(char_key('a'));
+  const auto moved = add_with_the_vault_away(h, config, carol);
   EXPECT_EQ(h.frames.back().rfind("save failed: the vault file is gone", 0), 0u) << h.frames.back();
   h.key(ctrl_s);
   const std::string refused = screen_text(h);
@@ -579,19 +592,10 @@ TEST(Switcher, AfterAFailedSaveTheNextAddSavesTheAccountLeftOutAndTheFailureNoti
     SCOPED_TRACE(c.name);
     vault::test::ConfigFolder config;
     const std::vector<vault::Account> listed = accounts({"A", "B"});
-    ASSERT_TRUE(vault::test::seed("secret1", listed));
-    auto store = std::make_shared<vault::Vault>();
-    ASSERT_TRUE(store->unlock("secret1"));
     LoopHarness h(listed);
-    h.keymap = switcher_keymap;
-    h.password = "secret1";
-    h.store = store;
+    ASSERT_NO_FATAL_FAILURE(use_unlocked_vault(h, listed));
     h.start();
-    const auto moved = config.base() / "moved-away.json";
-    std::filesystem::rename(config.current(), moved);
-    h.add_dialog = [&] { return Result<std::optional<vault::Account>>(carol); };
-    h.key(ctrl_s);
-    h.key(char_key('a'));
+    const auto moved = add_with_the_vault_away(h, config, carol);
     ASSERT_EQ(h.frames.back().rfind("save failed: the vault file is gone", 0), 0u) << h.frames.back();
 
     std::filesystem::rename(moved, config.current());

@@ -112,6 +112,19 @@ class Boot : public ::testing::Test {
     h.type(label);
     h.key(named_key(KeyCode::Enter));
   }
+  // Ann and Tess in an unlocked vault whose file is then moved away; an account added from the
+  // picker ("second", @otto) fails to save, and its error box is dismissed.
+  void add_with_the_vault_away(const vault::Account& ann) {
+    seed({tess, ann});
+    unlock();
+    std::filesystem::rename(config.current(), moved_away());
+    h.key(char_key(U'a'));
+    add_token("second");
+    ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
+    h.key(char_key(U'x'));
+    ASSERT_TRUE(h.shows(" choose account "));
+  }
+  std::filesystem::path moved_away() const { return config.base() / "moved-away.json"; }
   // The picker's account rows, top to bottom.
   std::vector<std::string> picker_rows() const {
     std::vector<std::string> out;
@@ -626,20 +639,12 @@ TEST_F(Boot, AVaultMovedAwayIsNotRewrittenByThePickersSaves) {
 // file is back, the next save (here a delete) writes it too, and the tag goes.
 TEST_F(Boot, AnAccountNotSavedIsTaggedAndWrittenByTheNextSaveThatSucceeds) {
   const vault::Account ann{"Ann", "50", "ann", "t50"};
-  seed({tess, ann});
-  unlock();
-  const auto moved = config.base() / "moved-away.json";
-  std::filesystem::rename(config.current(), moved);
-  h.key(char_key(U'a'));
-  add_token("second");
-  ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
-  h.key(char_key(U'x'));
-  ASSERT_TRUE(h.shows(" choose account "));
+  ASSERT_NO_FATAL_FAILURE(add_with_the_vault_away(ann));
   ASSERT_EQ(picker_rows().size(), 3u) << h.screen_text();
   EXPECT_NE(picker_rows()[2].find("@otto  not saved"), std::string::npos) << h.screen_text();
   EXPECT_EQ(picker_rows()[1].find("not saved"), std::string::npos) << h.screen_text();
 
-  std::filesystem::rename(moved, config.current());
+  std::filesystem::rename(moved_away(), config.current());
   h.key(char_key(U'j'));
   h.key(char_key(U'd'));
   h.key(char_key(U'y'));
@@ -654,17 +659,9 @@ TEST_F(Boot, AnAccountNotSavedIsTaggedAndWrittenByTheNextSaveThatSucceeds) {
 // picker saves it rather than dropping it as "already added", and lists it once.
 TEST_F(Boot, AddingANotSavedAccountAgainSavesIt) {
   const vault::Account ann{"Ann", "50", "ann", "t50"};
-  seed({tess, ann});
-  unlock();
-  const auto moved = config.base() / "moved-away.json";
-  std::filesystem::rename(config.current(), moved);
-  h.key(char_key(U'a'));
-  add_token("second");
-  ASSERT_TRUE(h.wait_for_text(" error · press any key ")) << h.screen_text();
-  h.key(char_key(U'x'));
-  ASSERT_TRUE(h.shows(" choose account "));
+  ASSERT_NO_FATAL_FAILURE(add_with_the_vault_away(ann));
 
-  std::filesystem::rename(moved, config.current());
+  std::filesystem::rename(moved_away(), config.current());
   h.key(char_key(U'a'));
   add_token("second");
   ASSERT_TRUE(h.wait_for_text(" choose account ")) << h.screen_text();
